@@ -1,0 +1,127 @@
+#pragma once
+// The environment of one synthesizer instance: its VST 2.4 effect object and the owner of the services every
+// engine object reaches through it (log, locks, sample-rate record, scheduler, note table, DSP tables).
+// CPlugIn derives from it and adds the modules.
+//
+// Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
+// the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
+// that must not overlap a block take it too. The log may be written from any thread.
+
+#include "engine/core/CNoteTable.h"
+#include "engine/core/CPlugInDescriptor.h"
+#include "engine/core/CSampleRateInfo.h"
+#include "engine/core/vmCompiler.h"
+#include "engine/core/vmRandomGenerator.h"
+#include "platform/vst/AudioEffectX.h"
+
+#include <wx/thread.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScheduler;
+class CSuspendResumeListener;
+class vmCpuDetector;
+class vmPrimeNumbers;
+
+// Objects told when the host suspends and resumes the instance (effMainsChanged).
+class CSuspendResumeListener
+{
+public:
+    virtual ~CSuspendResumeListener() = default;
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+};
+
+class CAEEnv : public AudioEffectX
+{
+public:
+    static constexpr int kMaxOutputPins = 8;
+    static constexpr const char* kVendorString = "Orvel Kade";
+    static constexpr vst::int32 kVendorVersion = 1000;
+
+    CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
+    ~CAEEnv() override;
+
+    // Host calls carrying the instance's behaviour; each is logged.
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float sampleRate) override;
+    void setBlockSize(vst::int32 blockSize) override;
+    bool beginSetProgram() override;
+    bool endSetProgram() override;
+    vst::int32 getNumMidiInputChannels() override;
+    vst::int32 getNumMidiOutputChannels() override;
+    bool getOutputProperties(vst::int32 index, vst::VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    vst::int32 getVendorVersion() override;
+    vst::int32 canDo(char* text) override;
+
+    // Log (two files per instance in the user data directory; see OpenLogFiles).
+    void Log(const char* text, bool flush = false);
+    void VstLog(const char* text);
+    void LogF(bool flush, const char* format, ...) VM_PRINTF_FORMAT(3, 4);
+    void VstLogF(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
+
+    void AddOutputPin(const char* label, vst::int32 flags);
+    void AddSuspendResumeListener(CSuspendResumeListener* listener);
+    void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
+
+    // Applies a sample rate the host announced since the last block. Audio thread, at the start of a block.
+    void ApplyPendingSampleRate();
+
+    const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
+    const std::string& GetProductName() const { return m_pDescriptor->m_productString; }
+    vst::int32 GetVersion() const { return m_pDescriptor->m_version; }
+    int GetInstanceNumber() const { return m_instanceNumber; }
+    CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
+    const CNoteTable& GetNoteTable() const { return m_noteTable; }
+    CScheduler* GetScheduler() { return m_pSched.get(); }
+    vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
+    vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
+    vmRandomGenerator& GetRandom() { return m_random; }
+
+    // Recursive: a controller change inside a block may trigger a reset that takes it again.
+    wxCriticalSection& GetProgramLock() { return m_programLock; }
+    bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
+    void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
+
+    // Number the next instance created in this process will get.
+    static int PeekNextInstanceNumber();
+
+private:
+    void OpenLogFiles();
+    void CloseLogFiles();
+    std::FILE* OpenLogFile(const char* nameFormat);
+    void WriteLogHeader(std::FILE* file);
+    void WriteLogFooter(std::FILE* file);
+    void DeclareToHost();
+    void BuildServices();
+    void DeleteServices();
+
+    std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
+    std::atomic<float> m_pendingSampleRate{CSampleRateInfo::kDefaultSampleRate};
+    std::atomic<bool> m_sampleRatePending{false};
+    std::FILE* m_pLogFile = nullptr;
+    std::FILE* m_pVstLogFile = nullptr;
+    wxCriticalSection m_logLock;
+    std::string m_pinLabels[kMaxOutputPins];
+    vst::int32 m_pinFlags[kMaxOutputPins] = {};
+    int m_pinCount = 0;
+    int m_instanceNumber = 0;
+    wxCriticalSection m_programLock;
+    std::atomic<bool> m_loading{false};
+    CSampleRateInfo m_sampleRateInfo;
+    std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
+    std::unique_ptr<vmCpuDetector> m_pCpuDetector;
+    std::unique_ptr<CScheduler> m_pSched;
+    CNoteTable m_noteTable;
+    vmRandomGenerator m_random;
+    std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
+};

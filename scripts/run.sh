@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Virmol, installs the plug-in where Linux VST hosts look (~/.vst) and shows what a host sees of it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$(nproc)"
+
+mkdir -p "$HOME/.vst"
+cp build/release/Virmol.so "$HOME/.vst/Virmol.so"
+echo "Installed $HOME/.vst/Virmol.so"
+build/release/vsthost info "$HOME/.vst/Virmol.so"

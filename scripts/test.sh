@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds Virmol twice and runs the tests of each build through ctest:
+#   build/release  optimised, warnings as errors, every test;
+#   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+jobs="$(nproc)"
+# Logs and settings of the instances under test go to a scratch directory, not the user's.
+export XDG_DATA_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+
+build() { # name, extra cmake arguments...
+  local dir="build/$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMOL_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+build release
+build asan -DVIRMOL_SANITIZE=ON
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+(cd build/asan && ctest --output-on-failure -j "$jobs") || status=1
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+(cd build/release && ctest --output-on-failure -j "$jobs") || status=1
+exit $status

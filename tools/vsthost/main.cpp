@@ -1,0 +1,248 @@
+// vsthost: loads a VST 2.4 plug-in the way a Linux host does and either prints what a host learns about it
+// or renders a few held notes into a WAV file.
+
+#include "tools/vsthost/VstHost.h"
+#include "tools/vsthost/WavWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kNoteVelocity = 100;
+// Notes are held for this share of the rendering; the rest lets their release ring out.
+constexpr double kHeldShare = 0.75;
+// Keeps the frame count an int and the rendering in memory (about 1 GiB of floats).
+constexpr int kMaxFrames = 1 << 27;
+
+const char* const kUsage =
+    "usage:\n"
+    "  vsthost info <plugin.so>\n"
+    "      prints what a host learns about the plug-in\n"
+    "  vsthost render <plugin.so> <out.wav> [--rate R] [--block N] [--seconds S] [--float]\n"
+    "                 [--notes \"60,64,67\"] [--version-answer V]\n"
+    "      plays the notes (velocity 100) for most of S seconds, then releases them\n"
+    "      defaults: --rate 44100 --block 512 --seconds 2 --notes 60 --version-answer 2400; 16-bit output\n";
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "vsthost: %s\n%s", problem.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Failure(const std::string& problem)
+{
+    std::fprintf(stderr, "vsthost: %s\n", problem.c_str());
+    return kExitFailure;
+}
+
+bool ParseLong(const std::string& text, long min, long max, long& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double min, double max, double& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseNotes(const std::string& text, std::vector<int>& notes)
+{
+    notes.clear();
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ','))
+    {
+        long note = 0;
+        if (!ParseLong(item, 0, 127, note))
+            return false;
+        notes.push_back(static_cast<int>(note));
+    }
+    return !notes.empty();
+}
+
+struct RenderRequest
+{
+    std::string pluginPath;
+    std::string outputPath;
+    long sampleRate = 44100;
+    long blockSize = 512;
+    double seconds = 2.0;
+    bool floatOutput = false;
+    std::vector<int> notes{60};
+    long versionAnswer = 2400;
+};
+
+// Reads the options after "render <plugin> <out>"; on a bad one fills problem and returns false.
+bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::string& problem)
+{
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--float")
+        {
+            request.floatOutput = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+        {
+            problem = option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        bool ok = false;
+        if (option == "--rate")
+            ok = ParseLong(value, 1000, 1000000, request.sampleRate);
+        else if (option == "--block")
+            ok = ParseLong(value, 1, 1 << 16, request.blockSize);
+        else if (option == "--seconds")
+            ok = ParseDouble(value, 0.0, 3600.0, request.seconds);
+        else if (option == "--notes")
+            ok = ParseNotes(value, request.notes);
+        else if (option == "--version-answer")
+            ok = ParseLong(value, -2147483647L - 1, 2147483647L, request.versionAnswer);
+        else
+        {
+            problem = "unknown option " + option;
+            return false;
+        }
+        if (!ok)
+        {
+            problem = "bad value for " + option + ": \"" + value + "\"";
+            return false;
+        }
+    }
+    if (request.seconds * static_cast<double>(request.sampleRate) > kMaxFrames)
+    {
+        problem = "--seconds times --rate exceeds " + std::to_string(kMaxFrames) + " frames";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<vsthost::HostedPlugin> Load(const std::string& path, const vsthost::HostOptions& options,
+                                            std::unique_ptr<vsthost::PluginLibrary>& library,
+                                            std::string& error)
+{
+    library = vsthost::PluginLibrary::Open(path, error);
+    if (!library)
+        return nullptr;
+    return vsthost::HostedPlugin::Create(*library, options, error);
+}
+
+int RunInfo(const std::string& path)
+{
+    vsthost::HostOptions options;
+    options.startOnCreate = false; // hosts scan plug-ins without resuming them
+    std::unique_ptr<vsthost::PluginLibrary> library;
+    std::string error;
+    auto plugin = Load(path, options, library, error);
+    if (!plugin)
+        return Failure(error);
+    std::printf("File:             %s\nEntry:            %s\n%s", path.c_str(), library->EntryName().c_str(),
+                vsthost::FormatInfo(plugin->Describe()).c_str());
+    plugin->Close();
+    return 0;
+}
+
+float Peak(const std::vector<float>& left, const std::vector<float>& right)
+{
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        peak = std::fmax(peak, std::fmax(std::fabs(left[i]), std::fabs(right[i])));
+    return peak;
+}
+
+int RunRender(const RenderRequest& request)
+{
+    vsthost::HostOptions options;
+    options.sampleRate = static_cast<double>(request.sampleRate);
+    options.blockSize = static_cast<int>(request.blockSize);
+    options.versionAnswer = request.versionAnswer;
+    std::unique_ptr<vsthost::PluginLibrary> library;
+    std::string error;
+    auto plugin = Load(request.pluginPath, options, library, error);
+    if (!plugin)
+        return Failure(error);
+
+    const int totalFrames =
+        static_cast<int>(std::lround(request.seconds * static_cast<double>(request.sampleRate)));
+    const int releaseFrame = static_cast<int>(totalFrames * kHeldShare);
+    std::vector<vsthost::NoteEvent> events;
+    for (int note : request.notes)
+    {
+        events.push_back({0, note, kNoteVelocity, true});
+        events.push_back({releaseFrame, note, 0, false});
+    }
+    std::vector<float> left;
+    std::vector<float> right;
+    if (!plugin->Render(events, totalFrames, options.blockSize, left, right))
+        return Failure("rendering failed: " + plugin->LastError());
+    plugin->Close();
+
+    const auto format =
+        request.floatOutput ? vsthost::WavSampleFormat::Float32 : vsthost::WavSampleFormat::Pcm16;
+    if (!vsthost::WriteWav(request.outputPath, left, right, static_cast<int>(request.sampleRate), format,
+                           error))
+        return Failure(error);
+    std::printf("Wrote %s: %d frames at %ld Hz, %s, peak %.4f\n", request.outputPath.c_str(), totalFrames,
+                request.sampleRate, request.floatOutput ? "32-bit float" : "16-bit PCM", Peak(left, right));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage("no command given");
+    const std::string command = argv[1];
+    if (command == "info")
+    {
+        if (argc != 3)
+            return Usage("info takes exactly one plug-in path");
+        return RunInfo(argv[2]);
+    }
+    if (command == "render")
+    {
+        if (argc < 4)
+            return Usage("render needs a plug-in path and an output path");
+        RenderRequest request;
+        request.pluginPath = argv[2];
+        request.outputPath = argv[3];
+        std::string problem;
+        if (!ParseRenderOptions(argc, argv, request, problem))
+            return Usage(problem);
+        return RunRender(request);
+    }
+    if (command == "-h" || command == "--help" || command == "help")
+    {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    return Usage("unknown command \"" + command + "\"");
+}
