@@ -247,6 +247,11 @@ void CAEEnv::setSampleRate(float sampleRate)
     m_sampleRatePending.store(true, std::memory_order_release);
 }
 
+void CAEEnv::PrepareBlock(int /*frames*/)
+{
+    ApplyPendingSampleRate();
+}
+
 void CAEEnv::ApplyPendingSampleRate()
 {
     if (!m_sampleRatePending.exchange(false, std::memory_order_acq_rel))

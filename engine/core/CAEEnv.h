@@ -73,6 +73,9 @@ public:
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
+    // Start of an audio block, on the audio thread with the program lock held: events queued since the last
+    // block, then a sample rate the host announced since then.
+    void PrepareBlock(int frames);
     // Applies a sample rate the host announced since the last block. Audio thread, at the start of a block.
     void ApplyPendingSampleRate();
 

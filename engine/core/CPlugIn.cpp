@@ -1,5 +1,8 @@
 #include "engine/core/CPlugIn.h"
 
+#include "engine/core/CScheduler.h"
+#include "engine/core/vmFloatModeGuard.h"
+
 #include <algorithm>
 
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
@@ -8,6 +11,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     Log("CPlugIn::CPlugIn()", true);
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
+    // The host's first frames are one tick of silence, as after every rendered tick.
+    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
@@ -32,10 +37,44 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
         return;
     if (IsLoading())
     {
+        // Time stands still while a program is applied: the held frames wait for the next block.
         WriteSilence(outputs, sampleFrames);
         return;
     }
+    const vmFloatModeGuard floatMode;
     wxCriticalSectionLocker lock(GetProgramLock());
-    ApplyPendingSampleRate();
-    WriteSilence(outputs, sampleFrames);
+    PrepareBlock(sampleFrames);
+
+    int written = CopyToHost(outputs, 0, sampleFrames);
+    PassTime(written);
+    while (written < sampleFrames)
+    {
+        RenderSubBlock();
+        const int copied = CopyToHost(outputs, written, sampleFrames - written);
+        PassTime(copied);
+        written += copied;
+    }
+}
+
+int CPlugIn::CopyToHost(float** outputs, int offset, int wanted)
+{
+    const int frames = std::min(m_heldFrames, wanted);
+    for (int channel = 0; channel < m_effect.numOutputs; ++channel)
+    {
+        if (outputs[channel] != nullptr)
+            std::fill(outputs[channel] + offset, outputs[channel] + offset + frames, 0.0f);
+    }
+    m_heldFrames -= frames;
+    return frames;
+}
+
+void CPlugIn::PassTime(int frames)
+{
+    if (frames > 0)
+        GetScheduler()->Advance(frames);
+}
+
+void CPlugIn::RenderSubBlock()
+{
+    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
 }

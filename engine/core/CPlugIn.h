@@ -13,9 +13,22 @@ public:
     CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
     ~CPlugIn() override;
 
-    // Renders one host block into the two outputs. Silence while a program is being applied.
+    // Renders one host block into the two outputs, tick by tick. Silence while a program is being applied.
     void processReplacing(float** inputs, float** outputs, vst::int32 sampleFrames) override;
 
+    // Renders one tick into the frames held for the host. Audio thread, under the program lock.
+    void RenderSubBlock();
+
+    // Frames of the last rendered tick not yet copied to the host.
+    int GetHeldFrames() const { return m_heldFrames; }
+
 private:
+    // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
+    int CopyToHost(float** outputs, int offset, int wanted);
+    // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
+    void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
+
+    // Until the output bus renders voices, a tick is silence; the held count keeps the loop's timing exact.
+    int m_heldFrames = 0;
 };

@@ -1,0 +1,153 @@
+// The audio block loop: host framing against the tick, the scheduler's cadence, the floating-point mode.
+
+#include "engine/core/CPlugIn.h"
+#include "engine/core/CScheduler.h"
+#include "engine/core/vmFloatModeGuard.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+vst::intptr FakeHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+std::unique_ptr<CPlugIn> MakeInstance()
+{
+    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+    descriptor.m_logging = false;
+    return std::make_unique<CPlugIn>(&FakeHost, descriptor);
+}
+
+// Counts the ticks of list 1 and notes the floating-point mode it ran under.
+class TickProbe : public CSchedulable
+{
+public:
+    void Tick(int) override
+    {
+        ++m_ticks;
+        m_modeInTick = _mm_getcsr();
+    }
+    long m_ticks = 0;
+    unsigned m_modeInTick = 0;
+};
+
+// Renders one block into buffers primed with NaN, with one guard frame behind the block that must stay NaN.
+void RenderBlock(CPlugIn& plugin, int frames, std::vector<float>& left, std::vector<float>& right)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    left.assign(frames + 1, nan);
+    right.assign(frames + 1, nan);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin.processReplacing(nullptr, outputs, frames);
+}
+} // namespace
+
+TEST(CPlugInBlock, RandomHostBlocksWriteEveryFrameAndTickOncePerTick)
+{
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> blockSize(1, 4096);
+    for (float rate : {32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 176400.f, 192000.f})
+    {
+        auto plugin = MakeInstance();
+        plugin->setSampleRate(rate);
+        std::vector<float> left, right;
+        // The first block takes the new rate; the silent tick held from construction keeps the old length, so
+        // the scheduler's count and the held frames meet again only after a tick or two. Then frame by frame
+        // up to a tick boundary, so that the count below starts on one.
+        RenderBlock(*plugin, 4096, left, right);
+        TickProbe probe;
+        ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
+        while (probe.m_ticks == 0)
+            RenderBlock(*plugin, 1, left, right);
+        probe.m_ticks = 0;
+        const int tick = plugin->GetSampleRateInfo().GetSamplesPerTick();
+        ASSERT_EQ(plugin->GetHeldFrames(), 0) << "the held frames end with the scheduler's tick";
+        long totalFrames = 0;
+        for (int block = 0; block < 100; ++block)
+        {
+            const int frames = blockSize(random);
+            RenderBlock(*plugin, frames, left, right);
+            totalFrames += frames;
+            for (int i = 0; i < frames; ++i)
+            {
+                ASSERT_EQ(left[i], 0.f) << rate << " block " << block << " frame " << i;
+                ASSERT_EQ(right[i], 0.f) << rate << " block " << block << " frame " << i;
+            }
+            ASSERT_TRUE(std::isnan(left[frames]) && std::isnan(right[frames])) << "wrote past the block";
+        }
+        // Time passes exactly for the frames handed to the host, so a tick of the scheduler runs for every
+        // whole tick of frames delivered.
+        EXPECT_EQ(probe.m_ticks, totalFrames / tick) << rate;
+        EXPECT_EQ(plugin->GetHeldFrames(), (tick - totalFrames % tick) % tick) << rate;
+    }
+}
+
+TEST(CPlugInBlock, OneFrameBlocksRenderOnlyWhenNothingIsHeld)
+{
+    auto plugin = MakeInstance();
+    const int tick = plugin->GetSampleRateInfo().GetSamplesPerTick();
+    ASSERT_EQ(plugin->GetHeldFrames(), tick);
+    std::vector<float> left, right;
+    for (int frame = 1; frame <= 3 * tick; ++frame)
+    {
+        RenderBlock(*plugin, 1, left, right);
+        EXPECT_EQ(plugin->GetHeldFrames(), (tick - frame % tick) % tick) << frame;
+    }
+}
+
+TEST(CPlugInBlock, RateWithoutATableTickStillFinishesTheBlock)
+{
+    // 1000 Hz would give a tick of no frames by the table rule; the block must still end.
+    for (float rate : {1000.f, 3999.f, 22050.f, 768000.f})
+    {
+        auto plugin = MakeInstance();
+        plugin->setSampleRate(rate);
+        std::vector<float> left, right;
+        RenderBlock(*plugin, 4096, left, right);
+        EXPECT_EQ(left[4095], 0.f) << rate;
+        EXPECT_GT(plugin->GetSampleRateInfo().GetSamplesPerTick(), 0) << rate;
+    }
+}
+
+TEST(CPlugInBlock, BlockRunsWithDenormalsFlushedAndRestoresTheHostMode)
+{
+    auto plugin = MakeInstance();
+    TickProbe probe;
+    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
+    const unsigned hostMode = _mm_getcsr();
+    ASSERT_EQ(hostMode & (vmFloatModeGuard::kFlushToZero | vmFloatModeGuard::kDenormalsAreZero), 0u);
+    std::vector<float> left, right;
+    RenderBlock(*plugin, 512, left, right);
+    ASSERT_GT(probe.m_ticks, 0);
+    EXPECT_EQ(probe.m_modeInTick & vmFloatModeGuard::kFlushToZero, vmFloatModeGuard::kFlushToZero);
+    EXPECT_EQ(probe.m_modeInTick & vmFloatModeGuard::kDenormalsAreZero, vmFloatModeGuard::kDenormalsAreZero);
+    EXPECT_EQ(_mm_getcsr(), hostMode);
+}
+
+TEST(CPlugInBlock, WhileLoadingTimeStandsStill)
+{
+    auto plugin = MakeInstance();
+    TickProbe probe;
+    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
+    std::vector<float> left, right;
+    RenderBlock(*plugin, 100, left, right);
+    const long ticks = probe.m_ticks;
+    const int held = plugin->GetHeldFrames();
+    plugin->SetLoading(true);
+    RenderBlock(*plugin, 1000, left, right);
+    EXPECT_EQ(left[999], 0.f);
+    EXPECT_EQ(probe.m_ticks, ticks);
+    EXPECT_EQ(plugin->GetHeldFrames(), held);
+    plugin->SetLoading(false);
+    RenderBlock(*plugin, 1000, left, right);
+    EXPECT_GT(probe.m_ticks, ticks);
+}
