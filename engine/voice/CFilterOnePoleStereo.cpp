@@ -9,7 +9,7 @@
 
 namespace
 {
-// Poles closer to 1 make the low pass ring for seconds and lose precision in single floats.
+// Keeps a low pass from a parameter stable, with its corner no lower than about 140 Hz at 44.1 kHz.
 constexpr float kMaxLowPassPole = 0.98f;
 constexpr float kPi = 3.14159265358979f;
 } // namespace

@@ -24,7 +24,7 @@ TEST(CConversionTableMgr, TriangleToSineCoversHalfASinePeriod)
     EXPECT_NEAR(table[4096], 0.0f, 1e-7f);
     EXPECT_FLOAT_EQ(table[8192], 1.0f);
     for (int i = 0; i < CConversionTable::kSize; i += 97)
-        EXPECT_NEAR(table[i], std::sin((i / 8192.0 - 0.5) * M_PI), 1e-6) << i;
+        EXPECT_NEAR(table[i], std::sin((i / 8192.0 - 0.5) * 3.14159265358979323846), 1e-6) << i;
     for (int i = 1; i < CConversionTable::kSize; ++i)
         ASSERT_GE(table[i], table[i - 1]) << i;
 }
