@@ -4,6 +4,11 @@
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
+#include "engine/voice/CConversionTableMgr.h"
+#include "engine/voice/CNoise.h"
+#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
+#include "engine/voice/vmPwmCoeffTable.h"
+#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
 #include "platform/os/UserDataDirectory.h"
 
 #include <algorithm>
@@ -104,6 +109,17 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pConversionTableMgr = std::make_unique<CConversionTableMgr>();
+    Log("CAEEnv::CAEEnv() CConversionTableMgr ok");
+    m_pNoiseGenerator = std::make_unique<CNoise>(m_sampleRateInfo, m_random);
+    Log("CAEEnv::CAEEnv() CNoise ok");
+    m_pPwmCoeffTable = std::make_unique<vmPwmCoeffTable>(m_sampleRateInfo, 4000, 8000);
+    Log("CAEEnv::CAEEnv() vmPwmCoeffTable ok");
+    m_pSquarePhaseDistortionCoeffTable =
+        std::make_unique<vmSquarePhaseDistortionCoeffTable>(m_sampleRateInfo, 2000, 10000, 8192);
+    Log("CAEEnv::CAEEnv() vmSquarePhaseDistortionCoeffTable ok");
+    m_pBandlimitedImpulseTableMgr = std::make_unique<vmBandlimitedImpulseTableMgr>();
+    Log("CAEEnv::CAEEnv() vmBandlimitedImpulseTableMgr ok");
 }
 
 void CAEEnv::DeleteServices()
@@ -114,6 +130,16 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
+    m_pNoiseGenerator.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok");
+    m_pConversionTableMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
+    m_pPwmCoeffTable.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pPwmCoeffTable ok");
+    m_pSquarePhaseDistortionCoeffTable.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSquarePhaseDistortionCoeffTable ok");
+    m_pBandlimitedImpulseTableMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pBandlimitedImpulseTableMgr ok");
 }
 
 // ---- Log -----------------------------------------------------------------------------------------------
@@ -353,6 +379,11 @@ void CAEEnv::AddSuspendResumeListener(CSuspendResumeListener* listener)
     if (std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) ==
         m_suspendResumeListeners.end())
         m_suspendResumeListeners.push_back(listener);
+}
+
+const CConversionTable* CAEEnv::GetConversionTable(int index) const
+{
+    return m_pConversionTableMgr != nullptr ? m_pConversionTableMgr->GetTable(index) : nullptr;
 }
 
 void CAEEnv::RemoveSuspendResumeListener(CSuspendResumeListener* listener)

@@ -23,10 +23,16 @@
 #include <string>
 #include <vector>
 
+class CConversionTable;
+class CConversionTableMgr;
+class CNoise;
 class CScheduler;
 class CSuspendResumeListener;
+class vmBandlimitedImpulseTableMgr;
 class vmCpuDetector;
 class vmPrimeNumbers;
+class vmPwmCoeffTable;
+class vmSquarePhaseDistortionCoeffTable;
 
 // Objects told when the host suspends and resumes the instance (effMainsChanged).
 class CSuspendResumeListener
@@ -89,6 +95,18 @@ public:
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
+    // DSP tables shared by the oscillators; the rate-dependent ones follow the sample-rate record.
+    const CConversionTable* GetConversionTable(int index) const;
+    CNoise* GetNoise() { return m_pNoiseGenerator.get(); }
+    const vmPwmCoeffTable* GetPwmCoeffTable() const { return m_pPwmCoeffTable.get(); }
+    const vmSquarePhaseDistortionCoeffTable* GetSquarePhaseDistortionCoeffTable() const
+    {
+        return m_pSquarePhaseDistortionCoeffTable.get();
+    }
+    const vmBandlimitedImpulseTableMgr* GetBandlimitedImpulseTableMgr() const
+    {
+        return m_pBandlimitedImpulseTableMgr.get();
+    }
 
     // Recursive: a controller change inside a block may trigger a reset that takes it again.
     wxCriticalSection& GetProgramLock() { return m_programLock; }
@@ -124,6 +142,11 @@ private:
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
     std::unique_ptr<CScheduler> m_pSched;
+    std::unique_ptr<CConversionTableMgr> m_pConversionTableMgr;
+    std::unique_ptr<CNoise> m_pNoiseGenerator;
+    std::unique_ptr<vmPwmCoeffTable> m_pPwmCoeffTable;
+    std::unique_ptr<vmSquarePhaseDistortionCoeffTable> m_pSquarePhaseDistortionCoeffTable;
+    std::unique_ptr<vmBandlimitedImpulseTableMgr> m_pBandlimitedImpulseTableMgr;
     CNoteTable m_noteTable;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;

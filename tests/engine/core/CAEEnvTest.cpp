@@ -113,11 +113,28 @@ TEST(CAEEnv, LogLinesGoToTheRightFiles)
         EXPECT_NE(text->find("<- VST::suspend()\n"), std::string::npos);
     }
     // Construction steps in their order, then the services' teardown.
-    const char* steps[] = {"CAEEnv::CAEEnv()\n",      "CAEEnv::CAEEnv() 1\n",
-                           "CAEEnv::CAEEnv() 2\n",    "CAEEnv::CAEEnv() vmPrimeNumbers ok\n",
-                           "CAEEnv::CAEEnv() 3\n",    "CAEEnv::CAEEnv() ok\n",
-                           "CAEEnv::~CAEEnv()\n",     "CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok\n",
-                           "CAEEnv::~CAEEnv() ok\n",  "END LOG"};
+    const char* steps[] = {"CAEEnv::CAEEnv()\n",
+                           "CAEEnv::CAEEnv() 1\n",
+                           "CAEEnv::CAEEnv() 2\n",
+                           "CAEEnv::CAEEnv() vmPrimeNumbers ok\n",
+                           "CAEEnv::CAEEnv() CScheduler ok\n",
+                           "CAEEnv::CAEEnv() CConversionTableMgr ok\n",
+                           "CAEEnv::CAEEnv() CNoise ok\n",
+                           "CAEEnv::CAEEnv() vmPwmCoeffTable ok\n",
+                           "CAEEnv::CAEEnv() vmSquarePhaseDistortionCoeffTable ok\n",
+                           "CAEEnv::CAEEnv() vmBandlimitedImpulseTableMgr ok\n",
+                           "CAEEnv::CAEEnv() 3\n",
+                           "CAEEnv::CAEEnv() ok\n",
+                           "CAEEnv::~CAEEnv()\n",
+                           "CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pSched ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pPwmCoeffTable ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pSquarePhaseDistortionCoeffTable ok\n",
+                           "CAEEnv::~CAEEnv() delete m_pBandlimitedImpulseTableMgr ok\n",
+                           "CAEEnv::~CAEEnv() ok\n",
+                           "END LOG"};
     size_t position = 0;
     for (const char* step : steps)
     {

@@ -1,0 +1,38 @@
+// The environment's DSP services: reachable through the getters and following the sample rate the block
+// loop applies. Their log lines are checked with the environment's other construction steps.
+
+#include "engine/voice/CConversionTableMgr.h"
+#include "engine/voice/CNoise.h"
+#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
+#include "engine/voice/vmPwmCoeffTable.h"
+#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
+#include "support/TestPlugIn.h"
+
+#include <gtest/gtest.h>
+
+TEST(CAEEnvDspServices, FollowTheSampleRateTheBlockApplies)
+{
+    auto plugIn = testsupport::MakePlugIn();
+    CNoise* noise = plugIn->GetNoise();
+    ASSERT_NE(noise, nullptr);
+    ASSERT_NE(plugIn->GetBandlimitedImpulseTableMgr(), nullptr);
+    ASSERT_NE(plugIn->GetConversionTable(0), nullptr);
+    EXPECT_EQ(plugIn->GetConversionTable(1), nullptr);
+    EXPECT_EQ(plugIn->GetConversionTable(10), nullptr);
+    const vmPwmCoeffTable* pwm = plugIn->GetPwmCoeffTable();
+    const vmSquarePhaseDistortionCoeffTable* phaseDistortion = plugIn->GetSquarePhaseDistortionCoeffTable();
+    ASSERT_NE(pwm, nullptr);
+    ASSERT_NE(phaseDistortion, nullptr);
+    EXPECT_EQ(pwm->DefaultRow().maxFreqHz, 22050.0f);
+    EXPECT_EQ(noise->GetGeneration(), 44100);
+
+    plugIn->setSampleRate(96000.0f);
+    EXPECT_EQ(noise->GetGeneration(), 44100); // only recorded until the next block
+    float left[64] = {}, right[64] = {};
+    float* outputs[2] = {left, right};
+    plugIn->processReplacing(nullptr, outputs, 64);
+    EXPECT_EQ(noise->GetGeneration(), 96000);
+    EXPECT_EQ(noise->GetLength(), 96 * 2048);
+    EXPECT_EQ(pwm->DefaultRow().maxFreqHz, 48000.0f);
+    EXPECT_EQ(phaseDistortion->DefaultRow().maxFreqHz, 48000.0f);
+}
