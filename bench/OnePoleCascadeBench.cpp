@@ -1,4 +1,4 @@
-#include "engine/voice/vmFlushToZeroGuard.h"
+#include "engine/core/vmFloatModeGuard.h"
 #include "engine/voice/vmOnePoleCascade.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +24,7 @@ void BM_OnePoleCascade(benchmark::State& state)
     std::vector<float> tick(192);
     for (float& v : tick)
         v = uniform(generator);
-    vmFlushToZeroGuard flushToZero;
+    vmFloatModeGuard flushToZero;
     for (auto _ : state)
     {
         Kernel(filter, 1, tick.data(), tick.data(), static_cast<int>(tick.size()));

@@ -2,7 +2,7 @@
 
 #include "engine/core/CAEEnv.h"
 #include "engine/core/vmCpuDetector.h"
-#include "engine/voice/vmFlushToZeroGuard.h"
+#include "engine/core/vmFloatModeGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +96,7 @@ void CFilterOnePoleStereo::Process(float* dstLeft, float* dstRight, const float*
         return;
     if (m_fourLane)
     {
-        vmFlushToZeroGuard flushToZero;
+        vmFloatModeGuard flushToZero;
         ProcessChannels(OnePoleCascadeSse, dstLeft, dstRight, srcLeft, srcRight, frames);
     }
     else

@@ -28,5 +28,5 @@ void OnePoleCascadeScalar(vmOnePoleCascadeState& state, int lastSection, float* 
 
 // Four-lane form: all four sections in one step, each fed with the previous section's output of the previous
 // sample, so the output is the scalar form's delayed by lastSection samples. Call it under flush-to-zero
-// (vmFlushToZeroGuard). dst may equal src; neither needs alignment.
+// (vmFloatModeGuard). dst may equal src; neither needs alignment.
 void OnePoleCascadeSse(vmOnePoleCascadeState& state, int lastSection, float* dst, const float* src, int n);

@@ -1,5 +1,5 @@
 #include "engine/voice/vmOnePoleCascade.h"
-#include "engine/voice/vmFlushToZeroGuard.h"
+#include "engine/core/vmFloatModeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(vmOnePoleCascade, FourLaneFormIsTheScalarFormDelayedByTheOrder)
             OnePoleCascadeScalar(scalarState, lastSection, scalar.data() + half, input.data() + half,
                                  static_cast<int>(input.size()) - half);
             {
-                vmFlushToZeroGuard flushToZero;
+                vmFloatModeGuard flushToZero;
                 OnePoleCascadeSse(laneState, lastSection, lanes.data(), input.data(), half);
                 OnePoleCascadeSse(laneState, lastSection, lanes.data() + half, input.data() + half,
                                   static_cast<int>(input.size()) - half);
@@ -78,7 +78,7 @@ TEST(vmOnePoleCascade, DecayIntoTheDenormalRangeEndsInExactZero)
     std::vector<float> scalar(signal.size()), lanes(signal.size());
     OnePoleCascadeScalar(scalarState, 3, scalar.data(), signal.data(), static_cast<int>(signal.size()));
     {
-        vmFlushToZeroGuard flushToZero;
+        vmFloatModeGuard flushToZero;
         OnePoleCascadeSse(laneState, 3, lanes.data(), signal.data(), static_cast<int>(signal.size()));
     }
     for (size_t i = 0; i < signal.size(); ++i)
@@ -88,17 +88,4 @@ TEST(vmOnePoleCascade, DecayIntoTheDenormalRangeEndsInExactZero)
     }
     EXPECT_EQ(scalar.back(), 0.0f);
     EXPECT_EQ(lanes.back(), 0.0f);
-}
-
-TEST(vmFlushToZeroGuard, GivesTheCallerItsModeBack)
-{
-    const unsigned int before = _mm_getcsr();
-    {
-        vmFlushToZeroGuard flushToZero;
-        EXPECT_EQ(_mm_getcsr() & _MM_FLUSH_ZERO_ON, static_cast<unsigned>(_MM_FLUSH_ZERO_ON));
-        volatile float tiny = 1e-30f;
-        volatile float product = tiny * 1e-10f;
-        EXPECT_EQ(product, 0.0f);
-    }
-    EXPECT_EQ(_mm_getcsr(), before);
 }
