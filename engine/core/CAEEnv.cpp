@@ -1,5 +1,6 @@
 #include "engine/core/CAEEnv.h"
 
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
@@ -104,6 +105,8 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pMidi = std::make_unique<CMidiEventListener>(this);
+    Log("CAEEnv::CAEEnv() CMidiEventListener ok");
 }
 
 void CAEEnv::DeleteServices()
@@ -112,6 +115,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok");
     m_pCpuDetector.reset();
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
+    m_pMidi.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
 }
@@ -216,6 +221,7 @@ void CAEEnv::VstLogF(const char* format, ...)
 void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
+    m_pMidi->Suspend();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Suspend();
 }
@@ -224,6 +230,7 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
+    m_pMidi->Resume();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Resume();
 }
@@ -328,6 +335,11 @@ vst::int32 CAEEnv::canDo(char* text)
     const vst::int32 answer = m_pDescriptor->CanDo(text);
     VstLogF("<- VST::canDo(%s) = %d", text != nullptr ? text : "", answer);
     return answer;
+}
+
+vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
+{
+    return m_pMidi->ProcessEvents(events);
 }
 
 // ---- Other operations ----------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CMidiEventListener;
 class CScheduler;
 class CSuspendResumeListener;
 class vmCpuDetector;
@@ -62,6 +63,7 @@ public:
     bool getProductString(char* text) override;
     vst::int32 getVendorVersion() override;
     vst::int32 canDo(char* text) override;
+    vst::int32 processEvents(vst::VstEvents* events) override;
 
     // Log (two files per instance in the user data directory; see OpenLogFiles).
     void Log(const char* text, bool flush = false);
@@ -83,6 +85,7 @@ public:
     CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
+    CMidiEventListener* GetMidi() { return m_pMidi.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -120,6 +123,7 @@ private:
     CSampleRateInfo m_sampleRateInfo;
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
+    std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
     vmRandomGenerator m_random;
