@@ -2,6 +2,7 @@
 
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CScheduler.h"
+#include "engine/core/CSignalFlowMgr.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
@@ -107,6 +108,8 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() CScheduler ok");
     m_pMidi = std::make_unique<CMidiEventListener>(this);
     Log("CAEEnv::CAEEnv() CMidiEventListener ok");
+    m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
+    Log("CAEEnv::CAEEnv() CSignalFlowMgr ok");
 }
 
 void CAEEnv::DeleteServices()
@@ -119,6 +122,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
+    m_pSignalFlowMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
 }
 
 // ---- Log -----------------------------------------------------------------------------------------------

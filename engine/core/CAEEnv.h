@@ -25,6 +25,7 @@
 
 class CMidiEventListener;
 class CScheduler;
+class CSignalFlowMgr;
 class CSuspendResumeListener;
 class vmCpuDetector;
 class vmPrimeNumbers;
@@ -86,6 +87,7 @@ public:
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
     CMidiEventListener* GetMidi() { return m_pMidi.get(); }
+    CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
+    std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
 };
