@@ -3,6 +3,7 @@
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSignalFlowMgr.h"
+#include "engine/core/CSynchronizer.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
@@ -106,6 +107,8 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pSync = std::make_unique<CSynchronizer>(this);
+    Log("CAEEnv::CAEEnv() CSynchronizer ok");
     m_pMidi = std::make_unique<CMidiEventListener>(this);
     Log("CAEEnv::CAEEnv() CMidiEventListener ok");
     m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
@@ -120,6 +123,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
     m_pMidi.reset();
     Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
+    m_pSync.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSync ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
     m_pSignalFlowMgr.reset();

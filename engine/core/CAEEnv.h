@@ -26,6 +26,7 @@
 class CMidiEventListener;
 class CScheduler;
 class CSignalFlowMgr;
+class CSynchronizer;
 class CSuspendResumeListener;
 class vmCpuDetector;
 class vmPrimeNumbers;
@@ -87,6 +88,7 @@ public:
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
     CMidiEventListener* GetMidi() { return m_pMidi.get(); }
+    CSynchronizer* GetSync() { return m_pSync.get(); }
     CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
     std::unique_ptr<CMidiEventListener> m_pMidi;
+    std::unique_ptr<CSynchronizer> m_pSync;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
     std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;

@@ -5,13 +5,10 @@
 #include "engine/core/CSignalFlowMgr.h"
 
 #include "engine/core/MidiTestSupport.h"
-#include "platform/os/UserDataDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace
@@ -157,12 +154,10 @@ TEST_F(CSignalFlowTest, UnknownIdsAndMissingTargetsChangeNothing)
 
     const int instance = m_pEnv->GetInstanceNumber();
     m_pEnv->Log("", true);
-    std::ifstream in(GetUserDataDirectory() + "/Virmol_" + std::to_string(instance) + "_Log.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("CSignalFlowComponent::SetOutputById(9) output with this Id not found!!!"),
+    const std::string log = miditest::ReadInstanceLog(instance);
+    EXPECT_NE(log.find("CSignalFlowComponent::SetOutputById(9) output with this Id not found!!!"),
               std::string::npos);
-    EXPECT_NE(text.str().find("CSignalFlowMgr::Register(SFC_TYPE_DRAIN)"), std::string::npos);
+    EXPECT_NE(log.find("CSignalFlowMgr::Register(SFC_TYPE_DRAIN)"), std::string::npos);
 }
 
 // Outputs that point at an input or a voice the target lacks write into the channel's own block, never
