@@ -106,6 +106,7 @@ void CAEEnv::BuildServices()
     m_pCpuDetector = std::make_unique<vmCpuDetector>(0);
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
+    m_pSched->SetGuardLock(&m_programLock);
     Log("CAEEnv::CAEEnv() CScheduler ok");
     m_pSync = std::make_unique<CSynchronizer>(this);
     Log("CAEEnv::CAEEnv() CSynchronizer ok");
