@@ -349,23 +349,29 @@ TEST(CSchedulerGuardTest, ChangesFromAnotherThreadWaitForTheTick)
     scheduler.AddSchedulable(&steady, kSchedRate1Ms);
 
     std::atomic<bool> done{false};
-    std::thread gui([&] {
-        std::vector<std::unique_ptr<TestSchedulable>> objects;
-        for (int round = 0; round < 300; ++round)
+    std::thread gui(
+        [&]
         {
-            objects.push_back(std::make_unique<TestSchedulable>());
-            scheduler.AddSchedulable(objects.back().get(), 1 + round % 6);
-            // Taken out before it dies: its derived part is gone before ~CSchedulable could leave the list.
-            if (round % 3 == 0)
+            std::vector<std::unique_ptr<TestSchedulable>> objects;
+            for (int round = 0; round < 300; ++round)
             {
-                scheduler.RemoveSchedulable(objects.front().get());
-                objects.erase(objects.begin());
+                objects.push_back(std::make_unique<TestSchedulable>());
+                scheduler.AddSchedulable(objects.back().get(), 1 + round % 6);
+                // Taken out before it dies: its derived part is gone before ~CSchedulable could leave the
+                // list.
+                if (round % 3 == 0)
+                {
+                    scheduler.RemoveSchedulable(objects.front().get());
+                    objects.erase(objects.begin());
+                }
+                if (round % 5 == 0 && !objects.empty())
+                    scheduler.RemoveSchedulable(objects.front().get());
             }
-            if (round % 5 == 0 && !objects.empty())
-                scheduler.RemoveSchedulable(objects.front().get());
-        }
-        done = true;
-    });
+            for (const auto& pObject : objects)
+                scheduler.RemoveSchedulable(pObject.get());
+            objects.clear();
+            done = true;
+        });
     int ticks = 0;
     while (!done)
     {
