@@ -14,6 +14,7 @@ int CSignalFlowMgr::Register(CSignalFlowComponent* pComponent, int type)
     static const char* const kTypeNames[] = {nullptr, "SFC_TYPE_SOURCE", "SFC_TYPE_VIA", "SFC_TYPE_DRAIN"};
     if (pComponent == nullptr || type < SFC_TYPE_SOURCE || type > SFC_TYPE_DRAIN)
         return 0;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_pEnv->LogF(false, "CSignalFlowMgr::Register(%s)", kTypeNames[type]);
     CSignalFlowComponent** pList = type == SFC_TYPE_SOURCE ? m_pSources : m_pViaDrains;
     int& count = type == SFC_TYPE_SOURCE ? m_sourceCount : m_viaDrainCount;
@@ -34,6 +35,7 @@ bool CSignalFlowMgr::Remove(CSignalFlowComponent** pList, int& count, CSignalFlo
 
 void CSignalFlowMgr::Unregister(CSignalFlowComponent* pComponent)
 {
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     const bool wasSource = Remove(m_pSources, m_sourceCount, pComponent);
     const bool wasViaDrain = Remove(m_pViaDrains, m_viaDrainCount, pComponent);
     if (!wasSource && !wasViaDrain)

@@ -7,8 +7,8 @@ class CSignalFlowComponent;
 // sources and up to 50 vias and drains, in registration order. UpdateActive switches each via and drain on
 // exactly when an active source's chain of outputs reaches it.
 //
-// Threads: components register while the plug-in builds its modules; UpdateActive runs from routing and
-// on/off changes, under the environment's program lock (taken by the components).
+// Threads: components register while the plug-in builds its modules and leave when they are destroyed;
+// UpdateActive runs from routing and on/off changes. All of it under the environment's program lock.
 class CSignalFlowMgr
 {
 public:
