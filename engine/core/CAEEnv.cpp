@@ -1,6 +1,9 @@
 #include "engine/core/CAEEnv.h"
 
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CScheduler.h"
+#include "engine/core/CSignalFlowMgr.h"
+#include "engine/core/CSynchronizer.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
@@ -108,9 +111,16 @@ void CAEEnv::BuildServices()
     m_pCpuDetector = std::make_unique<vmCpuDetector>(0);
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
+    m_pSched->SetGuardLock(&m_programLock);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pSync = std::make_unique<CSynchronizer>(this);
+    Log("CAEEnv::CAEEnv() CSynchronizer ok");
+    m_pMidi = std::make_unique<CMidiEventListener>(this);
+    Log("CAEEnv::CAEEnv() CMidiEventListener ok");
     m_pConversionTableMgr = std::make_unique<CConversionTableMgr>();
     Log("CAEEnv::CAEEnv() CConversionTableMgr ok");
+    m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
+    Log("CAEEnv::CAEEnv() CSignalFlowMgr ok");
     m_pNoiseGenerator = std::make_unique<CNoise>(m_sampleRateInfo, m_random);
     Log("CAEEnv::CAEEnv() CNoise ok");
     m_pPwmCoeffTable = std::make_unique<vmPwmCoeffTable>(m_sampleRateInfo, 4000, 8000);
@@ -128,10 +138,16 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok");
     m_pCpuDetector.reset();
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
+    m_pMidi.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
+    m_pSync.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSync ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
     m_pNoiseGenerator.reset();
     Log("CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok");
+    m_pSignalFlowMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
     m_pConversionTableMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
     m_pPwmCoeffTable.reset();
@@ -242,6 +258,7 @@ void CAEEnv::VstLogF(const char* format, ...)
 void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
+    m_pMidi->Suspend();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Suspend();
 }
@@ -250,6 +267,7 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
+    m_pMidi->Resume();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Resume();
 }
@@ -359,6 +377,11 @@ vst::int32 CAEEnv::canDo(char* text)
     const vst::int32 answer = m_pDescriptor->CanDo(text);
     VstLogF("<- VST::canDo(%s) = %d", text != nullptr ? text : "", answer);
     return answer;
+}
+
+vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
+{
+    return m_pMidi->ProcessEvents(events);
 }
 
 // ---- Other operations ----------------------------------------------------------------------------------

@@ -26,7 +26,10 @@
 class CConversionTable;
 class CConversionTableMgr;
 class CNoise;
+class CMidiEventListener;
 class CScheduler;
+class CSignalFlowMgr;
+class CSynchronizer;
 class CSuspendResumeListener;
 class vmBandlimitedImpulseTableMgr;
 class vmCpuDetector;
@@ -68,6 +71,7 @@ public:
     bool getProductString(char* text) override;
     vst::int32 getVendorVersion() override;
     vst::int32 canDo(char* text) override;
+    vst::int32 processEvents(vst::VstEvents* events) override;
 
     // Log (two files per instance in the user data directory; see OpenLogFiles).
     void Log(const char* text, bool flush = false);
@@ -92,6 +96,9 @@ public:
     CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
+    CMidiEventListener* GetMidi() { return m_pMidi.get(); }
+    CSynchronizer* GetSync() { return m_pSync.get(); }
+    CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -141,6 +148,8 @@ private:
     CSampleRateInfo m_sampleRateInfo;
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
+    std::unique_ptr<CMidiEventListener> m_pMidi;
+    std::unique_ptr<CSynchronizer> m_pSync;
     std::unique_ptr<CScheduler> m_pSched;
     std::unique_ptr<CConversionTableMgr> m_pConversionTableMgr;
     std::unique_ptr<CNoise> m_pNoiseGenerator;
@@ -148,6 +157,7 @@ private:
     std::unique_ptr<vmSquarePhaseDistortionCoeffTable> m_pSquarePhaseDistortionCoeffTable;
     std::unique_ptr<vmBandlimitedImpulseTableMgr> m_pBandlimitedImpulseTableMgr;
     CNoteTable m_noteTable;
+    std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
 };
