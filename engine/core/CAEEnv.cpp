@@ -291,8 +291,10 @@ void CAEEnv::setSampleRate(float sampleRate)
     m_sampleRatePending.store(true, std::memory_order_release);
 }
 
-void CAEEnv::PrepareBlock(int /*frames*/)
+void CAEEnv::PrepareBlock(int frames)
 {
+    m_pMidi->MergeQueuedEvents();
+    m_pSync->ProcessBlock(frames);
     ApplyPendingSampleRate();
 }
 

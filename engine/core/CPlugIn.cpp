@@ -1,6 +1,8 @@
 #include "engine/core/CPlugIn.h"
 
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CScheduler.h"
+#include "engine/core/CSynchronizer.h"
 #include "engine/core/vmFloatModeGuard.h"
 
 #include <algorithm>
@@ -70,8 +72,9 @@ int CPlugIn::CopyToHost(float** outputs, int offset, int wanted)
 
 void CPlugIn::PassTime(int frames)
 {
-    if (frames > 0)
-        GetScheduler()->Advance(frames);
+    GetMidi()->DispatchEvents(frames);
+    GetSync()->DispatchEvents(frames);
+    GetScheduler()->Advance(frames);
 }
 
 void CPlugIn::RenderSubBlock()

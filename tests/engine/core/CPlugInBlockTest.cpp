@@ -1,5 +1,7 @@
 // The audio block loop: host framing against the tick, the scheduler's cadence, the floating-point mode.
 
+#include "engine/core/CMidiControllable.h"
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CPlugIn.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/vmFloatModeGuard.h"
@@ -150,4 +152,75 @@ TEST(CPlugInBlock, WhileLoadingTimeStandsStill)
     plugin->SetLoading(false);
     RenderBlock(*plugin, 1000, left, right);
     EXPECT_GT(probe.m_ticks, ticks);
+}
+
+namespace
+{
+// Notes which scheduler tick had run when each note arrived.
+class NoteProbe : public CMidiControllable
+{
+public:
+    explicit NoteProbe(const TickProbe& ticks) : m_ticks(ticks) {}
+    void NoteOn(int note, int, bool, int) override { m_arrivals.push_back({note, true, m_ticks.m_ticks}); }
+    void NoteOff(int note, bool, int, int, int) override
+    {
+        m_arrivals.push_back({note, false, m_ticks.m_ticks});
+    }
+
+    struct Arrival
+    {
+        int note;
+        bool on;
+        long afterTicks;
+    };
+    std::vector<Arrival> m_arrivals;
+
+private:
+    const TickProbe& m_ticks;
+};
+
+vst::VstMidiEvent MidiEvent(int deltaFrames, int status, int note, int velocity)
+{
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = sizeof(event);
+    event.deltaFrames = deltaFrames;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(note);
+    event.midiData[2] = static_cast<char>(velocity);
+    return event;
+}
+} // namespace
+
+TEST(CPlugInBlock, NotesTakeEffectAtTheTickBoundaryAfterTheirTime)
+{
+    // 44.1 kHz: ticks of 44 frames; the tick held since construction is handed out first, so the boundaries
+    // of the first block lie at frames 44, 88, 132, ... A note at frame 100 is dispatched at the boundary at
+    // 132, before the scheduler's run of that boundary (the third) and before the tick from 132 renders; a
+    // note-off beyond the block's end waits for the next block.
+    auto plugin = MakeInstance();
+    TickProbe ticks;
+    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&ticks, kSchedRate1Ms));
+    NoteProbe notes(ticks);
+    plugin->GetMidi()->RegisterControllable(&notes, CMidiEventListener::kRegisterNotes, 0);
+
+    vst::VstMidiEvent on = MidiEvent(100, 0x90, 60, 100);
+    vst::VstMidiEvent off = MidiEvent(600, 0x80, 60, 0);
+    struct
+    {
+        vst::int32 numEvents;
+        vst::intptr reserved;
+        vst::VstEvent* events[2];
+    } batch{2, 0, {reinterpret_cast<vst::VstEvent*>(&on), reinterpret_cast<vst::VstEvent*>(&off)}};
+    plugin->processEvents(reinterpret_cast<vst::VstEvents*>(&batch));
+    std::vector<float> left, right;
+    RenderBlock(*plugin, 512, left, right);
+    ASSERT_EQ(notes.m_arrivals.size(), 1u);
+    EXPECT_TRUE(notes.m_arrivals[0].on);
+    EXPECT_EQ(notes.m_arrivals[0].afterTicks, 2);
+
+    RenderBlock(*plugin, 512, left, right);
+    ASSERT_EQ(notes.m_arrivals.size(), 2u) << "the note-off of the last block was lost";
+    EXPECT_FALSE(notes.m_arrivals[1].on);
+    plugin->GetMidi()->UnregisterControllable(&notes, CMidiEventListener::kRegisterNotes);
 }
