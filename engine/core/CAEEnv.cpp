@@ -1,5 +1,6 @@
 #include "engine/core/CAEEnv.h"
 
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CParamContainerMgr.h"
 #include "engine/core/CParameter.h"
 #include "engine/core/CProgramMgr.h"
@@ -127,6 +128,8 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() CProgramMgr ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pMidi = std::make_unique<CMidiEventListener>(this);
+    Log("CAEEnv::CAEEnv() CMidiEventListener ok");
 }
 
 void CAEEnv::DeleteServices()
@@ -139,6 +142,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pParamContainerMgr ok");
     m_pProgramMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
+    m_pMidi.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
     m_programChunk.clear();
@@ -246,6 +251,7 @@ void CAEEnv::VstLogF(const char* format, ...)
 void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
+    m_pMidi->Suspend();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Suspend();
 }
@@ -254,6 +260,7 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
+    m_pMidi->Resume();
     for (CSuspendResumeListener* listener : m_suspendResumeListeners)
         listener->Resume();
 }
@@ -358,6 +365,11 @@ vst::int32 CAEEnv::canDo(char* text)
     const vst::int32 answer = m_pDescriptor->CanDo(text);
     VstLogF("<- VST::canDo(%s) = %d", text != nullptr ? text : "", answer);
     return answer;
+}
+
+vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
+{
+    return m_pMidi->ProcessEvents(events);
 }
 
 // ---- Other operations ----------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ class AEffEditor;
 class CParamContainerMgr;
 class CParameter;
 class CProgramMgr;
+class CMidiEventListener;
 class CScheduler;
 class CSuspendResumeListener;
 class vmCpuDetector;
@@ -80,6 +81,7 @@ public:
     bool getProductString(char* text) override;
     vst::int32 getVendorVersion() override;
     vst::int32 canDo(char* text) override;
+    vst::int32 processEvents(vst::VstEvents* events) override;
 
     // Parameters by host index (the automatable parameters in registration order). Indices out of range
     // are refused quietly.
@@ -139,6 +141,7 @@ public:
     CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
+    CMidiEventListener* GetMidi() { return m_pMidi.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
     // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
     std::vector<std::uint8_t> m_programChunk;
+    std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
     vmRandomGenerator m_random;

@@ -1,0 +1,108 @@
+#pragma once
+// Shared pieces of the MIDI input tests: a bare plug-in instance as environment, a receiver that writes
+// every call it gets into a shared log, and builders of host event lists.
+
+#include "engine/core/CMidiControllable.h"
+#include "engine/core/CPlugIn.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace miditest
+{
+
+inline vst::intptr SilentHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+inline std::unique_ptr<CPlugIn> MakeInstance(bool logging = false,
+                                             vst::audioMasterCallback host = &SilentHost)
+{
+    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+    descriptor.m_logging = logging;
+    return std::make_unique<CPlugIn>(host, descriptor);
+}
+
+// Writes "name:call args" for every call into the shared log.
+class RecordingControllable : public CMidiControllable
+{
+public:
+    RecordingControllable(std::vector<std::string>& log, std::string name, bool handlesAllNotesOff = false)
+        : m_log(log), m_name(std::move(name)), m_handlesAllNotesOff(handlesAllNotesOff)
+    {
+    }
+
+    void NoteOn(int note, int velocity, bool firstNote, int source) override
+    {
+        Write("on %d %d %s src%d", note, velocity, firstNote ? "first" : "more", source);
+    }
+    void NoteOff(int note, bool stillHeld, int lastNote, int lastVelocity, int source) override
+    {
+        Write("off %d %s %d %d src%d", note, stillHeld ? "held" : "none", lastNote, lastVelocity, source);
+    }
+    void OnController(int controller, float value) override { Write("ctl %d %.5f", controller, value); }
+    void OnPitchBend(float value) override { Write("bend %.5f", value); }
+    bool AllNotesOff() override
+    {
+        Write("alloff");
+        return m_handlesAllNotesOff;
+    }
+
+private:
+    template <typename... Args> void Write(const char* format, Args... args)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), format, args...);
+        m_log.push_back(m_name + ":" + text);
+    }
+
+    std::vector<std::string>& m_log;
+    std::string m_name;
+    bool m_handlesAllNotesOff;
+};
+
+// A host's event list: owns the records and the pointer array that VstEvents extends past its end.
+class HostEvents
+{
+public:
+    HostEvents& Midi(int deltaFrames, int status, int data1 = 0, int data2 = 0)
+    {
+        vst::VstMidiEvent event{};
+        event.type = vst::kVstMidiType;
+        event.byteSize = sizeof(vst::VstMidiEvent) - 8;
+        event.deltaFrames = deltaFrames;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(data1);
+        event.midiData[2] = static_cast<char>(data2);
+        m_events.push_back(event);
+        return *this;
+    }
+    HostEvents& SysEx(int deltaFrames)
+    {
+        vst::VstMidiEvent event{};
+        event.type = vst::kVstSysExType;
+        event.deltaFrames = deltaFrames;
+        m_events.push_back(event);
+        return *this;
+    }
+
+    vst::VstEvents* Get()
+    {
+        m_storage.assign(sizeof(vst::VstEvents) + m_events.size() * sizeof(vst::VstEvent*), 0);
+        auto* pList = reinterpret_cast<vst::VstEvents*>(m_storage.data());
+        pList->numEvents = static_cast<vst::int32>(m_events.size());
+        vst::VstEvent** pPointers = pList->events; // runs past the two declared entries
+        for (std::size_t i = 0; i < m_events.size(); ++i)
+            pPointers[i] = reinterpret_cast<vst::VstEvent*>(&m_events[i]);
+        return pList;
+    }
+
+private:
+    std::vector<vst::VstMidiEvent> m_events;
+    std::vector<unsigned char> m_storage;
+};
+
+} // namespace miditest
