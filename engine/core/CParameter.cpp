@@ -2,6 +2,7 @@
 
 #include "engine/core/CAEEnv.h"
 #include "engine/core/CBuddyConnector.h"
+#include "engine/core/CMidiEventListener.h"
 #include "engine/core/CParamContainer.h"
 #include "engine/core/CParamControl.h"
 #include "engine/core/CParamOptionList.h"
@@ -626,11 +627,59 @@ void CParameter::PropagateToBuddies(int depth, CBuddyConnector* pExcept)
 void CParameter::BindController(int controller)
 {
     m_midiController = controller;
+    if (m_pEnv != nullptr && m_pEnv->GetMidi() != nullptr)
+        m_pEnv->GetMidi()->RegisterControllable(this, CMidiEventListener::kRegisterController, controller);
 }
 
 void CParameter::UnbindController()
 {
+    // A learning parameter is registered too (for every controller): it leaves as a bound one does.
+    const bool registered = m_midiController >= 0 || m_midiController == PAR_MIDI_LEARN;
     m_midiController = PAR_MIDI_NONE;
+    if (registered && m_pEnv != nullptr && m_pEnv->GetMidi() != nullptr)
+        m_pEnv->GetMidi()->UnregisterControllable(this, CMidiEventListener::kRegisterController);
+}
+
+void CParameter::SetMidiController(int controller)
+{
+    if (controller < 1 || controller > PAR_MIDI_MAX_CONTROLLER || controller == m_midiController)
+        return;
+    UnbindController();
+    BindController(controller);
+}
+
+void CParameter::ToggleMidiLearn()
+{
+    if (m_learnExcluded)
+        return;
+    if (m_midiController == PAR_MIDI_NONE)
+    {
+        BindController(MIDI_CTL_ANY);
+        m_midiController = PAR_MIDI_LEARN;
+        UpdateControlState();
+        return;
+    }
+    UnbindController();
+    UpdateControlState();
+    SetValue(m_targetValue, PAR_MIDI_KEEP, true, true);
+}
+
+void CParameter::OnController(int controller, float value)
+{
+    if (m_midiController == PAR_MIDI_LEARN)
+    {
+        // Controller 0 (bank select) and numbers beyond the virtual controllers cannot be learned;
+        // learning goes on.
+        if (controller < 1 || controller > PAR_MIDI_MAX_CONTROLLER)
+            return;
+        SetMidiController(controller);
+        ShowMidiId();
+        SetValue(m_targetValue, PAR_MIDI_KEEP, true, true);
+    }
+    if (controller != m_midiController)
+        return;
+    if (m_kind == PAR_KIND_FLOAT || m_kind == PAR_KIND_SMOOTHED || m_kind == PAR_KIND_LIST)
+        SetNormalisedValue(value);
 }
 
 // ---- Dry/wet -------------------------------------------------------------------------------------------

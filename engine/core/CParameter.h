@@ -10,6 +10,7 @@
 // there is no lock of its own: the audio thread holds the program lock for a whole block and programs are
 // applied under the loading flag. Tick, StoreValue and the listener fan-out allocate nothing.
 
+#include "engine/core/CMidiControllable.h"
 #include "engine/core/CSchedulable.h"
 #include "engine/core/CValueListenerMgr.h"
 
@@ -75,7 +76,7 @@ struct CCurvePoint
 };
 constexpr float PAR_CURVE_END = 1e9f;
 
-class CParameter : public CSchedulable, public CValueListenerMgr
+class CParameter : public CSchedulable, public CValueListenerMgr, public CMidiControllable
 {
 public:
     static constexpr int kSmoothingSteps = 20;
@@ -149,6 +150,14 @@ public:
     void UpdateControlState();
     // When bound to a controller, the controls show its number for a while.
     void ShowMidiId();
+
+    // MIDI: binds to controller 1..135 (nothing for other numbers or the current one).
+    void SetMidiController(int controller);
+    // Starts learning (an unbound parameter hears every controller until one binds it) or, when learning
+    // or bound, unbinds. Nothing for list, text and streamable parameters.
+    void ToggleMidiLearn();
+    // A controller value 0..1 from the controller dispatcher (audio thread).
+    void OnController(int controller, float value) override;
 
     // Buddies (CBuddyConnector keeps the links; a parameter has at most PAR_BUDDY_MAX).
     bool BuddyConnectorAdd(CBuddyConnector* pConnector);
