@@ -8,6 +8,7 @@
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
+#include "engine/core/vmUiServices.h"
 #include "platform/os/UserDataDirectory.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -252,8 +253,7 @@ void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
     m_pMidi->Suspend();
-    for (CSuspendResumeListener* listener : m_suspendResumeListeners)
-        listener->Suspend();
+    NotifySuspendResumeListeners(false);
 }
 
 void CAEEnv::resume()
@@ -261,8 +261,24 @@ void CAEEnv::resume()
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
     m_pMidi->Resume();
-    for (CSuspendResumeListener* listener : m_suspendResumeListeners)
-        listener->Resume();
+    NotifySuspendResumeListeners(true);
+}
+
+void CAEEnv::NotifySuspendResumeListeners(bool resume)
+{
+    const std::vector<CSuspendResumeListener*> listeners = m_suspendResumeListeners;
+    for (CSuspendResumeListener* listener : listeners)
+    {
+        const bool stillRegistered =
+            std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) !=
+            m_suspendResumeListeners.end();
+        if (!stillRegistered)
+            continue;
+        if (resume)
+            listener->Resume();
+        else
+            listener->Suspend();
+    }
 }
 
 void CAEEnv::setSampleRate(float sampleRate)
@@ -290,7 +306,10 @@ void CAEEnv::ApplyPendingSampleRate()
         return;
     const float rate = m_pendingSampleRate.load();
     if (m_sampleRateInfo.Set(rate))
+    {
         AudioEffectX::setSampleRate(rate);
+        LogF(false, "CAEEnv::ApplyPendingSampleRate(%.0f)", static_cast<double>(rate));
+    }
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -605,4 +624,54 @@ void CAEEnv::UpdateDisplay()
 {
     VstLog("-> VST::updateDisplay()");
     AudioEffectX::updateDisplay();
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------------------
+
+vmUiServices& CAEEnv::GetUi()
+{
+    if (m_pUi != nullptr)
+        return *m_pUi;
+    if (m_pHeadlessUi == nullptr)
+        m_pHeadlessUi = std::make_unique<vmHeadlessUi>(this);
+    return *m_pHeadlessUi;
+}
+
+std::string CAEEnv::GetChunkClipboardFormat(bool isPreset) const
+{
+    return "OrvelKade::" + GetProductName() + (isPreset ? "::Preset)" : "::Bank");
+}
+
+void CAEEnv::CopyProgramChunkToClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::CopyProgramChunkToClipboard(%s)", isPreset ? "Preset" : "Bank");
+    void* data = nullptr;
+    const vst::int32 size = getChunk(&data, isPreset);
+    if (size <= 0 || data == nullptr)
+    {
+        Log("CAEEnv::CopyProgramChunkToClipboard() no program chunk available");
+        return;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (!GetUi().SetClipboardData(GetChunkClipboardFormat(isPreset),
+                                  std::vector<std::uint8_t>(bytes, bytes + size)))
+        Log("CAEEnv::CopyProgramChunkToClipboard() clipboard not available");
+}
+
+void CAEEnv::PasteProgramChunkFromClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::PasteProgramChunkFromClipboard(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<std::uint8_t> chunk;
+    const vmUiServices::ClipboardRead read =
+        GetUi().GetClipboardData(GetChunkClipboardFormat(isPreset), chunk);
+    if (read == vmUiServices::ClipboardRead::kUnavailable)
+    {
+        Log("CAEEnv::PasteProgramChunkFromClipboard() clipboard not available");
+        return;
+    }
+    if (read == vmUiServices::ClipboardRead::kOk && !chunk.empty() && chunk.size() <= INT32_MAX)
+        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
+    else
+        GetUi().ShowMessage("Invalid data format", GetProductName() + " Error",
+                            vmUiServices::kButtonOk | vmUiServices::kIconError);
 }

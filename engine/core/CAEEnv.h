@@ -32,6 +32,7 @@ class CParameter;
 class CProgramMgr;
 class CMidiEventListener;
 class CScheduler;
+class vmUiServices;
 class CSuspendResumeListener;
 class vmCpuDetector;
 class vmPrimeNumbers;
@@ -118,6 +119,17 @@ public:
     // Reads the factory bank (a whole bank chunk or file) and selects program 0.
     void SetDefaultProgramBank(const void* pData, long long size);
 
+    // Chunks on the clipboard, in the formats "OrvelKade::<product>::Preset)" and
+    // "OrvelKade::<product>::Bank".
+    void CopyProgramChunkToClipboard(bool isPreset);
+    void PasteProgramChunkFromClipboard(bool isPreset);
+    std::string GetChunkClipboardFormat(bool isPreset) const;
+
+    // Message boxes, clipboard and file dialogs; headless (logging) until the editor sets its own, which
+    // stays owned by the editor and must be reset to null before it goes.
+    vmUiServices& GetUi();
+    void SetUiServices(vmUiServices* pUi) { m_pUi = pUi; }
+
     CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
     CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
 
@@ -163,6 +175,9 @@ private:
     void DeclareToHost();
     void BuildServices();
     void DeleteServices();
+    // Suspend or Resume of every listener, in registration order; a listener may unregister (itself or
+    // another) from inside its call.
+    void NotifySuspendResumeListeners(bool resume);
     // The automatable parameter a host index names; null out of range (checked on the full width).
     CParameter* HostParameter(long long index) const;
 
@@ -185,6 +200,8 @@ private:
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
     // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
     std::vector<std::uint8_t> m_programChunk;
+    std::unique_ptr<vmUiServices> m_pHeadlessUi;
+    vmUiServices* m_pUi = nullptr;
     std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
