@@ -21,20 +21,23 @@ void CBuddyConnector::Connect(bool twoWay)
 {
     m_twoWay = twoWay;
     m_connected = true;
-    if (m_pA != nullptr)
-        m_pA->BuddyConnectorAdd(this);
-    if (m_pB != nullptr)
-        m_pB->BuddyConnectorAdd(this);
+    // A parameter with four buddies already refuses the link: that side stays unlinked.
+    m_linkedA = m_linkedA || (m_pA != nullptr && m_pA->BuddyConnectorAdd(this));
+    m_linkedB = m_linkedB || (m_pB != nullptr && m_pB->BuddyConnectorAdd(this));
     if (m_pA != nullptr && m_pB != nullptr && m_pA->GetValue() != m_pB->GetValue())
         m_pB->SetValueFromBuddy(m_pA->GetValue(), 0, this);
 }
 
 void CBuddyConnector::Disconnect()
 {
-    if (m_pA != nullptr)
+    // Only the sides that took the link know this connector (and are sure to be alive: a linked parameter
+    // tells the connector before it goes).
+    if (m_linkedA)
         m_pA->BuddyConnectorRemove(this);
-    if (m_pB != nullptr)
+    if (m_linkedB)
         m_pB->BuddyConnectorRemove(this);
+    m_linkedA = false;
+    m_linkedB = false;
     m_twoWay = false;
     m_connected = false;
 }
@@ -42,9 +45,15 @@ void CBuddyConnector::Disconnect()
 void CBuddyConnector::ForgetParameter(CParameter* pParameter)
 {
     if (m_pA == pParameter)
+    {
         m_pA = nullptr;
+        m_linkedA = false;
+    }
     if (m_pB == pParameter)
+    {
         m_pB = nullptr;
+        m_linkedB = false;
+    }
 }
 
 void CBuddyConnector::Follow(CParameter* pFrom, CParameter* pTo, int depth)

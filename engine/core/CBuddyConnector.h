@@ -45,6 +45,9 @@ private:
     CParameter* m_pB;
     bool m_twoWay = false;
     bool m_connected = false;
+    // The side lists this connector among its buddies.
+    bool m_linkedA = false;
+    bool m_linkedB = false;
 };
 
 class CBuddyConnectorMgr : public CParamContainer, public CValueListener

@@ -57,6 +57,10 @@ TEST_F(BuddyTest, ALinkFollowsAndBreaksWhenTheFollowerIsChanged)
     EXPECT_EQ(osc1->FindParameter(4)->GetValue(), 0.6f);
     osc1->SetParameterValue(4, 0.1f);
     EXPECT_EQ(osc2->FindParameter(4)->GetValue(), 0.9f);
+
+    // Left linked: teardown deletes the oscillators before the links manager.
+    links->GetButton(0)->SetValue(1.0f);
+    EXPECT_TRUE(links->GetConnector(0)->IsConnected());
 }
 
 TEST_F(BuddyTest, TheAllButtonFollowsTheButtonsAndDrivesEveryConnector)
