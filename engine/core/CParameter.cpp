@@ -49,6 +49,11 @@ void Format(char* out, const char* format, double value)
     std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, format, value);
 }
 
+void Text(char* out, const char* text)
+{
+    std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%s", text);
+}
+
 // Linear interpolation along a curve's pairs, by x (forward) or by y (inverse): the first pair after the
 // first whose key reaches the input, interpolated against its predecessor; 0 beyond the last pair.
 float WalkCurve(const CCurvePoint* pCurve, float input, bool inverse)
@@ -89,14 +94,14 @@ void FormatPercent(float value, char* out)
 void FormatPercentOrOff(float value, char* out)
 {
     if (value <= 0.0f)
-        Format(out, "off", 0.0);
+        Text(out, "off");
     else
         FormatPercent(value, out);
 }
 
 void FormatOnOff(float value, char* out)
 {
-    Format(out, value > 0.5f ? "on" : "off", 0.0);
+    Text(out, value > 0.5f ? "on" : "off");
 }
 
 void FormatHz(float value, char* out)
@@ -125,7 +130,7 @@ void FormatTempo(float value, char* out)
     if (value > 59.0f)
         std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%dbpm", TruncateOrZero(value));
     else
-        Format(out, "MIDI", 0.0);
+        Text(out, "MIDI");
 }
 
 // ---- Construction --------------------------------------------------------------------------------------
@@ -490,11 +495,11 @@ void CParameter::GetDisplayText(char* out) const
         const CValueListEntry* entry =
             m_pValueList->GetEntry(GetListIndex(), CParamOptionList::kOrdinaryOnly);
         if (entry != nullptr)
-            std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%s", entry->m_name.c_str());
+            Text(out, entry->m_name.c_str());
         return;
     }
     if (m_formatter == nullptr)
-        std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "no disp");
+        Text(out, "no disp");
     else
         m_formatter(m_targetValue, out);
 }
