@@ -201,3 +201,19 @@ TEST_F(MidiParameterTest, PositionTrackerKeepsWholeCoordinatesInTheGlobalSetting
         EXPECT_EQ(tracker->FindParameter(id)->GetAutomatableIndex(), -1);
     }
 }
+
+TEST_F(MidiParameterTest, ShowMidiIdsReachesTheControlsOfBoundParametersOnly)
+{
+    auto* bound = new CParameter(container, PAR_STORE_PROGRAM, 0, 1, "Bound", 0.0f);
+    auto* unbound = new CParameter(container, PAR_STORE_GLOBAL, 0, 2, "Unbound", 0.0f);
+    RecordingControl boundControl, unboundControl;
+    bound->AddControl(&boundControl);
+    unbound->AddControl(&unboundControl);
+    bound->SetMidiController(11);
+    env->GetParamContainerMgr()->ShowMidiIds();
+    ASSERT_FALSE(boundControl.states.empty());
+    EXPECT_EQ(boundControl.states.back(), PAR_STATE_SHOW_CONTROLLER);
+    EXPECT_TRUE(unboundControl.states.empty());
+    bound->RemoveControl(&boundControl);
+    unbound->RemoveControl(&unboundControl);
+}
