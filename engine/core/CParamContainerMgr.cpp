@@ -51,10 +51,9 @@ void CParamContainerMgr::RemoveParamContainer(CParamContainer* pContainer)
     m_containers.erase(std::remove(m_containers.begin(), m_containers.end(), pContainer), m_containers.end());
     for (int i = 0; i < pContainer->GetParameterCount(); ++i)
     {
-        const CParameter* parameter = pContainer->GetParameter(i);
+        CParameter* parameter = pContainer->GetParameter(i);
         for (std::vector<CParameter*>* list : {&m_automatable, &m_storage[0], &m_storage[1]})
-            std::replace(list->begin(), list->end(), const_cast<CParameter*>(parameter),
-                         static_cast<CParameter*>(nullptr));
+            std::replace(list->begin(), list->end(), parameter, static_cast<CParameter*>(nullptr));
     }
 }
 
