@@ -56,10 +56,9 @@ public:
     static constexpr int kRootContainerId = 1;
     // Version of the programs the program manager creates.
     static constexpr int kProgramVersion = 300;
-    // Answers to the host are cut to the sizes its buffers have: parameter and program texts, vendor and
-    // product strings.
+    // Parameter and program texts for the host are cut to this size, terminator included (the vendor and
+    // product strings to the format's 64 bytes).
     static constexpr std::size_t kHostTextSize = 24;
-    static constexpr std::size_t kHostLongTextSize = 64;
 
     // The root container: id 1, named after the product, with a layout that registers every parameter.
     CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
