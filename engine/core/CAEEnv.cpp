@@ -5,6 +5,8 @@
 #include "engine/core/CParameter.h"
 #include "engine/core/CProgramMgr.h"
 #include "engine/core/CScheduler.h"
+#include "engine/core/CSignalFlowMgr.h"
+#include "engine/core/CSynchronizer.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
@@ -128,9 +130,14 @@ void CAEEnv::BuildServices()
     m_pProgramMgr = std::make_unique<CProgramMgr>(this, m_pDescriptor->m_numPrograms, kProgramVersion);
     Log("CAEEnv::CAEEnv() CProgramMgr ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
+    m_pSched->SetGuardLock(&m_programLock);
     Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pSync = std::make_unique<CSynchronizer>(this);
+    Log("CAEEnv::CAEEnv() CSynchronizer ok");
     m_pMidi = std::make_unique<CMidiEventListener>(this);
     Log("CAEEnv::CAEEnv() CMidiEventListener ok");
+    m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
+    Log("CAEEnv::CAEEnv() CSignalFlowMgr ok");
 }
 
 void CAEEnv::DeleteServices()
@@ -145,8 +152,12 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
     m_pMidi.reset();
     Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
+    m_pSync.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSync ok");
     m_pSched.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSched ok");
+    m_pSignalFlowMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
     m_programChunk.clear();
     m_programChunk.shrink_to_fit();
     Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");

@@ -32,6 +32,8 @@ class CParameter;
 class CProgramMgr;
 class CMidiEventListener;
 class CScheduler;
+class CSignalFlowMgr;
+class CSynchronizer;
 class vmUiServices;
 class CSuspendResumeListener;
 class vmCpuDetector;
@@ -153,6 +155,8 @@ public:
     const CNoteTable& GetNoteTable() const { return m_noteTable; }
     CScheduler* GetScheduler() { return m_pSched.get(); }
     CMidiEventListener* GetMidi() { return m_pMidi.get(); }
+    CSynchronizer* GetSync() { return m_pSync.get(); }
+    CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -202,8 +206,10 @@ private:
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
     vmUiServices* m_pUi = nullptr;
     std::unique_ptr<CMidiEventListener> m_pMidi;
+    std::unique_ptr<CSynchronizer> m_pSync;
     std::unique_ptr<CScheduler> m_pSched;
     CNoteTable m_noteTable;
+    std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
 };

@@ -9,8 +9,8 @@
 
 class CAEEnv;
 
-// Hands controller values to the objects bound to each controller number (parameters, Part of the MIDI
-// input owned by CMidiEventListener). Values are coalesced: SetControllerValue only stores a value and marks
+// Hands controller values to the objects bound to each controller number (parameters). Owned by the MIDI
+// input, CMidiEventListener. Values are coalesced: SetControllerValue only stores a value and marks
 // its record, and Tick (every 10 ticks, scheduler list 4) calls OnController once per changed controller
 // with its last value, first the listeners of that number, then those that hear every controller.
 //

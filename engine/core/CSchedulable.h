@@ -19,7 +19,8 @@ int SchedulerRateToMs(int rateCode);
 // An object run at control rate by a CScheduler, in one of its six lists. Owned by whatever module uses it;
 // scheduled through CScheduler::AddSchedulable and RemoveSchedulable. Tick is called on the audio thread,
 // inside the block's program lock. Destroying a schedulable takes it out of its scheduler, also from
-// inside a tick.
+// inside a tick; one destroyed on another thread while blocks run is removed first (RemoveSchedulable),
+// because its derived part is gone before this base leaves the list.
 class CSchedulable
 {
 public:

@@ -66,6 +66,7 @@ int CScheduler::GetListCount(int rateCode) const
 
 void CScheduler::Advance(int frames)
 {
+    GuardScope guard(m_pGuardLock);
     // A handler that advances the clock from inside a tick would run the lists re-entrantly.
     if (frames <= 0 || m_ticking)
         return;
@@ -145,6 +146,7 @@ void CScheduler::ApplyDeferred()
 
 bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
 {
+    GuardScope guard(m_pGuardLock);
     if (pObject == nullptr || !IsValidCode(rateCode))
         return false;
     if (pObject->m_pScheduler != nullptr && pObject->m_pScheduler != this)
@@ -184,6 +186,7 @@ bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
 
 bool CScheduler::RemoveSchedulable(CSchedulable* pObject)
 {
+    GuardScope guard(m_pGuardLock);
     if (pObject == nullptr)
         return false;
     if (pObject->m_pScheduler != this)
@@ -253,6 +256,7 @@ void CScheduler::CloseGaps(List& list)
 
 void CScheduler::Forget(CSchedulable* pObject)
 {
+    GuardScope guard(m_pGuardLock);
     for (int i = 0; i < m_deferredCount; ++i)
     {
         if (m_pDeferred[i] == pObject)

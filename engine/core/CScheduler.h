@@ -3,6 +3,8 @@
 #include "engine/core/CSchedulable.h"
 #include "engine/core/vmEventListener.h"
 
+#include <wx/thread.h>
+
 class CSampleRateInfo;
 
 // The tick scheduler of an instance: six lists of CSchedulable objects, ticked every 1, 2, 5, 10, 50 and
@@ -10,8 +12,8 @@ class CSampleRateInfo;
 // follows). Owned by the environment; the audio block calls Advance after every rendered tick.
 //
 // Threads: Advance runs on the audio thread, which holds the environment's program lock for the whole
-// block. Callers on other threads (a GUI control starting a display, a module being built) change the
-// scheduling only under that same lock, so the scheduler takes no lock of its own. Changes requested from
+// block. Changes from other threads (a GUI control starting a display, a module being built or destroyed)
+// take that same lock through SetGuardLock, so they wait for the block's end. Changes requested from
 // inside a Tick are queued and applied when the tick ends.
 //
 // Capacity is fixed (no allocation while ticking): an object added to a full list, or a change requested
@@ -40,6 +42,11 @@ public:
     // Counts the frames just rendered; once a tick's worth has come, ticks the lists that are due, in the
     // order 1..6. Frames beyond the tick length are dropped.
     void Advance(int frames);
+
+    // Lock taken by every scheduling change and by Advance. The environment passes its program lock, which
+    // the audio thread holds for the whole block, so that a change made on another thread waits for the
+    // block's end instead of racing the tick. Without one, callers keep to one thread.
+    void SetGuardLock(wxCriticalSection* pLock) { m_pGuardLock = pLock; }
 
     // kEventSampleRateChanged recomputes the intervals and the tick length. Always returns 0.
     int OnEvent(int event, int value, void* sender) override;
@@ -75,7 +82,29 @@ private:
     void Forget(CSchedulable* pObject);
     static void Detach(CSchedulable* pObject);
 
+    // Enters the guard lock, when there is one, for its lifetime.
+    class GuardScope
+    {
+    public:
+        explicit GuardScope(wxCriticalSection* pLock) : m_pLock(pLock)
+        {
+            if (m_pLock != nullptr)
+                m_pLock->Enter();
+        }
+        ~GuardScope()
+        {
+            if (m_pLock != nullptr)
+                m_pLock->Leave();
+        }
+        GuardScope(const GuardScope&) = delete;
+        GuardScope& operator=(const GuardScope&) = delete;
+
+    private:
+        wxCriticalSection* m_pLock;
+    };
+
     CSampleRateInfo& m_rateInfo;
+    wxCriticalSection* m_pGuardLock = nullptr;
     int m_intervals[kSchedRateCount] = {};
     bool m_ticking = false;
     int m_tickLength = 0;

@@ -5,14 +5,11 @@
 
 #include "engine/core/CMidiControllerEventDispatcher.h"
 #include "engine/core/MidiTestSupport.h"
-#include "platform/os/UserDataDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,10 +187,7 @@ TEST_F(CMidiEventListenerTest, RingOverflowDropsOnlyTheExcessAndLogsOnce)
 
     const int instance = pEnv->GetInstanceNumber();
     pEnv.reset();
-    std::ifstream in(GetUserDataDirectory() + "/Virmol_" + std::to_string(instance) + "_Log.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
+    const std::string content = miditest::ReadInstanceLog(instance);
     const std::string line = "CMidiEventListener: event ring full";
     ASSERT_NE(content.find(line), std::string::npos);
     EXPECT_EQ(content.find(line), content.rfind(line));

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -333,4 +335,51 @@ TEST(SchedulerRateToMsTest, NominalIntervals)
     for (int code = 0; code <= 7; ++code)
         EXPECT_EQ(SchedulerRateToMs(code), expected[code]) << code;
     EXPECT_EQ(SchedulerRateToMs(-1), 1000000000);
+}
+
+// With the environment's program lock as guard, objects scheduled and unscheduled on another thread never
+// meet a tick half-way: the audio side ticks whole lists under the lock while the GUI side churns.
+TEST(CSchedulerGuardTest, ChangesFromAnotherThreadWaitForTheTick)
+{
+    CSampleRateInfo rateInfo;
+    CScheduler scheduler(rateInfo);
+    wxCriticalSection programLock;
+    scheduler.SetGuardLock(&programLock);
+    TestSchedulable steady;
+    scheduler.AddSchedulable(&steady, kSchedRate1Ms);
+
+    std::atomic<bool> done{false};
+    std::thread gui(
+        [&]
+        {
+            std::vector<std::unique_ptr<TestSchedulable>> objects;
+            for (int round = 0; round < 300; ++round)
+            {
+                objects.push_back(std::make_unique<TestSchedulable>());
+                scheduler.AddSchedulable(objects.back().get(), 1 + round % 6);
+                // Taken out before it dies: its derived part is gone before ~CSchedulable could leave the
+                // list.
+                if (round % 3 == 0)
+                {
+                    scheduler.RemoveSchedulable(objects.front().get());
+                    objects.erase(objects.begin());
+                }
+                if (round % 5 == 0 && !objects.empty())
+                    scheduler.RemoveSchedulable(objects.front().get());
+            }
+            for (const auto& pObject : objects)
+                scheduler.RemoveSchedulable(pObject.get());
+            objects.clear();
+            done = true;
+        });
+    int ticks = 0;
+    while (!done)
+    {
+        wxCriticalSectionLocker lock(programLock);
+        scheduler.Advance(rateInfo.GetSamplesPerTick());
+        ++ticks;
+    }
+    gui.join();
+    EXPECT_EQ(steady.Ticks(), ticks);
+    EXPECT_EQ(scheduler.GetListCount(kSchedRate1Ms), 1);
 }

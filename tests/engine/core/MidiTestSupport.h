@@ -4,9 +4,12 @@
 
 #include "engine/core/CMidiControllable.h"
 #include "engine/core/CPlugIn.h"
+#include "platform/os/UserDataDirectory.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,15 @@ inline std::unique_ptr<CPlugIn> MakeInstance(bool logging = false,
     CPlugInDescriptor descriptor = MakeVirmolDescriptor();
     descriptor.m_logging = logging;
     return std::make_unique<CPlugIn>(host, descriptor);
+}
+
+// The first log file of an instance (written so far; flushed at the instance's end).
+inline std::string ReadInstanceLog(int instance)
+{
+    std::ifstream in(GetUserDataDirectory() + "/Virmol_" + std::to_string(instance) + "_Log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Writes "name:call args" for every call into the shared log.
