@@ -1,21 +1,27 @@
 #include "engine/core/CAEEnv.h"
 
 #include "engine/core/CMidiEventListener.h"
+#include "engine/core/CParamContainerMgr.h"
+#include "engine/core/CParameter.h"
+#include "engine/core/CProgramMgr.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSignalFlowMgr.h"
 #include "engine/core/CSynchronizer.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
+#include "engine/core/vmUiServices.h"
 #include "engine/voice/CConversionTableMgr.h"
 #include "engine/voice/CNoise.h"
 #include "engine/voice/vmBandlimitedImpulseTableMgr.h"
 #include "engine/voice/vmPwmCoeffTable.h"
 #include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
 #include "platform/os/UserDataDirectory.h"
+#include "platform/vst/AEffEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -30,6 +36,9 @@ void CopyHostName(char* dst, std::size_t capacity, const std::string& name)
     const std::string cut = name.substr(0, kHostNameChars);
     CopyHostText(dst, capacity, cut.c_str());
 }
+
+// The marker in front of every chunk: the 32-bit integer -2.
+constexpr std::int32_t kChunkMarker = -2;
 
 // Local date and time as the log header and footer show them.
 void FormatNow(char* date, std::size_t dateSize, char* time, std::size_t timeSize)
@@ -52,7 +61,14 @@ int CAEEnv::PeekNextInstanceNumber()
 }
 
 CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
+    : CAEEnv(hostCallback, descriptor, kRootContainerId, descriptor.m_productString, g_layoutAllParameters)
+{
+}
+
+CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor, int rootId,
+               const std::string& rootName, const CLayoutRow* pRootLayout)
     : AudioEffectX(hostCallback, descriptor.m_numPrograms, descriptor.m_numParams),
+      CParamContainer(nullptr, rootId, rootName, pRootLayout),
       m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)), m_instanceNumber(g_nextInstanceNumber++)
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
@@ -73,6 +89,7 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
     BuildServices();
 
     Log("CAEEnv::CAEEnv() 3");
+    AttachToEnvironment(this, m_pParamContainerMgr.get());
     Log("CAEEnv::CAEEnv() 4");
     suspend(); // the instance starts suspended and waits for the host's resume
     Log("CAEEnv::CAEEnv() ok");
@@ -81,9 +98,12 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
 CAEEnv::~CAEEnv()
 {
     Log("CAEEnv::~CAEEnv()");
+    LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
     DeleteServices();
     Log("CAEEnv::~CAEEnv() ok");
+    // The root container's own parameters go while the log and its lock still exist.
+    DeleteParameters();
     CloseLogFiles();
 }
 
@@ -110,6 +130,10 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() vmPrimeNumbers ok");
     m_pCpuDetector = std::make_unique<vmCpuDetector>(0);
     Log("CAEEnv::CAEEnv() vmCpuDetector ok");
+    m_pParamContainerMgr = std::make_unique<CParamContainerMgr>(this);
+    Log("CAEEnv::CAEEnv() CParamContainerMgr ok");
+    m_pProgramMgr = std::make_unique<CProgramMgr>(this, m_pDescriptor->m_numPrograms, kProgramVersion);
+    Log("CAEEnv::CAEEnv() CProgramMgr ok");
     m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
     m_pSched->SetGuardLock(&m_programLock);
     Log("CAEEnv::CAEEnv() CScheduler ok");
@@ -138,6 +162,10 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok");
     m_pCpuDetector.reset();
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
+    m_pParamContainerMgr.reset(); // deletes every module that is a container
+    Log("CAEEnv::~CAEEnv() delete m_pParamContainerMgr ok");
+    m_pProgramMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
     m_pMidi.reset();
     Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
     m_pSync.reset();
@@ -148,6 +176,9 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok");
     m_pSignalFlowMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
+    m_programChunk.clear();
+    m_programChunk.shrink_to_fit();
+    Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");
     m_pConversionTableMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
     m_pPwmCoeffTable.reset();
@@ -259,8 +290,7 @@ void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
     m_pMidi->Suspend();
-    for (CSuspendResumeListener* listener : m_suspendResumeListeners)
-        listener->Suspend();
+    NotifySuspendResumeListeners(false);
 }
 
 void CAEEnv::resume()
@@ -268,8 +298,24 @@ void CAEEnv::resume()
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
     m_pMidi->Resume();
-    for (CSuspendResumeListener* listener : m_suspendResumeListeners)
-        listener->Resume();
+    NotifySuspendResumeListeners(true);
+}
+
+void CAEEnv::NotifySuspendResumeListeners(bool resume)
+{
+    const std::vector<CSuspendResumeListener*> listeners = m_suspendResumeListeners;
+    for (CSuspendResumeListener* listener : listeners)
+    {
+        const bool stillRegistered =
+            std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) !=
+            m_suspendResumeListeners.end();
+        if (!stillRegistered)
+            continue;
+        if (resume)
+            listener->Resume();
+        else
+            listener->Suspend();
+    }
 }
 
 void CAEEnv::setSampleRate(float sampleRate)
@@ -304,7 +350,10 @@ void CAEEnv::ApplyPendingSampleRate()
         return;
     const float rate = m_pendingSampleRate.load();
     if (m_sampleRateInfo.Set(rate))
+    {
         AudioEffectX::setSampleRate(rate);
+        LogF(false, "CAEEnv::ApplyPendingSampleRate(%.0f)", static_cast<double>(rate));
+    }
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -416,4 +465,262 @@ void CAEEnv::RemoveSuspendResumeListener(CSuspendResumeListener* listener)
     m_suspendResumeListeners.erase(
         std::remove(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener),
         m_suspendResumeListeners.end());
+}
+
+// ---- Parameters ----------------------------------------------------------------------------------------
+
+CParameter* CAEEnv::HostParameter(long long index) const
+{
+    return m_pParamContainerMgr != nullptr && index >= 0 && index <= INT32_MAX
+               ? m_pParamContainerMgr->GetAutomatableParameter(static_cast<int>(index))
+               : nullptr;
+}
+
+void CAEEnv::setParameter(vst::int32 index, float value)
+{
+    VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        return;
+    parameter->SetNormalisedValue(value);
+    LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
+         parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
+         static_cast<double>(value), static_cast<double>(parameter->GetValue()));
+}
+
+float CAEEnv::getParameter(vst::int32 index)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    const float normalised = parameter->GetNormalisedValue();
+    LogF(false, "CParamContainerMgr::getParameter(index %d, cont %d, para %d) value %f (%f)", index,
+         parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
+         static_cast<double>(normalised), static_cast<double>(parameter->GetValue()));
+    return normalised;
+}
+
+void CAEEnv::getParameterLabel(vst::int32 index, char* label)
+{
+    // Written fresh: an index out of range gets an empty label rather than text appended to the buffer.
+    char text[kHostTextSize] = "";
+    if (HostParameter(index) != nullptr)
+        CParamContainerMgr::FormatHostLabel(index, text, sizeof(text));
+    CopyHostText(label, kHostTextSize, text);
+}
+
+void CAEEnv::getParameterDisplay(vst::int32 index, char* text)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr || text == nullptr)
+        return;
+    char display[PAR_DISPLAY_TEXT_SIZE];
+    parameter->GetDisplayText(display);
+    CopyHostText(text, kHostTextSize, display);
+}
+
+void CAEEnv::getParameterName(vst::int32 index, char* text)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        CopyHostText(text, kHostTextSize, "index overflow");
+    else
+        CopyHostName(text, kHostTextSize, parameter->GetName());
+}
+
+int CAEEnv::GetParameterId(vst::int32 index)
+{
+    const CParameter* parameter = HostParameter(index);
+    return parameter != nullptr ? parameter->GetId() : -1;
+}
+
+// ---- Programs and chunks -------------------------------------------------------------------------------
+
+void CAEEnv::setProgram(vst::int32 program)
+{
+    VstLogF("<- VST::setProgram(%d)", program);
+    if (m_pProgramMgr->SetCurProgram(program))
+        AudioEffectX::setProgram(program);
+    UpdateDisplay();
+}
+
+void CAEEnv::setProgramName(char* name)
+{
+    // A host's name may lack its terminator: read no more than a program name holds.
+    const std::string text =
+        name != nullptr ? std::string(name, strnlen(name, kHostNameChars)) : std::string();
+    VstLogF("<- VST::setProgramName('%s')", text.c_str());
+    m_pProgramMgr->SetProgramName(text);
+}
+
+void CAEEnv::getProgramName(char* name)
+{
+    CopyHostName(name, kHostTextSize, m_pProgramMgr->GetProgramName(m_pProgramMgr->GetCurProgram()));
+    VstLogF("<- VST::getProgramName() = '%s'", name != nullptr ? name : "");
+}
+
+bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text)
+{
+    bool found = false;
+    std::string answer = "index range error";
+    if (index >= 0 && index < m_pProgramMgr->GetProgramCount())
+    {
+        answer = m_pProgramMgr->GetProgramName(index);
+        found = true;
+    }
+    CopyHostName(text, kHostTextSize, answer);
+    VstLogF("<- VST::getProgramNameIndexed(%d, %d) = '%s', %d", category, index, text != nullptr ? text : "",
+            found ? 1 : 0);
+    return found;
+}
+
+vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
+{
+    VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    std::uint8_t marker[sizeof(kChunkMarker)];
+    std::memcpy(marker, &kChunkMarker, sizeof(marker));
+    m_pProgramMgr->SetChunkHeader(marker, sizeof(marker));
+    m_programChunk.clear();
+    if (!m_pProgramMgr->GetChunk(m_programChunk, isPreset) || m_programChunk.size() > INT32_MAX)
+        m_programChunk.clear();
+    m_pProgramMgr->SetChunkHeader(nullptr, 0);
+    const vst::int32 size = static_cast<vst::int32>(m_programChunk.size());
+    if (data != nullptr)
+        *data = size > 0 ? m_programChunk.data() : nullptr;
+    VstLogF("<- VST::getChunk(size=%d, isPreset=%d) end", size, isPreset ? 1 : 0);
+    return size;
+}
+
+vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
+{
+    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    std::int32_t marker = 0;
+    const bool marked = data != nullptr && byteSize >= static_cast<vst::int32>(sizeof(marker)) &&
+                        (std::memcpy(&marker, data, sizeof(marker)), marker == kChunkMarker);
+    if (marked)
+    {
+        LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
+             isPreset ? 1 : 0);
+        m_pProgramMgr->ReadZippedBuffer(static_cast<const std::uint8_t*>(data) + sizeof(marker),
+                                        byteSize - static_cast<long long>(sizeof(marker)), isPreset);
+        VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
+    }
+    UpdateDisplay();
+    return 0;
+}
+
+bool CAEEnv::copyProgram(vst::int32 destination)
+{
+    VstLogF("<- VST::copyProgram(%d)", destination);
+    return false;
+}
+
+void CAEEnv::SetDefaultProgramBank(const void* pData, long long size)
+{
+    Log("CAEEnv::SetDefaultProgramBank() 1");
+    m_pProgramMgr->ReadZippedBuffer(static_cast<const std::uint8_t*>(pData), size, false);
+    setProgram(0);
+    Log("CAEEnv::SetDefaultProgramBank() ok");
+}
+
+void CAEEnv::SetProgramDirty(const CParameter* pParameter)
+{
+    if (pParameter != nullptr && pParameter->GetStorageClass() == PAR_STORE_PROGRAM &&
+        m_pProgramMgr != nullptr)
+        m_pProgramMgr->SetDirty(true);
+}
+
+// ---- Calls towards the host ----------------------------------------------------------------------------
+
+void CAEEnv::SetEditor(AEffEditor* pEditor)
+{
+    setEditor(pEditor);
+    VstLogF("-> VST::setEditor(%x)", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pEditor)));
+}
+
+bool CAEEnv::IsEditorOpen()
+{
+    return getEditor() != nullptr && getEditor()->isOpen();
+}
+
+void CAEEnv::BeginEdit(vst::int32 index)
+{
+    VstLogF("-> VST::beginEdit(%d)", index);
+    AudioEffectX::beginEdit(index);
+}
+
+void CAEEnv::EndEdit(vst::int32 index)
+{
+    VstLogF("-> VST::endEdit(%d)", index);
+    AudioEffectX::endEdit(index);
+}
+
+void CAEEnv::SetParameterAutomated(CParameter* pParameter, float normalised)
+{
+    if (pParameter == nullptr)
+        return;
+    const int index = pParameter->GetAutomatableIndex();
+    if (index < 0)
+    {
+        pParameter->SetNormalisedValue(normalised);
+        return;
+    }
+    VstLogF("-> VST::setParameterAutomated(%d, %f)", index, static_cast<double>(normalised));
+    AudioEffect::setParameterAutomated(index, normalised);
+}
+
+void CAEEnv::UpdateDisplay()
+{
+    VstLog("-> VST::updateDisplay()");
+    AudioEffectX::updateDisplay();
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------------------
+
+vmUiServices& CAEEnv::GetUi()
+{
+    if (m_pUi != nullptr)
+        return *m_pUi;
+    if (m_pHeadlessUi == nullptr)
+        m_pHeadlessUi = std::make_unique<vmHeadlessUi>(this);
+    return *m_pHeadlessUi;
+}
+
+std::string CAEEnv::GetChunkClipboardFormat(bool isPreset) const
+{
+    return "OrvelKade::" + GetProductName() + (isPreset ? "::Preset)" : "::Bank");
+}
+
+void CAEEnv::CopyProgramChunkToClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::CopyProgramChunkToClipboard(%s)", isPreset ? "Preset" : "Bank");
+    void* data = nullptr;
+    const vst::int32 size = getChunk(&data, isPreset);
+    if (size <= 0 || data == nullptr)
+    {
+        Log("CAEEnv::CopyProgramChunkToClipboard() no program chunk available");
+        return;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (!GetUi().SetClipboardData(GetChunkClipboardFormat(isPreset),
+                                  std::vector<std::uint8_t>(bytes, bytes + size)))
+        Log("CAEEnv::CopyProgramChunkToClipboard() clipboard not available");
+}
+
+void CAEEnv::PasteProgramChunkFromClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::PasteProgramChunkFromClipboard(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<std::uint8_t> chunk;
+    const vmUiServices::ClipboardRead read =
+        GetUi().GetClipboardData(GetChunkClipboardFormat(isPreset), chunk);
+    if (read == vmUiServices::ClipboardRead::kUnavailable)
+    {
+        Log("CAEEnv::PasteProgramChunkFromClipboard() clipboard not available");
+        return;
+    }
+    if (read == vmUiServices::ClipboardRead::kOk && !chunk.empty() && chunk.size() <= INT32_MAX)
+        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
+    else
+        GetUi().ShowMessage("Invalid data format", GetProductName() + " Error",
+                            vmUiServices::kButtonOk | vmUiServices::kIconError);
 }

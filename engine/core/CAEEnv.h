@@ -8,6 +8,7 @@
 // that must not overlap a block take it too. The log may be written from any thread.
 
 #include "engine/core/CNoteTable.h"
+#include "engine/core/CParamContainer.h"
 #include "engine/core/CPlugInDescriptor.h"
 #include "engine/core/CSampleRateInfo.h"
 #include "engine/core/vmCompiler.h"
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,10 +29,15 @@
 class CConversionTable;
 class CConversionTableMgr;
 class CNoise;
+class AEffEditor;
+class CParamContainerMgr;
+class CParameter;
+class CProgramMgr;
 class CMidiEventListener;
 class CScheduler;
 class CSignalFlowMgr;
 class CSynchronizer;
+class vmUiServices;
 class CSuspendResumeListener;
 class vmBandlimitedImpulseTableMgr;
 class vmCpuDetector;
@@ -46,14 +54,24 @@ public:
     virtual void Resume() = 0;
 };
 
-class CAEEnv : public AudioEffectX
+// The environment is also the root parameter container (id 1).
+class CAEEnv : public AudioEffectX, public CParamContainer
 {
 public:
     static constexpr int kMaxOutputPins = 8;
     static constexpr const char* kVendorString = "Orvel Kade";
     static constexpr vst::int32 kVendorVersion = 1000;
+    static constexpr int kRootContainerId = 1;
+    // Version of the programs the program manager creates.
+    static constexpr int kProgramVersion = 300;
+    // Parameter and program texts for the host are cut to this size, terminator included (the vendor and
+    // product strings to the format's 64 bytes).
+    static constexpr std::size_t kHostTextSize = 24;
 
+    // The root container: id 1, named after the product, with a layout that registers every parameter.
     CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
+    CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor, int rootId,
+           const std::string& rootName, const CLayoutRow* pRootLayout);
     ~CAEEnv() override;
 
     // Host calls carrying the instance's behaviour; each is logged.
@@ -72,6 +90,55 @@ public:
     vst::int32 getVendorVersion() override;
     vst::int32 canDo(char* text) override;
     vst::int32 processEvents(vst::VstEvents* events) override;
+
+    // Parameters by host index (the automatable parameters in registration order). Indices out of range
+    // are refused quietly.
+    void setParameter(vst::int32 index, float value) override;
+    float getParameter(vst::int32 index) override;
+    void getParameterLabel(vst::int32 index, char* label) override;
+    void getParameterDisplay(vst::int32 index, char* text) override;
+    void getParameterName(vst::int32 index, char* text) override;
+
+    // Programs and chunks, through the program manager.
+    void setProgram(vst::int32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
+    vst::int32 getChunk(void** data, bool isPreset = false) override;
+    vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+
+    // Parameter id of the index-th automatable parameter; -1 out of range.
+    virtual int GetParameterId(vst::int32 index);
+    // No opcode reaches it; answers false.
+    virtual bool copyProgram(vst::int32 destination);
+
+    // Calls towards the host, for the editor.
+    void SetEditor(AEffEditor* pEditor);
+    bool IsEditorOpen();
+    void BeginEdit(vst::int32 index);
+    void EndEdit(vst::int32 index);
+    // A parameter without host index is set directly; the others through the host's automation.
+    void SetParameterAutomated(CParameter* pParameter, float normalised);
+    void UpdateDisplay();
+
+    // A change of a program parameter marks the current program changed; global settings do not.
+    void SetProgramDirty(const CParameter* pParameter);
+    // Reads the factory bank (a whole bank chunk or file) and selects program 0.
+    void SetDefaultProgramBank(const void* pData, long long size);
+
+    // Chunks on the clipboard, in the formats "OrvelKade::<product>::Preset)" and
+    // "OrvelKade::<product>::Bank".
+    void CopyProgramChunkToClipboard(bool isPreset);
+    void PasteProgramChunkFromClipboard(bool isPreset);
+    std::string GetChunkClipboardFormat(bool isPreset) const;
+
+    // Message boxes, clipboard and file dialogs; headless (logging) until the editor sets its own, which
+    // stays owned by the editor and must be reset to null before it goes.
+    vmUiServices& GetUi();
+    void SetUiServices(vmUiServices* pUi) { m_pUi = pUi; }
+
+    CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
+    CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
 
     // Log (two files per instance in the user data directory; see OpenLogFiles).
     void Log(const char* text, bool flush = false);
@@ -132,6 +199,11 @@ private:
     void DeclareToHost();
     void BuildServices();
     void DeleteServices();
+    // Suspend or Resume of every listener, in registration order; a listener may unregister (itself or
+    // another) from inside its call.
+    void NotifySuspendResumeListeners(bool resume);
+    // The automatable parameter a host index names; null out of range (checked on the full width).
+    CParameter* HostParameter(long long index) const;
 
     std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
     std::atomic<float> m_pendingSampleRate{CSampleRateInfo::kDefaultSampleRate};
@@ -148,6 +220,12 @@ private:
     CSampleRateInfo m_sampleRateInfo;
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
+    std::unique_ptr<CParamContainerMgr> m_pParamContainerMgr;
+    std::unique_ptr<CProgramMgr> m_pProgramMgr;
+    // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
+    std::vector<std::uint8_t> m_programChunk;
+    std::unique_ptr<vmUiServices> m_pHeadlessUi;
+    vmUiServices* m_pUi = nullptr;
     std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CSynchronizer> m_pSync;
     std::unique_ptr<CScheduler> m_pSched;

@@ -121,11 +121,20 @@ void CMidiControllerEventDispatcher::Tick(int)
 
 void CMidiControllerEventDispatcher::Deliver(const Record& record)
 {
-    // Walked by index with the count read each time: a learning handler rebuilds the lists from inside.
+    // A learning handler rebuilds the lists from inside (it leaves the any list and joins its number's), so
+    // each list is walked as it stood when its walk began, skipping objects that have left it since: no
+    // listener is skipped because another one moved.
     for (const CMidiControllableList* pList : {&m_pLists[record.number], &m_pLists[MIDI_CTL_ANY]})
     {
-        for (int i = 0; i < pList->GetCount(); ++i)
-            pList->Get(i)->OnController(record.number, record.value);
+        CMidiControllable* listeners[CMidiControllableList::kCapacity];
+        const int count = pList->GetCount();
+        for (int i = 0; i < count; ++i)
+            listeners[i] = pList->Get(i);
+        for (int i = 0; i < count; ++i)
+        {
+            if (pList->Contains(listeners[i]))
+                listeners[i]->OnController(record.number, record.value);
+        }
     }
 }
 

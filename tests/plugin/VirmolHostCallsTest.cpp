@@ -1,0 +1,110 @@
+// Host calls of the environment through the test host, as a host makes them: parameter and program texts
+// bounded to the host's buffers, refused indices, the pending sample rate, and MIDI inside a block.
+
+#include "tests/plugin/PluginTestSupport.h"
+
+#include <climits>
+#include <cstring>
+
+using virmoltest::PluginTest;
+using virmoltest::ReadFile;
+
+namespace
+{
+// The log of the only instance of a test (instance numbers restart in every test process).
+std::string InstanceLog(const std::filesystem::path& directory)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+    {
+        if (entry.path().filename().string().find("_Log.txt") != std::string::npos)
+            return ReadFile(entry.path());
+    }
+    return "";
+}
+} // namespace
+
+TEST_F(PluginTest, ParameterTextsOutsideTheHostListAreBoundedAndFresh)
+{
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    for (vst::int32 index : {92, -1, INT_MAX, INT_MIN})
+    {
+        char buffer[256];
+        std::memset(buffer, 'x', sizeof(buffer));
+        buffer[255] = '\0';
+        plugin->Dispatch(vst::effGetParamName, index, 0, buffer);
+        EXPECT_STREQ(buffer, "index overflow") << index;
+        std::memset(buffer, 'x', sizeof(buffer));
+        buffer[255] = '\0';
+        plugin->Dispatch(vst::effGetParamLabel, index, 0, buffer);
+        EXPECT_STREQ(buffer, "") << index; // never appended to what the host's buffer held
+        EXPECT_EQ(plugin->GetParameter(index), 0.0f);
+    }
+}
+
+TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
+{
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    struct Case
+    {
+        vst::int32 index;
+        vst::intptr answer;
+        const char* text;
+    };
+    for (const Case& c : {Case{32, 0, "index range error"}, Case{-1, 0, "index range error"},
+                          Case{INT_MIN, 0, "index range error"}, Case{0, 1, "0"}, Case{31, 1, "31"}})
+    {
+        char buffer[256];
+        std::memset(buffer, 'x', sizeof(buffer));
+        buffer[255] = '\0';
+        EXPECT_EQ(plugin->Dispatch(vst::effGetProgramNameIndexed, c.index, 0, buffer), c.answer) << c.index;
+        EXPECT_STREQ(buffer, c.text) << c.index;
+        EXPECT_LT(std::strlen(buffer), 24u);
+    }
+    // A program number beyond the bank, negative or wider than 32 bits, selects nothing.
+    plugin->Dispatch(vst::effSetProgram, 0, 7);
+    for (vst::intptr program : {vst::intptr{-1}, vst::intptr{32}, (vst::intptr{1} << 32) + 3})
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        EXPECT_EQ(plugin->Dispatch(vst::effGetProgram), 7) << program;
+    }
+    char name[] = "Lead";
+    plugin->Dispatch(vst::effSetProgramName, 0, 0, name);
+    EXPECT_EQ(plugin->GetString(vst::effGetProgramName), "Lead");
+    void* chunk = nullptr;
+    EXPECT_EQ(plugin->Dispatch(vst::effGetChunk, 0, 0, &chunk), 0); // no program store yet: no chunk
+}
+
+TEST_F(PluginTest, NewSampleRateWaitsForTheNextBlock)
+{
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    plugin->Stop();
+    plugin->SetSampleRate(48000);
+    plugin->Start();
+    plugin->GetString(vst::effGetEffectName); // a host call: the log is flushed
+    std::string log = InstanceLog(DataDirectory());
+    EXPECT_NE(log.find("<- VST::setSampleRate(48000)\n"), std::string::npos);
+    EXPECT_EQ(log.find("CAEEnv::ApplyPendingSampleRate(48000)"), std::string::npos);
+
+    float left[64] = {}, right[64] = {};
+    float* outputs[2] = {left, right};
+    ASSERT_TRUE(plugin->ProcessBlock(nullptr, outputs, 64));
+    plugin->GetString(vst::effGetEffectName);
+    log = InstanceLog(DataDirectory());
+    const std::size_t applied = log.find("CAEEnv::ApplyPendingSampleRate(48000)\n");
+    ASSERT_NE(applied, std::string::npos);
+    EXPECT_LT(log.find("<- VST::setSampleRate(48000)\n"), applied);
+}
+
+TEST_F(PluginTest, ControllersAndAllNotesOffInsideBlocksDoNotDeadlock)
+{
+    // Controller 123 releases every note from inside the block, which already holds the program lock.
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    plugin->SendMidi({{0, 0x90, 60, 100}, {10, 0xB0, 7, 64}, {20, 0xB0, 123, 0}});
+    std::vector<float> left, right;
+    ASSERT_TRUE(plugin->Render({}, 2048, 256, left, right)) << plugin->LastError();
+    EXPECT_EQ(left.size(), 2048u);
+}
