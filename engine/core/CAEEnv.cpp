@@ -11,6 +11,7 @@
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
 #include "engine/core/vmUiServices.h"
+#include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/voice/CConversionTableMgr.h"
 #include "engine/voice/CNoise.h"
 #include "engine/voice/vmBandlimitedImpulseTableMgr.h"
@@ -145,6 +146,8 @@ void CAEEnv::BuildServices()
     Log("CAEEnv::CAEEnv() CConversionTableMgr ok");
     m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
     Log("CAEEnv::CAEEnv() CSignalFlowMgr ok");
+    m_pModulationSourceStateMgr = std::make_unique<CModulationSourceStateMgr>(this);
+    Log("CAEEnv::CAEEnv() CModulationSourceStateMgr ok");
     m_pNoiseGenerator = std::make_unique<CNoise>(m_sampleRateInfo, m_random);
     Log("CAEEnv::CAEEnv() CNoise ok");
     m_pPwmCoeffTable = std::make_unique<vmPwmCoeffTable>(m_sampleRateInfo, 4000, 8000);
@@ -176,6 +179,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok");
     m_pSignalFlowMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
+    m_pModulationSourceStateMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pModulationSourceStateMgr ok");
     m_programChunk.clear();
     m_programChunk.shrink_to_fit();
     Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");

@@ -34,6 +34,7 @@ class CParamContainerMgr;
 class CParameter;
 class CProgramMgr;
 class CMidiEventListener;
+class CModulationSourceStateMgr;
 class CScheduler;
 class CSignalFlowMgr;
 class CSynchronizer;
@@ -166,6 +167,7 @@ public:
     CMidiEventListener* GetMidi() { return m_pMidi.get(); }
     CSynchronizer* GetSync() { return m_pSync.get(); }
     CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
+    CModulationSourceStateMgr* GetModulationSourceStateMgr() { return m_pModulationSourceStateMgr.get(); }
     vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
     vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
     vmRandomGenerator& GetRandom() { return m_random; }
@@ -236,6 +238,7 @@ private:
     std::unique_ptr<vmBandlimitedImpulseTableMgr> m_pBandlimitedImpulseTableMgr;
     CNoteTable m_noteTable;
     std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
+    std::unique_ptr<CModulationSourceStateMgr> m_pModulationSourceStateMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
 };

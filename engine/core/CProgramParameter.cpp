@@ -16,8 +16,10 @@ const CLayoutRow kLayout[] = {{CProgramParameter::kNoteId, 0, 0, 9, 0.0f},
                               LAYOUT_END_LISTED};
 } // namespace
 
-CProgramParameter::CProgramParameter(CAEEnv* pEnv, int id) : CParamContainer(pEnv, id, "", kLayout)
+CProgramParameter::CProgramParameter(CAEEnv* pEnv, int id)
+    : CParamContainer(pEnv, id, "", kLayout), m_modulationSource(pEnv, false)
 {
+    m_modulationSource.PublishMono(&m_value);
     auto* value = new CParameter(this, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, kValueId, "Param.", 0.0f,
                                  FormatPercent);
     value->SetRange(0.0f, 1.0f);
@@ -31,7 +33,7 @@ void CProgramParameter::OnValueChanged(int id, float value)
 {
     if (id == kValueId)
     {
-        m_value = value;
+        WriteSourceValue(&m_value, value);
         CMidiEventListener* midi = GetEnv() != nullptr ? GetEnv()->GetMidi() : nullptr;
         if (midi != nullptr)
             midi->GetControllerDispatcher()->SetControllerValue(m_controller, value);

@@ -8,6 +8,7 @@
 // and GUI threads; the controller value reaches bound parameters at the next controller tick.
 
 #include "engine/core/CParamContainer.h"
+#include "engine/modulation/CModulationSource.h"
 
 class CParameter;
 
@@ -26,13 +27,17 @@ public:
     // Binds the value to controller number 1..135 (other numbers change nothing).
     void SetController(int number);
 
-    float GetValue() const { return m_value; }
+    float GetValue() const { return ReadSourceValue(&m_value); }
     // The value as a modulation source reads it.
     const float* GetValuePtr() const { return &m_value; }
+    // "PAR 1".."PAR 4" of the modulation choice lists: its mono output is the value. Never out of use.
+    CModulationSource* GetModulationSource() { return &m_modulationSource; }
     int GetController() const { return m_controller; }
 
 private:
+    // Set on the host and GUI threads, read by the audio thread through the modulation source.
     float m_value = 0.0f;
+    CModulationSource m_modulationSource;
     int m_controller = kDefaultController;
     CParameter* m_pControllerParameter;
 };

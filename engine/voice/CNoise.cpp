@@ -101,3 +101,11 @@ void CNoise::Fetch(CNoiseReader& reader, float* dst, int frames) const
     }
     reader.position = (reader.position + reader.step) % m_length;
 }
+
+float CNoise::Next(CNoiseReader& reader) const
+{
+    if (reader.generation != m_generation || reader.position < 0 || reader.position >= m_length)
+        RefreshReader(reader);
+    reader.position = (reader.position + reader.stride) % m_length;
+    return m_pBuffer.get()[reader.position];
+}

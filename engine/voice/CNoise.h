@@ -47,6 +47,11 @@ public:
     // up for an earlier build is refreshed first.
     void Fetch(CNoiseReader& reader, float* dst, int frames) const;
 
+    // One value for a reader that draws single values (random modulation sources, the LFO's random wave):
+    // the reader moves stride values on, wrapping at the end, and the value there is returned. A reader set
+    // up for an earlier build is refreshed first.
+    float Next(CNoiseReader& reader) const;
+
     const float* GetBuffer() const { return m_pBuffer.get(); }
     int GetLength() const { return m_length; }
     int GetGeneration() const { return m_generation; }

@@ -1,0 +1,75 @@
+#pragma once
+// The keyboard as five modulation sources: the note number and the velocity of each voice's note (and of
+// the last note on any voice, as the mono value), and the pitch-wheel position as Pitch, Pitch Up and
+// Pitch Dn (mono only). Values are in 0..1. None of them goes out of use.
+//
+// Owned by the plug-in object; it owns one CKeyboardModSourceChannel per voice, which the voice drives with
+// its notes. All calls come from the audio thread (MIDI dispatch and voice processing), except construction
+// and CreateChannel while the instance is built.
+
+#include "engine/core/CMidiControllable.h"
+#include "engine/modulation/CModulationSource.h"
+
+#include <memory>
+#include <vector>
+
+class CAEEnv;
+class CKeyboardModSource;
+
+class CKeyboardModSourceChannel
+{
+public:
+    explicit CKeyboardModSourceChannel(CKeyboardModSource* pOwner) : m_pOwner(pOwner) {}
+
+    // Note 24 gives 0 and note 114 gives 1 (clamped outside); velocity 127 gives 1.
+    void NoteOn(int note, int velocity);
+    // With notes still held the values follow the newest held note; the mono values follow this channel.
+    void NoteOff(int note, bool notesHeld, int lastNote, int lastVelocity);
+    void Reset();
+
+    float GetNote() const { return m_note; }
+    float GetVelocity() const { return m_velocity; }
+    const float* GetNotePtr() const { return &m_note; }
+    const float* GetVelocityPtr() const { return &m_velocity; }
+
+private:
+    void Set(int note, int velocity);
+
+    CKeyboardModSource* m_pOwner;
+    float m_note = 0.0f;
+    float m_velocity = 0.0f;
+};
+
+class CKeyboardModSource : public CMidiControllable
+{
+public:
+    // Order of the sources ("Note", "Velo", "Pitch", "Pitch Up", "Pitch Dn").
+    static constexpr int kNote = 0;
+    static constexpr int kVelocity = 1;
+    static constexpr int kPitch = 2;
+    static constexpr int kPitchUp = 3;
+    static constexpr int kPitchDown = 4;
+    static constexpr int kSourceCount = 5;
+
+    // Listens to the pitch wheel.
+    explicit CKeyboardModSource(CAEEnv* pEnv);
+    ~CKeyboardModSource() override;
+
+    // The channel of a voice; for voices 0..15 Note and Velo read it from then on.
+    CKeyboardModSourceChannel* CreateChannel(int voice);
+
+    // x: bend position 0..1, 0.5 at rest.
+    void OnPitchBend(float x) override;
+
+    CModulationSource* GetSource(int index);
+    float GetMonoValue(int index) const;
+
+private:
+    friend class CKeyboardModSourceChannel;
+    void SetMono(float note, float velocity);
+
+    CAEEnv* m_pEnv;
+    CModulationSource m_sources[kSourceCount];
+    float m_values[kSourceCount] = {0.0f, 0.0f, 0.5f, 0.0f, 0.0f};
+    std::vector<std::unique_ptr<CKeyboardModSourceChannel>> m_channels;
+};
