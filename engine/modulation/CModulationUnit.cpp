@@ -204,7 +204,9 @@ void CModulationUnit::LeaveTarget()
 
 void CModulationUnit::DisableIfSameTarget(const CModulationTargetMgr* pTargetMgr, int id)
 {
-    if (m_pTargetChoice != nullptr && GetTargetMgr() == pTargetMgr && GetTargetId() == id)
+    // An inactive unit may share the target: it neither drives nor writes it, and it keeps the target the
+    // user or the program gave it until it becomes active itself.
+    if (m_pTargetChoice != nullptr && IsActive() && GetTargetMgr() == pTargetMgr && GetTargetId() == id)
         m_pTargetChoice->SetListIndex(0);
 }
 

@@ -9,9 +9,10 @@
 // target; fixed-target units belong to a module (oscillator, filter, formant effect) and drive one of its
 // parameters for good.
 //
-// Rules that keep units sharing a target apart: only an active unit writes the records; a unit that becomes
-// active writes all of its settings; a unit that goes inactive or leaves its target switches the target
-// off only when no other active unit drives it.
+// Rules that keep units sharing a target apart: a matrix unit that becomes active displaces the other
+// active units on its target; inactive units may share it. Only an active unit writes the records; a unit
+// that becomes active writes all of its settings; a unit that goes inactive or leaves its target switches
+// the target off only when no other active unit drives it.
 //
 // Created with its owner on the host thread, deleted by the container manager. Parameter changes arrive on
 // the thread that sets them (host, GUI, or the audio thread for MIDI controllers), without locks: the fields
@@ -66,7 +67,7 @@ public:
     void UpdateActive();
     // UpdateActive, then the sources in use. Owners call it after SetUnitEnabled.
     void UpdateState();
-    // A matrix unit aimed at target id of the manager gives it up (its target becomes " --- ").
+    // An active matrix unit aimed at target id of the manager gives it up (its target becomes " --- ").
     void DisableIfSameTarget(const CModulationTargetMgr* pTargetMgr, int id);
     // Fixed-target units follow their owning module (an oscillator that is off).
     void SetUnitEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }

@@ -12,7 +12,8 @@ class CModulationUnitList
 {
 public:
     void Add(CModulationUnit* pUnit);
-    // Every unit but pExcept that aims at target id of the manager gives it up (its target becomes " --- ").
+    // Every active unit but pExcept that aims at target id of the manager gives it up (its target becomes
+    // " --- ").
     void DisableSameTarget(const CModulationTargetMgr* pTargetMgr, int id,
                            const CModulationUnit* pExcept) const;
 

@@ -106,4 +106,33 @@ private:
     }
 };
 
+// A module that is always in use (a filter, say) with one target, "Cutoff", and voice channels.
+class FakeModule : public CParamContainer, public CModulationTargetMgr
+{
+public:
+    static constexpr int kCutoff = 3;
+
+    FakeModule(CAEEnv* pEnv, int containerId, int voiceChannels)
+        : CParamContainer(pEnv, containerId, "FakeModule", g_layoutAllParameters), CModulationTargetMgr(pEnv)
+    {
+        cutoff = new CParameter(this, PAR_STORE_PROGRAM, 0, kCutoff, "Cutoff", 0.5f);
+        // The owner's unit declares the target; channels come later, with the voices.
+        m_voiceChannels = voiceChannels;
+    }
+    ~FakeModule() override { channels.clear(); }
+
+    void CreateChannels()
+    {
+        for (int v = 0; v < m_voiceChannels; ++v)
+            channels.push_back(std::make_unique<CModulationTargetMgrChannel>(this, v, kKindVoice));
+    }
+    CModulationTarget* Record(int voice) const { return channels[voice]->FindTarget(kCutoff); }
+
+    CParameter* cutoff;
+    std::vector<std::unique_ptr<CModulationTargetMgrChannel>> channels;
+
+private:
+    int m_voiceChannels;
+};
+
 } // namespace modtest
