@@ -2,6 +2,7 @@
 
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CPlugIn.h"
+#include "engine/core/MidiTestSupport.h"
 #include "support/TestPlugIn.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +87,17 @@ TEST(CKeyboardModSource, LeavesThePitchBendListWhenItGoes)
         ASSERT_EQ(env->GetMidi()->GetPitchBendListeners().GetCount(), 1);
     }
     EXPECT_EQ(env->GetMidi()->GetPitchBendListeners().GetCount(), 0);
+}
+
+// The wheel reaches the sources through the instance's MIDI input.
+TEST_F(CKeyboardModSourceTest, HostPitchBendReachesThePitchSources)
+{
+    miditest::HostEvents events;
+    events.Midi(0, 0xE0, 0x7F, 0x7F).Midi(10, 0xE0, 0, 0);
+    env->GetMidi()->ProcessEvents(events.Get());
+    env->GetMidi()->DispatchEvents(5);
+    EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kPitchUp), 1.0f);
+    env->GetMidi()->DispatchEvents(10);
+    EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kPitch), 0.0f);
+    EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kPitchDown), 1.0f);
 }

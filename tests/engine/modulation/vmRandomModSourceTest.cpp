@@ -2,6 +2,7 @@
 
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CPlugIn.h"
+#include "engine/core/MidiTestSupport.h"
 #include "support/TestPlugIn.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,23 @@ TEST(vmRandomModSource, DrawsWrapAndFollowARebuiltBuffer)
     channel->Next();
     EXPECT_EQ(channel->GetReader().generation, 96000);
     EXPECT_EQ(channel->GetValue(), Expected(noise, 145 * 111 + 15, channel->GetReader().stride, 1));
+}
+
+// Host notes reach the source through the instance's MIDI input: each note on draws, note offs do not.
+TEST(vmRandomModSource, HostNotesDrawTheMonoValue)
+{
+    auto env = testsupport::MakePlugIn();
+    vmRandomModSource random(env.get(), 142);
+    miditest::HostEvents events;
+    events.Midi(0, 0x90, 60, 100).Midi(10, 0x80, 60, 0).Midi(20, 0x90, 62, 100);
+    env->GetMidi()->ProcessEvents(events.Get());
+    env->GetMidi()->DispatchEvents(5);
+    const float first = *random.GetMonoOutput();
+    EXPECT_EQ(first,
+              Expected(*env->GetNoise(), 142 * 111 + 111, random.GetMonoState().GetReader().stride, 1));
+    env->GetMidi()->DispatchEvents(10);
+    EXPECT_EQ(*random.GetMonoOutput(), first) << "a note off draws nothing";
+    env->GetMidi()->DispatchEvents(10);
+    EXPECT_EQ(*random.GetMonoOutput(),
+              Expected(*env->GetNoise(), 142 * 111 + 111, random.GetMonoState().GetReader().stride, 2));
 }
