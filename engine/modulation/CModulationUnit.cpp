@@ -71,7 +71,7 @@ CModulationUnit::CModulationUnit(CAEEnv* pEnv, int containerId, const CLayoutRow
       m_pSourceList2(pSourceList2 != nullptr ? pSourceList2 : pSourceList1), m_pTargetModules(pTargetModules),
       m_pUnitList(pUnitList)
 {
-    CreateParameters(m_pSourceList1, m_pSourceList2);
+    CreateParameters();
     CParamOptionList modules;
     if (m_pTargetModules != nullptr)
         m_pTargetModules->AddToValueList(modules);
@@ -99,7 +99,7 @@ CModulationUnit::CModulationUnit(CModulationTargetMgr* pTargetMgr, int container
         if (pTargetMgr != nullptr)
             pTargetMgr->AddTarget(pTarget);
     }
-    CreateParameters(m_pSourceList1, m_pSourceList2);
+    CreateParameters();
     SetDefaultsFromLayout(pLayout);
 }
 
@@ -111,11 +111,10 @@ CModulationUnit::~CModulationUnit()
     DeleteParameters();
 }
 
-void CModulationUnit::CreateParameters(const CModulationSourceList* pSourceList1,
-                                       const CModulationSourceList* pSourceList2)
+void CModulationUnit::CreateParameters()
 {
-    new CParameter(this, PAR_STORE_PROGRAM, 0, kSource1Id, "", 0.0f, SourceOptions(pSourceList1));
-    new CParameter(this, PAR_STORE_PROGRAM, 0, kSource2Id, "", 0.0f, SourceOptions(pSourceList2));
+    new CParameter(this, PAR_STORE_PROGRAM, 0, kSource1Id, "", 0.0f, SourceOptions(m_pSourceList1));
+    new CParameter(this, PAR_STORE_PROGRAM, 0, kSource2Id, "", 0.0f, SourceOptions(m_pSourceList2));
     new CParameter(this, PAR_STORE_PROGRAM, 0, kInvert1Id, "", 0.0f, kInvertTable);
     new CParameter(this, PAR_STORE_PROGRAM, 0, kInvert2Id, "", 0.0f, kInvertTable);
     new CParameter(this, PAR_STORE_PROGRAM, 0, kCombinationId, "", 0.0f, kCombinationTable);

@@ -88,8 +88,8 @@ public:
 private:
     friend class CModulationSourceStateMgr;
 
-    void CreateParameters(const CModulationSourceList* pSourceList1,
-                          const CModulationSourceList* pSourceList2);
+    // The parameters both kinds share; the unit joins the source-state manager.
+    void CreateParameters();
     void ForgetStateMgr() { m_pStateMgr = nullptr; }
     void UpdateSourcesInUse();
 
