@@ -249,3 +249,23 @@ TEST_F(CModulationUnitTest, ParametersAreStoredButNotAutomatable)
     EXPECT_EQ(Get(*units[0], CModulationUnit::kAmountId), 0.5f);
     EXPECT_EQ(fixedUnit->FindParameter(CModulationUnit::kTargetModuleId), nullptr);
 }
+
+// Two units set up on one target while its LFO is out of use both stay put; when the LFO comes into use
+// they become active in the same pass and the later unit of the list keeps the target.
+TEST_F(CModulationUnitTest, UnitsWakingTogetherOnOneTargetSettleOnOne)
+{
+    Aim(*units[0], kLfo1, 2, FakeLfo::kStepRate, 0.3f);
+    Aim(*units[1], kNote, 2, FakeLfo::kStepRate, 0.8f);
+    ASSERT_FALSE(units[0]->IsActive());
+    ASSERT_EQ(Get(*units[0], CModulationUnit::kTargetParameterId), FakeLfo::kStepRate);
+
+    Anchor(kLfo2);
+    EXPECT_FALSE(units[0]->IsActive());
+    EXPECT_EQ(Get(*units[0], CModulationUnit::kTargetParameterId), -1.0f);
+    EXPECT_TRUE(units[1]->IsActive());
+    EXPECT_FALSE(InUse(1)) << "the displaced unit's source has no user left";
+    const CModulationTarget* pRecord = lfos[1]->Record(FakeLfo::kStepRate);
+    EXPECT_TRUE(pRecord->IsActive());
+    EXPECT_EQ(pRecord->GetAmount(), 0.8f);
+    EXPECT_EQ(pRecord->GetSource1(), note.GetOutput(0));
+}
