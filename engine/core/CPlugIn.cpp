@@ -1,6 +1,8 @@
 #include "engine/core/CPlugIn.h"
 
+#include "engine/core/CGlobalParamMgr.h"
 #include "engine/core/CMidiEventListener.h"
+#include "engine/core/CProgramParameter.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
 #include "engine/core/vmFloatModeGuard.h"
@@ -10,18 +12,71 @@
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
     : CAEEnv(hostCallback, descriptor)
 {
-    Log("CPlugIn::CPlugIn()", true);
+    // The order is part of the program format: host parameter indices follow the order in which the modules
+    // create their automatable parameters. Modules appear in the order their choice lists and routing need.
+    LogStep("1");
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
-    // The host's first frames are one tick of silence, as after every rendered tick.
+
+    m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
+    LogStep("2");
+    LogStep("3"); // the wave lab joins here
+    for (int i = 0; i < kProgramParameterCount; ++i)
+    {
+        m_pProgramParameters[i] = new CProgramParameter(this, kFirstProgramParameterId + i);
+        m_pProgramParameters[i]->SetController(kFirstProgramController + i);
+    }
+    LogStep("4");
+    // The LFOs, sequencers, ADSRs, envelopes and random sources, then their choice lists, join here.
+    LogStep("4.3");
+    LogStep("4.4");
+    LogStep("5");   // modulation units
+    LogStep("5.1"); // wave shapers
+    LogStep("6");   // oscillators and their buddy connectors
+    LogStep("7");   // filters
+    LogStep("8");   // voices
+    LogStep("9");   // effect slots
+    LogStep("10");  // output bus
+    // The routing tables are filled once every module they name exists.
+    LogStep("11");
+    LogStep("12"); // factory bank
+    LogStep("13"); // editor environment
+    LogStep("14");
+    // The held tick of silence the host receives first, as after every rendered tick.
     m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
-    Log("CPlugIn::~CPlugIn()", true);
+    Log("CPlugIn::~CPlugIn() 1", true);
+    // Containers (the global parameters, the program parameters and every module) end with the container
+    // manager when the environment deletes it.
     Log("CPlugIn::~CPlugIn() ok", true);
+}
+
+void CPlugIn::LogStep(const char* step)
+{
+    LogF(true, "CPlugIn::CPlugIn() %s", step);
+}
+
+void CPlugIn::OnValueChanged(int id, float value)
+{
+    switch (id)
+    {
+    case CGlobalParamMgr::kTempoId:
+        GetSync()->SetTempo(value);
+        break;
+    // Voices, wheel mode, gain and high pass reach the voices and the output bus; pitch, detune, wheel and
+    // tuning range reach the oscillators, once those modules exist.
+    default:
+        break;
+    }
+}
+
+CParameter* CPlugIn::GetDescriptionParameter() const
+{
+    return m_pGlobalParams->GetDescriptionParameter();
 }
 
 void CPlugIn::WriteSilence(float** outputs, vst::int32 sampleFrames) const
