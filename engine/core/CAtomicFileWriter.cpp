@@ -1,0 +1,52 @@
+#include "engine/core/CAtomicFileWriter.h"
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<unsigned> g_tempCounter{0};
+
+// Creates a file that did not exist before, named after the target, in the target's folder.
+bool CreateTempFile(const wxString& path, wxFile& file, wxString& tempPath)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        tempPath = wxString::Format("%s.%lu_%u.tmp", path, wxGetProcessId(), g_tempCounter++);
+        if (!wxFileExists(tempPath) && file.Create(tempPath, false, wxS_DEFAULT))
+            return true;
+    }
+    return false;
+}
+
+bool WriteAndClose(wxFile& file, const void* data, std::size_t size)
+{
+    const bool written = size == 0 || file.Write(data, size) == size;
+    const bool flushed = written && file.Flush();
+    const bool closed = file.Close();
+    return written && flushed && closed;
+}
+} // namespace
+
+CAtomicFileWriter::Result CAtomicFileWriter::WriteFile(const wxString& path, const void* data,
+                                                       std::size_t size)
+{
+    wxLogNull quiet;
+    if (path.empty() || wxDirExists(path))
+        return Result::kCannotOpen;
+    wxFile file;
+    wxString tempPath;
+    if (!CreateTempFile(path, file, tempPath))
+        return Result::kCannotOpen;
+    if (!WriteAndClose(file, data, size) || !wxRenameFile(tempPath, path, true))
+    {
+        wxRemoveFile(tempPath);
+        return Result::kWriteFailed;
+    }
+    return Result::kOk;
+}

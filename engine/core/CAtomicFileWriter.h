@@ -1,0 +1,24 @@
+#pragma once
+// Replaces a file as a whole or not at all. The bytes go to a new temporary file in the target's folder;
+// only when every write, the flush to disk and the close have succeeded is it renamed over the target, so a
+// full disk or a failing drive leaves the user's old file as it was. wxWidgets' own log stays silent while
+// it works (inside a host its errors would pop up windows); the caller reports the result.
+//
+// Any thread; file operations only, never on the audio thread.
+
+#include <wx/string.h>
+
+#include <cstddef>
+
+class CAtomicFileWriter
+{
+public:
+    enum class Result
+    {
+        kOk,
+        kCannotOpen,  // no temporary file could be created next to the target, or the target is a folder
+        kWriteFailed, // a write, the flush, the close or the final rename failed; the target is untouched
+    };
+
+    static Result WriteFile(const wxString& path, const void* data, std::size_t size);
+};
