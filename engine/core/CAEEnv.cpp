@@ -135,8 +135,8 @@ void CAEEnv::WriteLogHeader(std::FILE* file)
     char time[64];
     FormatNow(date, sizeof(date), time, sizeof(time));
     std::fprintf(file, "\n\nNEW LOG (id=%x, %d programs, %d parameters, %s, %s)\n",
-                 static_cast<unsigned>(m_instanceNumber), m_pDescriptor->m_numPrograms,
-                 m_pDescriptor->m_numParams, date, time);
+                 static_cast<unsigned>(m_instanceNumber), m_pDescriptor->m_numPrograms, m_pDescriptor->m_numParams,
+                 date, time);
 }
 
 void CAEEnv::WriteLogFooter(std::FILE* file)
