@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dpf-plugins-vst   # third-party VST 2.4 plug-ins the test host must load
   xvfb xauth        # a virtual display for editor tests
+  unzip             # an outside check of the zip archives the tests write
 )
 
 missing=()
