@@ -39,6 +39,13 @@ std::string NameFromWx(const wxString& name)
     return std::string(bytes.data(), bytes.length());
 }
 
+// Zip tools (wxWidgets among them) end a name at its first zero byte; an archive holding such a name, or an
+// empty one, cannot be read back.
+bool IsWritableName(const std::string& name)
+{
+    return !name.empty() && name.find('\0') == std::string::npos;
+}
+
 bool Matches(const std::string& pattern, const wxZipEntry& entry)
 {
     return wxMatchWild(NameToWx(pattern), entry.GetName(wxPATH_UNIX), false);
@@ -221,7 +228,7 @@ bool CZipChunk::OpenForUpdate(const void* bytes, std::size_t size, const std::st
     {
         if (Matches(pattern, *entry))
             continue;
-        if (!ReadCurrentEntry(reader->zip, *entry, content))
+        if (!IsWritableName(NameFromWx(entry->GetName())) || !ReadCurrentEntry(reader->zip, *entry, content))
         {
             Log("CZipChunk::OpenForUpdate() '%s' left out", NameFromWx(entry->GetName()).c_str());
             continue;
@@ -243,6 +250,12 @@ wxOutputStream* CZipChunk::AddEntry(const std::string& name)
 {
     if (!m_pZipOut || !m_writeOk)
         return nullptr;
+    if (!IsWritableName(name))
+    {
+        Log("CZipChunk::AddEntry() name refused");
+        m_writeOk = false;
+        return nullptr;
+    }
     if (!m_pZipOut->PutNextEntry(NameToWx(name), wxDateTime::Now()))
     {
         m_writeOk = false;

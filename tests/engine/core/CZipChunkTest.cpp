@@ -270,7 +270,11 @@ TEST(CZipChunkTest, UpdateReplacesOneEntryAndKeepsTheOthers)
 TEST(CZipChunkTest, UpdateLeavesOutDamagedEntriesAndRefusesADamagedDirectory)
 {
     StoredZipLayout where;
-    Bytes archive = StoredZip({{"00_good.dat", "good"}, {"01_bad.dat", "bad"}, {"02_x.dat", "old"}}, &where);
+    Bytes archive = StoredZip({{"00_good.dat", "good"},
+                               {"01_bad.dat", "bad"},
+                               {std::string("\0\0_zero.dat", 11), "a name no tool reads back"},
+                               {"02_x.dat", "old"}},
+                              &where);
     Patch(archive, where, 1, kChecksum, 0);
     CZipChunk zip;
     ASSERT_TRUE(zip.OpenForUpdate(archive.data(), archive.size(), CZipChunk::MakeEntryPattern(2)));
@@ -292,6 +296,17 @@ TEST(CZipChunkTest, UpdateLeavesOutDamagedEntriesAndRefusesADamagedDirectory)
     EXPECT_FALSE(reader.ListEntries(names));
     Bytes out;
     EXPECT_FALSE(update.Finish(out));
+}
+
+TEST(CZipChunkTest, NamesThatCannotBeReadBackAreNotWritten)
+{
+    CZipChunk zip;
+    ASSERT_TRUE(zip.OpenForWrite());
+    EXPECT_FALSE(zip.AddEntry(std::string("05_a\0b.dat", 10), "x", 1));
+    EXPECT_FALSE(zip.AddEntry("", "x", 1));
+    Bytes archive;
+    EXPECT_FALSE(zip.Finish(archive));
+    EXPECT_TRUE(archive.empty());
 }
 
 // Outside tools accept what we write (skipped where unzip is not installed).
