@@ -10,6 +10,7 @@ packages=(
   dpf-plugins-vst   # third-party VST 2.4 plug-ins the test host must load
   xvfb xauth        # a virtual display for editor tests
   unzip             # an outside check of the zip archives the tests write
+  clang libclang-rt-dev  # libFuzzer for the fuzz target of the readers of stored data
 )
 
 missing=()

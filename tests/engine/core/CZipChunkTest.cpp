@@ -271,11 +271,11 @@ TEST(CZipChunkTest, UpdateLeavesOutDamagedEntriesAndRefusesADamagedDirectory)
 {
     StoredZipLayout where;
     Bytes archive = StoredZip({{"00_good.dat", "good"},
-                               {"01_bad.dat", "bad"},
                                {std::string("\0\0_zero.dat", 11), "a name no tool reads back"},
-                               {"02_x.dat", "old"}},
+                               {"02_x.dat", "old"},
+                               {"01_bad.dat", "bad"}},
                               &where);
-    Patch(archive, where, 1, kChecksum, 0);
+    Patch(archive, where, 3, kChecksum, 0); // the last entry is damaged
     CZipChunk zip;
     ASSERT_TRUE(zip.OpenForUpdate(archive.data(), archive.size(), CZipChunk::MakeEntryPattern(2)));
     ASSERT_TRUE(zip.AddEntry("02_x.dat", "new", 3));
