@@ -2,6 +2,7 @@
 
 #include <wx/file.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -10,6 +11,22 @@
 namespace
 {
 std::atomic<unsigned> g_tempCounter{0};
+
+// The file a path finally names. Renaming over a symbolic link would replace the link with a plain file and
+// leave the file it pointed to stale, so the link's target is what gets replaced.
+wxString FollowLinks(const wxString& path)
+{
+    constexpr int kMaxHops = 8;
+    wxFileName name(path);
+    for (int hop = 0; hop < kMaxHops; ++hop)
+    {
+        const wxFileName target = name.ResolveLink();
+        if (!target.IsOk() || target.GetFullPath() == name.GetFullPath())
+            break;
+        name = target;
+    }
+    return name.GetFullPath();
+}
 
 // Creates a file that did not exist before, named after the target, in the target's folder.
 bool CreateTempFile(const wxString& path, wxFile& file, wxString& tempPath)
@@ -33,11 +50,14 @@ bool WriteAndClose(wxFile& file, const void* data, std::size_t size)
 }
 } // namespace
 
-CAtomicFileWriter::Result CAtomicFileWriter::WriteFile(const wxString& path, const void* data,
+CAtomicFileWriter::Result CAtomicFileWriter::WriteFile(const wxString& givenPath, const void* data,
                                                        std::size_t size)
 {
     wxLogNull quiet;
-    if (path.empty() || wxDirExists(path))
+    if (givenPath.empty())
+        return Result::kCannotOpen;
+    const wxString path = FollowLinks(givenPath);
+    if (wxDirExists(path))
         return Result::kCannotOpen;
     wxFile file;
     wxString tempPath;

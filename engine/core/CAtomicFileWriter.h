@@ -2,7 +2,8 @@
 // Replaces a file as a whole or not at all. The bytes go to a new temporary file in the target's folder;
 // only when every write, the flush to disk and the close have succeeded is it renamed over the target, so a
 // full disk or a failing drive leaves the user's old file as it was. wxWidgets' own log stays silent while
-// it works (inside a host its errors would pop up windows); the caller reports the result.
+// it works (inside a host its errors would pop up windows); the caller reports the result. A path that is a
+// symbolic link keeps being one: the file it points to is replaced.
 //
 // Any thread; file operations only, never on the audio thread.
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/CStreamReader.h"
 #include "engine/core/vmByteOrder.h"
+#include "platform/os/UserDataDirectory.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -15,6 +16,11 @@ CDataFile::CDataFile(CAEEnv* env) : m_error(env) {}
 std::string CDataFile::MakeHeader(const std::string& extension)
 {
     return kHeaderPrefix + extension;
+}
+
+wxString CDataFile::MakeGlobalSettingsPath(const std::string& productName)
+{
+    return wxString::FromUTF8(GetUserDataDirectory() + "/" + productName + "GlobalSettings.vmd");
 }
 
 bool CDataFile::WriteDataFile(const void* bytes, std::size_t size, const wxString& path,

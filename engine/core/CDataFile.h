@@ -29,6 +29,8 @@ public:
     explicit CDataFile(CAEEnv* env = nullptr);
 
     static std::string MakeHeader(const std::string& extension);
+    // "<user data directory>/<product>GlobalSettings.vmd": the global parameters of every instance.
+    static wxString MakeGlobalSettingsPath(const std::string& productName);
 
     bool WriteDataFile(const void* bytes, std::size_t size, const wxString& path,
                        const std::string& extension);

@@ -3,9 +3,12 @@
 #include "engine/core/CAtomicFileWriter.h"
 #include "support/ByteFixtures.h"
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using Result = CAtomicFileWriter::Result;
 
@@ -46,4 +49,20 @@ TEST(CAtomicFileWriterTest, AFailedWriteLeavesTheOldFile)
     }
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"bank.fxb"});
+}
+
+TEST(CAtomicFileWriterTest, ALinkStaysALinkAndItsTargetIsReplaced)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(wxMkdir(dir.File("presets")));
+    const std::string target = dir.File("presets/Lead.fxp");
+    WriteFileBytes(target, ToBytes("old"));
+    ASSERT_EQ(symlink("presets/Lead.fxp", dir.File("link.fxp").c_str()), 0);
+    ASSERT_EQ(CAtomicFileWriter::WriteFile(dir.File("link.fxp"), "new", 3), Result::kOk);
+    EXPECT_EQ(ReadFileBytes(target), ToBytes("new"));
+    wxFileName link(dir.File("link.fxp"));
+    link.DontFollowLink();
+    EXPECT_TRUE(link.Exists(wxFILE_EXISTS_SYMLINK));
+    wxArrayString files;
+    EXPECT_EQ(wxDir::GetAllFiles(dir.Path(), &files), 2u) << "no temporary file is left";
 }

@@ -1,6 +1,7 @@
 // Data files: header, length and payload, and the error text for each way a file can be wrong.
 
 #include "engine/core/CDataFile.h"
+#include "platform/os/UserDataDirectory.h"
 #include "support/ByteFixtures.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,10 @@ TEST(CDataFileTest, MissingFilesAndFailedWrites)
     EXPECT_EQ(data.GetLastError(), "File '" + path + "': write operation failed");
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"kept.vmw"});
+}
+
+TEST(CDataFileTest, GlobalSettingsLiveInTheUserDataDirectory)
+{
+    EXPECT_EQ(CDataFile::MakeGlobalSettingsPath("Virmol"),
+              GetUserDataDirectory() + "/VirmolGlobalSettings.vmd");
 }

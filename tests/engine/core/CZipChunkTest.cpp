@@ -309,22 +309,37 @@ TEST(CZipChunkTest, NamesThatCannotBeReadBackAreNotWritten)
     EXPECT_TRUE(archive.empty());
 }
 
-// Outside tools accept what we write (skipped where unzip is not installed).
+// Outside tools accept what we write (skipped where unzip is not installed): a bank of 32 entries cut out of
+// an fxb file after its 164 bytes of header and marker.
 TEST(CZipChunkTest, UnzipAcceptsOurArchives)
 {
     if (!wxFileExists("/usr/bin/unzip"))
         GTEST_SKIP() << "unzip not installed";
+    std::vector<Entry> bank;
+    for (int i = 0; i < 32; ++i)
+        bank.push_back(
+            {i, i == 1 ? "Caf\xE9" : "P" + std::to_string(i), i == 0 ? kLongContent : std::to_string(i)});
+    Bytes chunk = CVstChunk::MakeMarker();
+    const Bytes archive = WriteArchive(bank);
+    chunk.insert(chunk.end(), archive.begin(), archive.end());
+    Bytes fxb;
+    ASSERT_TRUE(CProgramFileIO(1, 1, 1, 32, 92)
+                    .BuildFile(chunk.data(), static_cast<std::int32_t>(chunk.size()), false, "", fxb));
     ScratchDir dir;
-    const Bytes archive = WriteArchive({{0, "Init", kLongContent}, {1, "Caf\xE9", "one"}, {2, "", ""}});
     const std::string path = dir.File("bank.zip");
-    WriteFileBytes(path, archive);
+    WriteFileBytes(path, Bytes(fxb.begin() + 164, fxb.end()));
     EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
-    std::FILE* pipe = popen(("unzip -p '" + path + "' '00_*.dat'").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string extracted;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        extracted.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(extracted, kLongContent);
+
+    const auto run = [](const std::string& command)
+    {
+        std::string output;
+        std::FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        EXPECT_EQ(pipe != nullptr ? pclose(pipe) : -1, 0) << command;
+        return output;
+    };
+    EXPECT_EQ(run("unzip -Z1 '" + path + "' | LC_ALL=C grep -c '^[0-3][0-9]_.*\\.dat$'"), "32\n");
+    EXPECT_EQ(run("unzip -p '" + path + "' '00_*.dat'"), kLongContent);
 }
