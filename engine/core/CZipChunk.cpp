@@ -39,6 +39,21 @@ std::string NameFromWx(const wxString& name)
     return std::string(bytes.data(), bytes.length());
 }
 
+// Other tools may mark a name as UTF-8; wxWidgets then decodes it as such, whatever conversion it was given.
+bool IsMarkedUtf8(const wxZipEntry& entry)
+{
+    return (entry.GetFlags() & wxZIP_LANG_ENC_UTF8) != 0;
+}
+
+// The bytes of an entry's name as the archive stores them.
+std::string EntryName(const wxZipEntry& entry)
+{
+    if (!IsMarkedUtf8(entry))
+        return NameFromWx(entry.GetName(wxPATH_UNIX));
+    const wxCharBuffer bytes = entry.GetName(wxPATH_UNIX).utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
 // Zip tools (wxWidgets among them) end a name at its first zero byte; an archive holding such a name, or an
 // empty one, cannot be read back.
 bool IsWritableName(const std::string& name)
@@ -158,7 +173,7 @@ bool CZipChunk::ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
     const wxFileOffset size = entry.GetSize();
     if (size < 0 || size > kMaxEntrySize)
     {
-        Log("CZipChunk::ReadEntry() '%s' refused: size %lld", NameFromWx(entry.GetName()).c_str(),
+        Log("CZipChunk::ReadEntry() '%s' refused: size %lld", EntryName(entry).c_str(),
             static_cast<long long>(size));
         return false;
     }
@@ -169,7 +184,7 @@ bool CZipChunk::ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
                        zip.GetLastError() == wxSTREAM_EOF;
     if (!whole)
     {
-        Log("CZipChunk::ReadEntry() '%s' is damaged", NameFromWx(entry.GetName()).c_str());
+        Log("CZipChunk::ReadEntry() '%s' is damaged", EntryName(entry).c_str());
         content.clear();
     }
     return whole;
@@ -187,7 +202,7 @@ bool CZipChunk::ReadEntry(const std::string& pattern, std::vector<unsigned char>
         if (!Matches(pattern, *entry))
             continue;
         if (name != nullptr)
-            *name = NameFromWx(entry->GetName(wxPATH_UNIX));
+            *name = EntryName(*entry);
         return ReadCurrentEntry(reader->zip, *entry, content);
     }
     return false;
@@ -201,7 +216,7 @@ bool CZipChunk::ListEntries(std::vector<std::string>& names)
     if (!reader)
         return false;
     for (std::unique_ptr<wxZipEntry> entry = reader->Next(); entry; entry = reader->Next())
-        names.push_back(NameFromWx(entry->GetName(wxPATH_UNIX)));
+        names.push_back(EntryName(*entry));
     return reader->ReachedEnd();
 }
 
@@ -228,13 +243,16 @@ bool CZipChunk::OpenForUpdate(const void* bytes, std::size_t size, const std::st
     {
         if (Matches(pattern, *entry))
             continue;
-        if (!IsWritableName(NameFromWx(entry->GetName())) || !ReadCurrentEntry(reader->zip, *entry, content))
+        const std::string name = EntryName(*entry);
+        if (!IsWritableName(name) || !ReadCurrentEntry(reader->zip, *entry, content))
         {
-            Log("CZipChunk::OpenForUpdate() '%s' left out", NameFromWx(entry->GetName()).c_str());
+            Log("CZipChunk::OpenForUpdate() '%s' left out", name.c_str());
             continue;
         }
-        // The entry was read whole, so its raw bytes are sound; copying them keeps them as they are.
-        if (!m_pZipOut->CopyEntry(entry.release(), reader->zip))
+        // The entry was read whole, so its raw bytes are sound; copying them keeps them as they are. A name
+        // marked UTF-8 would be re-encoded by the copy, so such an entry is written anew under its bytes.
+        if (IsMarkedUtf8(*entry) ? !AddEntry(name, content.data(), content.size())
+                                 : !m_pZipOut->CopyEntry(entry.release(), reader->zip))
             m_writeOk = false;
     }
     if (!reader->ReachedEnd() || !m_writeOk)
@@ -248,6 +266,7 @@ bool CZipChunk::OpenForUpdate(const void* bytes, std::size_t size, const std::st
 
 wxOutputStream* CZipChunk::AddEntry(const std::string& name)
 {
+    wxLogNull quiet;
     if (!m_pZipOut || !m_writeOk)
         return nullptr;
     if (!IsWritableName(name))
@@ -276,6 +295,7 @@ bool CZipChunk::AddEntry(const std::string& name, const void* data, std::size_t 
 
 bool CZipChunk::Finish(std::vector<unsigned char>& archive)
 {
+    wxLogNull quiet;
     archive.clear();
     if (!m_pZipOut)
         return false;

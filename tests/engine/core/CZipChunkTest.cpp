@@ -343,3 +343,27 @@ TEST(CZipChunkTest, UnzipAcceptsOurArchives)
     EXPECT_EQ(run("unzip -Z1 '" + path + "' | LC_ALL=C grep -c '^[0-3][0-9]_.*\\.dat$'"), "32\n");
     EXPECT_EQ(run("unzip -p '" + path + "' '00_*.dat'"), kLongContent);
 }
+
+// Other tools may mark names as UTF-8 and use characters Latin-1 lacks; such entries are still found,
+// listed and kept by updates.
+TEST(CZipChunkTest, NamesMarkedAsUtf8AreKept)
+{
+    StoredZipLayout where;
+    const std::string omega = "05_\xCE\xA9mega.dat";
+    Bytes archive = StoredZip({{omega, "five"}, {"06_x.dat", "six"}}, &where);
+    const std::uint32_t utf8 = 0x0800;
+    PutLE16(archive, where.localHeaders[0] + 6, utf8);
+    PutLE16(archive, where.centralHeaders[0] + 8, utf8);
+    std::string name;
+    EXPECT_EQ(ReadIndex(archive, 5, &name), "five");
+    EXPECT_EQ(name, omega);
+
+    CZipChunk zip;
+    ASSERT_TRUE(zip.OpenForUpdate(archive.data(), archive.size(), CZipChunk::MakeEntryPattern(6)));
+    ASSERT_TRUE(zip.AddEntry("06_y.dat", "new six", 7));
+    Bytes updated;
+    ASSERT_TRUE(zip.Finish(updated));
+    EXPECT_EQ(ReadIndex(updated, 5, &name), "five");
+    EXPECT_EQ(name, omega);
+    EXPECT_EQ(ReadIndex(updated, 6), "new six");
+}
