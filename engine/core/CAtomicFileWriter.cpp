@@ -41,6 +41,14 @@ bool CreateTempFile(const wxString& path, wxFile& file, wxString& tempPath)
     return false;
 }
 
+// The new file takes the permissions of the one it replaces (a file shared with others stays readable).
+void CopyPermissions(const wxString& from, const wxString& to)
+{
+    wxStructStat status;
+    if (wxStat(from, &status) == 0)
+        wxFileName(to).SetPermissions(static_cast<int>(status.st_mode & 0777));
+}
+
 bool WriteAndClose(wxFile& file, const void* data, std::size_t size)
 {
     const bool written = size == 0 || file.Write(data, size) == size;
@@ -57,13 +65,17 @@ CAtomicFileWriter::Result CAtomicFileWriter::WriteFile(const wxString& givenPath
     if (givenPath.empty())
         return Result::kCannotOpen;
     const wxString path = FollowLinks(givenPath);
-    if (wxDirExists(path))
+    // A file the user may not write (one made read-only to protect it) is not replaced either.
+    if (wxDirExists(path) || (wxFileExists(path) && !wxFile::Access(path, wxFile::write)))
         return Result::kCannotOpen;
     wxFile file;
     wxString tempPath;
     if (!CreateTempFile(path, file, tempPath))
         return Result::kCannotOpen;
-    if (!WriteAndClose(file, data, size) || !wxRenameFile(tempPath, path, true))
+    const bool written = WriteAndClose(file, data, size);
+    if (written && wxFileExists(path))
+        CopyPermissions(path, tempPath);
+    if (!written || !wxRenameFile(tempPath, path, true))
     {
         wxRemoveFile(tempPath);
         return Result::kWriteFailed;

@@ -66,3 +66,15 @@ TEST(CAtomicFileWriterTest, ALinkStaysALinkAndItsTargetIsReplaced)
     wxArrayString files;
     EXPECT_EQ(wxDir::GetAllFiles(dir.Path(), &files), 2u) << "no temporary file is left";
 }
+
+TEST(CAtomicFileWriterTest, TheReplacementKeepsThePermissions)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("shared.fxb");
+    WriteFileBytes(path, ToBytes("old"));
+    ASSERT_TRUE(wxFileName(path).SetPermissions(0640));
+    ASSERT_EQ(CAtomicFileWriter::WriteFile(path, "new", 3), Result::kOk);
+    wxStructStat status;
+    ASSERT_EQ(wxStat(path, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
