@@ -367,3 +367,23 @@ TEST(CZipChunkTest, NamesMarkedAsUtf8AreKept)
     EXPECT_EQ(name, omega);
     EXPECT_EQ(ReadIndex(updated, 6), "new six");
 }
+
+TEST(CZipChunkTest, ArchiveCommentsAreReadAndKept)
+{
+    StoredZipLayout where;
+    Bytes archive = StoredZip({{"00_a.dat", "a"}, {"01_b.dat", "b"}}, &where);
+    const std::string comment = "made elsewhere PK\x05\x06";
+    PutLE16(archive, where.endRecord + 20, static_cast<std::uint32_t>(comment.size()));
+    archive.insert(archive.end(), comment.begin(), comment.end());
+    EXPECT_EQ(ReadIndex(archive, 1), "b");
+
+    CZipChunk zip;
+    ASSERT_TRUE(zip.OpenForUpdate(archive.data(), archive.size(), CZipChunk::MakeEntryPattern(0)));
+    ASSERT_TRUE(zip.AddEntry("00_new.dat", "new", 3));
+    Bytes updated;
+    ASSERT_TRUE(zip.Finish(updated));
+    EXPECT_EQ(std::string(updated.end() - static_cast<std::ptrdiff_t>(comment.size()), updated.end()),
+              comment);
+    EXPECT_EQ(ReadIndex(updated, 0), "new");
+    EXPECT_EQ(ReadIndex(updated, 1), "b");
+}
