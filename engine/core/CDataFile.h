@@ -1,5 +1,5 @@
 #pragma once
-// The system's own small data files (module data and global settings "vmd", wave specifications "vmw"):
+// The system's own small data files (module data and global settings "vmd", custom waves "vmw"):
 // the text "Orvel Kade;Virmol;" and the extension (no terminator), the payload length as a little-endian
 // int32, then the payload, a program blob (CProgramBlob).
 //
