@@ -4,6 +4,8 @@
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
 #include "engine/core/vmFloatModeGuard.h"
+#include "engine/voice/CPolySynth.h"
+#include "engine/voice/vmOutputBus.h"
 
 #include <algorithm>
 
@@ -13,14 +15,19 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     Log("CPlugIn::CPlugIn()", true);
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
-    // The host's first frames are one tick of silence, as after every rendered tick.
-    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
+    // The voices take their channels from the modules built before them.
+    CPolySynthModules voiceModules;
+    m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
+    Log("CPlugIn::CPlugIn() 8", true);
+    m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
+    Log("CPlugIn::CPlugIn() 10", true);
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn()", true);
+    m_pOutputBus.reset();
     Log("CPlugIn::~CPlugIn() ok", true);
 }
 
@@ -60,14 +67,14 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
 
 int CPlugIn::CopyToHost(float** outputs, int offset, int wanted)
 {
-    const int frames = std::min(m_heldFrames, wanted);
-    for (int channel = 0; channel < m_effect.numOutputs; ++channel)
-    {
-        if (outputs[channel] != nullptr)
-            std::fill(outputs[channel] + offset, outputs[channel] + offset + frames, 0.0f);
-    }
-    m_heldFrames -= frames;
-    return frames;
+    float* pLeft = outputs[0] != nullptr ? outputs[0] + offset : nullptr;
+    float* pRight = m_effect.numOutputs > 1 && outputs[1] != nullptr ? outputs[1] + offset : nullptr;
+    return m_pOutputBus->CopyToHost(&pLeft, &pRight, &wanted);
+}
+
+int CPlugIn::GetHeldFrames() const
+{
+    return m_pOutputBus->GetBufferedFrames();
 }
 
 void CPlugIn::PassTime(int frames)
@@ -79,5 +86,8 @@ void CPlugIn::PassTime(int frames)
 
 void CPlugIn::RenderSubBlock()
 {
-    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
+    m_pOutputBus->ClearInput();
+    m_pPolySynth->ProcessVoices();
+    // The effect slots render here, in slot order, adding into later slots or the output bus.
+    m_pOutputBus->FinishTick();
 }

@@ -7,6 +7,11 @@
 
 #include "engine/core/CAEEnv.h"
 
+#include <memory>
+
+class CPolySynth;
+class vmOutputBus;
+
 class CPlugIn : public CAEEnv
 {
 public:
@@ -20,7 +25,10 @@ public:
     void RenderSubBlock();
 
     // Frames of the last rendered tick not yet copied to the host.
-    int GetHeldFrames() const { return m_heldFrames; }
+    int GetHeldFrames() const;
+
+    CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
 private:
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
@@ -29,6 +37,7 @@ private:
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
 
-    // Until the output bus renders voices, a tick is silence; the held count keeps the loop's timing exact.
-    int m_heldFrames = 0;
+    // Owned by the container manager, which deletes it with the environment's services.
+    CPolySynth* m_pPolySynth = nullptr;
+    std::unique_ptr<vmOutputBus> m_pOutputBus;
 };
