@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -228,4 +231,25 @@ TEST_F(vmOutputBusTest, FramesHeldAcrossASampleRateChangeStayReadable)
     m_pBus->ClearInput();
     m_pBus->FinishTick();
     EXPECT_EQ(m_pBus->GetBufferedFrames(), m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick());
+}
+
+TEST_F(vmOutputBusTest, HighPassChangesFromOtherThreadsWaitForTheEndOfTheBlock)
+{
+    std::atomic<bool> done{false};
+    std::thread gui;
+    {
+        // The test thread plays the audio thread in the middle of a block.
+        wxCriticalSectionLocker block(m_pPlugIn->GetProgramLock());
+        gui = std::thread(
+            [&]
+            {
+                m_pBus->SetHighPass(500.0f);
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done.load());
+        EXPECT_FALSE(m_pBus->IsHighPassOn());
+    }
+    gui.join();
+    EXPECT_TRUE(m_pBus->IsHighPassOn());
 }
