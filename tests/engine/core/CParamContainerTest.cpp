@@ -161,11 +161,7 @@ TEST(CParamContainerMgr, TeardownDeletesWhatOwnersLeftAndLogsEach)
             "CParamContainerMgr::~CParamContainerMgr() don't delete 0 <Virmol ID(0-0-1)>:  (0 params)\n"),
         std::string::npos)
         << log;
-    // The plug-in's own modules register before the test's container, so its number is not fixed here.
-    const std::size_t lfo = log.find(" <LFO ID(0-0-11)>:  (1 params)\n");
-    ASSERT_NE(lfo, std::string::npos) << log;
-    const std::size_t line = log.rfind('\n', lfo) + 1;
-    const std::string deleted = "CParamContainerMgr::~CParamContainerMgr() delete ";
-    EXPECT_EQ(log.compare(line, deleted.size(), deleted), 0) << log;
+    EXPECT_NE(log.find("CParamContainerMgr::~CParamContainerMgr() delete 1 <LFO ID(0-0-11)>:  (1 params)\n"),
+              std::string::npos);
     EXPECT_EQ(log.find("Early ID"), std::string::npos);
 }

@@ -24,7 +24,7 @@ TEST(CPlugInRealTime, CounterSeesAnAllocation)
 
 TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
 {
-    auto plugin = enginetest::MakeInstance(true);
+    auto plugin = testsupport::MakePlugIn(true);
     plugin->resume();
     plugin->GetPolySynth()->SetVoiceCount(8);
 

@@ -1,5 +1,6 @@
 // The plug-in's voices and output bus: where construction puts them, and the block loop driving them.
 
+#include "engine/core/CGlobalParamMgr.h"
 #include "engine/core/CParamContainerMgr.h"
 #include "engine/core/CSignalFlowMgr.h"
 #include "engine/voice/CChannelMgr.h"
@@ -15,7 +16,7 @@
 
 TEST(CPlugInVoices, ConstructionBuildsTheVoicesThenTheOutputBus)
 {
-    auto plugin = enginetest::MakeInstance(true);
+    auto plugin = testsupport::MakePlugIn(true);
     const std::string log = enginetest::CurrentLog(*plugin);
     std::size_t position = 0;
     for (const char* line :
@@ -35,7 +36,7 @@ TEST(CPlugInVoices, ConstructionBuildsTheVoicesThenTheOutputBus)
 
 TEST(CPlugInVoices, HostNotesReachTheVoicesAtTheTickBoundary)
 {
-    auto plugin = enginetest::MakeInstance(false);
+    auto plugin = testsupport::MakePlugIn(false);
     plugin->resume();
     CChannelMgr& voices = plugin->GetPolySynth()->GetChannelMgr();
     miditest::HostEvents events;
@@ -48,4 +49,24 @@ TEST(CPlugInVoices, HostNotesReachTheVoicesAtTheTickBoundary)
     EXPECT_EQ(voices.GetLastNote(), 64);
     plugin->processReplacing(nullptr, outputs, 300);
     EXPECT_EQ(voices.GetActiveCount(), 0) << "controller 123 frees every voice";
+}
+
+TEST(CPlugInVoices, GlobalParametersReachTheVoicesAndTheOutputBus)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    CGlobalParamMgr& globals = *plugin->GetGlobalParams();
+    CChannelMgr& voices = plugin->GetPolySynth()->GetChannelMgr();
+    vmOutputBus& bus = *plugin->GetOutputBus();
+
+    globals.SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f); // "16"
+    EXPECT_EQ(voices.GetChannelCount(), 16);
+    globals.SetParameterValue(CGlobalParamMgr::kVoicesId, 0.0f); // "1"
+    EXPECT_EQ(voices.GetChannelCount(), 1);
+    globals.SetParameterValue(CGlobalParamMgr::kWheelModeId, 2.0f); // "last"
+    EXPECT_EQ(voices.GetRunMode(), RUN_MODE_LAST);
+    globals.SetParameterValue(CGlobalParamMgr::kGainId, 0.5f);
+    EXPECT_EQ(bus.GetMasterGain(), 0.5f);
+    EXPECT_FALSE(bus.IsHighPassOn());
+    globals.SetParameterValue(CGlobalParamMgr::kHighPassId, 0.0f); // 16 Hz: any applied value turns it on
+    EXPECT_TRUE(bus.IsHighPassOn());
 }

@@ -52,11 +52,8 @@ protected:
         m_slot.SetOutputTargets(&m_slotTargets);
     }
 
-    std::unique_ptr<CPlugIn> m_pEnv = miditest::MakeInstance(true);
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = miditest::MakeInstance(true);
     CSignalFlowMgr* m_pMgr = m_pEnv->GetSignalFlowMgr();
-    // The plug-in's own components (its output bus) registered before the test's.
-    const int m_pluginSources = m_pMgr->GetSourceCount();
-    const int m_pluginViaDrains = m_pMgr->GetViaDrainCount();
     TestComponent m_osc1{m_pEnv.get(), SFC_TYPE_SOURCE, "Osc1", 16};
     TestComponent m_osc2{m_pEnv.get(), SFC_TYPE_SOURCE, "Osc2", 16};
     TestComponent m_filter{m_pEnv.get(), SFC_TYPE_VIA, "Filter1", 16};
@@ -68,8 +65,8 @@ protected:
 
 TEST_F(CSignalFlowTest, ListsAreCopiedAndStartAtTheirFirstEntry)
 {
-    EXPECT_EQ(m_pMgr->GetSourceCount(), m_pluginSources + 2);
-    EXPECT_EQ(m_pMgr->GetViaDrainCount(), m_pluginViaDrains + 3);
+    EXPECT_EQ(m_pMgr->GetSourceCount(), 2);
+    EXPECT_EQ(m_pMgr->GetViaDrainCount(), 3);
     EXPECT_EQ(m_osc1.GetOutputTargets().GetName(), "Default");
     EXPECT_EQ(m_slot.GetOutputTargets().GetName(), "Slot");
     EXPECT_EQ(m_osc1.GetChannel(3)->GetOutputBlock(), m_filter.GetInputBlock(0));
@@ -236,5 +233,5 @@ TEST_F(CSignalFlowTest, ATargetThatGoesAwayDisconnectsItsSources)
     EXPECT_EQ(m_osc1.GetOutputComponent(), nullptr);
     EXPECT_FALSE(m_osc1.GetChannel(0)->IsOutputConnected());
     EXPECT_FALSE(m_osc1.IsOutputConnected());
-    EXPECT_EQ(m_pMgr->GetViaDrainCount(), m_pluginViaDrains + 3);
+    EXPECT_EQ(m_pMgr->GetViaDrainCount(), 3);
 }

@@ -3,8 +3,8 @@
 // every call it gets into a shared log, and builders of host event lists.
 
 #include "engine/core/CMidiControllable.h"
-#include "engine/core/CPlugIn.h"
 #include "platform/os/UserDataDirectory.h"
+#include "support/TestEnv.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,17 +16,12 @@
 namespace miditest
 {
 
-inline vst::intptr SilentHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using testsupport::SilentHost;
 
-inline std::unique_ptr<CPlugIn> MakeInstance(bool logging = false,
-                                             vst::audioMasterCallback host = &SilentHost)
+inline std::unique_ptr<testsupport::CTestEnv> MakeInstance(bool logging = false,
+                                                           vst::audioMasterCallback host = &SilentHost)
 {
-    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-    descriptor.m_logging = logging;
-    return std::make_unique<CPlugIn>(host, descriptor);
+    return testsupport::MakeEnv(logging, host);
 }
 
 // The first log file of an instance (written so far; flushed at the instance's end).

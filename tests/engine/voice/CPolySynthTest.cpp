@@ -21,15 +21,13 @@ using namespace voicetest;
 
 namespace
 {
-// One voice manager on a plug-in instance whose own voices are taken off the MIDI input, so that every note
-// reaches only the voices under test. Oscillator 1 is gated by ADSR 1 and routed through one filter.
+// One voice manager on a bare environment, so that every note reaches only the voices under test.
+// Oscillator 1 is gated by ADSR 1 and routed through one filter.
 class CPolySynthTest : public testing::Test
 {
 protected:
     CPolySynthTest()
     {
-        m_pPlugIn->GetMidi()->UnregisterControllable(&m_pPlugIn->GetPolySynth()->GetChannelMgr(),
-                                                     CMidiEventListener::kRegisterNotes);
         m_modules.pKeyboard = &m_keyboard;
         m_modules.oscillators.Add(&m_osc);
         m_modules.filters.Add(&m_filter);
@@ -38,7 +36,7 @@ protected:
         m_modules.adsrs.Add(&m_adsr2);
         m_modules.envelopes.Add(&m_envelope);
         m_modules.randomSources.Add(&m_random);
-        m_pSynth = std::make_unique<CPolySynth>(m_pPlugIn.get(), -1, m_modules);
+        m_pSynth = std::make_unique<CPolySynth>(m_pEnv.get(), -1, m_modules);
     }
 
     CChannelMgr& Mgr() { return m_pSynth->GetChannelMgr(); }
@@ -47,19 +45,19 @@ protected:
     // Notes go through the MIDI input, which keeps the held keys and names the newest one on release.
     void Dispatch()
     {
-        m_pPlugIn->GetMidi()->MergeQueuedEvents();
-        m_pPlugIn->GetMidi()->DispatchEvents(0);
+        m_pEnv->GetMidi()->MergeQueuedEvents();
+        m_pEnv->GetMidi()->DispatchEvents(0);
     }
     // Returns the voice that took the note.
     int Press(int note)
     {
-        m_pPlugIn->GetMidi()->SendNoteOn(note, 100);
+        m_pEnv->GetMidi()->SendNoteOn(note, 100);
         Dispatch();
         return static_cast<CPolySynthChannel*>(Mgr().GetLastChannel())->GetVoice();
     }
     void Release(int note)
     {
-        m_pPlugIn->GetMidi()->SendNoteOff(note);
+        m_pEnv->GetMidi()->SendNoteOff(note);
         Dispatch();
     }
     // Keys are written as +note (press) and -note (release).
@@ -87,9 +85,9 @@ protected:
         return static_cast<int>(std::count(m_log.begin(), m_log.end(), entry));
     }
 
-    std::unique_ptr<CPlugIn> m_pPlugIn = enginetest::MakeInstance(true);
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = enginetest::MakeInstance(true);
     Log m_log;
-    FakeOscillatorModule m_osc{m_pPlugIn.get(), m_log, 0, 0.0f, 1.0f};
+    FakeOscillatorModule m_osc{m_pEnv.get(), m_log, 0, 0.0f, 1.0f};
     FakeFilterModule m_filter{m_log, "filter", 0};
     FakeSequencerModule m_sequencer{m_log, "seq", 0};
     FakeAdsrModule m_adsr1{m_log, "adsr", 0};
@@ -129,7 +127,7 @@ TEST_F(CPolySynthTest, AllocationScenarios)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_pSynth = std::make_unique<CPolySynth>(m_pPlugIn.get(), -1, m_modules);
+        m_pSynth = std::make_unique<CPolySynth>(m_pEnv.get(), -1, m_modules);
         m_pSynth->SetVoiceCount(c.voices);
         EXPECT_EQ(Play(c.keys), c.expectedVoices);
         for (int key : c.keys)
@@ -237,7 +235,7 @@ TEST_F(CPolySynthTest, WithoutAGatingEnvelopeAVoiceEndsOnlyByAllNotesOffOrSteali
     m_adsr1.Channel(1).EndRelease();
     EXPECT_EQ(ActiveVoices(), (std::vector<int>{0, 1}));
     EXPECT_EQ(Press(64), 1) << "stolen";
-    m_pPlugIn->GetMidi()->AllNotesOff();
+    m_pEnv->GetMidi()->AllNotesOff();
     EXPECT_TRUE(ActiveVoices().empty());
     EXPECT_TRUE(Voice(1).IsFree());
 }
@@ -295,7 +293,7 @@ TEST_F(CPolySynthTest, ReducingTheVoiceCountWhilePlayingStrandsNoNoteAndWrapsThe
         m_filter.Channel(voice).EndFade();
     }
     EXPECT_TRUE(ActiveVoices().empty());
-    EXPECT_NE(enginetest::CurrentLog(*m_pPlugIn).find("CChannelMgr::NoteOff(40): no channel assigned!"),
+    EXPECT_NE(enginetest::CurrentLog(*m_pEnv).find("CChannelMgr::NoteOff(40): no channel assigned!"),
               std::string::npos);
 }
 
@@ -347,7 +345,7 @@ TEST_F(CPolySynthTest, ChangesFromOtherThreadsWaitForTheEndOfTheBlock)
         std::atomic<bool> done{false};
         std::thread other;
         {
-            wxCriticalSectionLocker block(m_pPlugIn->GetProgramLock());
+            wxCriticalSectionLocker block(m_pEnv->GetProgramLock());
             other = std::thread(
                 [&]
                 {

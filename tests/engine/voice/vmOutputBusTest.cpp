@@ -6,7 +6,7 @@
 #include "engine/core/CMidiEventListener.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmGainKernels.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@ constexpr double kPi = 3.14159265358979323846;
 class vmOutputBusTest : public testing::Test
 {
 protected:
-    std::unique_ptr<CPlugIn> m_pPlugIn = testsupport::MakePlugIn();
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = testsupport::MakeEnv();
     std::unique_ptr<vmOutputBus> m_pBus = NewBus();
 
     std::unique_ptr<vmOutputBus> NewBus()
     {
-        return std::make_unique<vmOutputBus>(m_pPlugIn.get(), SFC_TYPE_DRAIN, "");
+        return std::make_unique<vmOutputBus>(m_pEnv.get(), SFC_TYPE_DRAIN, "");
     }
 
     // Renders ticks whose samples come from signal(frame index) and hands them to the host in blocks of
@@ -69,7 +69,7 @@ protected:
     // Gain in dB of a sine of freqHz through the bus: the peak of the last of three seconds.
     double GainDb(double freqHz)
     {
-        const float rateHz = m_pPlugIn->GetSampleRateInfo().GetSampleRate();
+        const float rateHz = m_pEnv->GetSampleRateInfo().GetSampleRate();
         const int frames = static_cast<int>(rateHz) * 3;
         const auto sine = [&](long i)
         { return static_cast<float>(std::sin(2.0 * kPi * freqHz * i / rateHz)); };
@@ -100,7 +100,7 @@ float Noise(long i)
 
 TEST_F(vmOutputBusTest, StartsHoldingOneTickOfSilence)
 {
-    const int tick = m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick();
+    const int tick = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
     EXPECT_EQ(m_pBus->GetBufferedFrames(), tick);
     std::vector<float> left(tick + 1, 1.0f), right(tick + 1, 1.0f);
     float* pLeft = left.data();
@@ -115,7 +115,7 @@ TEST_F(vmOutputBusTest, StartsHoldingOneTickOfSilence)
 
 TEST_F(vmOutputBusTest, HostBlockSizesGiveTheSameStreamOneTickLate)
 {
-    const int tick = m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick();
+    const int tick = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
     const int total = 20000;
     for (int blockFrames : {1, 7, 44, 100, 512, 4096})
     {
@@ -138,7 +138,7 @@ TEST_F(vmOutputBusTest, UnityGainLeavesSamplesBitIdenticalAndOtherGainsScale)
         SCOPED_TRACE(sse);
         m_pBus = NewBus();
         m_pBus->SetUseSse(sse);
-        const int tick = m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick();
+        const int tick = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
         auto output = Stream(Noise, 4000, 100);
         for (int i = tick; i < 4000; ++i)
         {
@@ -178,7 +178,7 @@ TEST_F(vmOutputBusTest, DefaultHiPassCutsAboutThreeTimesAboveItsSetting)
         SCOPED_TRACE(rateHz);
         m_pBus = NewBus();
         m_pBus->SetHighPass(NormToFrequency(0.0f));
-        testsupport::ApplySampleRate(*m_pPlugIn, rateHz);
+        testsupport::ApplySampleRate(*m_pEnv, rateHz);
         EXPECT_TRUE(m_pBus->IsHighPassOn());
         EXPECT_NEAR(GainDb(49.7), -3.01, 0.1);
         EXPECT_NEAR(GainDb(16.0), -13.98, 0.2);
@@ -202,7 +202,7 @@ TEST_F(vmOutputBusTest, AllNotesOffClearsTheHighPassState)
 {
     m_pBus->SetHighPass(100.0f);
     const auto step = [](long) { return 1.0f; };
-    const int tick = m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick();
+    const int tick = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
     // The first tick of a DC step into a cleared filter.
     const std::vector<float> twoTicks = Stream(step, 2 * tick, tick).first;
     const std::vector<float> fresh(twoTicks.begin() + tick, twoTicks.end());
@@ -210,7 +210,7 @@ TEST_F(vmOutputBusTest, AllNotesOffClearsTheHighPassState)
     // Whole ticks, so that the bus holds nothing of the old state afterwards.
     const float settled = Stream(step, 100 * tick, tick).first.back();
     ASSERT_LT(settled, 0.01f);
-    m_pPlugIn->GetMidi()->AllNotesOff(); // reaches the bus as a note listener
+    m_pEnv->GetMidi()->AllNotesOff(); // reaches the bus as a note listener
     EXPECT_EQ(Stream(step, tick, tick).first, fresh);
 }
 
@@ -225,12 +225,12 @@ TEST_F(vmOutputBusTest, FramesHeldAcrossASampleRateChangeStayReadable)
     m_pBus->CopyToHost(&pLeft, &pRight, &wanted);
     const int held = m_pBus->GetBufferedFrames();
     ASSERT_GT(held, 0);
-    testsupport::ApplySampleRate(*m_pPlugIn, 768000.0f);
+    testsupport::ApplySampleRate(*m_pEnv, 768000.0f);
     wanted = 1000;
     EXPECT_EQ(m_pBus->CopyToHost(&pLeft, &pRight, &wanted), held);
     m_pBus->ClearInput();
     m_pBus->FinishTick();
-    EXPECT_EQ(m_pBus->GetBufferedFrames(), m_pPlugIn->GetSampleRateInfo().GetSamplesPerTick());
+    EXPECT_EQ(m_pBus->GetBufferedFrames(), m_pEnv->GetSampleRateInfo().GetSamplesPerTick());
 }
 
 TEST_F(vmOutputBusTest, HighPassChangesFromOtherThreadsWaitForTheEndOfTheBlock)
@@ -239,7 +239,7 @@ TEST_F(vmOutputBusTest, HighPassChangesFromOtherThreadsWaitForTheEndOfTheBlock)
     std::thread gui;
     {
         // The test thread plays the audio thread in the middle of a block.
-        wxCriticalSectionLocker block(m_pPlugIn->GetProgramLock());
+        wxCriticalSectionLocker block(m_pEnv->GetProgramLock());
         gui = std::thread(
             [&]
             {
