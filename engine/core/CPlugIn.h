@@ -7,8 +7,12 @@
 
 #include "engine/core/CAEEnv.h"
 
+#include <memory>
+
 class CGlobalParamMgr;
+class CPolySynth;
 class CProgramParameter;
+class vmOutputBus;
 
 class CPlugIn : public CAEEnv
 {
@@ -38,7 +42,10 @@ public:
     void RenderSubBlock();
 
     // Frames of the last rendered tick not yet copied to the host.
-    int GetHeldFrames() const { return m_heldFrames; }
+    int GetHeldFrames() const;
+
+    CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
 private:
     void LogStep(const char* step);
@@ -48,10 +55,9 @@ private:
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
 
-    // Until the output bus renders voices, a tick is silence; the held count keeps the loop's timing exact.
-    int m_heldFrames = 0;
-
     // Containers: owned by the container manager once constructed.
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
+    CPolySynth* m_pPolySynth = nullptr;
+    std::unique_ptr<vmOutputBus> m_pOutputBus;
 };
