@@ -8,7 +8,10 @@ packages=(
   libwxgtk3.2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpf-plugins-vst   # third-party VST 2.4 plug-ins the test host must load
+  valgrind          # memory check of the plug-in in the test host (ctest label valgrind)
   xvfb xauth        # a virtual display for editor tests
+  unzip             # an outside check of the zip archives the tests write
+  clang libclang-rt-dev  # libFuzzer for the fuzz target of the readers of stored data
 )
 
 missing=()

@@ -25,6 +25,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
+bash scripts/fuzz.sh 30 || status=1
 (cd build/asan && ctest --output-on-failure -j "$jobs") || status=1
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 (cd build/release && ctest --output-on-failure -j "$jobs") || status=1

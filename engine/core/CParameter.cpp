@@ -7,6 +7,7 @@
 #include "engine/core/CParamControl.h"
 #include "engine/core/CParamOptionList.h"
 #include "engine/core/CScheduler.h"
+#include "engine/voice/vmFilterCurves.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -131,6 +132,12 @@ void FormatTempo(float value, char* out)
         std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%dbpm", TruncateOrZero(value));
     else
         Text(out, "MIDI");
+}
+
+void FormatCutoffHz(float value, char* out)
+{
+    const float hz = NormToFrequency(value);
+    Format(out, hz < 100.0f ? "%1.1fHz" : "%1.0fHz", hz);
 }
 
 // ---- Construction --------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ void FormatMs(float value, char* out);
 void FormatSeconds(float value, char* out);
 void FormatDegrees(float value, char* out);
 void FormatTempo(float value, char* out);
+// A normalised cutoff 0..1 shown in Hz through the filters' cutoff curve.
+void FormatCutoffHz(float value, char* out);
 
 // Piecewise-linear response curve: (x, y) pairs with rising x, ended by the pair (1e9, 1e9).
 struct CCurvePoint

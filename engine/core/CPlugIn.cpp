@@ -1,27 +1,105 @@
 #include "engine/core/CPlugIn.h"
 
+#include "engine/core/CGlobalParamMgr.h"
 #include "engine/core/CMidiEventListener.h"
+#include "engine/core/CProgramParameter.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
 #include "engine/core/vmFloatModeGuard.h"
+#include "engine/voice/CPolySynth.h"
+#include "engine/voice/vmFilterCurves.h"
+#include "engine/voice/vmOutputBus.h"
 
 #include <algorithm>
 
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
     : CAEEnv(hostCallback, descriptor)
 {
-    Log("CPlugIn::CPlugIn()", true);
+    // The order is part of the program format: host parameter indices follow the order in which the modules
+    // create their automatable parameters. Modules appear in the order their choice lists and routing need.
+    LogStep("1");
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
-    // The host's first frames are one tick of silence, as after every rendered tick.
-    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
+
+    m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
+    LogStep("2");
+    LogStep("3"); // the wave lab joins here
+    for (int i = 0; i < kProgramParameterCount; ++i)
+    {
+        m_pProgramParameters[i] = new CProgramParameter(this, kFirstProgramParameterId + i);
+        m_pProgramParameters[i]->SetController(kFirstProgramController + i);
+    }
+    LogStep("4");
+    // The LFOs, sequencers, ADSRs, envelopes and random sources, then their choice lists, join here.
+    LogStep("4.3");
+    LogStep("4.4");
+    LogStep("5");   // modulation units
+    LogStep("5.1"); // wave shapers
+    LogStep("6");   // oscillators and their buddy connectors
+    LogStep("7");   // filters
+    // The voices take their channels from the modules built before them.
+    CPolySynthModules voiceModules;
+    m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
+    LogStep("8");
+    LogStep("9"); // effect slots
+    m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
+    LogStep("10");
+    // The routing tables are filled once every module they name exists.
+    LogStep("11");
+    LogStep("12"); // factory bank
+    LogStep("13"); // editor environment
+    LogStep("14");
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
-    Log("CPlugIn::~CPlugIn()", true);
+    Log("CPlugIn::~CPlugIn() 1", true);
+    // The output bus is no container; the containers (the global parameters, the program parameters and
+    // every module) end with the container manager when the environment deletes it.
+    m_pOutputBus.reset();
     Log("CPlugIn::~CPlugIn() ok", true);
+}
+
+void CPlugIn::LogStep(const char* step)
+{
+    LogF(true, "CPlugIn::CPlugIn() %s", step);
+}
+
+void CPlugIn::OnValueChanged(int id, float value)
+{
+    switch (id)
+    {
+    case CGlobalParamMgr::kTempoId:
+        GetSync()->SetTempo(value);
+        break;
+    // The global parameters exist before the voices and the output bus: values set during construction
+    // wait for the programs applied once every module exists.
+    case CGlobalParamMgr::kVoicesId:
+        if (m_pPolySynth != nullptr)
+            m_pPolySynth->SetVoiceCount(static_cast<int>(value) + 1);
+        break;
+    case CGlobalParamMgr::kWheelModeId:
+        if (m_pPolySynth != nullptr)
+            m_pPolySynth->SetRunMode(static_cast<int>(value));
+        break;
+    case CGlobalParamMgr::kGainId:
+        if (m_pOutputBus != nullptr)
+            m_pOutputBus->SetMasterGain(value);
+        break;
+    case CGlobalParamMgr::kHighPassId:
+        if (m_pOutputBus != nullptr)
+            m_pOutputBus->SetHighPass(NormToFrequency(value));
+        break;
+    // Pitch, detune, wheel and tuning range reach the oscillators, once those modules exist.
+    default:
+        break;
+    }
+}
+
+CParameter* CPlugIn::GetDescriptionParameter() const
+{
+    return m_pGlobalParams->GetDescriptionParameter();
 }
 
 void CPlugIn::WriteSilence(float** outputs, vst::int32 sampleFrames) const
@@ -60,14 +138,14 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
 
 int CPlugIn::CopyToHost(float** outputs, int offset, int wanted)
 {
-    const int frames = std::min(m_heldFrames, wanted);
-    for (int channel = 0; channel < m_effect.numOutputs; ++channel)
-    {
-        if (outputs[channel] != nullptr)
-            std::fill(outputs[channel] + offset, outputs[channel] + offset + frames, 0.0f);
-    }
-    m_heldFrames -= frames;
-    return frames;
+    float* pLeft = outputs[0] != nullptr ? outputs[0] + offset : nullptr;
+    float* pRight = m_effect.numOutputs > 1 && outputs[1] != nullptr ? outputs[1] + offset : nullptr;
+    return m_pOutputBus->CopyToHost(&pLeft, &pRight, &wanted);
+}
+
+int CPlugIn::GetHeldFrames() const
+{
+    return m_pOutputBus->GetBufferedFrames();
 }
 
 void CPlugIn::PassTime(int frames)
@@ -79,5 +157,8 @@ void CPlugIn::PassTime(int frames)
 
 void CPlugIn::RenderSubBlock()
 {
-    m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
+    m_pOutputBus->ClearInput();
+    m_pPolySynth->ProcessVoices();
+    // The effect slots render here, in slot order, adding into later slots or the output bus.
+    m_pOutputBus->FinishTick();
 }

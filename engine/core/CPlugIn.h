@@ -7,11 +7,33 @@
 
 #include "engine/core/CAEEnv.h"
 
+#include <memory>
+
+class CGlobalParamMgr;
+class CPolySynth;
+class CProgramParameter;
+class vmOutputBus;
+
 class CPlugIn : public CAEEnv
 {
 public:
     CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
     ~CPlugIn() override;
+
+    static constexpr int kProgramParameterCount = 4;
+    static constexpr int kFirstProgramParameterId = 161;
+    // The program parameters drive the virtual controllers 128..131.
+    static constexpr int kFirstProgramController = 128;
+
+    // The global parameters' dispatcher: applies a changed global setting to the modules.
+    void OnValueChanged(int id, float value) override;
+    // The program description, shown by the program window.
+    CParameter* GetDescriptionParameter() const;
+    CGlobalParamMgr* GetGlobalParams() const { return m_pGlobalParams; }
+    CProgramParameter* GetProgramParameter(int index) const
+    {
+        return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
+    }
 
     // Renders one host block into the two outputs, tick by tick. Silence while a program is being applied.
     void processReplacing(float** inputs, float** outputs, vst::int32 sampleFrames) override;
@@ -20,15 +42,22 @@ public:
     void RenderSubBlock();
 
     // Frames of the last rendered tick not yet copied to the host.
-    int GetHeldFrames() const { return m_heldFrames; }
+    int GetHeldFrames() const;
+
+    CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
 private:
+    void LogStep(const char* step);
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
     int CopyToHost(float** outputs, int offset, int wanted);
     // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
 
-    // Until the output bus renders voices, a tick is silence; the held count keeps the loop's timing exact.
-    int m_heldFrames = 0;
+    // Containers: owned by the container manager once constructed.
+    CGlobalParamMgr* m_pGlobalParams = nullptr;
+    CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
+    CPolySynth* m_pPolySynth = nullptr;
+    std::unique_ptr<vmOutputBus> m_pOutputBus;
 };

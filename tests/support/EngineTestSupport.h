@@ -5,9 +5,9 @@
 #include "engine/core/CAEEnv.h"
 #include "engine/core/CParamContainer.h"
 #include "engine/core/CParamControl.h"
-#include "engine/core/CPlugIn.h"
 #include "engine/core/CValueListener.h"
 #include "platform/os/UserDataDirectory.h"
+#include "support/TestEnv.h"
 
 #include <fstream>
 #include <memory>
@@ -19,16 +19,11 @@
 namespace enginetest
 {
 
-inline vst::intptr SilentHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using testsupport::SilentHost;
 
-inline std::unique_ptr<CPlugIn> MakeInstance(bool logging = true)
+inline std::unique_ptr<testsupport::CTestEnv> MakeInstance(bool logging = true)
 {
-    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-    descriptor.m_logging = logging;
-    return std::make_unique<CPlugIn>(&SilentHost, descriptor);
+    return testsupport::MakeEnv(logging);
 }
 
 inline std::string ReadText(const std::string& path)

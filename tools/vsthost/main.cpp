@@ -28,8 +28,9 @@ const char* const kUsage =
     "  vsthost info <plugin.so>\n"
     "      prints what a host learns about the plug-in\n"
     "  vsthost render <plugin.so> <out.wav> [--rate R] [--block N] [--seconds S] [--float]\n"
-    "                 [--notes \"60,64,67\"] [--version-answer V]\n"
-    "      plays the notes (velocity 100) for most of S seconds, then releases them\n"
+    "                 [--notes \"60,64,67\"] [--repeat F] [--version-answer V]\n"
+    "      plays the notes (velocity 100) for most of S seconds, then releases them;\n"
+    "      with --repeat, strikes them every F frames instead and holds them for half of F\n"
     "      defaults: --rate 44100 --block 512 --seconds 2 --notes 60 --version-answer 2400; 16-bit output\n";
 
 int Usage(const std::string& problem)
@@ -94,6 +95,7 @@ struct RenderRequest
     double seconds = 2.0;
     bool floatOutput = false;
     std::vector<int> notes{60};
+    long repeatFrames = 0; // 0: the notes are struck once
     long versionAnswer = 2400;
 };
 
@@ -123,6 +125,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::stri
             ok = ParseDouble(value, 0.0, 3600.0, request.seconds);
         else if (option == "--notes")
             ok = ParseNotes(value, request.notes);
+        else if (option == "--repeat")
+            ok = ParseLong(value, 2, kMaxFrames, request.repeatFrames);
         else if (option == "--version-answer")
             ok = ParseLong(value, -2147483647L - 1, 2147483647L, request.versionAnswer);
         else
@@ -177,6 +181,26 @@ float Peak(const std::vector<float>& left, const std::vector<float>& right)
     return peak;
 }
 
+// The notes struck at the start and released near the end, or struck every repeatFrames and released
+// half-way.
+std::vector<vsthost::NoteEvent> NoteEvents(const RenderRequest& request, int totalFrames)
+{
+    const int period = request.repeatFrames > 0 ? static_cast<int>(request.repeatFrames) : totalFrames;
+    const int held = request.repeatFrames > 0 ? period / 2 : static_cast<int>(totalFrames * kHeldShare);
+    std::vector<vsthost::NoteEvent> events;
+    int start = 0;
+    do
+    {
+        for (int note : request.notes)
+        {
+            events.push_back({start, note, kNoteVelocity, true});
+            events.push_back({start + held, note, 0, false});
+        }
+        start += period;
+    } while (start < totalFrames);
+    return events;
+}
+
 int RunRender(const RenderRequest& request)
 {
     vsthost::HostOptions options;
@@ -191,13 +215,7 @@ int RunRender(const RenderRequest& request)
 
     const int totalFrames =
         static_cast<int>(std::lround(request.seconds * static_cast<double>(request.sampleRate)));
-    const int releaseFrame = static_cast<int>(totalFrames * kHeldShare);
-    std::vector<vsthost::NoteEvent> events;
-    for (int note : request.notes)
-    {
-        events.push_back({0, note, kNoteVelocity, true});
-        events.push_back({releaseFrame, note, 0, false});
-    }
+    const std::vector<vsthost::NoteEvent> events = NoteEvents(request, totalFrames);
     std::vector<float> left;
     std::vector<float> right;
     if (!plugin->Render(events, totalFrames, options.blockSize, left, right))

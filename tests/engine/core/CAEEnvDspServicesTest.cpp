@@ -6,7 +6,7 @@
 #include "engine/voice/vmBandlimitedImpulseTableMgr.h"
 #include "engine/voice/vmPwmCoeffTable.h"
 #include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

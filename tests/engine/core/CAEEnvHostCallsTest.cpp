@@ -76,7 +76,7 @@ protected:
     {
         g_hostCalls.clear();
         CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-        env = std::make_unique<CPlugIn>(&RecordingHost, descriptor);
+        env = std::make_unique<testsupport::CTestEnv>(&RecordingHost, descriptor);
         module = new TestContainer(env.get(), 40, g_layoutAllParameters, "Module");
         for (int id = 0; id < 14; ++id)
             new CParameter(module, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, id,
@@ -93,7 +93,7 @@ protected:
         return count;
     }
 
-    std::unique_ptr<CPlugIn> env;
+    std::unique_ptr<testsupport::CTestEnv> env;
     TestContainer* module = nullptr;
     CParameter* hidden = nullptr;
 };

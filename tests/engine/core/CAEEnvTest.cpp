@@ -1,6 +1,7 @@
 // The environment through a bare plug-in object: sample-rate hand-over, log files, host texts, listeners.
 
 #include "engine/core/CPlugIn.h"
+#include "support/TestEnv.h"
 #include "engine/core/CScheduler.h"
 #include "platform/os/UserDataDirectory.h"
 
@@ -16,16 +17,9 @@
 
 namespace
 {
-vst::intptr FakeHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
+std::unique_ptr<testsupport::CTestEnv> MakeInstance(bool logging = true)
 {
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
-std::unique_ptr<CPlugIn> MakeInstance(bool logging = true)
-{
-    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-    descriptor.m_logging = logging;
-    return std::make_unique<CPlugIn>(&FakeHost, descriptor);
+    return testsupport::MakeEnv(logging);
 }
 
 std::string LogPath(int instance, const char* kind)
@@ -160,7 +154,7 @@ TEST(CAEEnv, HostTextsAreWrittenFreshAndCut)
     CPlugInDescriptor descriptor = MakeVirmolDescriptor();
     descriptor.m_logging = false;
     descriptor.m_effectName = "An effect name far longer than any host buffer allows";
-    CPlugIn env(&FakeHost, descriptor);
+    testsupport::CTestEnv env(&testsupport::SilentHost, descriptor);
 
     char buffer[64];
     std::memset(buffer, 'x', sizeof(buffer));

@@ -31,7 +31,7 @@ protected:
         links = new CBuddyConnectorMgr(env.get(), 71, kButtons, osc1, osc2, false, 6, 11);
     }
 
-    std::unique_ptr<CPlugIn> env;
+    std::unique_ptr<testsupport::CTestEnv> env;
     TestContainer* osc1 = nullptr;
     TestContainer* osc2 = nullptr;
     CBuddyConnectorMgr* links = nullptr; // all three deleted by the container manager, after the oscillators

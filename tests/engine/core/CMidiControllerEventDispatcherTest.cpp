@@ -45,7 +45,7 @@ protected:
             m_pEnv->GetScheduler()->Advance(m_pEnv->GetSampleRateInfo().GetSamplesPerTick());
     }
 
-    std::unique_ptr<CPlugIn> m_pEnv = miditest::MakeInstance();
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = miditest::MakeInstance();
     CMidiControllerEventDispatcher* m_pDispatcher = m_pEnv->GetMidi()->GetControllerDispatcher();
     Log m_log;
 };

@@ -39,7 +39,7 @@ protected:
             m_pMidi->DispatchEvents(std::min(tick, frames - done));
     }
 
-    std::unique_ptr<CPlugIn> m_pEnv = miditest::MakeInstance();
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = miditest::MakeInstance();
     CMidiEventListener* m_pMidi = m_pEnv->GetMidi();
     Log m_log;
     RecordingControllable m_receiver{m_log, "r"};

@@ -35,7 +35,7 @@ protected:
         dispatcher->Tick(kSchedRate10Ms);
     }
 
-    std::unique_ptr<CPlugIn> env;
+    std::unique_ptr<testsupport::CTestEnv> env;
     TestContainer* container = nullptr;
     CMidiControllerEventDispatcher* dispatcher = nullptr;
 };

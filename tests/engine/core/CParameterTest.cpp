@@ -31,7 +31,7 @@ protected:
         container = new TestContainer(env.get(), 300, g_layoutAllParameters, "Osc");
     }
 
-    std::unique_ptr<CPlugIn> env;
+    std::unique_ptr<testsupport::CTestEnv> env;
     TestContainer* container = nullptr; // deleted by the container manager
 };
 } // namespace

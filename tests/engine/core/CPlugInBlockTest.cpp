@@ -3,6 +3,7 @@
 #include "engine/core/CMidiControllable.h"
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CPlugIn.h"
+#include "support/TestEnv.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/vmFloatModeGuard.h"
 
@@ -17,16 +18,9 @@
 
 namespace
 {
-vst::intptr FakeHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 std::unique_ptr<CPlugIn> MakeInstance()
 {
-    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-    descriptor.m_logging = false;
-    return std::make_unique<CPlugIn>(&FakeHost, descriptor);
+    return testsupport::MakePlugIn();
 }
 
 // Counts the ticks of list 1 and notes the floating-point mode it ran under.

@@ -52,7 +52,7 @@ protected:
         m_slot.SetOutputTargets(&m_slotTargets);
     }
 
-    std::unique_ptr<CPlugIn> m_pEnv = miditest::MakeInstance(true);
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = miditest::MakeInstance(true);
     CSignalFlowMgr* m_pMgr = m_pEnv->GetSignalFlowMgr();
     TestComponent m_osc1{m_pEnv.get(), SFC_TYPE_SOURCE, "Osc1", 16};
     TestComponent m_osc2{m_pEnv.get(), SFC_TYPE_SOURCE, "Osc2", 16};

@@ -117,7 +117,7 @@ protected:
         }
     }
 
-    std::unique_ptr<CPlugIn> m_pEnv = miditest::MakeInstance(false, &TimeHost);
+    std::unique_ptr<testsupport::CTestEnv> m_pEnv = miditest::MakeInstance(false, &TimeHost);
     CSynchronizer* m_pSync = m_pEnv->GetSync();
     std::vector<std::unique_ptr<TestSyncable>> m_syncables;
     long m_clock = 0;

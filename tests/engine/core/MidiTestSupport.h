@@ -3,8 +3,8 @@
 // every call it gets into a shared log, and builders of host event lists.
 
 #include "engine/core/CMidiControllable.h"
-#include "engine/core/CPlugIn.h"
 #include "platform/os/UserDataDirectory.h"
+#include "support/TestEnv.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,17 +16,12 @@
 namespace miditest
 {
 
-inline vst::intptr SilentHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using testsupport::SilentHost;
 
-inline std::unique_ptr<CPlugIn> MakeInstance(bool logging = false,
-                                             vst::audioMasterCallback host = &SilentHost)
+inline std::unique_ptr<testsupport::CTestEnv> MakeInstance(bool logging = false,
+                                                           vst::audioMasterCallback host = &SilentHost)
 {
-    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-    descriptor.m_logging = logging;
-    return std::make_unique<CPlugIn>(host, descriptor);
+    return testsupport::MakeEnv(logging, host);
 }
 
 // The first log file of an instance (written so far; flushed at the instance's end).
@@ -38,7 +33,8 @@ inline std::string ReadInstanceLog(int instance)
     return text.str();
 }
 
-// Writes "name:call args" for every call into the shared log.
+// Writes "name:call args" for every call into the shared log; with a clock, "tN name:call args", N being
+// the clock's count when the call came.
 class RecordingControllable : public CMidiControllable
 {
 public:
@@ -63,17 +59,21 @@ public:
         return m_handlesAllNotesOff;
     }
 
+    void SetClock(const long* pClock) { m_pClock = pClock; }
+
 private:
     template <typename... Args> void Write(const char* format, Args... args)
     {
         char text[128];
         std::snprintf(text, sizeof(text), format, args...);
-        m_log.push_back(m_name + ":" + text);
+        const std::string stamp = m_pClock != nullptr ? "t" + std::to_string(*m_pClock) + " " : "";
+        m_log.push_back(stamp + m_name + ":" + text);
     }
 
     std::vector<std::string>& m_log;
     std::string m_name;
     bool m_handlesAllNotesOff;
+    const long* m_pClock = nullptr;
 };
 
 // A host's event list: owns the records and the pointer array that VstEvents extends past its end.

@@ -3,7 +3,7 @@
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CPlugIn.h"
 #include "engine/core/MidiTestSupport.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/CPlugIn.h"
 #include "engine/core/CScheduler.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include "support/EngineTestSupport.h"
 

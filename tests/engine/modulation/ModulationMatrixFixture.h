@@ -10,7 +10,7 @@
 #include "engine/modulation/vmModulationChoices.h"
 
 #include "ModulationTestSupport.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

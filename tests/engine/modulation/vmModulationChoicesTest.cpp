@@ -4,7 +4,7 @@
 #include "engine/core/CProgramParameter.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include "ModulationTestSupport.h"
 

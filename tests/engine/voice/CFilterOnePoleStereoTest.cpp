@@ -1,6 +1,6 @@
 #include "engine/voice/CFilterOnePoleStereo.h"
 
-#include "support/TestPlugIn.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,112 @@
+#include "engine/voice/vmOutputBus.h"
+
+#include "engine/core/CAEEnv.h"
+#include "engine/core/CMidiEventListener.h"
+#include "engine/core/vmEventIds.h"
+#include "engine/voice/vmGainKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+vmOutputBus::vmOutputBus(CAEEnv* pEnv, int type, const std::string& name)
+    : CSignalFlowComponent(pEnv, type, name), m_pEnv(pEnv), m_highPass(pEnv)
+{
+    // Two sections (order 1) on both channels.
+    m_highPass.SetOrder(1);
+    m_highPass.SetChannelMask(CFilterOnePoleStereo::kLeftChannel | CFilterOnePoleStereo::kRightChannel);
+    // The host's first frames are one tick of silence.
+    FinishTick();
+    m_pEnv->GetSampleRateInfo().AddListener(this, -1);
+    m_pEnv->GetMidi()->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
+}
+
+vmOutputBus::~vmOutputBus()
+{
+    m_pEnv->GetMidi()->UnregisterControllable(this, CMidiEventListener::kRegisterNotes);
+    m_pEnv->GetSampleRateInfo().RemoveListener(this);
+}
+
+void vmOutputBus::SetHighPass(float freqHz)
+{
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    m_highPassHz = freqHz;
+    m_highPassOn = freqHz > kHighPassOffHz;
+    m_highPass.SetFrequency(freqHz, CFilterOnePoleStereo::kHighPass);
+}
+
+int vmOutputBus::OnEvent(int event, int, void*)
+{
+    if (event != kEventSampleRateChanged)
+        return 0;
+    // The poles depend on the rate: the corner stays where the setting put it.
+    m_highPass.SetFrequency(m_highPassHz, CFilterOnePoleStereo::kHighPass);
+    return 0;
+}
+
+bool vmOutputBus::AllNotesOff()
+{
+    m_highPass.Reset();
+    return true;
+}
+
+void vmOutputBus::SetUseSse(bool sse)
+{
+    GetBusBlock().SetUseSse(sse);
+    m_highPass.SetFourLane(sse);
+}
+
+void vmOutputBus::ClearInput()
+{
+    for (int input = 0; input < kInputCount; ++input)
+        GetInputBlock(input)->Clear();
+}
+
+void vmOutputBus::ApplyMasterGain()
+{
+    const float gain = GetMasterGain();
+    if (gain == 1.0f)
+        return;
+    vmSampleBlock& block = GetBusBlock();
+    auto apply = block.UsesSse() ? &ApplyGainSse : &ApplyGainScalar;
+    apply(block.GetLeft(), gain, block.GetSamplesPerTick());
+    apply(block.GetRight(), gain, block.GetSamplesPerTick());
+}
+
+void vmOutputBus::FinishTick()
+{
+    ApplyMasterGain();
+    vmSampleBlock& block = GetBusBlock();
+    if (m_highPassOn)
+    {
+        m_highPass.Process(block.GetLeft(), block.GetRight(), block.GetLeft(), block.GetRight(),
+                           block.GetSamplesPerTick());
+    }
+    m_buffered = block.GetSamplesPerTick();
+    m_readOffset = 0;
+}
+
+namespace
+{
+// A host may leave an output without a buffer; its frames are skipped.
+void CopyChannel(float** ppHost, const float* pHeld, int frames)
+{
+    if (*ppHost == nullptr)
+        return;
+    std::memcpy(*ppHost, pHeld, static_cast<std::size_t>(frames) * sizeof(float));
+    *ppHost += frames;
+}
+} // namespace
+
+int vmOutputBus::CopyToHost(float** ppLeft, float** ppRight, int* pFramesWanted)
+{
+    const int frames = std::clamp(*pFramesWanted, 0, m_buffered);
+    if (frames == 0)
+        return 0;
+    vmSampleBlock& block = GetBusBlock();
+    CopyChannel(ppLeft, block.GetLeft() + m_readOffset, frames);
+    CopyChannel(ppRight, block.GetRight() + m_readOffset, frames);
+    m_readOffset += frames;
+    m_buffered -= frames;
+    *pFramesWanted -= frames;
+    return frames;
+}

@@ -1,0 +1,154 @@
+// The global parameters: their values and texts, where they are stored, and what the plug-in does with them.
+
+#include "engine/core/CGlobalParamMgr.h"
+#include "engine/core/CParamContainerMgr.h"
+#include "engine/core/CParameter.h"
+#include "engine/core/CProgramMgr.h"
+#include "engine/core/CProgramParameter.h"
+#include "engine/core/CSynchronizer.h"
+#include "support/EngineTestSupport.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class CGlobalParamMgrTest : public ::testing::Test
+{
+protected:
+    CParameter* Parameter(int id) const { return m_pPlugIn->GetGlobalParams()->FindParameter(id); }
+    std::string Display(int id, float value) const
+    {
+        Parameter(id)->SetValue(value);
+        char text[PAR_DISPLAY_TEXT_SIZE];
+        Parameter(id)->GetDisplayText(text);
+        return text;
+    }
+
+    std::unique_ptr<CPlugIn> m_pPlugIn = testsupport::MakePlugIn();
+};
+} // namespace
+
+TEST_F(CGlobalParamMgrTest, ValuesShowAsTheUserReadsThem)
+{
+    struct Case
+    {
+        int id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CGlobalParamMgr::kTempoId, 59.0f, "MIDI"},      {CGlobalParamMgr::kTempoId, 120.0f, "120bpm"},
+        {CGlobalParamMgr::kGainId, 0.25f, "25%"},        {CGlobalParamMgr::kGainId, 4.0f, "400%"},
+        {CGlobalParamMgr::kPitchId, 1.0f, "100%"},       {CGlobalParamMgr::kVoicesId, 15.0f, "16"},
+        {CGlobalParamMgr::kVoicesId, 0.0f, "1"},         {CGlobalParamMgr::kWheelRangeId, -1.0f, "0"},
+        {CGlobalParamMgr::kWheelRangeId, 1.0f, "2"},     {CGlobalParamMgr::kWheelModeId, 1.0f, "note on"},
+        {CGlobalParamMgr::kTuneRangeId, 24.0f, "24"},    {CGlobalParamMgr::kHighPassId, 0.0f, "16.0Hz"},
+        {CGlobalParamMgr::kHighPassId, 1.0f, "20000Hz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Display(c.id, c.value), c.text) << "parameter " << c.id << " value " << c.value;
+}
+
+TEST_F(CGlobalParamMgrTest, DefaultsAndRanges)
+{
+    struct Case
+    {
+        int id;
+        float defaultValue;
+        float minimum;
+        float maximum;
+    };
+    const Case cases[] = {{CGlobalParamMgr::kPitchId, 1.0f, 0.5f, 2.0f},
+                          {CGlobalParamMgr::kTempoId, 59.0f, 59.0f, 180.0f},
+                          {CGlobalParamMgr::kDetuneId, 0.33f, 0.0f, 1.0f},
+                          {CGlobalParamMgr::kGainId, 1.0f, 0.25f, 4.0f},
+                          {CGlobalParamMgr::kHighPassId, 0.0f, 0.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        const CParameter* parameter = Parameter(c.id);
+        ASSERT_NE(parameter, nullptr) << c.id;
+        EXPECT_EQ(parameter->GetDefault(), c.defaultValue) << c.id;
+        EXPECT_EQ(parameter->GetMinimum(), c.minimum) << c.id;
+        EXPECT_EQ(parameter->GetMaximum(), c.maximum) << c.id;
+    }
+    EXPECT_EQ(Parameter(CGlobalParamMgr::kVoicesId)->GetValue(), 7.0f); // "8"
+    EXPECT_EQ(m_pPlugIn->GetDescriptionParameter()->GetText(), "...");
+    // Tempo is whole beats per minute; the Pitch knob's middle is 87.5%.
+    Parameter(CGlobalParamMgr::kTempoId)->SetNormalisedValue(0.5f);
+    const float tempo = Parameter(CGlobalParamMgr::kTempoId)->GetValue();
+    EXPECT_EQ(tempo, static_cast<float>(static_cast<int>(tempo)));
+    EXPECT_NEAR(Parameter(CGlobalParamMgr::kPitchId)->NormalisedToValue(0.5f), 0.875f, 1e-6f);
+}
+
+TEST_F(CGlobalParamMgrTest, PitchAndTempoBelongToTheInstrumentTheRestToPrograms)
+{
+    for (int id : {CGlobalParamMgr::kPitchId, CGlobalParamMgr::kTempoId})
+        EXPECT_EQ(Parameter(id)->GetStorageClass(), PAR_STORE_GLOBAL) << id;
+    for (int id : {CGlobalParamMgr::kVoicesId, CGlobalParamMgr::kDetuneId, CGlobalParamMgr::kWheelRangeId,
+                   CGlobalParamMgr::kWheelModeId, CGlobalParamMgr::kDescriptionId,
+                   CGlobalParamMgr::kTuneRangeId, CGlobalParamMgr::kGainId, CGlobalParamMgr::kHighPassId})
+    {
+        EXPECT_EQ(Parameter(id)->GetStorageClass(), PAR_STORE_PROGRAM) << id;
+        EXPECT_GE(Parameter(id)->GetStorageIndex(), 0) << id << " is not stored";
+    }
+    for (int i = 0; i < m_pPlugIn->GetGlobalParams()->GetParameterCount(); ++i)
+        EXPECT_FALSE(m_pPlugIn->GetGlobalParams()->GetParameter(i)->IsAutomatable());
+
+    CProgramMgr* programs = m_pPlugIn->GetProgramMgr();
+    programs->SetDirty(false);
+    Parameter(CGlobalParamMgr::kTempoId)->SetValue(140.0f);
+    Parameter(CGlobalParamMgr::kPitchId)->SetValue(1.5f);
+    EXPECT_FALSE(programs->IsDirty());
+    Parameter(CGlobalParamMgr::kGainId)->SetValue(2.0f);
+    EXPECT_TRUE(programs->IsDirty());
+}
+
+TEST_F(CGlobalParamMgrTest, TempoReachesTheSynchronizer)
+{
+    Parameter(CGlobalParamMgr::kTempoId)->SetValue(133.0f);
+    EXPECT_EQ(m_pPlugIn->GetSync()->GetTempoSetting(), 133.0);
+    Parameter(CGlobalParamMgr::kTempoId)->SetValue(59.0f);
+    EXPECT_EQ(m_pPlugIn->GetSync()->GetTempoSetting(), 59.0);
+}
+
+TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
+{
+    auto plugIn = testsupport::MakePlugIn();
+    for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
+    {
+        ASSERT_NE(plugIn->GetProgramParameter(i), nullptr);
+        EXPECT_EQ(plugIn->GetProgramParameter(i)->GetId(), 161 + i);
+        EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
+    }
+    EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
+    // Until the modules exist the program parameters' values are the host's first four parameters.
+    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
+}
+
+TEST(CPlugInConstruction, LogsItsStepsInOrder)
+{
+    int number = -1;
+    {
+        auto plugIn = testsupport::MakePlugIn(true);
+        number = plugIn->GetInstanceNumber();
+    }
+    const std::string log = enginetest::ReadText(enginetest::LogPath(number));
+    const char* steps[] = {"CAEEnv::CAEEnv() ok\n",    "CPlugIn::CPlugIn() 1\n",  "CPlugIn::CPlugIn() 2\n",
+                           "CPlugIn::CPlugIn() 3\n",   "CPlugIn::CPlugIn() 4\n",  "CPlugIn::CPlugIn() 4.3\n",
+                           "CPlugIn::CPlugIn() 4.4\n", "CPlugIn::CPlugIn() 5\n",  "CPlugIn::CPlugIn() 5.1\n",
+                           "CPlugIn::CPlugIn() 6\n",   "CPlugIn::CPlugIn() 7\n",  "CPlugIn::CPlugIn() 8\n",
+                           "CPlugIn::CPlugIn() 9\n",   "CPlugIn::CPlugIn() 10\n", "CPlugIn::CPlugIn() 11\n",
+                           "CPlugIn::CPlugIn() 12\n",  "CPlugIn::CPlugIn() 13\n", "CPlugIn::CPlugIn() 14\n",
+                           "CPlugIn::CPlugIn() ok\n",  "CPlugIn::~CPlugIn() 1\n", "CPlugIn::~CPlugIn() ok\n",
+                           "CAEEnv::~CAEEnv()\n"};
+    size_t position = 0;
+    for (const char* step : steps)
+    {
+        const size_t found = log.find(step, position);
+        ASSERT_NE(found, std::string::npos) << step << log;
+        position = found + 1;
+    }
+}

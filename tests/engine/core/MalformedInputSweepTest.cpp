@@ -1,0 +1,197 @@
+// Every reader of stored data against damaged input: each truncation of a valid chunk, fxb, fxp, data file
+// and blob, and a few thousand seeded byte flips and length overwrites. Readers must refuse or deliver data
+// that really was written; under the sanitizer build any out-of-bounds access or overflow fails the test.
+
+#include "engine/core/CDataFile.h"
+#include "engine/core/CProgramBlob.h"
+#include "engine/core/CProgramFileIO.h"
+#include "engine/core/CVstChunk.h"
+#include "engine/core/CZipChunk.h"
+#include "support/ByteFixtures.h"
+
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace
+{
+constexpr int kPrograms = 32;
+
+struct Fixture
+{
+    std::set<Bytes> contents; // every entry content written
+    Bytes chunk;              // marker and bank archive
+    Bytes fxb;
+    Bytes fxp;
+    Bytes blob;
+    Bytes dataFile;
+};
+
+CProgramFileIO MakeIO()
+{
+    return CProgramFileIO(1, 0x4D7E6D73, 1, kPrograms, 92);
+}
+
+const Fixture& GetFixture()
+{
+    static const Fixture fixture = []
+    {
+        Fixture f;
+        std::mt19937 random(5);
+        CZipChunk zip;
+        zip.OpenForWrite();
+        for (int i = 0; i < kPrograms; ++i)
+        {
+            // Short stored entries and long repetitive ones that get deflated.
+            Bytes content(i % 3 == 0 ? 600 + i : 10 + i);
+            for (std::size_t k = 0; k < content.size(); ++k)
+                content[k] = static_cast<unsigned char>(i % 3 == 0 ? k % 7 : random());
+            f.contents.insert(content);
+            zip.AddEntry(CZipChunk::MakeEntryName(i, i == 4 ? "Caf\xE9" : "P" + std::to_string(i)),
+                         content.data(), content.size());
+        }
+        Bytes archive;
+        zip.Finish(archive);
+        f.chunk = CVstChunk::MakeMarker();
+        f.chunk.insert(f.chunk.end(), archive.begin(), archive.end());
+        MakeIO().BuildFile(f.chunk.data(), static_cast<std::int32_t>(f.chunk.size()), false, "", f.fxb);
+        MakeIO().BuildFile(f.chunk.data(), static_cast<std::int32_t>(f.chunk.size()), true, "Lead", f.fxp);
+        const Bytes& first = *f.contents.begin();
+        CProgramBlob::Wrap(first.data(), first.size(), f.blob);
+        f.dataFile = ToBytes(CDataFile::MakeHeader("vmd"));
+        AppendLE(f.dataFile, static_cast<std::uint32_t>(f.blob.size()), 4);
+        f.dataFile.insert(f.dataFile.end(), f.blob.begin(), f.blob.end());
+        return f;
+    }();
+    return fixture;
+}
+
+void ReadArchive(const unsigned char* bytes, std::size_t size, const std::vector<int>& indexes)
+{
+    const Fixture& f = GetFixture();
+    CZipChunk zip;
+    if (!zip.OpenForRead(bytes, size))
+        return;
+    std::vector<std::string> names;
+    zip.ListEntries(names);
+    for (int index : indexes)
+    {
+        Bytes content;
+        if (zip.ReadEntry(CZipChunk::MakeEntryPattern(index), content))
+        {
+            EXPECT_TRUE(f.contents.count(content) == 1)
+                << "entry " << index << " delivered bytes never written";
+        }
+        else
+        {
+            EXPECT_TRUE(content.empty());
+        }
+    }
+    CZipChunk update;
+    if (update.OpenForUpdate(bytes, size, CZipChunk::MakeEntryPattern(indexes.front())))
+    {
+        update.AddEntry("00_new.dat", "new", 3);
+        Bytes updated;
+        ASSERT_TRUE(update.Finish(updated));
+        CZipChunk check;
+        ASSERT_TRUE(check.OpenForRead(updated.data(), updated.size()));
+        EXPECT_TRUE(check.ListEntries(names)) << "an update always writes a readable archive";
+    }
+}
+
+// Runs every reader over the input; readers that succeed must not deliver more than they were given.
+void Exercise(const Bytes& input, const std::vector<int>& indexes)
+{
+    const unsigned char* archive = nullptr;
+    std::size_t archiveSize = 0;
+    if (CVstChunk::FindArchive(input.data(), static_cast<std::int64_t>(input.size()), archive, archiveSize))
+        ReadArchive(archive, archiveSize, indexes);
+    ReadArchive(input.data(), input.size(), indexes);
+
+    CProgramFileIO io = MakeIO();
+    wxMemoryInputStream stream(input.data(), input.size());
+    Bytes chunk;
+    bool isProgram = false;
+    if (io.Read(stream, chunk, isProgram))
+    {
+        EXPECT_LE(chunk.size() + 60, input.size());
+    }
+    else
+    {
+        EXPECT_TRUE(chunk.empty());
+    }
+
+    CDataFile data;
+    wxMemoryInputStream dataStream(input.data(), input.size());
+    Bytes payload;
+    if (data.Read(dataStream, payload, "sweep", "vmd"))
+    {
+        EXPECT_LE(payload.size() + 25, input.size());
+    }
+    else
+    {
+        EXPECT_TRUE(payload.empty());
+    }
+
+    const unsigned char* stream400 = nullptr;
+    std::size_t length = 0;
+    if (CProgramBlob::Unwrap(input.data(), input.size(), stream400, length))
+    {
+        EXPECT_LE(length + 12, input.size());
+    }
+}
+
+std::vector<const Bytes*> AllInputs()
+{
+    const Fixture& f = GetFixture();
+    return {&f.chunk, &f.fxb, &f.fxp, &f.blob, &f.dataFile};
+}
+} // namespace
+
+TEST(MalformedInputSweepTest, ValidInputsReadBack)
+{
+    const Fixture& f = GetFixture();
+    for (const Bytes* input : {&f.chunk, &f.fxb, &f.fxp})
+    {
+        CZipChunk zip;
+        ASSERT_TRUE(zip.OpenForRead(input->data(), input->size()));
+        for (int i = 0; i < kPrograms; ++i)
+        {
+            Bytes content;
+            ASSERT_TRUE(zip.ReadEntry(CZipChunk::MakeEntryPattern(i), content)) << i;
+            EXPECT_EQ(f.contents.count(content), 1u);
+        }
+    }
+}
+
+TEST(MalformedInputSweepTest, EveryTruncation)
+{
+    for (const Bytes* input : AllInputs())
+        for (std::size_t size = 0; size < input->size(); ++size)
+            Exercise(Bytes(input->begin(), input->begin() + size), {31, 0});
+}
+
+TEST(MalformedInputSweepTest, SeededFlipsAndLengthOverwrites)
+{
+    std::mt19937 random(2026);
+    const std::uint32_t lengths[] = {0, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFF};
+    for (const Bytes* input : AllInputs())
+        for (int round = 0; round < 700; ++round)
+        {
+            Bytes damaged = *input;
+            const std::size_t at = random() % damaged.size();
+            if (round % 2 == 0)
+                damaged[at] ^= static_cast<unsigned char>(1 + random() % 255);
+            else
+            {
+                const std::uint32_t value = lengths[random() % std::size(lengths)];
+                for (std::size_t k = 0; k < 4 && at + k < damaged.size(); ++k)
+                    damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
+            }
+            Exercise(damaged, {static_cast<int>(random() % kPrograms), 4});
+        }
+}

@@ -1,0 +1,71 @@
+// Host framing of the rendered output as a host drives it: every block size gives exactly the frames asked
+// for, and all sizes give the same stream (silence, while the voices have no sound modules).
+
+#include "tests/plugin/PluginTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using virmoltest::PluginTest;
+
+namespace
+{
+constexpr int kTotalFrames = 20000;
+
+// Renders kTotalFrames in blocks of blockFrames into buffers primed with NaN, with a guard frame behind each
+// block that must stay NaN. Keys go down and up across block boundaries. Returns the left stream followed
+// by the right one.
+std::vector<float> RenderInBlocks(vsthost::HostedPlugin& plugin, int blockFrames, bool& wroteOutside)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> left, right;
+    wroteOutside = false;
+    for (int start = 0; start < kTotalFrames; start += blockFrames)
+    {
+        const int frames = std::min(blockFrames, kTotalFrames - start);
+        std::vector<vsthost::MidiMessage> messages;
+        for (int key = 0; key < 30; ++key)
+        {
+            const int onFrame = key * 600;
+            const int offFrame = onFrame + 1500;
+            if (onFrame >= start && onFrame < start + frames)
+                messages.push_back({onFrame - start, 0x90, static_cast<unsigned char>(48 + key), 100});
+            if (offFrame >= start && offFrame < start + frames)
+                messages.push_back({offFrame - start, 0x80, static_cast<unsigned char>(48 + key), 0});
+        }
+        if (!messages.empty())
+            plugin.SendMidi(messages);
+        std::vector<float> blockLeft(frames + 1, nan), blockRight(frames + 1, nan);
+        float* outputs[2] = {blockLeft.data(), blockRight.data()};
+        EXPECT_TRUE(plugin.ProcessBlock(nullptr, outputs, frames));
+        wroteOutside = wroteOutside || !std::isnan(blockLeft[frames]) || !std::isnan(blockRight[frames]);
+        left.insert(left.end(), blockLeft.begin(), blockLeft.end() - 1);
+        right.insert(right.end(), blockRight.begin(), blockRight.end() - 1);
+    }
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+} // namespace
+
+TEST_F(PluginTest, EveryHostBlockSizeGivesTheFramesAskedForAndTheSameStream)
+{
+    std::vector<float> reference;
+    for (int blockFrames : {4096, 1, 7, 44, 100, 512})
+    {
+        SCOPED_TRACE(blockFrames);
+        vsthost::HostOptions options;
+        options.blockSize = 4096;
+        auto plugin = CreateInstance(options);
+        ASSERT_NE(plugin, nullptr);
+        bool wroteOutside = false;
+        const std::vector<float> stream = RenderInBlocks(*plugin, blockFrames, wroteOutside);
+        EXPECT_FALSE(wroteOutside) << "wrote past the block";
+        ASSERT_EQ(stream.size(), 2u * kTotalFrames);
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            ASSERT_EQ(stream[i], 0.0f) << i; // also catches a frame left unwritten (NaN)
+        if (reference.empty())
+            reference = stream;
+        EXPECT_EQ(stream, reference);
+    }
+}
