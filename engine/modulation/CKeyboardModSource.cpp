@@ -23,16 +23,17 @@ void CKeyboardModSourceChannel::Set(int note, int velocity)
     m_velocity = static_cast<float>(std::clamp(velocity, 0, 127)) * kPerVelocity;
 }
 
-void CKeyboardModSourceChannel::NoteOn(int note, int velocity)
+void CKeyboardModSourceChannel::NoteOn(int note, int velocity, bool /*firstNote*/, int /*source*/)
 {
     Set(note, velocity);
     m_pOwner->SetMono(m_note, m_velocity);
 }
 
-void CKeyboardModSourceChannel::NoteOff(int /*note*/, bool notesHeld, int lastNote, int lastVelocity)
+void CKeyboardModSourceChannel::NoteOff(int /*note*/, bool notesStillHeld, int heldNote, int heldVelocity,
+                                        int /*source*/)
 {
-    if (notesHeld)
-        Set(lastNote, lastVelocity);
+    if (notesStillHeld)
+        Set(heldNote, heldVelocity);
     m_pOwner->SetMono(m_note, m_velocity);
 }
 
@@ -60,6 +61,8 @@ CKeyboardModSource::~CKeyboardModSource()
 
 CKeyboardModSourceChannel* CKeyboardModSource::CreateChannel(int voice)
 {
+    if (voice < 0 || voice >= CModulationSource::kMaxVoices)
+        return nullptr;
     m_channels.push_back(std::make_unique<CKeyboardModSourceChannel>(this));
     CKeyboardModSourceChannel* pChannel = m_channels.back().get();
     m_sources[kNote].PublishVoice(voice, pChannel->GetNotePtr());

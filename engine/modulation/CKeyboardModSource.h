@@ -9,6 +9,7 @@
 
 #include "engine/core/CMidiControllable.h"
 #include "engine/modulation/CModulationSource.h"
+#include "engine/voice/CVoiceChannels.h"
 
 #include <memory>
 #include <vector>
@@ -16,16 +17,16 @@
 class CAEEnv;
 class CKeyboardModSource;
 
-class CKeyboardModSourceChannel
+class CKeyboardModSourceChannel : public CVoiceKeyboardChannel
 {
 public:
     explicit CKeyboardModSourceChannel(CKeyboardModSource* pOwner) : m_pOwner(pOwner) {}
 
     // Note 24 gives 0 and note 114 gives 1 (clamped outside); velocity 127 gives 1.
-    void NoteOn(int note, int velocity);
+    void NoteOn(int note, int velocity, bool firstNote, int source) override;
     // With notes still held the values follow the newest held note; the mono values follow this channel.
-    void NoteOff(int note, bool notesHeld, int lastNote, int lastVelocity);
-    void Reset();
+    void NoteOff(int note, bool notesStillHeld, int heldNote, int heldVelocity, int source) override;
+    void Reset() override;
 
     float GetNote() const { return m_note; }
     float GetVelocity() const { return m_velocity; }
@@ -40,7 +41,7 @@ private:
     float m_velocity = 0.0f;
 };
 
-class CKeyboardModSource : public CMidiControllable
+class CKeyboardModSource : public CMidiControllable, public CVoiceChannelSource<CVoiceKeyboardChannel>
 {
 public:
     // Order of the sources ("Note", "Velo", "Pitch", "Pitch Up", "Pitch Dn").
@@ -55,8 +56,9 @@ public:
     explicit CKeyboardModSource(CAEEnv* pEnv);
     ~CKeyboardModSource() override;
 
-    // The channel of a voice; for voices 0..15 Note and Velo read it from then on.
+    // The channel of voice 0..15, which Note and Velo read from then on; null for other voices.
     CKeyboardModSourceChannel* CreateChannel(int voice);
+    CVoiceKeyboardChannel* CreateVoiceChannel(int voice) override { return CreateChannel(voice); }
 
     // x: bend position 0..1, 0.5 at rest.
     void OnPitchBend(float x) override;

@@ -33,6 +33,8 @@ vmRandomModSource::~vmRandomModSource()
 
 vmRandomModSourceChannel* vmRandomModSource::CreateChannel(int voice)
 {
+    if (voice < 0 || voice >= kMaxVoices)
+        return nullptr;
     m_channels.push_back(std::make_unique<vmRandomModSourceChannel>(
         m_pEnv != nullptr ? m_pEnv->GetNoise() : nullptr, voice + m_number * kStartSpacing));
     vmRandomModSourceChannel* pChannel = m_channels.back().get();

@@ -11,21 +11,22 @@
 #include "engine/core/CMidiControllable.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/voice/CNoise.h"
+#include "engine/voice/CVoiceChannels.h"
 
 #include <memory>
 #include <vector>
 
 class CAEEnv;
 
-class vmRandomModSourceChannel
+class vmRandomModSourceChannel : public CVoiceRandomChannel
 {
 public:
     // startIndex picks where in the noise buffer the channel starts (its low 8 bits count, in ticks).
     vmRandomModSourceChannel(CNoise* pNoise, int startIndex);
 
     // Draws a new value.
-    void Next();
-    void Reset() { m_value = 0.0f; }
+    void Next() override;
+    void Reset() override { m_value = 0.0f; }
 
     float GetValue() const { return m_value; }
     const float* GetValuePtr() const { return &m_value; }
@@ -37,7 +38,9 @@ private:
     CNoise* m_pNoise;
 };
 
-class vmRandomModSource : public CModulationSource, public CMidiControllable
+class vmRandomModSource : public CModulationSource,
+                          public CMidiControllable,
+                          public CVoiceChannelSource<CVoiceRandomChannel>
 {
 public:
     // Start indexes in the noise buffer: number x 111 plus the voice, number x 111 + 111 for the mono value.
@@ -47,8 +50,9 @@ public:
     vmRandomModSource(CAEEnv* pEnv, int number);
     ~vmRandomModSource() override;
 
-    // The channel of a voice; for voices 0..15 the source reads it from then on.
+    // The channel of voice 0..15, which the source reads from then on; null for other voices.
     vmRandomModSourceChannel* CreateChannel(int voice);
+    CVoiceRandomChannel* CreateVoiceChannel(int voice) override { return CreateChannel(voice); }
 
     // Every MIDI note on draws the mono value; all notes off clears it.
     void NoteOn(int note, int velocity, bool firstNote, int source) override;

@@ -35,22 +35,22 @@ TEST_F(CKeyboardModSourceTest, NoteAndVelocityPerVoiceAndOfTheLastNote)
                           {127, 0, 1.0f, 0.0f},  {10, 100, 0.0f, 0.787402f}, {25, 300, 0.011111f, 1.0f}};
     for (const Case& c : cases)
     {
-        voice1->NoteOn(c.note, c.velocity);
+        voice1->NoteOn(c.note, c.velocity, true, 0);
         EXPECT_NEAR(Value(CKeyboardModSource::kNote, 1), c.noteValue, 1e-6f) << c.note;
         EXPECT_NEAR(Value(CKeyboardModSource::kVelocity, 1), c.velocityValue, 1e-6f) << c.velocity;
         EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kNote), voice1->GetNote());
     }
 
-    voice0->NoteOn(69, 64);
-    voice1->NoteOn(24, 127);
+    voice0->NoteOn(69, 64, true, 0);
+    voice1->NoteOn(24, 127, true, 0);
     EXPECT_NEAR(Value(CKeyboardModSource::kNote, 0), 0.5f, 1e-6f) << "each voice keeps its own note";
     EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kNote), 0.0f) << "mono follows the last note";
 
     // A release with keys still held returns to the newest held key; without, the values stay.
-    voice0->NoteOff(69, true, 114, 127);
+    voice0->NoteOff(69, true, 114, 127, 0);
     EXPECT_EQ(voice0->GetNote(), 1.0f);
     EXPECT_EQ(keyboard.GetMonoValue(CKeyboardModSource::kVelocity), 1.0f);
-    voice0->NoteOff(114, false, 0, 0);
+    voice0->NoteOff(114, false, 0, 0, 0);
     EXPECT_EQ(voice0->GetNote(), 1.0f);
 
     voice0->Reset();
