@@ -2,6 +2,7 @@
 
 #include "engine/core/CGlobalParamMgr.h"
 #include "engine/core/CMidiEventListener.h"
+#include "engine/core/CPlugInRouting.h"
 #include "engine/core/CProgramParameter.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
@@ -44,7 +45,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("9"); // effect slots
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
     LogStep("10");
-    // The routing tables are filled once every module they name exists.
+    FillRoutingTables();
     LogStep("11");
     LogStep("12"); // factory bank
     LogStep("13"); // editor environment
@@ -59,6 +60,15 @@ CPlugIn::~CPlugIn()
     // every module) end with the container manager when the environment deletes it.
     m_pOutputBus.reset();
     Log("CPlugIn::~CPlugIn() ok", true);
+}
+
+void CPlugIn::FillRoutingTables()
+{
+    // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
+    CSignalFlowComponent* const targets[kRoutingTargetCount] = {nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr, m_pOutputBus.get()};
+    for (int table = 0; table < kRoutingTableCount; ++table)
+        FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
 }
 
 void CPlugIn::LogStep(const char* step)

@@ -6,6 +6,7 @@
 // other host call on the host's threads as the environment describes.
 
 #include "engine/core/CAEEnv.h"
+#include "engine/core/COutputTargetList.h"
 
 #include <memory>
 
@@ -47,8 +48,12 @@ public:
     CPolySynth* GetPolySynth() { return m_pPolySynth; }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
+    // The routing table of a sending module (ERoutingTable order).
+    const COutputTargetList& GetRoutingTable(int table) const { return m_routingTables[table]; }
+
 private:
     void LogStep(const char* step);
+    void FillRoutingTables();
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
     int CopyToHost(float** outputs, int offset, int wanted);
     // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
@@ -60,4 +65,5 @@ private:
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
     std::unique_ptr<vmOutputBus> m_pOutputBus;
+    COutputTargetList m_routingTables[6];
 };

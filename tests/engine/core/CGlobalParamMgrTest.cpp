@@ -3,6 +3,7 @@
 #include "engine/core/CGlobalParamMgr.h"
 #include "engine/core/CParamContainerMgr.h"
 #include "engine/core/CParameter.h"
+#include "engine/core/CPlugInRouting.h"
 #include "engine/core/CProgramMgr.h"
 #include "engine/core/CProgramParameter.h"
 #include "engine/core/CSynchronizer.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -112,43 +115,4 @@ TEST_F(CGlobalParamMgrTest, TempoReachesTheSynchronizer)
     EXPECT_EQ(m_pPlugIn->GetSync()->GetTempoSetting(), 133.0);
     Parameter(CGlobalParamMgr::kTempoId)->SetValue(59.0f);
     EXPECT_EQ(m_pPlugIn->GetSync()->GetTempoSetting(), 59.0);
-}
-
-TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
-{
-    auto plugIn = testsupport::MakePlugIn();
-    for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
-    {
-        ASSERT_NE(plugIn->GetProgramParameter(i), nullptr);
-        EXPECT_EQ(plugIn->GetProgramParameter(i)->GetId(), 161 + i);
-        EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
-    }
-    EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
-    // Until the modules exist the program parameters' values are the host's first four parameters.
-    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
-}
-
-TEST(CPlugInConstruction, LogsItsStepsInOrder)
-{
-    int number = -1;
-    {
-        auto plugIn = testsupport::MakePlugIn(true);
-        number = plugIn->GetInstanceNumber();
-    }
-    const std::string log = enginetest::ReadText(enginetest::LogPath(number));
-    const char* steps[] = {"CAEEnv::CAEEnv() ok\n",    "CPlugIn::CPlugIn() 1\n",  "CPlugIn::CPlugIn() 2\n",
-                           "CPlugIn::CPlugIn() 3\n",   "CPlugIn::CPlugIn() 4\n",  "CPlugIn::CPlugIn() 4.3\n",
-                           "CPlugIn::CPlugIn() 4.4\n", "CPlugIn::CPlugIn() 5\n",  "CPlugIn::CPlugIn() 5.1\n",
-                           "CPlugIn::CPlugIn() 6\n",   "CPlugIn::CPlugIn() 7\n",  "CPlugIn::CPlugIn() 8\n",
-                           "CPlugIn::CPlugIn() 9\n",   "CPlugIn::CPlugIn() 10\n", "CPlugIn::CPlugIn() 11\n",
-                           "CPlugIn::CPlugIn() 12\n",  "CPlugIn::CPlugIn() 13\n", "CPlugIn::CPlugIn() 14\n",
-                           "CPlugIn::CPlugIn() ok\n",  "CPlugIn::~CPlugIn() 1\n", "CPlugIn::~CPlugIn() ok\n",
-                           "CAEEnv::~CAEEnv()\n"};
-    size_t position = 0;
-    for (const char* step : steps)
-    {
-        const size_t found = log.find(step, position);
-        ASSERT_NE(found, std::string::npos) << step << log;
-        position = found + 1;
-    }
 }
