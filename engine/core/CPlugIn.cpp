@@ -7,6 +7,10 @@
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
 #include "engine/core/vmFloatModeGuard.h"
+#include "engine/modulation/CKeyboardModSource.h"
+#include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/vmModulationChoices.h"
+#include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
@@ -31,15 +35,30 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pProgramParameters[i]->SetController(kFirstProgramController + i);
     }
     LogStep("4");
-    // The LFOs, sequencers, ADSRs, envelopes and random sources, then their choice lists, join here.
+    // The information, keyboard and GUI property windows join here with the editor.
+    m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
+    // The LFOs, sequencers, ADSRs and envelopes join here.
+    for (int i = 0; i < kRandomSourceCount; ++i)
+        m_pRandomSources[i] =
+            std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
+    BuildChoiceLists();
     LogStep("4.3");
+    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {};
+    BuildModulationTargetList(m_targetChoices, lfoTargets);
     LogStep("4.4");
-    LogStep("5");   // modulation units
+    for (int i = 0; i < vmModulationIds::kUnitCount; ++i)
+        m_pUnits[i] = new CModulationUnit(this, vmModulationIds::kFirstUnitContainer + i,
+                                          CModulationUnit::kMatrixLayout, &m_sourceChoices, &m_sourceChoices,
+                                          &m_targetChoices, &m_unitList);
+    LogStep("5");
     LogStep("5.1"); // wave shapers
     LogStep("6");   // oscillators and their buddy connectors
     LogStep("7");   // filters
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
+    voiceModules.pKeyboard = m_pKeyboardSources.get();
+    for (const auto& random : m_pRandomSources)
+        voiceModules.randomSources.Add(random.get());
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     LogStep("9"); // effect slots
@@ -58,8 +77,24 @@ CPlugIn::~CPlugIn()
     Log("CPlugIn::~CPlugIn() 1", true);
     // The output bus is no container; the containers (the global parameters, the program parameters and
     // every module) end with the container manager when the environment deletes it.
+    m_pKeyboardSources.reset();
     m_pOutputBus.reset();
+    for (auto& random : m_pRandomSources)
+        random.reset();
     Log("CPlugIn::~CPlugIn() ok", true);
+}
+
+void CPlugIn::BuildChoiceLists()
+{
+    vmModulationSources sources;
+    for (int i = 0; i < vmModulationIds::kKeyboardCount; ++i)
+        sources.keyboard[i] = m_pKeyboardSources->GetSource(i);
+    for (int i = 0; i < kRandomSourceCount; ++i)
+        sources.random[i] = m_pRandomSources[i].get();
+    for (int i = 0; i < kProgramParameterCount; ++i)
+        sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
+    BuildModulationSourceList(m_sourceChoices, sources);
+    BuildAdsrChoiceList(m_adsrChoices, sources);
 }
 
 void CPlugIn::FillRoutingTables()

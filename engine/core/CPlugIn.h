@@ -6,11 +6,16 @@
 // other host call on the host's threads as the environment describes.
 
 #include "engine/core/CAEEnv.h"
+#include "engine/core/CModulationSourceList.h"
 #include "engine/core/COutputTargetList.h"
+#include "engine/modulation/CModulationUnitList.h"
 
 #include <memory>
 
 class CGlobalParamMgr;
+class CKeyboardModSource;
+class CModulationUnit;
+class vmRandomModSource;
 class CPolySynth;
 class CProgramParameter;
 class vmOutputBus;
@@ -22,6 +27,7 @@ public:
     ~CPlugIn() override;
 
     static constexpr int kProgramParameterCount = 4;
+    static constexpr int kRandomSourceCount = 5;
     static constexpr int kFirstProgramParameterId = 161;
     // The program parameters drive the virtual controllers 128..131.
     static constexpr int kFirstProgramController = 128;
@@ -50,9 +56,16 @@ public:
 
     // The routing table of a sending module (ERoutingTable order).
     const COutputTargetList& GetRoutingTable(int table) const { return m_routingTables[table]; }
+    const CModulationSourceList& GetSourceChoices() const { return m_sourceChoices; }
+    CModulationUnit* GetModulationUnit(int index) const
+    {
+        return index >= 0 && index < 5 ? m_pUnits[index] : nullptr;
+    }
+    CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
 
 private:
     void LogStep(const char* step);
+    void BuildChoiceLists();
     void FillRoutingTables();
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
     int CopyToHost(float** outputs, int offset, int wanted);
@@ -66,4 +79,15 @@ private:
     CPolySynth* m_pPolySynth = nullptr;
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
+
+    // Modulation: sources that are no containers, the choice lists the modules pick from, and the matrix
+    // units (containers). The lists outlive nothing that reads them: units and modules only read them while
+    // the instance lives.
+    std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
+    std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CModulationSourceList m_sourceChoices;
+    CModulationSourceList m_adsrChoices;
+    CModulationTargetList m_targetChoices;
+    CModulationUnitList m_unitList;
+    CModulationUnit* m_pUnits[5] = {};
 };

@@ -3,6 +3,8 @@
 #include "engine/core/CParamContainerMgr.h"
 #include "engine/core/CPlugInRouting.h"
 #include "engine/core/CProgramParameter.h"
+#include "engine/modulation/CModulationSource.h"
+#include "engine/modulation/CModulationUnit.h"
 #include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -113,4 +115,43 @@ TEST(CPlugInConstruction, RoutingTablesSendForwardsWithTheirGains)
         std::sort(tableIds.begin(), tableIds.end());
         EXPECT_EQ(ids, tableIds) << static_cast<int>(c.table);
     }
+}
+
+TEST(CPlugInConstruction, ModulationSourcesAndUnitsAreWiredToTheVoices)
+{
+    auto plugIn = testsupport::MakePlugIn();
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_NE(plugIn->GetModulationUnit(i), nullptr);
+        EXPECT_EQ(plugIn->GetModulationUnit(i)->GetId(), 31 + i);
+    }
+    // The sources that exist today are in the choice list under their stored ids, with their objects.
+    const CModulationSourceList& choices = plugIn->GetSourceChoices();
+    for (int id : {101, 102, 103, 104, 105, 201, 202, 203, 204, 205, 301, 302, 303, 304})
+    {
+        const CModulationSourceEntry* entry = choices.FindById(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_NE(entry->m_pSource, nullptr) << id;
+    }
+
+    // A host note reaches the keyboard source of the voice that plays it (the first note takes voice 1).
+    vst::VstMidiEvent note{};
+    note.type = vst::kVstMidiType;
+    note.byteSize = sizeof(note);
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 72;
+    note.midiData[2] = 127;
+    struct
+    {
+        vst::int32 numEvents;
+        vst::intptr reserved;
+        vst::VstEvent* events[1];
+    } batch{1, 0, {reinterpret_cast<vst::VstEvent*>(&note)}};
+    plugIn->processEvents(reinterpret_cast<vst::VstEvents*>(&batch));
+    float left[256], right[256];
+    float* outputs[2] = {left, right};
+    plugIn->processReplacing(nullptr, outputs, 256);
+    const CModulationSource* velocity = choices.FindById(102)->m_pSource;
+    EXPECT_GT(*velocity->GetOutput(1), 0.0f);
+    EXPECT_EQ(*velocity->GetOutput(0), 0.0f);
 }

@@ -81,7 +81,7 @@ TEST_F(CKeyboardModSourceTest, PitchSourcesFollowTheWheel)
 
 TEST(CKeyboardModSource, LeavesThePitchBendListWhenItGoes)
 {
-    auto env = testsupport::MakePlugIn();
+    auto env = testsupport::MakeEnv();
     {
         CKeyboardModSource keyboard(env.get());
         ASSERT_EQ(env->GetMidi()->GetPitchBendListeners().GetCount(), 1);

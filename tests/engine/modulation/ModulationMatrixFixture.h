@@ -70,7 +70,7 @@ protected:
 
     bool InUse(int lfo) const { return lfos[lfo - 1]->IsInUse(); }
 
-    std::unique_ptr<CPlugIn> env = testsupport::MakePlugIn();
+    std::unique_ptr<testsupport::CTestEnv> env = testsupport::MakeEnv();
     std::unique_ptr<FakeLfo> lfos[4];
     ValueSource adsr{env.get(), true};
     ValueSource note{env.get(), false};

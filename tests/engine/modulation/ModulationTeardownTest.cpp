@@ -15,7 +15,7 @@
 
 TEST(ModulationTeardown, ModulesAndUnitsEndWithTheInstanceAfterTheirLists)
 {
-    auto env = testsupport::MakePlugIn();
+    auto env = testsupport::MakeEnv();
     auto sourceList = std::make_unique<CModulationSourceList>();
     auto targetList = std::make_unique<CModulationTargetList>();
     auto unitList = std::make_unique<CModulationUnitList>();
