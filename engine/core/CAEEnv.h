@@ -125,6 +125,13 @@ public:
     void SetProgramDirty(const CParameter* pParameter);
     // Reads the factory bank (a whole bank chunk or file) and selects program 0.
     void SetDefaultProgramBank(const void* pData, long long size);
+    // Last step of the plug-in's construction: the global settings of the last session, when there are any.
+    void FinishConstruction();
+    // First step of the plug-in's destruction: the global settings for the next session.
+    void SaveGlobalSettings();
+    // The preset or bank as an fxp or fxb file, through the save and open dialogs.
+    void WriteProgramChunkToFile(bool isPreset);
+    void ReadProgramChunkFromFile(bool isPreset);
 
     // Chunks on the clipboard, in the formats "OrvelKade::<product>::Preset)" and
     // "OrvelKade::<product>::Bank".

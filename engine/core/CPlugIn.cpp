@@ -5,6 +5,7 @@
 #include "engine/core/CProgramParameter.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
+#include "engine/core/vmFactoryBank.h"
 #include "engine/core/vmFloatModeGuard.h"
 
 #include <algorithm>
@@ -40,16 +41,20 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     // The routing tables are filled once every module they name exists.
     LogStep("11");
     LogStep("12"); // factory bank
+    const vmFactoryBank factoryBank = GetFactoryBank();
+    SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
     LogStep("13"); // editor environment
     LogStep("14");
     // The held tick of silence the host receives first, as after every rendered tick.
     m_heldFrames = GetSampleRateInfo().GetSamplesPerTick();
+    FinishConstruction();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
+    SaveGlobalSettings();
     // Containers (the global parameters, the program parameters and every module) end with the container
     // manager when the environment deletes it.
     Log("CPlugIn::~CPlugIn() ok", true);
