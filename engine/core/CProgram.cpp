@@ -17,8 +17,8 @@
 
 namespace
 {
-// A stored group id keeps at most this many characters.
-constexpr std::size_t kGroupIdKept = 14;
+// A stored group id keeps as many characters as a set accepts, so every group written is found again.
+constexpr std::size_t kGroupIdKept = CParameterSet::kMaxGroupIdLength;
 // Placeholder container id of single-container programs in the log: the bytes of -1000.
 constexpr int kNoContainerId = -1000;
 } // namespace
