@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+CStreamable::CStreamable(int version) : m_version(version), m_versionRead(version) {}
+
 CStreamable::~CStreamable() = default;
 
 void CStreamable::EncodeExtended(double value, unsigned char out[kExtendedSize])

@@ -23,7 +23,7 @@ class CStreamable
 public:
     static constexpr int kExtendedSize = 10;
 
-    explicit CStreamable(int version) : m_version(version), m_versionRead(version) {}
+    explicit CStreamable(int version);
     virtual ~CStreamable();
     CStreamable(const CStreamable&) = delete;
     CStreamable& operator=(const CStreamable&) = delete;
