@@ -163,6 +163,12 @@ std::vector<std::uint8_t> CProgram::WriteToStreamBytes(int mode)
     return bytes;
 }
 
+bool CProgram::MissingTag(const char* tag) const
+{
+    m_pEnv->LogF(false, "ReadFromStream() %s not found", tag);
+    return false;
+}
+
 CProgramValue* CProgram::RecordOf(const CParameter* pParameter, int index) const
 {
     return index >= 0 && index < GetParameterCount() &&
@@ -178,26 +184,30 @@ bool CProgram::ReadEntryKey(CProgramStreamReader& in, int entry, CProgramValue*&
     std::string group;
     std::int32_t tag = 0;
     if (m_pMgr != nullptr && !in.ExpectTagInt(SERID_PARAM_CONT_ID, containerId))
-        return m_pEnv->LogF(false, "ReadFromStream() SERID_PARAM_CONT_ID not found"), false;
+        return MissingTag("SERID_PARAM_CONT_ID");
     std::int32_t unused = 0;
     if (m_pContainer != nullptr && !in.ExpectTagInt(SERID_DATA_ID, unused))
-        return m_pEnv->LogF(false, "ReadFromStream() SERID_DATA_ID not found"), false;
+        return MissingTag("SERID_DATA_ID");
     if (m_pSet != nullptr && !(in.Int(tag) && tag == SERID_GROUP_ID && in.TextField(kGroupIdKept, group)))
-        return m_pEnv->LogF(false, "ReadFromStream() SERID_GROUP_ID not found"), false;
+        return MissingTag("SERID_GROUP_ID");
     std::int32_t parameterId = 0;
     if (!in.ExpectTagInt(SERID_PARAM_ID, parameterId))
-        return m_pEnv->LogF(false, "ReadFromStream() SERID_PARAM_ID not found"), false;
+        return MissingTag("SERID_PARAM_ID");
 
+    // The container id is logged as its three bytes, high to low.
     const unsigned id = static_cast<unsigned>(containerId);
+    const auto logNotFound = [&](const char* source)
+    {
+        m_pEnv->LogF(
+            false, "CProgram::ReadFromStream(%s, %s) Param not found: i=%d, paramId=%d, contId=%d, %d, %d",
+            m_name.c_str(), source, entry, parameterId, (id >> 16) & 0xFF, (id >> 8) & 0xFF, id & 0xFF);
+    };
     if (m_pMgr != nullptr)
     {
         const CParamContainer* container = m_pMgr->FindParamContainer(containerId);
         const CParameter* parameter = container != nullptr ? container->FindParameter(parameterId) : nullptr;
         if (parameter == nullptr)
-            m_pEnv->LogF(false,
-                         "CProgram::ReadFromStream(%s, m_pParamContMgr) Param not found: i=%d, paramId=%d, "
-                         "contId=%d, %d, %d",
-                         m_name.c_str(), entry, parameterId, (id >> 16) & 0xFF, (id >> 8) & 0xFF, id & 0xFF);
+            logNotFound("m_pParamContMgr");
         else if (parameter->GetStorageClass() == m_storageClass)
             record = RecordOf(parameter, parameter->GetStorageIndex());
     }
@@ -205,11 +215,7 @@ bool CProgram::ReadEntryKey(CProgramStreamReader& in, int entry, CProgramValue*&
     {
         const CParameter* parameter = m_pContainer->FindParameter(parameterId);
         if (parameter == nullptr)
-            m_pEnv->LogF(false,
-                         "CProgram::ReadFromStream(%s, m_pParamContainer) Param not found: i=%d, paramId=%d, "
-                         "contId=%d, %d, "
-                         "%d",
-                         m_name.c_str(), entry, parameterId, (id >> 16) & 0xFF, (id >> 8) & 0xFF, id & 0xFF);
+            logNotFound("m_pParamContainer");
         else
             record = RecordOf(parameter, parameter->GetContainerIndex());
     }

@@ -112,6 +112,8 @@ private:
     // key cannot be read.
     bool ReadEntryKey(CProgramStreamReader& in, int entry, CProgramValue*& record);
     CProgramValue* RecordOf(const CParameter* pParameter, int index) const;
+    // Logs the mandatory tag an entry lacks; false.
+    bool MissingTag(const char* tag) const;
 
     int m_storageClass;
     int m_style;

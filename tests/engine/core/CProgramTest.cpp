@@ -173,6 +173,16 @@ TEST_F(ProgramTest, EntriesForUnknownParametersAreLoggedAndSkipped)
     EXPECT_NE(CurrentLog(*env).find("CProgram::ReadFromStream(Mixed, m_pParamContMgr) Param not found: i=0, "
                                     "paramId=3, contId=0, 3, 231\n"),
               std::string::npos);
+
+    // Module data naming a parameter the module no longer has.
+    StreamBuilder moduleData;
+    moduleData.Header("Old", 1).TagInt(SERID_DATA_ID, 0).TagInt(SERID_PARAM_ID, 42).FloatRecord(0, 1, 0.5f);
+    CProgram single(container, "Data(Test)", 1000, "", 0);
+    ASSERT_TRUE(ReadStream(single, moduleData.bytes));
+    EXPECT_TRUE(single.HasParametersMissing());
+    EXPECT_NE(CurrentLog(*env).find("CProgram::ReadFromStream(Old, m_pParamContainer) Param not found: i=0, "
+                                    "paramId=42, contId=255, 252, 24\n"),
+              std::string::npos);
 }
 
 TEST_F(ProgramTest, DamagedStreamsFailAndChangeNothing)
