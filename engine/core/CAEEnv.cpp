@@ -580,6 +580,7 @@ bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* 
 vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     std::uint8_t marker[sizeof(kChunkMarker)];
     std::memcpy(marker, &kChunkMarker, sizeof(marker));
     m_pProgramMgr->SetChunkHeader(marker, sizeof(marker));

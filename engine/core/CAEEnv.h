@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,8 @@ private:
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
     // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
     std::vector<std::uint8_t> m_programChunk;
+    // getChunk from two host threads at once: one must not take the other's marker away mid-call.
+    std::mutex m_chunkLock;
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
     vmUiServices* m_pUi = nullptr;
     std::unique_ptr<CMidiEventListener> m_pMidi;
