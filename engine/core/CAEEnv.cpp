@@ -1,8 +1,11 @@
 #include "engine/core/CAEEnv.h"
 
+#include "engine/core/CDataFile.h"
 #include "engine/core/CMidiEventListener.h"
 #include "engine/core/CParamContainerMgr.h"
 #include "engine/core/CParameter.h"
+#include "engine/core/CProgram.h"
+#include "engine/core/CProgramFileIO.h"
 #include "engine/core/CProgramMgr.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSignalFlowMgr.h"
@@ -582,6 +585,7 @@ bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* 
 vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     std::uint8_t marker[sizeof(kChunkMarker)];
     std::memcpy(marker, &kChunkMarker, sizeof(marker));
     m_pProgramMgr->SetChunkHeader(marker, sizeof(marker));
@@ -626,6 +630,61 @@ void CAEEnv::SetDefaultProgramBank(const void* pData, long long size)
     m_pProgramMgr->ReadZippedBuffer(static_cast<const std::uint8_t*>(pData), size, false);
     setProgram(0);
     Log("CAEEnv::SetDefaultProgramBank() ok");
+}
+
+namespace
+{
+constexpr const char* kGlobalSettingsName = "vmGlobalSettings";
+constexpr const char* kDataFileExtension = "vmd";
+} // namespace
+
+void CAEEnv::FinishConstruction()
+{
+    CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
+    const std::string path = CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string();
+    if (!settings.ReadFromFile(path, kDataFileExtension, false))
+        return;
+    settings.WriteParameterValues();
+    Log("CAEEnv::FinishConstruction() pGlobalSettings ok");
+}
+
+void CAEEnv::SaveGlobalSettings()
+{
+    CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
+    settings.ReadParameterValues();
+    settings.WriteToFile(CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string(),
+                         kDataFileExtension, false);
+}
+
+void CAEEnv::WriteProgramChunkToFile(bool isPreset)
+{
+    LogF(false, "CAEEnv::WriteProgramChunkToFile(%s)", isPreset ? "Preset" : "Bank");
+    void* data = nullptr;
+    const vst::int32 size = getChunk(&data, isPreset);
+    if (size <= 0 || data == nullptr)
+    {
+        Log("CAEEnv::WriteProgramChunkToFile() no program chunk available");
+        return;
+    }
+    std::string name = GetProductName() + "Bank";
+    if (isPreset)
+    {
+        name = m_pProgramMgr->GetProgramName(m_pProgramMgr->GetCurProgram());
+        if (name.empty())
+            name = GetProductName() + "Preset";
+    }
+    // The chunk is copied: the dialog may let another host call replace the environment's buffer.
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::vector<std::uint8_t> chunk(bytes, bytes + size);
+    CProgramFileIO(*this).Save(chunk.data(), size, isPreset, name);
+}
+
+void CAEEnv::ReadProgramChunkFromFile(bool isPreset)
+{
+    LogF(false, "CAEEnv::ReadProgramChunkFromFile(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<unsigned char> chunk;
+    if (CProgramFileIO(*this).Load(chunk, isPreset) && !chunk.empty() && chunk.size() <= INT32_MAX)
+        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
 }
 
 void CAEEnv::SetProgramDirty(const CParameter* pParameter)

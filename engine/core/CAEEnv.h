@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,13 @@ public:
     void SetProgramDirty(const CParameter* pParameter);
     // Reads the factory bank (a whole bank chunk or file) and selects program 0.
     void SetDefaultProgramBank(const void* pData, long long size);
+    // Last step of the plug-in's construction: the global settings of the last session, when there are any.
+    void FinishConstruction();
+    // First step of the plug-in's destruction: the global settings for the next session.
+    void SaveGlobalSettings();
+    // The preset or bank as an fxp or fxb file, through the save and open dialogs.
+    void WriteProgramChunkToFile(bool isPreset);
+    void ReadProgramChunkFromFile(bool isPreset);
 
     // Chunks on the clipboard, in the formats "OrvelKade::<product>::Preset)" and
     // "OrvelKade::<product>::Bank".
@@ -226,6 +234,8 @@ private:
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
     // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
     std::vector<std::uint8_t> m_programChunk;
+    // getChunk from two host threads at once: one must not take the other's marker away mid-call.
+    std::mutex m_chunkLock;
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
     vmUiServices* m_pUi = nullptr;
     std::unique_ptr<CMidiEventListener> m_pMidi;

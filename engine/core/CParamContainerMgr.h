@@ -28,6 +28,7 @@ public:
     void RemoveParamContainer(CParamContainer* pContainer);
     CParamContainer* FindParamContainer(int id) const;
     int GetContainerCount() const { return static_cast<int>(m_containers.size()); }
+    CAEEnv* GetEnv() const { return m_pEnv; }
 
     // Appends to the storage list of its class (and the host list when automatable) unless present there.
     void RegisterParameter(CParameter* pParameter);

@@ -6,6 +6,7 @@
 #include "engine/core/CProgramParameter.h"
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSynchronizer.h"
+#include "engine/core/vmFactoryBank.h"
 #include "engine/core/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/CModulationUnit.h"
@@ -66,15 +67,19 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("10");
     FillRoutingTables();
     LogStep("11");
-    LogStep("12"); // factory bank
+    const vmFactoryBank factoryBank = GetFactoryBank();
+    SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
+    LogStep("12");
     LogStep("13"); // editor environment
     LogStep("14");
+    FinishConstruction();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
+    SaveGlobalSettings();
     // The output bus is no container; the containers (the global parameters, the program parameters and
     // every module) end with the container manager when the environment deletes it.
     m_pKeyboardSources.reset();

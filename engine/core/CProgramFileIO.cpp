@@ -1,8 +1,10 @@
 #include "engine/core/CProgramFileIO.h"
 
 #include "engine/core/CAEEnv.h"
+#include "engine/core/CFileMgr.h"
 #include "engine/core/CStreamReader.h"
 #include "engine/core/vmByteOrder.h"
+#include "engine/core/vmUiServices.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -133,4 +135,47 @@ bool CProgramFileIO::ReadFile(const wxString& path, std::vector<unsigned char>& 
     if (!file.IsOk())
         return m_error.SetForPath("File '%s' cannot be opened", path);
     return Read(file, chunk, isProgram);
+}
+
+namespace
+{
+const char* DialogWildcard(bool isProgram)
+{
+    return isProgram ? "FXP files (*.fxp)|*.fxp" : "FXB files (*.fxb)|*.fxb";
+}
+} // namespace
+
+bool CProgramFileIO::Save(const void* chunk, std::int32_t size, bool isProgram, const std::string& name)
+{
+    CAEEnv* env = m_error.GetEnv();
+    std::string path;
+    if (env == nullptr ||
+        !env->GetUi().ChooseFile(true, isProgram ? "Save program file" : "Save bank file",
+                                 DialogWildcard(isProgram), name + (isProgram ? ".fxp" : ".fxb"), path))
+        return false;
+    if (WriteFile(wxString::FromUTF8(path), chunk, size, isProgram, name))
+        return true;
+    CFileMgr::ShowError(env, GetLastError());
+    return false;
+}
+
+bool CProgramFileIO::Load(std::vector<unsigned char>& chunk, bool isProgram)
+{
+    chunk.clear();
+    CAEEnv* env = m_error.GetEnv();
+    std::string path;
+    if (env == nullptr || !env->GetUi().ChooseFile(false, isProgram ? "Read program file" : "Read bank file",
+                                                   DialogWildcard(isProgram), "", path))
+        return false;
+    bool readProgram = false;
+    if (!ReadFile(wxString::FromUTF8(path), chunk, readProgram))
+    {
+        if (!GetLastError().empty())
+            CFileMgr::ShowError(env, GetLastError());
+        return false;
+    }
+    if (readProgram == isProgram)
+        return true;
+    chunk.clear();
+    return false;
 }

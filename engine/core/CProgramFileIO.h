@@ -51,6 +51,10 @@ public:
     bool WriteFile(const wxString& path, const void* chunk, std::int32_t size, bool isProgram,
                    const std::string& name);
     bool ReadFile(const wxString& path, std::vector<unsigned char>& chunk, bool& isProgram);
+    // The same through the save or open dialog of the environment's user interface, where errors the user
+    // must see are shown. Load succeeds only for a file of the requested kind. False when cancelled.
+    bool Save(const void* chunk, std::int32_t size, bool isProgram, const std::string& name);
+    bool Load(std::vector<unsigned char>& chunk, bool isProgram);
 
     std::int32_t GetReadFormatVersion() const { return m_readFormatVersion; }
     std::int32_t GetReadPluginVersion() const { return m_readPluginVersion; }

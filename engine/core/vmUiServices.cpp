@@ -34,10 +34,12 @@ vmUiServices::ClipboardRead vmHeadlessUi::GetClipboardData(const std::string& fo
 }
 
 bool vmHeadlessUi::ChooseFile(bool save, const std::string& title, const std::string& wildcard,
-                              const std::string& proposedName, std::string& path)
+                              const std::string& proposedName, std::string& path,
+                              const std::string& directory)
 {
-    m_pEnv->LogF(false, "vmHeadlessUi::ChooseFile(%s, '%s', '%s', '%s')", save ? "save" : "open",
-                 title.c_str(), wildcard.c_str(), proposedName.c_str());
+    m_pEnv->LogF(false, "vmHeadlessUi::ChooseFile(%s, '%s', '%s', '%s', '%s')", save ? "save" : "open",
+                 title.c_str(), wildcard.c_str(), proposedName.c_str(), directory.c_str());
+    m_lastDirectory = directory;
     if (m_nextFile.empty())
         return false;
     path = m_nextFile;

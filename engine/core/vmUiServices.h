@@ -35,9 +35,11 @@ public:
     // False when the clipboard could not be opened.
     virtual bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) = 0;
     virtual ClipboardRead GetClipboardData(const std::string& format, std::vector<std::uint8_t>& data) = 0;
-    // A file chosen by the user (save: may not exist yet); false when the dialog was cancelled.
+    // A file chosen by the user (save: may not exist yet); false when the dialog was cancelled. The dialog
+    // opens in directory (empty: wherever the toolkit chooses).
     virtual bool ChooseFile(bool save, const std::string& title, const std::string& wildcard,
-                            const std::string& proposedName, std::string& path) = 0;
+                            const std::string& proposedName, std::string& path,
+                            const std::string& directory = std::string()) = 0;
 };
 
 class vmHeadlessUi : public vmUiServices
@@ -49,19 +51,22 @@ public:
     bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) override;
     ClipboardRead GetClipboardData(const std::string& format, std::vector<std::uint8_t>& data) override;
     bool ChooseFile(bool save, const std::string& title, const std::string& wildcard,
-                    const std::string& proposedName, std::string& path) override;
+                    const std::string& proposedName, std::string& path,
+                    const std::string& directory = std::string()) override;
 
     // Tests: the next file dialog answers this path; a clipboard that cannot be opened.
     void SetNextFileChoice(const std::string& path) { m_nextFile = path; }
     void SetClipboardAvailable(bool available) { m_clipboardAvailable = available; }
     int GetMessageCount() const { return m_messageCount; }
     const std::string& GetLastMessage() const { return m_lastMessage; }
+    const std::string& GetLastDialogDirectory() const { return m_lastDirectory; }
 
 private:
     CAEEnv* m_pEnv;
     std::map<std::string, std::vector<std::uint8_t>> m_clipboard;
     bool m_clipboardAvailable = true;
     std::string m_nextFile;
+    std::string m_lastDirectory;
     int m_messageCount = 0;
     std::string m_lastMessage;
 };

@@ -1,11 +1,21 @@
 // libFuzzer target over every reader of stored data: the chunk marker, the zip archive (located, listed,
-// entries read, updated), fxp and fxb files, data files and blobs. Besides the sanitizers' checks it aborts
-// when a reader reports success with more bytes than it was given, or when an update writes an archive that
-// cannot be read back.
+// entries read, updated), fxp and fxb files, data files, blobs and program streams (over an instance's
+// parameters, over one container with every kind of parameter, over a parameter set, and as a preset
+// archive). Besides the sanitizers' checks it aborts when a reader reports success with more bytes than it
+// was given, when an update writes an archive that cannot be read back, or when a program it accepted does
+// not read back after being written again.
 
 #include "engine/core/CDataFile.h"
+#include "engine/core/CGlobalParamMgr.h"
+#include "engine/core/CParamContainerMgr.h"
+#include "engine/core/CParameter.h"
+#include "engine/core/CParameterSet.h"
+#include "engine/core/CPlugIn.h"
+#include "engine/core/CProgram.h"
 #include "engine/core/CProgramBlob.h"
 #include "engine/core/CProgramFileIO.h"
+#include "engine/core/CProgramMgr.h"
+#include "engine/core/CStreamable.h"
 #include "engine/core/CVstChunk.h"
 #include "engine/core/CZipChunk.h"
 
@@ -48,6 +58,101 @@ void ReadArchive(const unsigned char* bytes, std::size_t size)
     CZipChunk reread;
     Check(reread.OpenForRead(updated.data(), updated.size()) && reread.ListEntries(names));
 }
+
+vst::intptr SilentHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+class FuzzObject : public CStreamable
+{
+public:
+    FuzzObject() : CStreamable(1) {}
+    void WriteData() override
+    {
+        WriteInt(m_count);
+        for (float value : m_values)
+            WriteFloat(value);
+    }
+    void ReadData(int /*version*/) override
+    {
+        m_count = ReadInt();
+        for (float& value : m_values)
+            value = ReadFloat();
+    }
+    void Reset() override { m_count = 0; }
+
+private:
+    std::int32_t m_count = 0;
+    float m_values[3] = {};
+};
+
+// An instance (its default bank) plus a container with a parameter of every kind, gathered in a set too.
+struct Instance
+{
+    Instance()
+    {
+        CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+        descriptor.m_logging = false;
+        plugIn = new CPlugIn(&SilentHost, descriptor); // lives as long as the process: nothing saved at exit
+        module = new CParamContainer(plugIn, 200, "Fuzz", g_layoutAllParameters);
+        auto* wide = new CParameter(module, PAR_STORE_PROGRAM, 0, 1, "Wide", 0.0f);
+        wide->SetRange(-100.0f, 100.0f);
+        auto* count = new CParameter(module, PAR_STORE_PROGRAM, 0, 2, "Count", 0.0f);
+        count->SetIntegerRange(0.0f, 15.0f);
+        new CParameter(module, PAR_STORE_PROGRAM, 0, 3, "Note", std::string("..."));
+        new CParameter(module, PAR_STORE_PROGRAM, 0, 4, "Object", &object);
+        set = new CParameterSet(plugIn);
+        set->AddParamContainer("Fuzz", module);
+        set->AddParamContainer("Global", plugIn->GetGlobalParams());
+    }
+
+    CPlugIn* plugIn;
+    CParamContainer* module;
+    FuzzObject object;
+    CParameterSet* set;
+};
+
+// A program accepted once must read back after being written again.
+void CheckRewrite(CProgram& program, CProgram& again)
+{
+    const std::vector<std::uint8_t> bytes = program.WriteToStreamBytes(CProgram::kWriteAll);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    Check(again.ReadFromStream(in) && !again.HasParametersMissing());
+}
+
+void ReadPrograms(const std::uint8_t* data, std::size_t size)
+{
+    static Instance* instance = new Instance;
+    CParamContainerMgr* mgr = instance->plugIn->GetParamContainerMgr();
+
+    CProgram bank(mgr, 300, "", 0, PAR_STORE_PROGRAM);
+    wxMemoryInputStream stream(data, size);
+    if (bank.ReadFromStream(stream))
+    {
+        CProgram again(mgr, 300, "", 0, PAR_STORE_PROGRAM);
+        CheckRewrite(bank, again);
+        bank.WriteParameterValues();
+    }
+
+    CProgram module(instance->module, "Data(Fuzz)", 1000, "", 0);
+    if (module.ReadFromBuffer(data, size))
+    {
+        CProgram again(instance->module, "Data(Fuzz)", 1000, "", 0);
+        CheckRewrite(module, again);
+        module.WriteParameterValues();
+    }
+
+    CProgram set(instance->set, "Data(Set)", 1000, "", 0);
+    wxMemoryInputStream setStream(data, size);
+    if (set.ReadFromStream(setStream))
+    {
+        CProgram again(instance->set, "Data(Set)", 1000, "", 0);
+        CheckRewrite(set, again);
+    }
+
+    instance->plugIn->GetProgramMgr()->LoadProgram(0, data, size);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,5 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = 0;
     if (CProgramBlob::Unwrap(data, size, stream, length))
         Check(length + CProgramBlob::kHeaderSize <= size);
+
+    ReadPrograms(data, size);
     return 0;
 }

@@ -53,7 +53,7 @@ TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
         const char* text;
     };
     for (const Case& c : {Case{32, 0, "index range error"}, Case{-1, 0, "index range error"},
-                          Case{INT_MIN, 0, "index range error"}, Case{0, 1, "0"}, Case{31, 1, "31"}})
+                          Case{INT_MIN, 0, "index range error"}, Case{0, 1, "Init"}, Case{31, 1, "Init 32"}})
     {
         char buffer[256];
         std::memset(buffer, 'x', sizeof(buffer));
@@ -73,7 +73,13 @@ TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
     plugin->Dispatch(vst::effSetProgramName, 0, 0, name);
     EXPECT_EQ(plugin->GetString(vst::effGetProgramName), "Lead");
     void* chunk = nullptr;
-    EXPECT_EQ(plugin->Dispatch(vst::effGetChunk, 0, 0, &chunk), 0); // no program store yet: no chunk
+    // The bank chunk: the marker and the archive, with the renamed program in it.
+    const vst::intptr size = plugin->Dispatch(vst::effGetChunk, 0, 0, &chunk);
+    ASSERT_GT(size, 4);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(std::memcmp(chunk, "\xFE\xFF\xFF\xFF", 4), 0);
+    const std::string bytes(static_cast<const char*>(chunk), static_cast<std::size_t>(size));
+    EXPECT_NE(bytes.find("07_Lead.dat"), std::string::npos);
 }
 
 TEST_F(PluginTest, NewSampleRateWaitsForTheNextBlock)

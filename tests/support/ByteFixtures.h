@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,20 @@ inline void WriteFileBytes(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Output of a shell command; the test fails when the command does.
+inline std::string RunCommand(const std::string& command, int* status = nullptr)
+{
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int result = pipe != nullptr ? pclose(pipe) : -1;
+    if (status != nullptr)
+        *status = result;
+    return output;
 }
 
 // While it lives, files of this process cannot grow beyond the given size: writes past it fail as on a full

@@ -272,12 +272,16 @@ TEST_F(EnvTest, ProgramCallsGoThroughTheProgramManager)
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-TEST_F(EnvTest, ChunksAreRefusedWithoutTheMarkerAndAbsentUntilTheStoreExists)
+TEST_F(EnvTest, ChunksCarryTheMarkerAndAreRefusedWithoutIt)
 {
-    void* data = reinterpret_cast<void*>(1);
-    EXPECT_EQ(env->getChunk(&data, false), 0);
-    EXPECT_EQ(data, nullptr);
+    // Without a factory bank the environment's bank is 32 default programs.
+    void* data = nullptr;
+    const vst::int32 size = env->getChunk(&data, false);
+    ASSERT_GT(size, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, "\xFE\xFF\xFF\xFF", 4), 0);
     EXPECT_TRUE(env->GetProgramMgr()->GetChunkHeader().empty()); // the marker is removed after the call
+    const std::vector<std::uint8_t> bank = env->GetProgramMgr()->GetBankArchive();
 
     std::uint8_t marked[8] = {0xFE, 0xFF, 0xFF, 0xFF, 'P', 'K', 5, 6};
     std::uint8_t unmarked[8] = {0xFD, 0xFF, 0xFF, 0xFF, 'P', 'K', 5, 6};
@@ -286,13 +290,16 @@ TEST_F(EnvTest, ChunksAreRefusedWithoutTheMarkerAndAbsentUntilTheStoreExists)
     EXPECT_EQ(env->setChunk(nullptr, 8, true), 0);
     std::string log = CurrentLog(*env);
     EXPECT_EQ(log.find("zipped archive"), std::string::npos);
-    EXPECT_EQ(env->setChunk(marked, sizeof(marked), false), 0);
+    EXPECT_EQ(env->setChunk(marked, sizeof(marked), false), 0); // marked, but no archive behind it
+    EXPECT_EQ(env->GetProgramMgr()->GetBankArchive(), bank);
     log = CurrentLog(*env);
-    for (const char* line :
-         {"<- VST::getChunk(isPreset=0) start\n", "<- VST::getChunk(size=0, isPreset=0) end\n",
-          "<- VST::setChunk(isPreset=1) start\n",
-          "CParamContainerMgr::setChunk(size=8, isPreset=0), zipped archive\n",
-          "<- VST::setChunk(size=8, isPreset=0) end\n"})
+    for (const std::string& line :
+         {std::string("<- VST::getChunk(isPreset=0) start\n"),
+          "<- VST::getChunk(size=" + std::to_string(size) + ", isPreset=0) end\n",
+          std::string("<- VST::setChunk(isPreset=1) start\n"),
+          std::string("CParamContainerMgr::setChunk(size=8, isPreset=0), zipped archive\n"),
+          std::string("CProgramMgr::ReadZippedBuffer() no archive found, the bank stays as it is\n"),
+          std::string("<- VST::setChunk(size=8, isPreset=0) end\n")})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,18 @@ Log Play(const Scenario& scenario)
     pMidi->UnregisterControllable(&receiver, CMidiEventListener::kRegisterNotes |
                                                  CMidiEventListener::kRegisterController |
                                                  CMidiEventListener::kRegisterPitchBend);
+    // The program applied at construction sets the program parameters, which write the virtual controllers
+    // 128..131; what is shown here is MIDI from the host and the editor.
+    log.erase(std::remove_if(
+                  log.begin(), log.end(),
+                  [](const std::string& line)
+                  {
+                      for (const char* virtualController : {"ctl 128 ", "ctl 129 ", "ctl 130 ", "ctl 131 "})
+                          if (line.find(virtualController) != std::string::npos)
+                              return true;
+                      return false;
+                  }),
+              log.end());
     return log;
 }
 } // namespace

@@ -66,7 +66,9 @@ TEST(CPlugInVoices, GlobalParametersReachTheVoicesAndTheOutputBus)
     EXPECT_EQ(voices.GetRunMode(), RUN_MODE_LAST);
     globals.SetParameterValue(CGlobalParamMgr::kGainId, 0.5f);
     EXPECT_EQ(bus.GetMasterGain(), 0.5f);
-    EXPECT_FALSE(bus.IsHighPassOn());
-    globals.SetParameterValue(CGlobalParamMgr::kHighPassId, 0.0f); // 16 Hz: any applied value turns it on
+    // The factory program applied at construction set "Hi Pass" 0, which is 16 Hz: any applied value turns
+    // the filter on.
+    EXPECT_TRUE(bus.IsHighPassOn());
+    globals.SetParameterValue(CGlobalParamMgr::kHighPassId, 1.0f);
     EXPECT_TRUE(bus.IsHighPassOn());
 }

@@ -332,12 +332,9 @@ TEST(CZipChunkTest, UnzipAcceptsOurArchives)
 
     const auto run = [](const std::string& command)
     {
-        std::string output;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        EXPECT_EQ(pipe != nullptr ? pclose(pipe) : -1, 0) << command;
+        int status = -1;
+        const std::string output = RunCommand(command, &status);
+        EXPECT_EQ(status, 0) << command;
         return output;
     };
     EXPECT_EQ(run("unzip -Z1 '" + path + "' | LC_ALL=C grep -c '^[0-3][0-9]_.*\\.dat$'"), "32\n");

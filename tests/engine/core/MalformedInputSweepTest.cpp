@@ -1,13 +1,16 @@
 // Every reader of stored data against damaged input: each truncation of a valid chunk, fxb, fxp, data file
-// and blob, and a few thousand seeded byte flips and length overwrites. Readers must refuse or deliver data
-// that really was written; under the sanitizer build any out-of-bounds access or overflow fails the test.
+// and blob, and a few thousand seeded byte flips and length overwrites; then the same for chunks and files
+// handed to a plug-in instance. Readers must refuse or deliver data that really was written; under the
+// sanitizer build any out-of-bounds access or overflow fails the test.
 
 #include "engine/core/CDataFile.h"
+#include "engine/core/CProgram.h"
 #include "engine/core/CProgramBlob.h"
 #include "engine/core/CProgramFileIO.h"
 #include "engine/core/CVstChunk.h"
 #include "engine/core/CZipChunk.h"
 #include "support/ByteFixtures.h"
+#include "support/ProgramMgrTestSupport.h"
 
 #include <wx/mstream.h>
 
@@ -193,5 +196,132 @@ TEST(MalformedInputSweepTest, SeededFlipsAndLengthOverwrites)
                     damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
             }
             Exercise(damaged, {static_cast<int>(random() % kPrograms), 4});
+        }
+}
+
+// ---- Chunks and files handed to a plug-in instance -------------------------------------------------------
+// Every truncation and a few thousand seeded damages of a bank chunk, a preset chunk, an fxb and an fxp reach
+// the instance through setChunk. A refused input leaves the bank and the current program byte-identical; an
+// accepted one may only hold programs that were written (or defaults for entries it lost).
+
+namespace
+{
+struct InstanceFixture
+{
+    std::unique_ptr<CPlugIn> plugIn;
+    Bytes bank;   // bank chunk
+    Bytes preset; // preset chunk
+    Bytes fxb;
+    Bytes fxp;
+    std::set<Bytes> acceptable; // entry contents a bank may hold after an accepted chunk
+};
+
+InstanceFixture& GetInstance()
+{
+    static InstanceFixture fixture = []
+    {
+        InstanceFixture f;
+        f.plugIn = testsupport::MakePlugIn();
+        CPlugIn& plugIn = *f.plugIn;
+        plugIn.setProgram(4);
+        char cafe[] = "Caf\xE9";
+        plugIn.setProgramName(cafe);
+        programtest::Gain(plugIn)->SetValue(2.0f);
+        f.bank = programtest::GetChunk(plugIn, false);
+        f.preset = programtest::GetChunk(plugIn, true);
+        CProgramFileIO io(plugIn);
+        io.BuildFile(f.bank.data(), static_cast<std::int32_t>(f.bank.size()), false, "", f.fxb);
+        io.BuildFile(f.preset.data(), static_cast<std::int32_t>(f.preset.size()), true, "Caf\xE9", f.fxp);
+        for (const Bytes& content : programtest::CanonicalPrograms(plugIn, f.bank))
+            f.acceptable.insert(content);
+        for (int i = 0; i < 32; ++i)
+            f.acceptable.insert(programtest::CanonicalProgram(
+                plugIn, plugIn.GetProgramMgr()->CreateDefaultProgram(i)->WriteToStreamBytes(CProgram::kWriteAll)));
+        return f;
+    }();
+    return fixture;
+}
+
+// Hands the input to the instance as a host or the file commands would; returns whether it changed anything.
+bool Deliver(CPlugIn& plugIn, const Bytes& input, bool isPreset, bool isFile)
+{
+    const programtest::BankState before = programtest::Snapshot(plugIn);
+    if (isFile)
+    {
+        CProgramFileIO io(plugIn);
+        wxMemoryInputStream stream(input.data(), input.size());
+        Bytes chunk;
+        bool isProgram = false;
+        if (io.Read(stream, chunk, isProgram) && isProgram == isPreset)
+            programtest::SetChunk(plugIn, chunk, isPreset);
+    }
+    else
+    {
+        programtest::SetChunk(plugIn, input, isPreset);
+    }
+    EXPECT_FALSE(plugIn.IsLoading());
+    const programtest::BankState after = programtest::Snapshot(plugIn);
+    if (after == before)
+        return false;
+    const InstanceFixture& f = GetInstance();
+    for (const Bytes& content : programtest::CanonicalPrograms(plugIn, after.archive))
+        EXPECT_EQ(f.acceptable.count(content), 1u) << "a program that was never written";
+    EXPECT_EQ(after.current, before.current);
+    return true;
+}
+
+void Restore(CPlugIn& plugIn)
+{
+    const InstanceFixture& f = GetInstance();
+    programtest::SetChunk(plugIn, f.bank, false);
+    plugIn.setProgram(4);
+}
+
+struct SweepInput
+{
+    const Bytes* bytes;
+    bool isPreset;
+    bool isFile;
+};
+
+std::vector<SweepInput> InstanceInputs()
+{
+    const InstanceFixture& f = GetInstance();
+    return {{&f.bank, false, false}, {&f.preset, true, false}, {&f.fxb, false, true}, {&f.fxp, true, true}};
+}
+} // namespace
+
+TEST(MalformedInputSweepTest, ChunksThroughSetChunkEveryTruncation)
+{
+    CPlugIn& plugIn = *GetInstance().plugIn;
+    for (const SweepInput& input : InstanceInputs())
+        for (std::size_t size = 0; size < input.bytes->size(); ++size)
+        {
+            const Bytes cut(input.bytes->begin(), input.bytes->begin() + size);
+            if (Deliver(plugIn, cut, input.isPreset, input.isFile))
+                Restore(plugIn);
+        }
+}
+
+TEST(MalformedInputSweepTest, ChunksThroughSetChunkFlipsAndLengthOverwrites)
+{
+    CPlugIn& plugIn = *GetInstance().plugIn;
+    std::mt19937 random(1005);
+    const std::uint32_t lengths[] = {0, 0xFFFFFFFF, 0x7FFFFFFF};
+    for (const SweepInput& input : InstanceInputs())
+        for (int round = 0; round < 250; ++round)
+        {
+            Bytes damaged = *input.bytes;
+            const std::size_t at = random() % damaged.size();
+            if (round % 2 == 0)
+                damaged[at] ^= static_cast<unsigned char>(1 + random() % 255);
+            else
+            {
+                const std::uint32_t value = lengths[random() % std::size(lengths)];
+                for (std::size_t k = 0; k < 4 && at + k < damaged.size(); ++k)
+                    damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
+            }
+            if (Deliver(plugIn, damaged, input.isPreset, input.isFile))
+                Restore(plugIn);
         }
 }
