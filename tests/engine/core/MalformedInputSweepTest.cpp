@@ -178,6 +178,26 @@ TEST(MalformedInputSweepTest, EveryTruncation)
             Exercise(Bytes(input->begin(), input->begin() + size), {31, 0});
 }
 
+namespace
+{
+// A copy of input with one byte flipped, or with one of the lengths written little-endian at a random place.
+template <std::size_t N>
+Bytes Damage(const Bytes& input, std::mt19937& random, bool flip, const std::uint32_t (&lengths)[N])
+{
+    Bytes damaged = input;
+    const std::size_t at = random() % damaged.size();
+    if (flip)
+    {
+        damaged[at] ^= static_cast<unsigned char>(1 + random() % 255);
+        return damaged;
+    }
+    const std::uint32_t value = lengths[random() % N];
+    for (std::size_t k = 0; k < 4 && at + k < damaged.size(); ++k)
+        damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
+    return damaged;
+}
+} // namespace
+
 TEST(MalformedInputSweepTest, SeededFlipsAndLengthOverwrites)
 {
     std::mt19937 random(2026);
@@ -185,16 +205,7 @@ TEST(MalformedInputSweepTest, SeededFlipsAndLengthOverwrites)
     for (const Bytes* input : AllInputs())
         for (int round = 0; round < 700; ++round)
         {
-            Bytes damaged = *input;
-            const std::size_t at = random() % damaged.size();
-            if (round % 2 == 0)
-                damaged[at] ^= static_cast<unsigned char>(1 + random() % 255);
-            else
-            {
-                const std::uint32_t value = lengths[random() % std::size(lengths)];
-                for (std::size_t k = 0; k < 4 && at + k < damaged.size(); ++k)
-                    damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
-            }
+            const Bytes damaged = Damage(*input, random, round % 2 == 0, lengths);
             Exercise(damaged, {static_cast<int>(random() % kPrograms), 4});
         }
 }
@@ -236,7 +247,8 @@ InstanceFixture& GetInstance()
             f.acceptable.insert(content);
         for (int i = 0; i < 32; ++i)
             f.acceptable.insert(programtest::CanonicalProgram(
-                plugIn, plugIn.GetProgramMgr()->CreateDefaultProgram(i)->WriteToStreamBytes(CProgram::kWriteAll)));
+                plugIn,
+                plugIn.GetProgramMgr()->CreateDefaultProgram(i)->WriteToStreamBytes(CProgram::kWriteAll)));
         return f;
     }();
     return fixture;
@@ -311,16 +323,7 @@ TEST(MalformedInputSweepTest, ChunksThroughSetChunkFlipsAndLengthOverwrites)
     for (const SweepInput& input : InstanceInputs())
         for (int round = 0; round < 250; ++round)
         {
-            Bytes damaged = *input.bytes;
-            const std::size_t at = random() % damaged.size();
-            if (round % 2 == 0)
-                damaged[at] ^= static_cast<unsigned char>(1 + random() % 255);
-            else
-            {
-                const std::uint32_t value = lengths[random() % std::size(lengths)];
-                for (std::size_t k = 0; k < 4 && at + k < damaged.size(); ++k)
-                    damaged[at + k] = static_cast<unsigned char>(value >> (8 * k));
-            }
+            const Bytes damaged = Damage(*input.bytes, random, round % 2 == 0, lengths);
             if (Deliver(plugIn, damaged, input.isPreset, input.isFile))
                 Restore(plugIn);
         }
