@@ -216,8 +216,8 @@ void CAEEnv::WriteLogHeader(std::FILE* file)
     char time[64];
     FormatNow(date, sizeof(date), time, sizeof(time));
     std::fprintf(file, "\n\nNEW LOG (id=%x, %d programs, %d parameters, %s, %s)\n",
-                 static_cast<unsigned>(m_instanceNumber), m_pDescriptor->m_numPrograms, m_pDescriptor->m_numParams,
-                 date, time);
+                 static_cast<unsigned>(m_instanceNumber), m_pDescriptor->m_numPrograms,
+                 m_pDescriptor->m_numParams, date, time);
 }
 
 void CAEEnv::WriteLogFooter(std::FILE* file)
@@ -584,18 +584,24 @@ bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* 
 
 vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 {
+    const vst::int32 size = BuildChunk(m_programChunk, isPreset);
+    if (data != nullptr)
+        *data = size > 0 ? m_programChunk.data() : nullptr;
+    return size;
+}
+
+vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
+{
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
     const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     std::uint8_t marker[sizeof(kChunkMarker)];
     std::memcpy(marker, &kChunkMarker, sizeof(marker));
     m_pProgramMgr->SetChunkHeader(marker, sizeof(marker));
-    m_programChunk.clear();
-    if (!m_pProgramMgr->GetChunk(m_programChunk, isPreset) || m_programChunk.size() > INT32_MAX)
-        m_programChunk.clear();
+    chunk.clear();
+    if (!m_pProgramMgr->GetChunk(chunk, isPreset) || chunk.size() > INT32_MAX)
+        chunk.clear();
     m_pProgramMgr->SetChunkHeader(nullptr, 0);
-    const vst::int32 size = static_cast<vst::int32>(m_programChunk.size());
-    if (data != nullptr)
-        *data = size > 0 ? m_programChunk.data() : nullptr;
+    const vst::int32 size = static_cast<vst::int32>(chunk.size());
     VstLogF("<- VST::getChunk(size=%d, isPreset=%d) end", size, isPreset ? 1 : 0);
     return size;
 }
@@ -659,9 +665,9 @@ void CAEEnv::SaveGlobalSettings()
 void CAEEnv::WriteProgramChunkToFile(bool isPreset)
 {
     LogF(false, "CAEEnv::WriteProgramChunkToFile(%s)", isPreset ? "Preset" : "Bank");
-    void* data = nullptr;
-    const vst::int32 size = getChunk(&data, isPreset);
-    if (size <= 0 || data == nullptr)
+    std::vector<std::uint8_t> chunk;
+    const vst::int32 size = BuildChunk(chunk, isPreset);
+    if (size <= 0)
     {
         Log("CAEEnv::WriteProgramChunkToFile() no program chunk available");
         return;
@@ -673,9 +679,6 @@ void CAEEnv::WriteProgramChunkToFile(bool isPreset)
         if (name.empty())
             name = GetProductName() + "Preset";
     }
-    // The chunk is copied: the dialog may let another host call replace the environment's buffer.
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const std::vector<std::uint8_t> chunk(bytes, bytes + size);
     CProgramFileIO(*this).Save(chunk.data(), size, isPreset, name);
 }
 
@@ -758,16 +761,13 @@ std::string CAEEnv::GetChunkClipboardFormat(bool isPreset) const
 void CAEEnv::CopyProgramChunkToClipboard(bool isPreset)
 {
     LogF(false, "CAEEnv::CopyProgramChunkToClipboard(%s)", isPreset ? "Preset" : "Bank");
-    void* data = nullptr;
-    const vst::int32 size = getChunk(&data, isPreset);
-    if (size <= 0 || data == nullptr)
+    std::vector<std::uint8_t> chunk;
+    if (BuildChunk(chunk, isPreset) <= 0)
     {
         Log("CAEEnv::CopyProgramChunkToClipboard() no program chunk available");
         return;
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (!GetUi().SetClipboardData(GetChunkClipboardFormat(isPreset),
-                                  std::vector<std::uint8_t>(bytes, bytes + size)))
+    if (!GetUi().SetClipboardData(GetChunkClipboardFormat(isPreset), chunk))
         Log("CAEEnv::CopyProgramChunkToClipboard() clipboard not available");
 }
 

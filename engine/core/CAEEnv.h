@@ -214,6 +214,9 @@ private:
     void NotifySuspendResumeListeners(bool resume);
     // The automatable parameter a host index names; null out of range (checked on the full width).
     CParameter* HostParameter(long long index) const;
+    // The chunk getChunk hands out, built into the caller's buffer (the editor's own uses keep the buffer
+    // the host was last given intact); its size, 0 when there is none.
+    vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
 
     std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
     std::atomic<float> m_pendingSampleRate{CSampleRateInfo::kDefaultSampleRate};

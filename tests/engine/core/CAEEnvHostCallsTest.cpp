@@ -362,6 +362,31 @@ TEST_F(EnvTest, ClipboardWithoutChunkAndWithForeignData)
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+TEST_F(EnvTest, TheEditorsChunkCopiesLeaveTheHostsChunkIntact)
+{
+    // The host may still be reading the chunk it was given while the editor copies a preset to the
+    // clipboard or saves one to a file.
+    ASSERT_TRUE(env->GetProgramMgr()->SetCurProgram(0));
+    void* data = nullptr;
+    const vst::int32 size = env->getChunk(&data, false);
+    ASSERT_GT(size, 4);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::vector<std::uint8_t> given(bytes, bytes + size);
+
+    env->CopyProgramChunkToClipboard(true);
+    env->WriteProgramChunkToFile(true); // the headless dialog is cancelled
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + size), given);
+
+    auto& ui = static_cast<vmHeadlessUi&>(env->GetUi());
+    std::vector<std::uint8_t> copied;
+    ASSERT_EQ(ui.GetClipboardData(env->GetChunkClipboardFormat(true), copied),
+              vmUiServices::ClipboardRead::kOk);
+    EXPECT_EQ(std::memcmp(copied.data(), "\xFE\xFF\xFF\xFF", 4), 0);
+    EXPECT_NE(copied, given);
+    const std::string log = CurrentLog(*env);
+    EXPECT_NE(log.find("<- VST::getChunk(isPreset=1) start\n"), std::string::npos);
+}
+
 TEST_F(EnvTest, AListenerLeavingDuringSuspendSkipsNoOther)
 {
     struct Listener : CSuspendResumeListener
