@@ -10,6 +10,7 @@
 #include "engine/core/CScheduler.h"
 #include "engine/core/CSignalFlowMgr.h"
 #include "engine/core/CSynchronizer.h"
+#include "engine/core/CVstChunk.h"
 #include "engine/core/vmCpuDetector.h"
 #include "engine/core/vmHostText.h"
 #include "engine/core/vmPrimeNumbers.h"
@@ -40,9 +41,6 @@ void CopyHostName(char* dst, std::size_t capacity, const std::string& name)
     const std::string cut = name.substr(0, kHostNameChars);
     CopyHostText(dst, capacity, cut.c_str());
 }
-
-// The marker in front of every chunk: the 32-bit integer -2.
-constexpr std::int32_t kChunkMarker = -2;
 
 // Local date and time as the log header and footer show them.
 void FormatNow(char* date, std::size_t dateSize, char* time, std::size_t timeSize)
@@ -594,9 +592,8 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
     const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
-    std::uint8_t marker[sizeof(kChunkMarker)];
-    std::memcpy(marker, &kChunkMarker, sizeof(marker));
-    m_pProgramMgr->SetChunkHeader(marker, sizeof(marker));
+    const std::vector<std::uint8_t> marker = CVstChunk::MakeMarker();
+    m_pProgramMgr->SetChunkHeader(marker.data(), static_cast<int>(marker.size()));
     chunk.clear();
     if (!m_pProgramMgr->GetChunk(chunk, isPreset) || chunk.size() > INT32_MAX)
         chunk.clear();
@@ -609,15 +606,13 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 {
     VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
-    std::int32_t marker = 0;
-    const bool marked = data != nullptr && byteSize >= static_cast<vst::int32>(sizeof(marker)) &&
-                        (std::memcpy(&marker, data, sizeof(marker)), marker == kChunkMarker);
-    if (marked)
+    const std::uint8_t* archive = nullptr;
+    std::size_t archiveSize = 0;
+    if (CVstChunk::FindArchive(data, byteSize, archive, archiveSize))
     {
         LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
              isPreset ? 1 : 0);
-        m_pProgramMgr->ReadZippedBuffer(static_cast<const std::uint8_t*>(data) + sizeof(marker),
-                                        byteSize - static_cast<long long>(sizeof(marker)), isPreset);
+        m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
         VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
     }
     UpdateDisplay();
