@@ -147,6 +147,9 @@ void CProgramMgr::SetProgramNameLocked(const std::string& name)
 
 void CProgramMgr::SetDirty(bool dirty)
 {
+    // Counted before the mark is set: an update that clears the mark afterwards sees the count move.
+    if (dirty)
+        ++m_editCount;
     if (m_dirty.exchange(dirty) != dirty)
         m_pEnv->LogF(false, "CProgramMgr::SetDirty(%d)", dirty ? 1 : 0);
     m_capturePending = true;
@@ -246,6 +249,7 @@ void CProgramMgr::UpdateBankArchiveLocked()
     const int index = m_curIndex;
     if (m_dirty && m_pCurrent != nullptr && index >= 0)
     {
+        const unsigned editsBeforeCapture = m_editCount.load();
         if (m_capturePending.exchange(false))
             m_pCurrent->SetValuesPending(true);
         m_pCurrent->ReadParameterValues();
@@ -259,6 +263,10 @@ void CProgramMgr::UpdateBankArchiveLocked()
         {
             m_archive.swap(updated);
             SetDirty(false);
+            // An edit on another thread (a control, a MIDI controller) while the values were captured may
+            // have missed the archive: the program stays marked so that the next update stores it.
+            if (m_editCount.load() != editsBeforeCapture)
+                SetDirty(true);
         }
         else
         {

@@ -99,6 +99,9 @@ private:
     // Set with the dirty mark (any thread); the current program captures its parameters when it is next
     // stored.
     std::atomic<bool> m_capturePending{true};
+    // Times the program was marked changed (any thread): tells an update whether an edit came in while it
+    // captured the parameters.
+    std::atomic<unsigned> m_editCount{0};
     bool m_reload = true;
     mutable std::recursive_mutex m_lock;
     int m_sessionDepth = 0;

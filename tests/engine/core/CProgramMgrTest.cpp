@@ -3,6 +3,8 @@
 
 #include "engine/core/CProgramMgr.h"
 #include "engine/core/CMidiEventListener.h"
+#include "engine/core/CParameter.h"
+#include "engine/core/CStreamable.h"
 #include "engine/core/vmEventIds.h"
 #include "engine/core/vmEventListener.h"
 #include "support/EngineTestSupport.h"
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 using namespace programtest;
 
@@ -36,6 +40,22 @@ public:
         return 0;
     }
     std::vector<std::pair<int, int>> events;
+};
+// Stands for another thread's edit arriving while the bank update captures the parameters: writing itself
+// (its capture) runs the edit once.
+class EditDuringCapture : public CStreamable
+{
+public:
+    EditDuringCapture() : CStreamable(1) {}
+    void WriteData() override
+    {
+        if (edit)
+            std::exchange(edit, nullptr)();
+    }
+    void ReadData(int) override {}
+    void Reset() override {}
+
+    std::function<void()> edit;
 };
 } // namespace
 
@@ -94,6 +114,24 @@ TEST_F(ProgramMgrTest, EditsSurviveSwitchingPrograms)
     const std::string log = enginetest::CurrentLog(*plugIn);
     EXPECT_NE(log.find("CProgramMgr::SetCurProgram(32) 1\nCProgramMgr::SetCurProgram(32) ok\n"),
               std::string::npos);
+}
+
+TEST_F(ProgramMgrTest, AnEditDuringTheBankUpdateKeepsTheProgramMarked)
+{
+    EditDuringCapture object;
+    auto* module =
+        new enginetest::TestContainer(plugIn.get(), 9001); // captured after every plug-in parameter
+    new CParameter(module, PAR_STORE_PROGRAM, 0, 1, "Object", &object);
+    plugIn->setProgram(5); // the current program now holds the new parameter too
+    Gain(*plugIn)->SetValue(3.0f);
+    object.edit = [this] { Gain(*plugIn)->SetValue(1.5f); };
+
+    GetChunk(*plugIn, false);
+    EXPECT_TRUE(Programs().IsDirty()) << "the edit after the capture is not in the archive yet";
+    plugIn->setProgram(6);
+    plugIn->setProgram(5);
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 1.5f);
+    plugIn.reset(); // before the object its parameter points to
 }
 
 TEST_F(ProgramMgrTest, PresetChunkReplacesTheCurrentProgram)
