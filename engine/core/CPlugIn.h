@@ -9,6 +9,7 @@
 #include "engine/core/CModulationSourceList.h"
 #include "engine/core/COutputTargetList.h"
 #include "engine/modulation/CModulationUnitList.h"
+#include "engine/modulation/vmModulationChoices.h"
 
 #include <memory>
 
@@ -26,9 +27,10 @@ public:
     CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
     ~CPlugIn() override;
 
-    static constexpr int kProgramParameterCount = 4;
-    static constexpr int kRandomSourceCount = 5;
-    static constexpr int kFirstProgramParameterId = 161;
+    // The sizes the modulation choice lists are built for, so the arrays below always match them.
+    static constexpr int kProgramParameterCount = vmModulationIds::kProgramParameterCount;
+    static constexpr int kRandomSourceCount = vmModulationIds::kRandomCount;
+    static constexpr int kFirstProgramParameterId = vmModulationIds::kFirstProgramParameterContainer;
     // The program parameters drive the virtual controllers 128..131.
     static constexpr int kFirstProgramController = 128;
 
@@ -59,7 +61,7 @@ public:
     const CModulationSourceList& GetSourceChoices() const { return m_sourceChoices; }
     CModulationUnit* GetModulationUnit(int index) const
     {
-        return index >= 0 && index < 5 ? m_pUnits[index] : nullptr;
+        return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
 
@@ -89,5 +91,5 @@ private:
     CModulationSourceList m_adsrChoices;
     CModulationTargetList m_targetChoices;
     CModulationUnitList m_unitList;
-    CModulationUnit* m_pUnits[5] = {};
+    CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
 };

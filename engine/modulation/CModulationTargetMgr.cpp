@@ -19,7 +19,10 @@ CModulationTargetMgr::~CModulationTargetMgr()
 {
     // Channels that outlive the module's target side must not call back into it.
     for (auto& entry : m_channels)
+    {
         entry.second->m_registered = false;
+        entry.second->m_pOwner = nullptr;
+    }
 }
 
 void CModulationTargetMgr::AddTarget(CParameter* pParameter)

@@ -155,6 +155,8 @@ void CChannelMgr::UpdateActiveList()
         CChannel* pChannel = m_pChannels[i].get();
         if (pChannel->IsFree())
         {
+            // A voice leaving the list keeps its next link: it may end inside its own Process, and the
+            // block's walk goes on from it to the voices after it.
             pChannel->SetActive(false);
             continue;
         }

@@ -8,8 +8,9 @@ class CAEEnv;
 // high pass and the reverb's tone filter. Both channels share the coefficients and keep their own state.
 // Sections 1 and 2 use the first coefficient set, sections 3 and 4 the second.
 //
-// Owned by value by its user. Coefficient and frequency changes come from any thread as plain writes that the
-// next Process picks up; Process and Reset run on the audio thread (Reset also from an all-notes-off).
+// Owned by value by its user. Coefficients are plain floats: a change from another thread must not overlap
+// Process, so owners make it under the environment's program lock (as the output bus does), and the next
+// Process picks it up. Process and Reset run on the audio thread (Reset also from an all-notes-off).
 class CFilterOnePoleStereo
 {
 public:

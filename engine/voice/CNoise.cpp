@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -16,11 +17,15 @@ constexpr int kMinTicks = 1024;
 constexpr float kHighestSupportedRate = 192000.0f;
 constexpr std::size_t kAlignment = 16;
 
+// Throws std::bad_alloc rather than handing back null: the buffer is filled at once.
 float* AllocateAligned(int values)
 {
     const std::size_t bytes =
         (static_cast<std::size_t>(values) * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
-    return static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
+    void* p = std::aligned_alloc(kAlignment, bytes);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return static_cast<float*>(p);
 }
 } // namespace
 

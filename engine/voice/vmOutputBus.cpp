@@ -2,28 +2,26 @@
 
 #include "engine/core/CAEEnv.h"
 #include "engine/core/CMidiEventListener.h"
-#include "engine/core/vmEventIds.h"
 #include "engine/voice/vmGainKernels.h"
 
 #include <algorithm>
 #include <cstring>
 
 vmOutputBus::vmOutputBus(CAEEnv* pEnv, int type, const std::string& name)
-    : CSignalFlowComponent(pEnv, type, name), m_pEnv(pEnv), m_highPass(pEnv)
+    : CSignalFlowComponent(pEnv, type, name), vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv),
+      m_highPass(pEnv)
 {
     // Two sections (order 1) on both channels.
     m_highPass.SetOrder(1);
     m_highPass.SetChannelMask(CFilterOnePoleStereo::kLeftChannel | CFilterOnePoleStereo::kRightChannel);
     // The host's first frames are one tick of silence.
     FinishTick();
-    m_pEnv->GetSampleRateInfo().AddListener(this, -1);
     m_pEnv->GetMidi()->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
 }
 
 vmOutputBus::~vmOutputBus()
 {
     m_pEnv->GetMidi()->UnregisterControllable(this, CMidiEventListener::kRegisterNotes);
-    m_pEnv->GetSampleRateInfo().RemoveListener(this);
 }
 
 void vmOutputBus::SetHighPass(float freqHz)
@@ -34,13 +32,9 @@ void vmOutputBus::SetHighPass(float freqHz)
     m_highPass.SetFrequency(freqHz, CFilterOnePoleStereo::kHighPass);
 }
 
-int vmOutputBus::OnEvent(int event, int, void*)
+void vmOutputBus::OnSampleRateChanged(const CSampleRateInfo&)
 {
-    if (event != kEventSampleRateChanged)
-        return 0;
-    // The poles depend on the rate: the corner stays where the setting put it.
     m_highPass.SetFrequency(m_highPassHz, CFilterOnePoleStereo::kHighPass);
-    return 0;
 }
 
 bool vmOutputBus::AllNotesOff()

@@ -2,8 +2,8 @@
 
 #include "engine/core/CMidiControllable.h"
 #include "engine/core/CSignalFlowComponent.h"
-#include "engine/core/vmEventListener.h"
 #include "engine/voice/CFilterOnePoleStereo.h"
+#include "engine/voice/vmSampleRateFollower.h"
 
 #include <atomic>
 
@@ -19,7 +19,7 @@ class CAEEnv;
 // block's program lock. SetMasterGain (an atomic value read at the next tick) and SetHighPass (under the
 // program lock) come from any thread. A sample-rate change, applied at the start of a block, recomputes the
 // high pass for the new rate.
-class vmOutputBus : public CSignalFlowComponent, public CMidiControllable, public vmEventListener
+class vmOutputBus : public CSignalFlowComponent, public CMidiControllable, public vmSampleRateFollower
 {
 public:
     // At or below this the high pass is off.
@@ -36,7 +36,6 @@ public:
     bool IsHighPassOn() const { return m_highPassOn; }
 
     bool AllNotesOff() override;
-    int OnEvent(int event, int value, void* sender) override;
 
     // Where the tick's sources add their signal; the plug-in clears it at the start of every tick.
     vmSampleBlock& GetBusBlock() { return *GetInputBlock(0); }
@@ -52,6 +51,10 @@ public:
 
     // For tests that compare the two kernels (normally the processor decides).
     void SetUseSse(bool sse);
+
+protected:
+    // The poles depend on the rate: the corner stays where the setting put it.
+    void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
 
 private:
     CAEEnv* m_pEnv;

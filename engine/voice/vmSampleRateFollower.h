@@ -4,9 +4,10 @@
 
 class CSampleRateInfo;
 
-// Base of the environment's DSP tables that depend on the sample rate: registers with the sample-rate
-// record for its lifetime and hands each new rate to OnSampleRateChanged. The record calls it on the thread
-// that applies a new rate, which is the audio thread between blocks; the table is rebuilt in place there.
+// Base of what depends on the sample rate (the environment's DSP tables, the output bus's high pass):
+// registers with the sample-rate record for its lifetime and hands each new rate to OnSampleRateChanged. The
+// record calls it on the thread that applies a new rate, which is the audio thread between blocks; tables
+// are rebuilt in place there.
 class vmSampleRateFollower : public vmEventListener
 {
 public:

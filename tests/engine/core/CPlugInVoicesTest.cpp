@@ -57,6 +57,8 @@ TEST(CPlugInVoices, GlobalParametersReachTheVoicesAndTheOutputBus)
     CGlobalParamMgr& globals = *plugin->GetGlobalParams();
     CChannelMgr& voices = plugin->GetPolySynth()->GetChannelMgr();
     vmOutputBus& bus = *plugin->GetOutputBus();
+    // The program applied at construction reached the voices although they were built after the globals.
+    EXPECT_EQ(voices.GetChannelCount(), 8);
 
     globals.SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f); // "16"
     EXPECT_EQ(voices.GetChannelCount(), 16);

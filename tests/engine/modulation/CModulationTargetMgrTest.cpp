@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,4 +94,17 @@ TEST_F(CModulationTargetMgrTest, ChannelsLeaveTheWalkWhenTheyGo)
     m_mgr.SetTargetActive(1, true);
     EXPECT_TRUE(kept.FindTarget(1)->IsActive());
     EXPECT_EQ(kept.FindTarget(1)->GetVoice(), 0);
+}
+
+TEST(CModulationTargetMgr, AChannelOutlivingItsModuleKeepsItsRecordsAndForgetsTheModule)
+{
+    CParamContainer module{nullptr, -1, "Module", g_layoutAllParameters};
+    auto* pRate = new CParameter(&module, PAR_STORE_PROGRAM, 0, 1, "Rate", 0.0f);
+    auto pMgr = std::make_unique<CModulationTargetMgr>(nullptr);
+    pMgr->AddTarget(pRate);
+    CModulationTargetMgrChannel channel(pMgr.get(), 0, CModulationTargetMgr::kKindVoice);
+    ASSERT_EQ(channel.GetOwner(), pMgr.get());
+    pMgr.reset();
+    EXPECT_EQ(channel.GetOwner(), nullptr) << "no pointer to the deleted module";
+    EXPECT_NE(channel.FindTarget(1), nullptr);
 }

@@ -225,6 +225,28 @@ TEST_F(CPolySynthTest, AVoiceEndsWhenItsGatingEnvelopeHasEndedAndItsFiltersHaveF
     EXPECT_EQ(ActiveVoices(), std::vector<int>{0});
 }
 
+TEST_F(CPolySynthTest, AVoiceThatEndsWhileRenderingLetsTheLaterVoicesRenderThatTick)
+{
+    // The active list is rebuilt while the block walks it: the voice that ends must still lead the walk
+    // to the voices after it.
+    Play({+60, +62, +64, -60, -62, -64});
+    ASSERT_EQ(ActiveVoices(), (std::vector<int>{1, 2, 3}));
+    for (int voice : {1, 2})
+    {
+        m_adsr1.Channel(voice).m_endAtNextStep = true;
+        m_filter.Channel(voice).m_silentAlready = true;
+    }
+    m_pSynth->ProcessVoices();
+    for (int voice : {1, 2, 3})
+        EXPECT_EQ(m_osc.Channel(voice).m_ticks, 1) << voice;
+    EXPECT_TRUE(Voice(1).IsFree());
+    EXPECT_TRUE(Voice(2).IsFree());
+    EXPECT_EQ(ActiveVoices(), std::vector<int>{3});
+    m_pSynth->ProcessVoices();
+    EXPECT_EQ(m_osc.Channel(3).m_ticks, 2);
+    EXPECT_EQ(m_osc.Channel(1).m_ticks, 1) << "a free voice no longer renders";
+}
+
 TEST_F(CPolySynthTest, WithoutAGatingEnvelopeAVoiceEndsOnlyByAllNotesOffOrStealing)
 {
     m_osc.GetAdsrParameter()->SetValue(-1.0f); // " --- "

@@ -52,7 +52,15 @@ public:
     void AllNotesOff() override { Write("alloff"); }
     void SetStateListener(CChannelStateListener* pListener) override { m_pListener = pListener; }
     CChannelStateListener* GetStateListener() const override { return m_pListener; }
-    void Step() override { ++m_steps; }
+    void Step() override
+    {
+        ++m_steps;
+        if (m_endAtNextStep)
+        {
+            m_endAtNextStep = false;
+            EndRelease();
+        }
+    }
     // The release has reached zero.
     void EndRelease()
     {
@@ -60,6 +68,8 @@ public:
             m_pListener->OnChannelStateChanged();
     }
     int m_steps = 0;
+    // The release ends inside the next Step, as it does while the voice renders.
+    bool m_endAtNextStep = false;
 
 private:
     CChannelStateListener* m_pListener = nullptr;
@@ -75,6 +85,8 @@ public:
     {
         Write("fade");
         m_fading = true;
+        if (m_silentAlready)
+            EndFade();
     }
     void ClearInput() override {}
     void Process() override { ++m_ticks; }
@@ -85,6 +97,8 @@ public:
         m_pListener->OnFadeOut();
     }
     bool m_fading = false;
+    // Reports the fade-out at once, as a filter that is not in use does.
+    bool m_silentAlready = false;
     int m_ticks = 0;
 
 private:
