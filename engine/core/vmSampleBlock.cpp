@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr std::size_t kAlignment = 16;
 constexpr float kSilenceLevel = 0.001f;
 } // namespace
 
@@ -30,15 +29,6 @@ vmSampleBlock::~vmSampleBlock()
     m_pEnv->GetSampleRateInfo().RemoveListener(this);
 }
 
-vmSampleBlock::Buffer vmSampleBlock::AllocateBuffer(int samples)
-{
-    // samples is a multiple of 4, so the size is a multiple of the alignment as aligned_alloc asks.
-    void* p = std::aligned_alloc(kAlignment, static_cast<std::size_t>(samples) * sizeof(float));
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return Buffer(static_cast<float*>(p));
-}
-
 void vmSampleBlock::Allocate()
 {
     if (m_samplesPerTick > m_capacity)
@@ -46,8 +36,8 @@ void vmSampleBlock::Allocate()
         const int capacity = std::max(m_samplesPerTick, CSampleRateInfo::kMaxTableSamplesPerTick);
         m_pLeft.reset();
         m_pRight.reset();
-        m_pLeft = AllocateBuffer(capacity);
-        m_pRight = AllocateBuffer(capacity);
+        m_pLeft = AllocateAlignedFloats(static_cast<std::size_t>(capacity));
+        m_pRight = AllocateAlignedFloats(static_cast<std::size_t>(capacity));
         m_capacity = capacity;
     }
     std::fill(m_pLeft.get(), m_pLeft.get() + m_capacity, 0.0f);

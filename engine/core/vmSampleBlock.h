@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/vmAlignedFloats.h"
 #include "engine/core/vmEventListener.h"
 
 #include <cstdlib>
@@ -46,17 +47,9 @@ public:
     void SetUseSse(bool sse) { m_sse = sse; }
 
 private:
-    struct AlignedFree
-    {
-        void operator()(float* p) const { std::free(p); }
-    };
-    using Buffer = std::unique_ptr<float, AlignedFree>;
-
-    static Buffer AllocateBuffer(int samples);
-
     CAEEnv* m_pEnv;
-    Buffer m_pLeft;
-    Buffer m_pRight;
+    vmAlignedFloats m_pLeft;
+    vmAlignedFloats m_pRight;
     int m_capacity = 0;
     int m_quadsPerTick = 0;
     int m_samplesPerTick = 0;

@@ -15,18 +15,6 @@ constexpr int kStrideTable[CNoise::kStrides] = {1,  3,  5,  7,  11, 13, 17, 19, 
                                                 43, 47, 53, 57, 59, 61, 67, 71, 73, 79, 83, 89};
 constexpr int kMinTicks = 1024;
 constexpr float kHighestSupportedRate = 192000.0f;
-constexpr std::size_t kAlignment = 16;
-
-// Throws std::bad_alloc rather than handing back null: the buffer is filled at once.
-float* AllocateAligned(int values)
-{
-    const std::size_t bytes =
-        (static_cast<std::size_t>(values) * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
-    void* p = std::aligned_alloc(kAlignment, bytes);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return static_cast<float*>(p);
-}
 } // namespace
 
 int CNoise::BufferLength(int samplesPerTick, float rateHz, int capacity)
@@ -45,7 +33,7 @@ CNoise::CNoise(CSampleRateInfo& rateInfo, vmRandomGenerator& random)
 {
     const int highestTick = CSampleRateInfo::QuadsPerTickForRate(kHighestSupportedRate) * 4;
     m_capacity = BufferLength(highestTick, kHighestSupportedRate, std::numeric_limits<int>::max());
-    m_pBuffer.reset(AllocateAligned(m_capacity));
+    m_pBuffer = AllocateAlignedFloats(static_cast<std::size_t>(m_capacity));
     Build(rateInfo);
 }
 

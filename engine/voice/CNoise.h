@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/vmAlignedFloats.h"
 #include "engine/voice/vmSampleRateFollower.h"
 
 #include <cstdlib>
@@ -65,14 +66,9 @@ protected:
     void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
 
 private:
-    struct FreeDeleter
-    {
-        void operator()(float* p) const { std::free(p); }
-    };
-
     void Build(const CSampleRateInfo& rateInfo);
 
-    std::unique_ptr<float[], FreeDeleter> m_pBuffer;
+    vmAlignedFloats m_pBuffer;
     int m_capacity = 0;
     int m_length = 0;
     int m_tickLength = 1;
