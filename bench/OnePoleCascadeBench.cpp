@@ -1,4 +1,4 @@
-#include "engine/core/vmFloatModeGuard.h"
+#include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/voice/vmOnePoleCascade.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "engine/core/CPlugIn.h"
+#include "engine/core/instance/CPlugIn.h"
 #include "tests/support/TestEnv.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "engine/core/CSampleRateInfo.h"
-#include "engine/core/CScheduler.h"
+#include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/events/CScheduler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "engine/modulation/CKeyboardModSource.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CMidiEventListener.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // its notes. All calls come from the audio thread (MIDI dispatch and voice processing), except construction
 // and CreateChannel while the instance is built.
 
-#include "engine/core/CMidiControllable.h"
+#include "engine/core/params/CMidiControllable.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/voice/CVoiceChannels.h"
 

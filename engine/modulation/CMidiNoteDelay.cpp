@@ -1,7 +1,7 @@
 #include "engine/modulation/CMidiNoteDelay.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CScheduler.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CScheduler.h"
 
 CMidiNoteDelay::CMidiNoteDelay(CAEEnv* pEnv, int rateCode, bool forwardAllNotesOff)
     : m_pEnv(pEnv), m_forwardAllNotesOff(forwardAllNotesOff)

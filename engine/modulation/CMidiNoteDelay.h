@@ -8,9 +8,9 @@
 // (logged once, counted), so nothing is allocated while notes play. The clock counts in 64 bits. The
 // destructor takes the delay out of the scheduler (under the scheduler's guard, the program lock).
 
-#include "engine/core/CMidiControllable.h"
-#include "engine/core/CMidiControllableList.h"
-#include "engine/core/CSchedulable.h"
+#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CSchedulable.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationSource.h"
 
-#include "engine/core/CAEEnv.h"
+#include "engine/core/instance/CAEEnv.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 
 CModulationSource::CModulationSource(CAEEnv* pEnv, bool registerWithStateMgr) : m_pMonoOutput(&m_zero)

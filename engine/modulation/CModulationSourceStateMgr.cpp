@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationSourceStateMgr.h"
 
-#include "engine/core/CAEEnv.h"
+#include "engine/core/instance/CAEEnv.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/modulation/CModulationUnit.h"

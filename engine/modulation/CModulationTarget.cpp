@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationTarget.h"
 
-#include "engine/core/CParameter.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationSource.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/modulation/CModulationTargetMgr.h"
 
-#include "engine/core/CParamOptionList.h"
-#include "engine/core/CParameter.h"
+#include "engine/core/params/CParamOptionList.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationTarget.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "engine/modulation/CModulationUnit.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CModulationSourceList.h"
-#include "engine/core/CParamOptionList.h"
-#include "engine/core/CParameter.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/params/CParamOptionList.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/CModulationTargetMgr.h"

@@ -18,7 +18,7 @@
 // the thread that sets them (host, GUI, or the audio thread for MIDI controllers), without locks: the fields
 // below are single atomic words.
 
-#include "engine/core/CParamContainer.h"
+#include "engine/core/params/CParamContainer.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "engine/modulation/CSmoothParam.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CScheduler.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CScheduler.h"
 
 CSmoothParam::CSmoothParam(CAEEnv* pEnv, int rateCode) : m_pEnv(pEnv)
 {

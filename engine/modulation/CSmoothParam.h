@@ -6,9 +6,9 @@
 // Audio thread only (the scheduler's ticks, or its owner's steps); the receivers are called from Tick and
 // SetTarget. The destructor takes it out of the scheduler (under the scheduler's guard, the program lock).
 
-#include "engine/core/CSchedulable.h"
-#include "engine/core/CValueListener.h"
-#include "engine/core/CValueListenerMgr.h"
+#include "engine/core/events/CSchedulable.h"
+#include "engine/core/params/CValueListener.h"
+#include "engine/core/params/CValueListenerMgr.h"
 
 class CAEEnv;
 

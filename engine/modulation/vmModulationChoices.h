@@ -3,7 +3,7 @@
 // choosing parameters: new choices never renumber old ones. The plug-in object builds the lists from its
 // modules while it is constructed (host thread) and owns them.
 
-#include "engine/core/CModulationSourceList.h"
+#include "engine/core/params/CModulationSourceList.h"
 
 class CModulationSource;
 class CModulationTargetMgr;

@@ -1,7 +1,7 @@
 #include "engine/modulation/vmRandomModSource.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CMidiEventListener.h"
 
 vmRandomModSourceChannel::vmRandomModSourceChannel(CNoise* pNoise, int startIndex) : m_pNoise(pNoise)
 {

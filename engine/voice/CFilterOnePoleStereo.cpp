@@ -1,8 +1,8 @@
 #include "engine/voice/CFilterOnePoleStereo.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/vmCpuDetector.h"
-#include "engine/core/vmFloatModeGuard.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/services/vmFloatModeGuard.h"
 
 #include <algorithm>
 #include <cmath>

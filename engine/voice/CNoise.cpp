@@ -1,7 +1,7 @@
 #include "engine/voice/CNoise.h"
 
-#include "engine/core/CSampleRateInfo.h"
-#include "engine/core/vmRandomGenerator.h"
+#include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/services/vmRandomGenerator.h"
 
 #include <algorithm>
 #include <cstring>

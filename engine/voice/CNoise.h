@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/vmAlignedFloats.h"
+#include "engine/core/services/vmAlignedFloats.h"
 #include "engine/voice/vmSampleRateFollower.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "engine/voice/CPolySynth.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CParameter.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/voice/CChannelMgr.h"
 #include "engine/voice/CPolySynthChannel.h"
 

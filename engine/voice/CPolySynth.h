@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/CParamContainer.h"
-#include "engine/core/CValueListener.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CValueListener.h"
 #include "engine/voice/CVoiceChannels.h"
 
 #include <memory>

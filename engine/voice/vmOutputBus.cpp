@@ -1,7 +1,7 @@
 #include "engine/voice/vmOutputBus.h"
 
-#include "engine/core/CAEEnv.h"
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/voice/vmGainKernels.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/CMidiControllable.h"
-#include "engine/core/CSignalFlowComponent.h"
+#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/signal/CSignalFlowComponent.h"
 #include "engine/voice/CFilterOnePoleStereo.h"
 #include "engine/voice/vmSampleRateFollower.h"
 

@@ -1,7 +1,7 @@
 #include "engine/voice/vmSampleRateFollower.h"
 
-#include "engine/core/CSampleRateInfo.h"
-#include "engine/core/vmEventIds.h"
+#include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/events/vmEventIds.h"
 
 vmSampleRateFollower::vmSampleRateFollower(CSampleRateInfo& rateInfo) : m_rateInfo(rateInfo)
 {

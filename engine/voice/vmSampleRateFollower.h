@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/vmEventListener.h"
+#include "engine/core/events/vmEventListener.h"
 
 class CSampleRateInfo;
 

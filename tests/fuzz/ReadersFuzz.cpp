@@ -5,19 +5,19 @@
 // was given, when an update writes an archive that cannot be read back, or when a program it accepted does
 // not read back after being written again.
 
-#include "engine/core/CDataFile.h"
-#include "engine/core/CGlobalParamMgr.h"
-#include "engine/core/CParamContainerMgr.h"
-#include "engine/core/CParameter.h"
-#include "engine/core/CParameterSet.h"
-#include "engine/core/CPlugIn.h"
-#include "engine/core/CProgram.h"
-#include "engine/core/CProgramBlob.h"
-#include "engine/core/CProgramFileIO.h"
-#include "engine/core/CProgramMgr.h"
-#include "engine/core/CStreamable.h"
-#include "engine/core/CVstChunk.h"
-#include "engine/core/CZipChunk.h"
+#include "engine/core/programs/CDataFile.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CParameterSet.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/programs/CProgram.h"
+#include "engine/core/programs/CProgramBlob.h"
+#include "engine/core/programs/CProgramFileIO.h"
+#include "engine/core/programs/CProgramMgr.h"
+#include "engine/core/programs/CStreamable.h"
+#include "engine/core/programs/CVstChunk.h"
+#include "engine/core/programs/CZipChunk.h"
 
 #include <wx/init.h>
 #include <wx/mstream.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Program streams written by hand for tests: a little-endian builder of tags and fields.
 
-#include "engine/core/CProgramStream.h"
+#include "engine/core/programs/CProgramStream.h"
 #include "support/ByteFixtures.h"
 
 #include <cstring>

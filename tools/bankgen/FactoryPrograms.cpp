@@ -1,9 +1,9 @@
 #include "tools/bankgen/FactoryPrograms.h"
 
-#include "engine/core/CGlobalParamMgr.h"
-#include "engine/core/CParameter.h"
-#include "engine/core/CPlugIn.h"
-#include "engine/core/CProgramParameter.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CProgramParameter.h"
 
 #include <cstdio>
 

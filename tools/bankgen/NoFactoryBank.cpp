@@ -1,5 +1,5 @@
 // The generator's own instance starts without a factory bank: it is building it.
-#include "engine/core/vmFactoryBank.h"
+#include "engine/core/programs/vmFactoryBank.h"
 
 vmFactoryBank GetFactoryBank()
 {

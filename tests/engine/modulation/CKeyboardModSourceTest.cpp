@@ -1,8 +1,8 @@
 #include "engine/modulation/CKeyboardModSource.h"
 
-#include "engine/core/CMidiEventListener.h"
-#include "engine/core/CPlugIn.h"
-#include "engine/core/MidiTestSupport.h"
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "support/MidiTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "engine/modulation/CMidiNoteDelay.h"
 
-#include "engine/core/CPlugIn.h"
-#include "engine/core/CScheduler.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/events/CScheduler.h"
 #include "support/TestEnv.h"
 
-#include "engine/core/MidiTestSupport.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 

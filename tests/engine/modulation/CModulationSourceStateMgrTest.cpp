@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationSourceStateMgr.h"
 
-#include "engine/core/CScheduler.h"
+#include "engine/core/events/CScheduler.h"
 
 #include "ModulationMatrixFixture.h"
 

@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationUnit.h"
 
-#include "engine/core/CParamOptionList.h"
+#include "engine/core/params/CParamOptionList.h"
 #include "engine/modulation/CModulationTarget.h"
 
 #include "ModulationMatrixFixture.h"

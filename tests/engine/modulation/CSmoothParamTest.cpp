@@ -1,7 +1,7 @@
 #include "engine/modulation/CSmoothParam.h"
 
-#include "engine/core/CPlugIn.h"
-#include "engine/core/CScheduler.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/events/CScheduler.h"
 #include "support/TestEnv.h"
 
 #include "support/EngineTestSupport.h"

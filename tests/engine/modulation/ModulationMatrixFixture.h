@@ -2,8 +2,8 @@
 // An instrument's modulation matrix in small: four LFO-like modules, one registered envelope-like source,
 // an always-used module with a fixed-target unit, the five matrix units and their choice lists.
 
-#include "engine/core/CModulationSourceList.h"
-#include "engine/core/CPlugIn.h"
+#include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/instance/CPlugIn.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/CModulationUnitList.h"

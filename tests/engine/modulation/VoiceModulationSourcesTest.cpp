@@ -1,12 +1,12 @@
 // The keyboard and random sources plugged into the voices: a host note reaches the allocated voice's
 // channels, and only that voice's values move.
 
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
 
-#include "engine/core/MidiTestSupport.h"
+#include "support/MidiTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // voice end through envelopes and filter fade-outs, re-wiring, and changes from other threads.
 
 #include "engine/voice/CPolySynth.h"
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/voice/CChannelMgr.h"
 #include "engine/voice/CPolySynthChannel.h"
 

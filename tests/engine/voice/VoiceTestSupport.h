@@ -3,8 +3,8 @@
 // of it into a shared log ("v3 adsr0 on 60"), so tests can follow notes through the voice manager. The
 // ADSR and filter channels can be told to end their release or fade-out as the real ones would.
 
-#include "engine/core/CParamContainer.h"
-#include "engine/core/CParameter.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/voice/CVoiceChannels.h"
 
 #include <cstdio>

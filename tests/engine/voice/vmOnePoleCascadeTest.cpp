@@ -1,5 +1,5 @@
 #include "engine/voice/vmOnePoleCascade.h"
-#include "engine/core/vmFloatModeGuard.h"
+#include "engine/core/services/vmFloatModeGuard.h"
 
 #include <gtest/gtest.h>
 

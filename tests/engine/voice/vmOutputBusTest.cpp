@@ -3,7 +3,7 @@
 
 #include "engine/voice/vmOutputBus.h"
 
-#include "engine/core/CMidiEventListener.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmGainKernels.h"
 #include "support/TestEnv.h"

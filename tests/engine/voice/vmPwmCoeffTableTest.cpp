@@ -1,6 +1,6 @@
 #include "engine/voice/vmPwmCoeffTable.h"
 
-#include "engine/core/CSampleRateInfo.h"
+#include "engine/core/events/CSampleRateInfo.h"
 
 #include <gtest/gtest.h>
 

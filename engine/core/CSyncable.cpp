@@ -1,8 +1,0 @@
-#include "engine/core/CSyncable.h"
-
-double CSyncable::GetSyncDuration()
-{
-    return 0.0;
-}
-
-void CSyncable::SetSyncRate(float) {}

@@ -1,0 +1,154 @@
+#include "engine/core/events/CMidiControllerEventDispatcher.h"
+
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/events/CScheduler.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kListCount = kMidiControllerCount + 1;
+
+// Counts a Rebuild in progress, also when it returns early.
+class RebuildingScope
+{
+public:
+    explicit RebuildingScope(int& counter) : m_counter(counter) { ++m_counter; }
+    ~RebuildingScope() { --m_counter; }
+    RebuildingScope(const RebuildingScope&) = delete;
+    RebuildingScope& operator=(const RebuildingScope&) = delete;
+
+private:
+    int& m_counter;
+};
+} // namespace
+
+CMidiControllerEventDispatcher::CMidiControllerEventDispatcher(CAEEnv* pEnv)
+    : m_pEnv(pEnv), m_pLists(std::make_unique<CMidiControllableList[]>(kListCount))
+{
+    for (int number = 0; number < kMidiControllerCount; ++number)
+        m_records[number].number = number;
+    m_registrations.reserve(kMaxRegistrations);
+    if (m_pEnv->GetScheduler() != nullptr)
+        m_pEnv->GetScheduler()->AddSchedulable(this, kSchedRate10Ms);
+    Rebuild();
+}
+
+// The registered objects are not touched: at teardown they may already be gone.
+CMidiControllerEventDispatcher::~CMidiControllerEventDispatcher() = default;
+
+int CMidiControllerEventDispatcher::ClampNumber(int number)
+{
+    return number >= 0 && number < kMidiControllerCount ? number : MIDI_CTL_ANY;
+}
+
+bool CMidiControllerEventDispatcher::Register(CMidiControllable* pObject, int number)
+{
+    if (pObject == nullptr)
+        return false;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    if (std::find(m_registrations.begin(), m_registrations.end(), pObject) != m_registrations.end())
+        return false;
+    if (static_cast<int>(m_registrations.size()) >= kMaxRegistrations)
+    {
+        m_pEnv->LogF(false, "CMidiControllerEventDispatcher::Register() more than %d registrations, ignored",
+                     kMaxRegistrations);
+        return false;
+    }
+    pObject->SetRegisteredController(ClampNumber(number));
+    m_registrations.push_back(pObject);
+    return Rebuild();
+}
+
+void CMidiControllerEventDispatcher::Unregister(CMidiControllable* pObject)
+{
+    if (pObject == nullptr)
+        return;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    m_registrations.erase(std::remove(m_registrations.begin(), m_registrations.end(), pObject),
+                          m_registrations.end());
+    Rebuild();
+    pObject->SetRegisteredController(kMidiControllerNone);
+}
+
+bool CMidiControllerEventDispatcher::Rebuild()
+{
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    RebuildingScope scope(m_rebuilding);
+    for (int i = 0; i < kListCount; ++i)
+        m_pLists[i].Clear();
+    // A full list refuses only the objects bound to its own number; the others still hear theirs.
+    bool allFit = true;
+    for (CMidiControllable* pObject : m_registrations)
+    {
+        if (!m_pLists[ClampNumber(pObject->GetRegisteredController())].Add(pObject))
+            allFit = false;
+    }
+    return allFit;
+}
+
+void CMidiControllerEventDispatcher::SetControllerValue(int number, float value)
+{
+    if (number < 0 || number >= kMidiControllerCount)
+        return;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    Record& record = m_records[number];
+    record.value = value;
+    if (record.changed)
+        return;
+    record.changed = true;
+    m_changed[m_changedCount++] = number;
+}
+
+void CMidiControllerEventDispatcher::Tick(int)
+{
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    if (m_rebuilding > 0)
+        return;
+    // Taken out of the list before delivery: values that the handlers set themselves (a program parameter
+    // writing its virtual controller) are listed anew and heard at the next tick.
+    int numbers[kMidiControllerCount];
+    const int count = m_changedCount;
+    std::copy(m_changed, m_changed + count, numbers);
+    m_changedCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Record& record = m_records[numbers[i]];
+        record.changed = false;
+        Deliver(record);
+    }
+}
+
+void CMidiControllerEventDispatcher::Deliver(const Record& record)
+{
+    // A learning handler rebuilds the lists from inside (it leaves the any list and joins its number's), so
+    // each list is walked as it stood when its walk began, skipping objects that have left it since: no
+    // listener is skipped because another one moved.
+    for (const CMidiControllableList* pList : {&m_pLists[record.number], &m_pLists[MIDI_CTL_ANY]})
+    {
+        CMidiControllable* listeners[CMidiControllableList::kCapacity];
+        const int count = pList->GetCount();
+        for (int i = 0; i < count; ++i)
+            listeners[i] = pList->Get(i);
+        for (int i = 0; i < count; ++i)
+        {
+            if (pList->Contains(listeners[i]))
+                listeners[i]->OnController(record.number, record.value);
+        }
+    }
+}
+
+float CMidiControllerEventDispatcher::GetControllerValue(int number) const
+{
+    return number >= 0 && number < kMidiControllerCount ? m_records[number].value : 0.0f;
+}
+
+bool CMidiControllerEventDispatcher::IsChanged(int number) const
+{
+    return number >= 0 && number < kMidiControllerCount && m_records[number].changed;
+}
+
+const CMidiControllableList* CMidiControllerEventDispatcher::GetList(int number) const
+{
+    return &m_pLists[ClampNumber(number)];
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/core/events/CEventQueue.h"
+#include "engine/core/params/CMidiControllableList.h"
+#include "platform/vst/VstAbi.h"
+
+#include <cstdint>
+#include <memory>
+
+class CAEEnv;
+class CMidiControllable;
+class CMidiControllerEventDispatcher;
+
+// The MIDI input of one instance, a service of the environment. The host's events (processEvents) and the
+// editor's notes (SendNoteOn / SendNoteOff) meet in one event ring, editor notes first; during the block
+// DispatchEvents hands every event that has come due to its receivers: notes through the held-note list to
+// the note listeners, pitch bend to the pitch-bend listeners, controller values to the controller
+// dispatcher (which passes them on every 10 ticks).
+//
+// Threads: ProcessEvents, MergeQueuedEvents and DispatchEvents run on the audio thread (the last two
+// inside the block's program lock); SendNoteOn / SendNoteOff on the GUI thread, through the editor queue
+// and its own lock. Registration and AllNotesOff take the program lock, so a change from another thread
+// waits for the end of a block.
+//
+// Timing: an event is due once the frames delivered in its block reach its deltaFrames. Events still in
+// the ring when the next block starts (a host that sends times at or beyond the block's end) are kept and
+// become due at the start of that block, so no note-off is lost.
+class CMidiEventListener
+{
+public:
+    // Registration mask bits.
+    static constexpr int kRegisterNotes = 1;
+    static constexpr int kRegisterController = 2;
+    static constexpr int kRegisterPitchBend = 4;
+
+    static constexpr int kRingCapacity = 1024;
+    static constexpr int kEditorQueueCapacity = 128;
+    // Held notes kept for legato and all-notes-off. One entry per MIDI key (the same key held twice counts
+    // twice), so every distinct key that sounds can always be released.
+    static constexpr int kMaxHeldNotes = 128;
+    // Next event time while the ring is empty.
+    static constexpr int kNoEventTime = 1000000000;
+
+    explicit CMidiEventListener(CAEEnv* pEnv);
+    virtual ~CMidiEventListener();
+
+    CMidiEventListener(const CMidiEventListener&) = delete;
+    CMidiEventListener& operator=(const CMidiEventListener&) = delete;
+
+    // Host events for the next block; called before processReplacing, possibly several times. Answers 1.
+    int ProcessEvents(const vst::VstEvents* pEvents);
+    // Start of every block: takes in the editor's notes unless ProcessEvents did so for this block.
+    void MergeQueuedEvents();
+    // frames more have been delivered to the host; dispatches what has come due.
+    void DispatchEvents(int frames);
+
+    // GUI thread: a note of the computer or on-screen keyboard.
+    void SendNoteOn(int note, int velocity);
+    void SendNoteOff(int note);
+
+    // mask: kRegisterNotes, kRegisterController (for controller, any value outside 0..135 meaning
+    // MIDI_CTL_ANY), kRegisterPitchBend, or several of them.
+    void RegisterControllable(CMidiControllable* pObject, int mask, int controller);
+    void UnregisterControllable(CMidiControllable* pObject, int mask);
+
+    // Every note listener is asked to silence itself; those that cannot hear the held notes released
+    // newest first (source kMidiSourceAllNotesOff).
+    void AllNotesOff();
+    // Host suspend: releases every note. Host resume: forgets the events not yet dispatched.
+    void Suspend();
+    void Resume();
+
+    CMidiControllerEventDispatcher* GetControllerDispatcher() { return m_pDispatcher.get(); }
+    const CMidiControllableList& GetNoteListeners() const { return m_noteListeners; }
+    const CMidiControllableList& GetPitchBendListeners() const { return m_pitchBendListeners; }
+    int GetHeldNoteCount() const { return m_heldCount; }
+    int GetHeldNote(int index) const { return index >= 0 && index < m_heldCount ? m_heldNotes[index] : 0; }
+    int GetPendingEventCount() const { return m_ring.GetCount(); }
+    unsigned GetDroppedHostEvents() const { return m_ring.GetDroppedCount(); }
+    unsigned GetDroppedEditorNotes() const { return m_editorQueue.GetDroppedCount(); }
+
+private:
+    void StartBlock();
+    void MoveEditorQueueToRing();
+    void PushToRing(const vst::VstMidiEvent& event);
+    void QueueEditorEvent(const vst::VstMidiEvent& event);
+    static bool IsDispatchedStatus(const vst::VstEvent& event);
+    int NextEventTime();
+    void Dispatch(const vst::VstMidiEvent& event);
+    void DispatchNoteOn(int note, int velocity);
+    void DispatchNoteOff(int note);
+    void DispatchController(int controller, int value);
+    void DispatchPitchBend(int lsb, int msb);
+    void SendNoteOffToAll(int note, int source);
+    void LogOverflowOnce(bool& logged, const char* text);
+
+    int m_blockPosition = 0;
+    CEventQueue m_ring{kRingCapacity};
+    CEventQueue m_editorQueue{kEditorQueueCapacity};
+    bool m_eventsMerged = false;
+    bool m_ringOverflowLogged = false;
+    bool m_editorOverflowLogged = false;
+    CAEEnv* m_pEnv;
+    CMidiControllableList m_noteListeners;
+    CMidiControllableList m_pitchBendListeners;
+    std::unique_ptr<CMidiControllerEventDispatcher> m_pDispatcher;
+    std::uint8_t m_heldNotes[kMaxHeldNotes] = {};
+    std::uint8_t m_heldVelocities[kMaxHeldNotes] = {};
+    int m_heldCount = 0;
+};

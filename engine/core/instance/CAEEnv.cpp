@@ -1,0 +1,785 @@
+#include "engine/core/instance/CAEEnv.h"
+
+#include "engine/core/programs/CDataFile.h"
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgram.h"
+#include "engine/core/programs/CProgramFileIO.h"
+#include "engine/core/programs/CProgramMgr.h"
+#include "engine/core/events/CScheduler.h"
+#include "engine/core/signal/CSignalFlowMgr.h"
+#include "engine/core/events/CSynchronizer.h"
+#include "engine/core/programs/CVstChunk.h"
+#include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/instance/vmHostText.h"
+#include "engine/core/services/vmPrimeNumbers.h"
+#include "engine/core/instance/vmUiServices.h"
+#include "engine/modulation/CModulationSourceStateMgr.h"
+#include "engine/voice/CConversionTableMgr.h"
+#include "engine/voice/CNoise.h"
+#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
+#include "engine/voice/vmPwmCoeffTable.h"
+#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
+#include "platform/os/UserDataDirectory.h"
+#include "platform/vst/AEffEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+std::atomic<int> g_nextInstanceNumber{0};
+
+// Names are cut to this many characters before they reach the host.
+constexpr std::size_t kHostNameChars = 23;
+
+void CopyHostName(char* dst, std::size_t capacity, const std::string& name)
+{
+    const std::string cut = name.substr(0, kHostNameChars);
+    CopyHostText(dst, capacity, cut.c_str());
+}
+
+// Local date and time as the log header and footer show them.
+void FormatNow(char* date, std::size_t dateSize, char* time, std::size_t timeSize)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    std::strftime(date, dateSize, "%x", &local);
+    std::strftime(time, timeSize, "%X", &local);
+}
+} // namespace
+
+int CAEEnv::PeekNextInstanceNumber()
+{
+    return g_nextInstanceNumber.load();
+}
+
+CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
+    : CAEEnv(hostCallback, descriptor, kRootContainerId, descriptor.m_productString, g_layoutAllParameters)
+{
+}
+
+CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor, int rootId,
+               const std::string& rootName, const CLayoutRow* pRootLayout)
+    : AudioEffectX(hostCallback, descriptor.m_numPrograms, descriptor.m_numParams),
+      CParamContainer(nullptr, rootId, rootName, pRootLayout),
+      m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)), m_instanceNumber(g_nextInstanceNumber++)
+{
+    m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
+    if (m_pDescriptor->m_logging)
+        OpenLogFiles();
+
+    Log("CAEEnv::CAEEnv()");
+    DeclareToHost();
+
+    Log("CAEEnv::CAEEnv() 1");
+    m_sampleRateInfo.Set(CSampleRateInfo::kDefaultSampleRate);
+    AudioEffectX::setSampleRate(CSampleRateInfo::kDefaultSampleRate);
+    m_pendingSampleRate = CSampleRateInfo::kDefaultSampleRate;
+    m_sampleRatePending = false;
+    VstLogF("-> VST::setSampleRate(%.0f)", static_cast<double>(CSampleRateInfo::kDefaultSampleRate));
+
+    Log("CAEEnv::CAEEnv() 2");
+    BuildServices();
+
+    Log("CAEEnv::CAEEnv() 3");
+    AttachToEnvironment(this, m_pParamContainerMgr.get());
+    Log("CAEEnv::CAEEnv() 4");
+    suspend(); // the instance starts suspended and waits for the host's resume
+    Log("CAEEnv::CAEEnv() ok");
+}
+
+CAEEnv::~CAEEnv()
+{
+    Log("CAEEnv::~CAEEnv()");
+    LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
+    Log("CAEEnv::~CAEEnv() 1");
+    DeleteServices();
+    Log("CAEEnv::~CAEEnv() ok");
+    // The root container's own parameters go while the log and its lock still exist.
+    DeleteParameters();
+    CloseLogFiles();
+}
+
+void CAEEnv::DeclareToHost()
+{
+    const CPlugInDescriptor& d = *m_pDescriptor;
+    canProcessReplacing(true);
+    VstLog("-> VST::canProcessReplacing()");
+    setUniqueID(d.m_uniqueId);
+    VstLogF("-> VST::setUniqueID() = %d", d.m_uniqueId);
+    isSynth(d.m_isSynth);
+    VstLogF("-> VST::isSynth() = %d", d.m_isSynth ? 1 : 0);
+    setNumInputs(d.m_numInputs);
+    VstLogF("-> VST::setNumInputs() = %d", d.m_numInputs);
+    programsAreChunks(d.m_programsAreChunks);
+    VstLogF("-> VST::programsAreChunks() = %d", d.m_programsAreChunks ? 1 : 0);
+    setNumOutputs(d.m_numOutputs);
+    VstLogF("-> VST::setNumOutputs() = %d", d.m_numOutputs);
+}
+
+void CAEEnv::BuildServices()
+{
+    m_pPrimeNumbers = std::make_unique<vmPrimeNumbers>();
+    Log("CAEEnv::CAEEnv() vmPrimeNumbers ok");
+    m_pCpuDetector = std::make_unique<vmCpuDetector>(0);
+    Log("CAEEnv::CAEEnv() vmCpuDetector ok");
+    m_pParamContainerMgr = std::make_unique<CParamContainerMgr>(this);
+    Log("CAEEnv::CAEEnv() CParamContainerMgr ok");
+    m_pProgramMgr = std::make_unique<CProgramMgr>(this, m_pDescriptor->m_numPrograms, kProgramVersion);
+    Log("CAEEnv::CAEEnv() CProgramMgr ok");
+    m_pSched = std::make_unique<CScheduler>(m_sampleRateInfo);
+    m_pSched->SetGuardLock(&m_programLock);
+    Log("CAEEnv::CAEEnv() CScheduler ok");
+    m_pSync = std::make_unique<CSynchronizer>(this);
+    Log("CAEEnv::CAEEnv() CSynchronizer ok");
+    m_pMidi = std::make_unique<CMidiEventListener>(this);
+    Log("CAEEnv::CAEEnv() CMidiEventListener ok");
+    m_pConversionTableMgr = std::make_unique<CConversionTableMgr>();
+    Log("CAEEnv::CAEEnv() CConversionTableMgr ok");
+    m_pSignalFlowMgr = std::make_unique<CSignalFlowMgr>(this);
+    Log("CAEEnv::CAEEnv() CSignalFlowMgr ok");
+    m_pModulationSourceStateMgr = std::make_unique<CModulationSourceStateMgr>(this);
+    Log("CAEEnv::CAEEnv() CModulationSourceStateMgr ok");
+    m_pNoiseGenerator = std::make_unique<CNoise>(m_sampleRateInfo, m_random);
+    Log("CAEEnv::CAEEnv() CNoise ok");
+    m_pPwmCoeffTable = std::make_unique<vmPwmCoeffTable>(m_sampleRateInfo, 4000, 8000);
+    Log("CAEEnv::CAEEnv() vmPwmCoeffTable ok");
+    m_pSquarePhaseDistortionCoeffTable =
+        std::make_unique<vmSquarePhaseDistortionCoeffTable>(m_sampleRateInfo, 2000, 10000, 8192);
+    Log("CAEEnv::CAEEnv() vmSquarePhaseDistortionCoeffTable ok");
+    m_pBandlimitedImpulseTableMgr = std::make_unique<vmBandlimitedImpulseTableMgr>();
+    Log("CAEEnv::CAEEnv() vmBandlimitedImpulseTableMgr ok");
+}
+
+void CAEEnv::DeleteServices()
+{
+    m_pPrimeNumbers.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pPrimeNumbers ok");
+    m_pCpuDetector.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
+    m_pParamContainerMgr.reset(); // deletes every module that is a container
+    Log("CAEEnv::~CAEEnv() delete m_pParamContainerMgr ok");
+    m_pProgramMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
+    m_pMidi.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pMidi ok");
+    m_pSync.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSync ok");
+    m_pSched.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSched ok");
+    m_pNoiseGenerator.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pNoiseGenerator ok");
+    m_pSignalFlowMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
+    m_pModulationSourceStateMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pModulationSourceStateMgr ok");
+    m_programChunk.clear();
+    m_programChunk.shrink_to_fit();
+    Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");
+    m_pConversionTableMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
+    m_pPwmCoeffTable.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pPwmCoeffTable ok");
+    m_pSquarePhaseDistortionCoeffTable.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pSquarePhaseDistortionCoeffTable ok");
+    m_pBandlimitedImpulseTableMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pBandlimitedImpulseTableMgr ok");
+}
+
+// ---- Log -----------------------------------------------------------------------------------------------
+
+std::FILE* CAEEnv::OpenLogFile(const char* nameFormat)
+{
+    const std::string directory = GetUserDataDirectory();
+    if (directory.empty())
+        return nullptr;
+    char name[256];
+    std::snprintf(name, sizeof(name), nameFormat, m_pDescriptor->m_productString.c_str(), m_instanceNumber);
+    // "w+": a file of the same instance number from an earlier run is overwritten.
+    return std::fopen((directory + "/" + name).c_str(), "w+");
+}
+
+void CAEEnv::WriteLogHeader(std::FILE* file)
+{
+    char date[64];
+    char time[64];
+    FormatNow(date, sizeof(date), time, sizeof(time));
+    std::fprintf(file, "\n\nNEW LOG (id=%x, %d programs, %d parameters, %s, %s)\n",
+                 static_cast<unsigned>(m_instanceNumber), m_pDescriptor->m_numPrograms,
+                 m_pDescriptor->m_numParams, date, time);
+}
+
+void CAEEnv::WriteLogFooter(std::FILE* file)
+{
+    char date[64];
+    char time[64];
+    FormatNow(date, sizeof(date), time, sizeof(time));
+    std::fprintf(file, "END LOG (id=%x, %s, %s)\n\n", static_cast<unsigned>(m_instanceNumber), date, time);
+}
+
+void CAEEnv::OpenLogFiles()
+{
+    wxCriticalSectionLocker lock(m_logLock);
+    m_pLogFile = OpenLogFile("%s_%d_Log.txt");
+    if (m_pLogFile != nullptr)
+        WriteLogHeader(m_pLogFile);
+    m_pVstLogFile = OpenLogFile("%s_%d_Vst.txt");
+    if (m_pVstLogFile != nullptr)
+        WriteLogHeader(m_pVstLogFile);
+}
+
+void CAEEnv::CloseLogFiles()
+{
+    wxCriticalSectionLocker lock(m_logLock);
+    for (std::FILE** file : {&m_pLogFile, &m_pVstLogFile})
+    {
+        if (*file == nullptr)
+            continue;
+        WriteLogFooter(*file);
+        std::fclose(*file);
+        *file = nullptr;
+    }
+}
+
+void CAEEnv::Log(const char* text, bool flush)
+{
+    wxCriticalSectionLocker lock(m_logLock);
+    if (m_pLogFile == nullptr)
+        return;
+    std::fprintf(m_pLogFile, "%s\n", text != nullptr ? text : "");
+    if (flush)
+        std::fflush(m_pLogFile);
+}
+
+void CAEEnv::VstLog(const char* text)
+{
+    Log(text, true);
+    wxCriticalSectionLocker lock(m_logLock);
+    if (m_pVstLogFile == nullptr)
+        return;
+    std::fprintf(m_pVstLogFile, "%s\n", text != nullptr ? text : "");
+    std::fflush(m_pVstLogFile);
+}
+
+void CAEEnv::LogF(bool flush, const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Log(line, flush);
+}
+
+void CAEEnv::VstLogF(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    VstLog(line);
+}
+
+// ---- Host calls ----------------------------------------------------------------------------------------
+
+void CAEEnv::suspend()
+{
+    VstLog("<- VST::suspend()");
+    m_pMidi->Suspend();
+    NotifySuspendResumeListeners(false);
+}
+
+void CAEEnv::resume()
+{
+    AudioEffectX::resume();
+    VstLog("<- VST::resume()");
+    m_pMidi->Resume();
+    NotifySuspendResumeListeners(true);
+}
+
+void CAEEnv::NotifySuspendResumeListeners(bool resume)
+{
+    const std::vector<CSuspendResumeListener*> listeners = m_suspendResumeListeners;
+    for (CSuspendResumeListener* listener : listeners)
+    {
+        const bool stillRegistered =
+            std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) !=
+            m_suspendResumeListeners.end();
+        if (!stillRegistered)
+            continue;
+        if (resume)
+            listener->Resume();
+        else
+            listener->Suspend();
+    }
+}
+
+void CAEEnv::setSampleRate(float sampleRate)
+{
+    VstLogF("<- VST::setSampleRate(%.0f)", static_cast<double>(sampleRate));
+    // A rate that is not finite and positive would derive no tick and stall the block loop: keep the old one.
+    if (!CSampleRateInfo::IsAcceptedRate(sampleRate))
+    {
+        LogF(true, "CAEEnv::setSampleRate() refused rate %f, keeping %.0f", static_cast<double>(sampleRate),
+             static_cast<double>(m_sampleRateInfo.GetSampleRate()));
+        return;
+    }
+    if (sampleRate == m_sampleRateInfo.GetSampleRate())
+    {
+        m_sampleRatePending.store(false);
+        return;
+    }
+    m_pendingSampleRate.store(sampleRate);
+    m_sampleRatePending.store(true, std::memory_order_release);
+}
+
+void CAEEnv::PrepareBlock(int frames)
+{
+    m_pMidi->MergeQueuedEvents();
+    m_pSync->ProcessBlock(frames);
+    ApplyPendingSampleRate();
+}
+
+void CAEEnv::ApplyPendingSampleRate()
+{
+    if (!m_sampleRatePending.exchange(false, std::memory_order_acq_rel))
+        return;
+    const float rate = m_pendingSampleRate.load();
+    if (m_sampleRateInfo.Set(rate))
+    {
+        AudioEffectX::setSampleRate(rate);
+        LogF(false, "CAEEnv::ApplyPendingSampleRate(%.0f)", static_cast<double>(rate));
+    }
+}
+
+void CAEEnv::setBlockSize(vst::int32 blockSize)
+{
+    VstLogF("<- VST::setBlockSize(%d)", blockSize);
+    AudioEffectX::setBlockSize(blockSize);
+}
+
+bool CAEEnv::beginSetProgram()
+{
+    VstLog("<- VST::beginSetProgram()");
+    return false;
+}
+
+bool CAEEnv::endSetProgram()
+{
+    VstLog("<- VST::endSetProgram()");
+    return false;
+}
+
+vst::int32 CAEEnv::getNumMidiInputChannels()
+{
+    VstLogF("<- VST::getNumMidiInputChannels() returns %d", m_pDescriptor->m_midiInputChannels);
+    return m_pDescriptor->m_midiInputChannels;
+}
+
+vst::int32 CAEEnv::getNumMidiOutputChannels()
+{
+    VstLogF("<- VST::getNumMidiOutputChannels() returns %d", m_pDescriptor->m_midiOutputChannels);
+    return m_pDescriptor->m_midiOutputChannels;
+}
+
+bool CAEEnv::getOutputProperties(vst::int32 index, vst::VstPinProperties* properties)
+{
+    VstLogF("<- VST::getOutputProperties(%d)", index);
+    if (properties == nullptr || index < 0 || index >= m_pinCount)
+        return false;
+    CopyHostName(properties->label, sizeof(properties->label), m_pinLabels[index]);
+    properties->flags = m_pinFlags[index] | vst::kVstPinIsActive;
+    return true;
+}
+
+bool CAEEnv::getEffectName(char* name)
+{
+    CopyHostName(name, vst::kVstMaxEffectNameLen, m_pDescriptor->m_effectName);
+    VstLogF("<- VST::getEffectName() = '%s'", name != nullptr ? name : "");
+    return true;
+}
+
+bool CAEEnv::getVendorString(char* text)
+{
+    CopyHostName(text, vst::kVstMaxVendorStrLen, kVendorString);
+    VstLogF("<- VST::getVendorString() = '%s'", text != nullptr ? text : "");
+    return true;
+}
+
+bool CAEEnv::getProductString(char* text)
+{
+    CopyHostName(text, vst::kVstMaxProductStrLen, m_pDescriptor->m_productString);
+    VstLogF("<- VST::getProductString() = '%s'", text != nullptr ? text : "");
+    return true;
+}
+
+vst::int32 CAEEnv::getVendorVersion()
+{
+    VstLogF("<- VST::getVendorVersion() = %d", kVendorVersion);
+    return kVendorVersion;
+}
+
+vst::int32 CAEEnv::canDo(char* text)
+{
+    const vst::int32 answer = m_pDescriptor->CanDo(text);
+    VstLogF("<- VST::canDo(%s) = %d", text != nullptr ? text : "", answer);
+    return answer;
+}
+
+vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
+{
+    return m_pMidi->ProcessEvents(events);
+}
+
+// ---- Other operations ----------------------------------------------------------------------------------
+
+void CAEEnv::AddOutputPin(const char* label, vst::int32 flags)
+{
+    if (m_pinCount >= kMaxOutputPins)
+        return;
+    m_pinLabels[m_pinCount] = label != nullptr ? label : "";
+    m_pinFlags[m_pinCount] = flags;
+    ++m_pinCount;
+}
+
+void CAEEnv::AddSuspendResumeListener(CSuspendResumeListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    if (std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) ==
+        m_suspendResumeListeners.end())
+        m_suspendResumeListeners.push_back(listener);
+}
+
+const CConversionTable* CAEEnv::GetConversionTable(int index) const
+{
+    return m_pConversionTableMgr != nullptr ? m_pConversionTableMgr->GetTable(index) : nullptr;
+}
+
+void CAEEnv::RemoveSuspendResumeListener(CSuspendResumeListener* listener)
+{
+    m_suspendResumeListeners.erase(
+        std::remove(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener),
+        m_suspendResumeListeners.end());
+}
+
+// ---- Parameters ----------------------------------------------------------------------------------------
+
+CParameter* CAEEnv::HostParameter(long long index) const
+{
+    return m_pParamContainerMgr != nullptr && index >= 0 && index <= INT32_MAX
+               ? m_pParamContainerMgr->GetAutomatableParameter(static_cast<int>(index))
+               : nullptr;
+}
+
+void CAEEnv::setParameter(vst::int32 index, float value)
+{
+    VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        return;
+    parameter->SetNormalisedValue(value);
+    LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
+         parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
+         static_cast<double>(value), static_cast<double>(parameter->GetValue()));
+}
+
+float CAEEnv::getParameter(vst::int32 index)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    const float normalised = parameter->GetNormalisedValue();
+    LogF(false, "CParamContainerMgr::getParameter(index %d, cont %d, para %d) value %f (%f)", index,
+         parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
+         static_cast<double>(normalised), static_cast<double>(parameter->GetValue()));
+    return normalised;
+}
+
+void CAEEnv::getParameterLabel(vst::int32 index, char* label)
+{
+    // Written fresh: an index out of range gets an empty label rather than text appended to the buffer.
+    char text[kHostTextSize] = "";
+    if (HostParameter(index) != nullptr)
+        CParamContainerMgr::FormatHostLabel(index, text, sizeof(text));
+    CopyHostText(label, kHostTextSize, text);
+}
+
+void CAEEnv::getParameterDisplay(vst::int32 index, char* text)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr || text == nullptr)
+        return;
+    char display[PAR_DISPLAY_TEXT_SIZE];
+    parameter->GetDisplayText(display);
+    CopyHostText(text, kHostTextSize, display);
+}
+
+void CAEEnv::getParameterName(vst::int32 index, char* text)
+{
+    CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr)
+        CopyHostText(text, kHostTextSize, "index overflow");
+    else
+        CopyHostName(text, kHostTextSize, parameter->GetName());
+}
+
+int CAEEnv::GetParameterId(vst::int32 index)
+{
+    const CParameter* parameter = HostParameter(index);
+    return parameter != nullptr ? parameter->GetId() : -1;
+}
+
+// ---- Programs and chunks -------------------------------------------------------------------------------
+
+void CAEEnv::setProgram(vst::int32 program)
+{
+    VstLogF("<- VST::setProgram(%d)", program);
+    if (m_pProgramMgr->SetCurProgram(program))
+        AudioEffectX::setProgram(program);
+    UpdateDisplay();
+}
+
+void CAEEnv::setProgramName(char* name)
+{
+    // A host's name may lack its terminator: read no more than a program name holds.
+    const std::string text =
+        name != nullptr ? std::string(name, strnlen(name, kHostNameChars)) : std::string();
+    VstLogF("<- VST::setProgramName('%s')", text.c_str());
+    m_pProgramMgr->SetProgramName(text);
+}
+
+void CAEEnv::getProgramName(char* name)
+{
+    CopyHostName(name, kHostTextSize, m_pProgramMgr->GetProgramName(m_pProgramMgr->GetCurProgram()));
+    VstLogF("<- VST::getProgramName() = '%s'", name != nullptr ? name : "");
+}
+
+bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text)
+{
+    bool found = false;
+    std::string answer = "index range error";
+    if (index >= 0 && index < m_pProgramMgr->GetProgramCount())
+    {
+        answer = m_pProgramMgr->GetProgramName(index);
+        found = true;
+    }
+    CopyHostName(text, kHostTextSize, answer);
+    VstLogF("<- VST::getProgramNameIndexed(%d, %d) = '%s', %d", category, index, text != nullptr ? text : "",
+            found ? 1 : 0);
+    return found;
+}
+
+vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
+{
+    const vst::int32 size = BuildChunk(m_programChunk, isPreset);
+    if (data != nullptr)
+        *data = size > 0 ? m_programChunk.data() : nullptr;
+    return size;
+}
+
+vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
+{
+    VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
+    const std::vector<std::uint8_t> marker = CVstChunk::MakeMarker();
+    m_pProgramMgr->SetChunkHeader(marker.data(), static_cast<int>(marker.size()));
+    chunk.clear();
+    if (!m_pProgramMgr->GetChunk(chunk, isPreset) || chunk.size() > INT32_MAX)
+        chunk.clear();
+    m_pProgramMgr->SetChunkHeader(nullptr, 0);
+    const vst::int32 size = static_cast<vst::int32>(chunk.size());
+    VstLogF("<- VST::getChunk(size=%d, isPreset=%d) end", size, isPreset ? 1 : 0);
+    return size;
+}
+
+vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
+{
+    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const std::uint8_t* archive = nullptr;
+    std::size_t archiveSize = 0;
+    if (CVstChunk::FindArchive(data, byteSize, archive, archiveSize))
+    {
+        LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
+             isPreset ? 1 : 0);
+        m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
+        VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
+    }
+    UpdateDisplay();
+    return 0;
+}
+
+bool CAEEnv::copyProgram(vst::int32 destination)
+{
+    VstLogF("<- VST::copyProgram(%d)", destination);
+    return false;
+}
+
+void CAEEnv::SetDefaultProgramBank(const void* pData, long long size)
+{
+    Log("CAEEnv::SetDefaultProgramBank() 1");
+    m_pProgramMgr->ReadZippedBuffer(static_cast<const std::uint8_t*>(pData), size, false);
+    setProgram(0);
+    Log("CAEEnv::SetDefaultProgramBank() ok");
+}
+
+namespace
+{
+constexpr const char* kGlobalSettingsName = "vmGlobalSettings";
+constexpr const char* kDataFileExtension = "vmd";
+} // namespace
+
+void CAEEnv::FinishConstruction()
+{
+    CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
+    const std::string path = CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string();
+    if (!settings.ReadFromFile(path, kDataFileExtension, false))
+        return;
+    settings.WriteParameterValues();
+    Log("CAEEnv::FinishConstruction() pGlobalSettings ok");
+}
+
+void CAEEnv::SaveGlobalSettings()
+{
+    CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
+    settings.ReadParameterValues();
+    settings.WriteToFile(CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string(),
+                         kDataFileExtension, false);
+}
+
+void CAEEnv::WriteProgramChunkToFile(bool isPreset)
+{
+    LogF(false, "CAEEnv::WriteProgramChunkToFile(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<std::uint8_t> chunk;
+    const vst::int32 size = BuildChunk(chunk, isPreset);
+    if (size <= 0)
+    {
+        Log("CAEEnv::WriteProgramChunkToFile() no program chunk available");
+        return;
+    }
+    std::string name = GetProductName() + "Bank";
+    if (isPreset)
+    {
+        name = m_pProgramMgr->GetProgramName(m_pProgramMgr->GetCurProgram());
+        if (name.empty())
+            name = GetProductName() + "Preset";
+    }
+    CProgramFileIO(*this).Save(chunk.data(), size, isPreset, name);
+}
+
+void CAEEnv::ReadProgramChunkFromFile(bool isPreset)
+{
+    LogF(false, "CAEEnv::ReadProgramChunkFromFile(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<unsigned char> chunk;
+    if (CProgramFileIO(*this).Load(chunk, isPreset) && !chunk.empty() && chunk.size() <= INT32_MAX)
+        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
+}
+
+void CAEEnv::SetProgramDirty(const CParameter* pParameter)
+{
+    if (pParameter != nullptr && pParameter->GetStorageClass() == PAR_STORE_PROGRAM &&
+        m_pProgramMgr != nullptr)
+        m_pProgramMgr->SetDirty(true);
+}
+
+// ---- Calls towards the host ----------------------------------------------------------------------------
+
+void CAEEnv::SetEditor(AEffEditor* pEditor)
+{
+    setEditor(pEditor);
+    VstLogF("-> VST::setEditor(%x)", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pEditor)));
+}
+
+bool CAEEnv::IsEditorOpen()
+{
+    return getEditor() != nullptr && getEditor()->isOpen();
+}
+
+void CAEEnv::BeginEdit(vst::int32 index)
+{
+    VstLogF("-> VST::beginEdit(%d)", index);
+    AudioEffectX::beginEdit(index);
+}
+
+void CAEEnv::EndEdit(vst::int32 index)
+{
+    VstLogF("-> VST::endEdit(%d)", index);
+    AudioEffectX::endEdit(index);
+}
+
+void CAEEnv::SetParameterAutomated(CParameter* pParameter, float normalised)
+{
+    if (pParameter == nullptr)
+        return;
+    const int index = pParameter->GetAutomatableIndex();
+    if (index < 0)
+    {
+        pParameter->SetNormalisedValue(normalised);
+        return;
+    }
+    VstLogF("-> VST::setParameterAutomated(%d, %f)", index, static_cast<double>(normalised));
+    AudioEffect::setParameterAutomated(index, normalised);
+}
+
+void CAEEnv::UpdateDisplay()
+{
+    VstLog("-> VST::updateDisplay()");
+    AudioEffectX::updateDisplay();
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------------------
+
+vmUiServices& CAEEnv::GetUi()
+{
+    if (m_pUi != nullptr)
+        return *m_pUi;
+    if (m_pHeadlessUi == nullptr)
+        m_pHeadlessUi = std::make_unique<vmHeadlessUi>(this);
+    return *m_pHeadlessUi;
+}
+
+std::string CAEEnv::GetChunkClipboardFormat(bool isPreset) const
+{
+    return "OrvelKade::" + GetProductName() + (isPreset ? "::Preset)" : "::Bank");
+}
+
+void CAEEnv::CopyProgramChunkToClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::CopyProgramChunkToClipboard(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<std::uint8_t> chunk;
+    if (BuildChunk(chunk, isPreset) <= 0)
+    {
+        Log("CAEEnv::CopyProgramChunkToClipboard() no program chunk available");
+        return;
+    }
+    if (!GetUi().SetClipboardData(GetChunkClipboardFormat(isPreset), chunk))
+        Log("CAEEnv::CopyProgramChunkToClipboard() clipboard not available");
+}
+
+void CAEEnv::PasteProgramChunkFromClipboard(bool isPreset)
+{
+    LogF(false, "CAEEnv::PasteProgramChunkFromClipboard(%s)", isPreset ? "Preset" : "Bank");
+    std::vector<std::uint8_t> chunk;
+    const vmUiServices::ClipboardRead read =
+        GetUi().GetClipboardData(GetChunkClipboardFormat(isPreset), chunk);
+    if (read == vmUiServices::ClipboardRead::kUnavailable)
+    {
+        Log("CAEEnv::PasteProgramChunkFromClipboard() clipboard not available");
+        return;
+    }
+    if (read == vmUiServices::ClipboardRead::kOk && !chunk.empty() && chunk.size() <= INT32_MAX)
+        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
+    else
+        GetUi().ShowMessage("Invalid data format", GetProductName() + " Error",
+                            vmUiServices::kButtonOk | vmUiServices::kIconError);
+}

@@ -1,0 +1,257 @@
+#pragma once
+// The environment of one synthesizer instance: its VST 2.4 effect object and the owner of the services every
+// engine object reaches through it (log, locks, sample-rate record, scheduler, note table, DSP tables).
+// CPlugIn derives from it and adds the modules.
+//
+// Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
+// the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
+// that must not overlap a block take it too. The log may be written from any thread.
+
+#include "engine/core/services/CNoteTable.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/core/instance/CPlugInDescriptor.h"
+#include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/services/vmCompiler.h"
+#include "engine/core/services/vmRandomGenerator.h"
+#include "platform/vst/AudioEffectX.h"
+
+#include <wx/thread.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CConversionTable;
+class CConversionTableMgr;
+class CNoise;
+class AEffEditor;
+class CParamContainerMgr;
+class CParameter;
+class CProgramMgr;
+class CMidiEventListener;
+class CModulationSourceStateMgr;
+class CScheduler;
+class CSignalFlowMgr;
+class CSynchronizer;
+class vmUiServices;
+class CSuspendResumeListener;
+class vmBandlimitedImpulseTableMgr;
+class vmCpuDetector;
+class vmPrimeNumbers;
+class vmPwmCoeffTable;
+class vmSquarePhaseDistortionCoeffTable;
+
+// Objects told when the host suspends and resumes the instance (effMainsChanged).
+class CSuspendResumeListener
+{
+public:
+    virtual ~CSuspendResumeListener() = default;
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+};
+
+// The environment is also the root parameter container (id 1).
+class CAEEnv : public AudioEffectX, public CParamContainer
+{
+public:
+    static constexpr int kMaxOutputPins = 8;
+    static constexpr const char* kVendorString = "Orvel Kade";
+    static constexpr vst::int32 kVendorVersion = 1000;
+    static constexpr int kRootContainerId = 1;
+    // Version of the programs the program manager creates.
+    static constexpr int kProgramVersion = 300;
+    // Parameter and program texts for the host are cut to this size, terminator included (the vendor and
+    // product strings to the format's 64 bytes).
+    static constexpr std::size_t kHostTextSize = 24;
+
+    // The root container: id 1, named after the product, with a layout that registers every parameter.
+    CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
+    CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor, int rootId,
+           const std::string& rootName, const CLayoutRow* pRootLayout);
+    ~CAEEnv() override;
+
+    // Host calls carrying the instance's behaviour; each is logged.
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float sampleRate) override;
+    void setBlockSize(vst::int32 blockSize) override;
+    bool beginSetProgram() override;
+    bool endSetProgram() override;
+    vst::int32 getNumMidiInputChannels() override;
+    vst::int32 getNumMidiOutputChannels() override;
+    bool getOutputProperties(vst::int32 index, vst::VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    vst::int32 getVendorVersion() override;
+    vst::int32 canDo(char* text) override;
+    vst::int32 processEvents(vst::VstEvents* events) override;
+
+    // Parameters by host index (the automatable parameters in registration order). Indices out of range
+    // are refused quietly.
+    void setParameter(vst::int32 index, float value) override;
+    float getParameter(vst::int32 index) override;
+    void getParameterLabel(vst::int32 index, char* label) override;
+    void getParameterDisplay(vst::int32 index, char* text) override;
+    void getParameterName(vst::int32 index, char* text) override;
+
+    // Programs and chunks, through the program manager.
+    void setProgram(vst::int32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
+    vst::int32 getChunk(void** data, bool isPreset = false) override;
+    vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+
+    // Parameter id of the index-th automatable parameter; -1 out of range.
+    virtual int GetParameterId(vst::int32 index);
+    // No opcode reaches it; answers false.
+    virtual bool copyProgram(vst::int32 destination);
+
+    // Calls towards the host, for the editor.
+    void SetEditor(AEffEditor* pEditor);
+    bool IsEditorOpen();
+    void BeginEdit(vst::int32 index);
+    void EndEdit(vst::int32 index);
+    // A parameter without host index is set directly; the others through the host's automation.
+    void SetParameterAutomated(CParameter* pParameter, float normalised);
+    void UpdateDisplay();
+
+    // A change of a program parameter marks the current program changed; global settings do not.
+    void SetProgramDirty(const CParameter* pParameter);
+    // Reads the factory bank (a whole bank chunk or file) and selects program 0.
+    void SetDefaultProgramBank(const void* pData, long long size);
+    // Last step of the plug-in's construction: the global settings of the last session, when there are any.
+    void FinishConstruction();
+    // First step of the plug-in's destruction: the global settings for the next session.
+    void SaveGlobalSettings();
+    // The preset or bank as an fxp or fxb file, through the save and open dialogs.
+    void WriteProgramChunkToFile(bool isPreset);
+    void ReadProgramChunkFromFile(bool isPreset);
+
+    // Chunks on the clipboard, in the formats "OrvelKade::<product>::Preset)" and
+    // "OrvelKade::<product>::Bank".
+    void CopyProgramChunkToClipboard(bool isPreset);
+    void PasteProgramChunkFromClipboard(bool isPreset);
+    std::string GetChunkClipboardFormat(bool isPreset) const;
+
+    // Message boxes, clipboard and file dialogs; headless (logging) until the editor sets its own, which
+    // stays owned by the editor and must be reset to null before it goes.
+    vmUiServices& GetUi();
+    void SetUiServices(vmUiServices* pUi) { m_pUi = pUi; }
+
+    CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
+    CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
+
+    // Log (two files per instance in the user data directory; see OpenLogFiles).
+    void Log(const char* text, bool flush = false);
+    void VstLog(const char* text);
+    void LogF(bool flush, const char* format, ...) VM_PRINTF_FORMAT(3, 4);
+    void VstLogF(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
+
+    void AddOutputPin(const char* label, vst::int32 flags);
+    void AddSuspendResumeListener(CSuspendResumeListener* listener);
+    void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
+
+    // Start of an audio block, on the audio thread with the program lock held: events queued since the last
+    // block, then a sample rate the host announced since then.
+    void PrepareBlock(int frames);
+    // Applies a sample rate the host announced since the last block. Audio thread, at the start of a block.
+    void ApplyPendingSampleRate();
+
+    const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
+    const std::string& GetProductName() const { return m_pDescriptor->m_productString; }
+    vst::int32 GetVersion() const { return m_pDescriptor->m_version; }
+    int GetInstanceNumber() const { return m_instanceNumber; }
+    CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
+    const CNoteTable& GetNoteTable() const { return m_noteTable; }
+    CScheduler* GetScheduler() { return m_pSched.get(); }
+    CMidiEventListener* GetMidi() { return m_pMidi.get(); }
+    CSynchronizer* GetSync() { return m_pSync.get(); }
+    CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
+    CModulationSourceStateMgr* GetModulationSourceStateMgr() { return m_pModulationSourceStateMgr.get(); }
+    vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
+    vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
+    vmRandomGenerator& GetRandom() { return m_random; }
+    // DSP tables shared by the oscillators; the rate-dependent ones follow the sample-rate record.
+    const CConversionTable* GetConversionTable(int index) const;
+    CNoise* GetNoise() { return m_pNoiseGenerator.get(); }
+    const vmPwmCoeffTable* GetPwmCoeffTable() const { return m_pPwmCoeffTable.get(); }
+    const vmSquarePhaseDistortionCoeffTable* GetSquarePhaseDistortionCoeffTable() const
+    {
+        return m_pSquarePhaseDistortionCoeffTable.get();
+    }
+    const vmBandlimitedImpulseTableMgr* GetBandlimitedImpulseTableMgr() const
+    {
+        return m_pBandlimitedImpulseTableMgr.get();
+    }
+
+    // Recursive: a controller change inside a block may trigger a reset that takes it again.
+    wxCriticalSection& GetProgramLock() { return m_programLock; }
+    bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
+    void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
+
+    // Number the next instance created in this process will get.
+    static int PeekNextInstanceNumber();
+
+private:
+    void OpenLogFiles();
+    void CloseLogFiles();
+    std::FILE* OpenLogFile(const char* nameFormat);
+    void WriteLogHeader(std::FILE* file);
+    void WriteLogFooter(std::FILE* file);
+    void DeclareToHost();
+    void BuildServices();
+    void DeleteServices();
+    // Suspend or Resume of every listener, in registration order; a listener may unregister (itself or
+    // another) from inside its call.
+    void NotifySuspendResumeListeners(bool resume);
+    // The automatable parameter a host index names; null out of range (checked on the full width).
+    CParameter* HostParameter(long long index) const;
+    // The chunk getChunk hands out, built into the caller's buffer (the editor's own uses keep the buffer
+    // the host was last given intact); its size, 0 when there is none.
+    vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
+
+    std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
+    std::atomic<float> m_pendingSampleRate{CSampleRateInfo::kDefaultSampleRate};
+    std::atomic<bool> m_sampleRatePending{false};
+    std::FILE* m_pLogFile = nullptr;
+    std::FILE* m_pVstLogFile = nullptr;
+    wxCriticalSection m_logLock;
+    std::string m_pinLabels[kMaxOutputPins];
+    vst::int32 m_pinFlags[kMaxOutputPins] = {};
+    int m_pinCount = 0;
+    int m_instanceNumber = 0;
+    wxCriticalSection m_programLock;
+    std::atomic<bool> m_loading{false};
+    CSampleRateInfo m_sampleRateInfo;
+    std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
+    std::unique_ptr<vmCpuDetector> m_pCpuDetector;
+    std::unique_ptr<CParamContainerMgr> m_pParamContainerMgr;
+    std::unique_ptr<CProgramMgr> m_pProgramMgr;
+    // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
+    std::vector<std::uint8_t> m_programChunk;
+    // getChunk from two host threads at once: one must not take the other's marker away mid-call.
+    std::mutex m_chunkLock;
+    std::unique_ptr<vmUiServices> m_pHeadlessUi;
+    vmUiServices* m_pUi = nullptr;
+    std::unique_ptr<CMidiEventListener> m_pMidi;
+    std::unique_ptr<CSynchronizer> m_pSync;
+    std::unique_ptr<CScheduler> m_pSched;
+    std::unique_ptr<CConversionTableMgr> m_pConversionTableMgr;
+    std::unique_ptr<CNoise> m_pNoiseGenerator;
+    std::unique_ptr<vmPwmCoeffTable> m_pPwmCoeffTable;
+    std::unique_ptr<vmSquarePhaseDistortionCoeffTable> m_pSquarePhaseDistortionCoeffTable;
+    std::unique_ptr<vmBandlimitedImpulseTableMgr> m_pBandlimitedImpulseTableMgr;
+    CNoteTable m_noteTable;
+    std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
+    std::unique_ptr<CModulationSourceStateMgr> m_pModulationSourceStateMgr;
+    vmRandomGenerator m_random;
+    std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
+};

@@ -1,0 +1,214 @@
+#include "engine/core/instance/CPlugIn.h"
+
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/events/CScheduler.h"
+#include "engine/core/events/CSynchronizer.h"
+#include "engine/core/programs/vmFactoryBank.h"
+#include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/modulation/CKeyboardModSource.h"
+#include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/vmModulationChoices.h"
+#include "engine/modulation/vmRandomModSource.h"
+#include "engine/voice/CPolySynth.h"
+#include "engine/voice/vmFilterCurves.h"
+#include "engine/voice/vmOutputBus.h"
+
+#include <algorithm>
+
+CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
+    : CAEEnv(hostCallback, descriptor)
+{
+    // The order is part of the program format: host parameter indices follow the order in which the modules
+    // create their automatable parameters. Modules appear in the order their choice lists and routing need.
+    LogStep("1");
+    for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
+        AddOutputPin("Vmol", vst::kVstPinIsStereo);
+
+    m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
+    LogStep("2");
+    LogStep("3"); // the wave lab joins here
+    for (int i = 0; i < kProgramParameterCount; ++i)
+    {
+        m_pProgramParameters[i] = new CProgramParameter(this, kFirstProgramParameterId + i);
+        m_pProgramParameters[i]->SetController(kFirstProgramController + i);
+    }
+    LogStep("4");
+    // The information, keyboard and GUI property windows join here with the editor.
+    m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
+    // The LFOs, sequencers, ADSRs and envelopes join here.
+    for (int i = 0; i < kRandomSourceCount; ++i)
+        m_pRandomSources[i] =
+            std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
+    BuildChoiceLists();
+    LogStep("4.3");
+    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {};
+    BuildModulationTargetList(m_targetChoices, lfoTargets);
+    LogStep("4.4");
+    for (int i = 0; i < vmModulationIds::kUnitCount; ++i)
+        m_pUnits[i] = new CModulationUnit(this, vmModulationIds::kFirstUnitContainer + i,
+                                          CModulationUnit::kMatrixLayout, &m_sourceChoices, &m_sourceChoices,
+                                          &m_targetChoices, &m_unitList);
+    LogStep("5");
+    LogStep("5.1"); // wave shapers
+    LogStep("6");   // oscillators and their buddy connectors
+    LogStep("7");   // filters
+    // The voices take their channels from the modules built before them.
+    CPolySynthModules voiceModules;
+    voiceModules.pKeyboard = m_pKeyboardSources.get();
+    for (const auto& random : m_pRandomSources)
+        voiceModules.randomSources.Add(random.get());
+    m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
+    LogStep("8");
+    LogStep("9"); // effect slots
+    m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
+    LogStep("10");
+    FillRoutingTables();
+    LogStep("11");
+    const vmFactoryBank factoryBank = GetFactoryBank();
+    SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
+    LogStep("12");
+    LogStep("13"); // editor environment
+    LogStep("14");
+    FinishConstruction();
+    Log("CPlugIn::CPlugIn() ok", true);
+}
+
+CPlugIn::~CPlugIn()
+{
+    Log("CPlugIn::~CPlugIn() 1", true);
+    SaveGlobalSettings();
+    // The output bus is no container; the containers (the global parameters, the program parameters and
+    // every module) end with the container manager when the environment deletes it.
+    m_pKeyboardSources.reset();
+    m_pOutputBus.reset();
+    for (auto& random : m_pRandomSources)
+        random.reset();
+    Log("CPlugIn::~CPlugIn() ok", true);
+}
+
+void CPlugIn::BuildChoiceLists()
+{
+    vmModulationSources sources;
+    for (int i = 0; i < vmModulationIds::kKeyboardCount; ++i)
+        sources.keyboard[i] = m_pKeyboardSources->GetSource(i);
+    for (int i = 0; i < kRandomSourceCount; ++i)
+        sources.random[i] = m_pRandomSources[i].get();
+    for (int i = 0; i < kProgramParameterCount; ++i)
+        sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
+    BuildModulationSourceList(m_sourceChoices, sources);
+    BuildAdsrChoiceList(m_adsrChoices, sources);
+}
+
+void CPlugIn::FillRoutingTables()
+{
+    // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
+    CSignalFlowComponent* const targets[kRoutingTargetCount] = {nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr, m_pOutputBus.get()};
+    for (int table = 0; table < kRoutingTableCount; ++table)
+        FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
+}
+
+void CPlugIn::LogStep(const char* step)
+{
+    LogF(true, "CPlugIn::CPlugIn() %s", step);
+}
+
+void CPlugIn::OnValueChanged(int id, float value)
+{
+    switch (id)
+    {
+    case CGlobalParamMgr::kTempoId:
+        GetSync()->SetTempo(value);
+        break;
+    // The global parameters exist before the voices and the output bus: values set during construction
+    // wait for the programs applied once every module exists.
+    case CGlobalParamMgr::kVoicesId:
+        if (m_pPolySynth != nullptr)
+            m_pPolySynth->SetVoiceCount(static_cast<int>(value) + 1);
+        break;
+    case CGlobalParamMgr::kWheelModeId:
+        if (m_pPolySynth != nullptr)
+            m_pPolySynth->SetRunMode(static_cast<int>(value));
+        break;
+    case CGlobalParamMgr::kGainId:
+        if (m_pOutputBus != nullptr)
+            m_pOutputBus->SetMasterGain(value);
+        break;
+    case CGlobalParamMgr::kHighPassId:
+        if (m_pOutputBus != nullptr)
+            m_pOutputBus->SetHighPass(NormToFrequency(value));
+        break;
+    // Pitch, detune, wheel and tuning range reach the oscillators, once those modules exist.
+    default:
+        break;
+    }
+}
+
+CParameter* CPlugIn::GetDescriptionParameter() const
+{
+    return m_pGlobalParams->GetDescriptionParameter();
+}
+
+void CPlugIn::WriteSilence(float** outputs, vst::int32 sampleFrames) const
+{
+    for (int channel = 0; channel < m_effect.numOutputs; ++channel)
+    {
+        if (outputs[channel] != nullptr)
+            std::fill(outputs[channel], outputs[channel] + sampleFrames, 0.0f);
+    }
+}
+
+void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 sampleFrames)
+{
+    if (outputs == nullptr || sampleFrames <= 0)
+        return;
+    if (IsLoading())
+    {
+        // Time stands still while a program is applied: the held frames wait for the next block.
+        WriteSilence(outputs, sampleFrames);
+        return;
+    }
+    const vmFloatModeGuard floatMode;
+    wxCriticalSectionLocker lock(GetProgramLock());
+    PrepareBlock(sampleFrames);
+
+    int written = CopyToHost(outputs, 0, sampleFrames);
+    PassTime(written);
+    while (written < sampleFrames)
+    {
+        RenderSubBlock();
+        const int copied = CopyToHost(outputs, written, sampleFrames - written);
+        PassTime(copied);
+        written += copied;
+    }
+}
+
+int CPlugIn::CopyToHost(float** outputs, int offset, int wanted)
+{
+    float* pLeft = outputs[0] != nullptr ? outputs[0] + offset : nullptr;
+    float* pRight = m_effect.numOutputs > 1 && outputs[1] != nullptr ? outputs[1] + offset : nullptr;
+    return m_pOutputBus->CopyToHost(&pLeft, &pRight, &wanted);
+}
+
+int CPlugIn::GetHeldFrames() const
+{
+    return m_pOutputBus->GetBufferedFrames();
+}
+
+void CPlugIn::PassTime(int frames)
+{
+    GetMidi()->DispatchEvents(frames);
+    GetSync()->DispatchEvents(frames);
+    GetScheduler()->Advance(frames);
+}
+
+void CPlugIn::RenderSubBlock()
+{
+    m_pOutputBus->ClearInput();
+    m_pPolySynth->ProcessVoices();
+    // The effect slots render here, in slot order, adding into later slots or the output bus.
+    m_pOutputBus->FinishTick();
+}

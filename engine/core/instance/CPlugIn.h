@@ -1,0 +1,95 @@
+#pragma once
+// The plug-in object: the environment plus the synthesizer's modules and the block loop. Created by
+// createEffectInstance, destroyed by the host's effClose.
+//
+// Threads: processReplacing on the host's audio thread (under the program lock for the whole block), every
+// other host call on the host's threads as the environment describes.
+
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/signal/COutputTargetList.h"
+#include "engine/modulation/CModulationUnitList.h"
+#include "engine/modulation/vmModulationChoices.h"
+
+#include <memory>
+
+class CGlobalParamMgr;
+class CKeyboardModSource;
+class CModulationUnit;
+class vmRandomModSource;
+class CPolySynth;
+class CProgramParameter;
+class vmOutputBus;
+
+class CPlugIn : public CAEEnv
+{
+public:
+    CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor);
+    ~CPlugIn() override;
+
+    // The sizes the modulation choice lists are built for, so the arrays below always match them.
+    static constexpr int kProgramParameterCount = vmModulationIds::kProgramParameterCount;
+    static constexpr int kRandomSourceCount = vmModulationIds::kRandomCount;
+    static constexpr int kFirstProgramParameterId = vmModulationIds::kFirstProgramParameterContainer;
+    // The program parameters drive the virtual controllers 128..131.
+    static constexpr int kFirstProgramController = 128;
+
+    // The global parameters' dispatcher: applies a changed global setting to the modules.
+    void OnValueChanged(int id, float value) override;
+    // The program description, shown by the program window.
+    CParameter* GetDescriptionParameter() const;
+    CGlobalParamMgr* GetGlobalParams() const { return m_pGlobalParams; }
+    CProgramParameter* GetProgramParameter(int index) const
+    {
+        return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
+    }
+
+    // Renders one host block into the two outputs, tick by tick. Silence while a program is being applied.
+    void processReplacing(float** inputs, float** outputs, vst::int32 sampleFrames) override;
+
+    // Renders one tick into the frames held for the host. Audio thread, under the program lock.
+    void RenderSubBlock();
+
+    // Frames of the last rendered tick not yet copied to the host.
+    int GetHeldFrames() const;
+
+    CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
+
+    // The routing table of a sending module (ERoutingTable order).
+    const COutputTargetList& GetRoutingTable(int table) const { return m_routingTables[table]; }
+    const CModulationSourceList& GetSourceChoices() const { return m_sourceChoices; }
+    CModulationUnit* GetModulationUnit(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
+    }
+    CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
+
+private:
+    void LogStep(const char* step);
+    void BuildChoiceLists();
+    void FillRoutingTables();
+    // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
+    int CopyToHost(float** outputs, int offset, int wanted);
+    // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
+    void PassTime(int frames);
+    void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
+
+    // Containers: owned by the container manager once constructed.
+    CGlobalParamMgr* m_pGlobalParams = nullptr;
+    CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
+    CPolySynth* m_pPolySynth = nullptr;
+    std::unique_ptr<vmOutputBus> m_pOutputBus;
+    COutputTargetList m_routingTables[6];
+
+    // Modulation: sources that are no containers, the choice lists the modules pick from, and the matrix
+    // units (containers). The lists outlive nothing that reads them: units and modules only read them while
+    // the instance lives.
+    std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
+    std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CModulationSourceList m_sourceChoices;
+    CModulationSourceList m_adsrChoices;
+    CModulationTargetList m_targetChoices;
+    CModulationUnitList m_unitList;
+    CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
+};

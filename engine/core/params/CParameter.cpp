@@ -1,0 +1,710 @@
+#include "engine/core/params/CParameter.h"
+
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CBuddyConnector.h"
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CParamControl.h"
+#include "engine/core/params/CParamOptionList.h"
+#include "engine/core/events/CScheduler.h"
+#include "engine/voice/vmFilterCurves.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+// A float-to-int conversion of a NaN, an infinity or a value beyond int's range is undefined behaviour:
+// every such conversion goes through here and refuses those values.
+bool TruncateToInt(double value, int& result)
+{
+    if (!std::isfinite(value) || value <= static_cast<double>(INT_MIN) - 1.0 ||
+        value >= static_cast<double>(INT_MAX) + 1.0)
+        return false;
+    result = static_cast<int>(value);
+    return true;
+}
+
+int TruncateOrZero(double value)
+{
+    int result = 0;
+    return TruncateToInt(value, result) ? result : 0;
+}
+
+// Narrowing a double beyond float's range is undefined too; such a value becomes an infinity, which every
+// range check rejects.
+float ToFloat(double value)
+{
+    if (value > FLT_MAX)
+        return INFINITY;
+    if (value < -FLT_MAX)
+        return -INFINITY;
+    return static_cast<float>(value);
+}
+
+void Format(char* out, const char* format, double value)
+{
+    std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, format, value);
+}
+
+void Text(char* out, const char* text)
+{
+    std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%s", text);
+}
+
+// Linear interpolation along a curve's pairs, by x (forward) or by y (inverse): the first pair after the
+// first whose key reaches the input, interpolated against its predecessor; 0 beyond the last pair.
+float WalkCurve(const CCurvePoint* pCurve, float input, bool inverse)
+{
+    auto key = [inverse](const CCurvePoint& p) { return inverse ? p.y : p.x; };
+    auto result = [inverse](const CCurvePoint& p) { return inverse ? p.x : p.y; };
+    for (const CCurvePoint* p = pCurve + 1; p->x < PAR_CURVE_END; ++p)
+    {
+        if (key(*p) < input)
+            continue;
+        const CCurvePoint& before = *(p - 1);
+        const float span = key(*p) - key(before);
+        if (span == 0.0f)
+            return result(*p);
+        return result(before) + (input - key(before)) * (result(*p) - result(before)) / span;
+    }
+    return 0.0f;
+}
+} // namespace
+
+// ---- Display formatters --------------------------------------------------------------------------------
+
+void FormatFloat(float value, char* out)
+{
+    Format(out, "%1.3f", value);
+}
+
+void FormatInt(float value, char* out)
+{
+    std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%d", TruncateOrZero(value));
+}
+
+void FormatPercent(float value, char* out)
+{
+    Format(out, "%1.0f%%", static_cast<double>(value) * 100.0);
+}
+
+void FormatPercentOrOff(float value, char* out)
+{
+    if (value <= 0.0f)
+        Text(out, "off");
+    else
+        FormatPercent(value, out);
+}
+
+void FormatOnOff(float value, char* out)
+{
+    Text(out, value > 0.5f ? "on" : "off");
+}
+
+void FormatHz(float value, char* out)
+{
+    Format(out, "%1.3fHz", value);
+}
+
+void FormatMs(float value, char* out)
+{
+    Format(out, value < 100.0f ? "%1.1fms" : "%1.0fms", value);
+}
+
+void FormatSeconds(float value, char* out)
+{
+    Format(out, value < 5.0f ? "%1.1fs" : "%1.0fs", value);
+}
+
+void FormatDegrees(float value, char* out)
+{
+    Format(out, "%1.0f", static_cast<double>(value) * 360.0 - 180.0);
+}
+
+void FormatTempo(float value, char* out)
+{
+    // Tempo 59 and below means "follow the host's tempo".
+    if (value > 59.0f)
+        std::snprintf(out, PAR_DISPLAY_TEXT_SIZE, "%dbpm", TruncateOrZero(value));
+    else
+        Text(out, "MIDI");
+}
+
+void FormatCutoffHz(float value, char* out)
+{
+    const float hz = NormToFrequency(value);
+    Format(out, hz < 100.0f ? "%1.1fHz" : "%1.0fHz", hz);
+}
+
+// ---- Construction --------------------------------------------------------------------------------------
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, int kind, float defaultValue, ParamFormatter formatter)
+    : m_pEnv(pContainer != nullptr ? pContainer->GetEnv() : nullptr), m_pContainer(pContainer),
+      m_storage(storage), m_kind(kind), m_id(id), m_flags(flags), m_name(name),
+      m_formatter(formatter != nullptr ? formatter : FormatFloat), m_defaultValue(defaultValue),
+      m_targetValue(defaultValue), m_currentValue(defaultValue)
+{
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, float defaultValue, ParamFormatter formatter)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_FLOAT, defaultValue, formatter)
+{
+    Register();
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, float defaultValue, ParamFormatter formatter, int rateCode)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_FLOAT, defaultValue, formatter)
+{
+    if (rateCode != kSchedRateNone)
+    {
+        m_kind = PAR_KIND_SMOOTHED;
+        if (m_pEnv != nullptr && m_pEnv->GetScheduler() != nullptr)
+            m_pEnv->GetScheduler()->AddSchedulable(this, rateCode);
+    }
+    Register();
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, float defaultValue, const CValueTableRow* pTable)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_LIST, defaultValue, nullptr)
+{
+    m_pValueList = new CParamOptionList(pTable);
+    m_learnExcluded = true;
+    Register();
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, float defaultValue, const CParamOptionList& list)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_LIST, defaultValue, nullptr)
+{
+    m_pValueList = new CParamOptionList(list);
+    m_learnExcluded = true;
+    Register();
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, const std::string& text)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_TEXT, 0.0f, nullptr)
+{
+    m_text = text;
+    m_learnExcluded = true;
+    Register();
+}
+
+CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                       const std::string& name, CStreamable* pStreamable)
+    : CParameter(pContainer, storage, flags, id, name, PAR_KIND_STREAMABLE, 0.0f, nullptr)
+{
+    m_pStreamable = pStreamable;
+    m_learnExcluded = true;
+    Register();
+}
+
+void CParameter::Register()
+{
+    if (m_pContainer != nullptr)
+        m_containerIndex = m_pContainer->AddParameter(this);
+}
+
+CParameter::~CParameter()
+{
+    if (m_controlCount > 0 && m_pEnv != nullptr)
+        m_pEnv->LogF(false, "CParameter::~CParameter() controlCount=%d", m_controlCount);
+    // Connectors outlive their parameters at teardown (the container manager deletes modules in
+    // registration order); they must not reach this one afterwards.
+    for (int i = m_buddyCount - 1; i >= 0; --i)
+        m_pBuddies[i]->ForgetParameter(this);
+    UnbindController();
+    delete m_pValueList;
+}
+
+void CParameter::SetIntegerRange(float minimum, float maximum)
+{
+    m_kind = PAR_KIND_LIST;
+    SetRange(minimum, maximum);
+}
+
+// ---- Values --------------------------------------------------------------------------------------------
+
+bool CParameter::MapListValue(float value, float& mapped) const
+{
+    int whole = 0;
+    if (!TruncateToInt(value, whole))
+        return false;
+    mapped = static_cast<float>(m_pValueList != nullptr ? m_pValueList->MapValue(whole) : whole);
+    return true;
+}
+
+bool CParameter::IsAccepted(float value) const
+{
+    if (m_kind == PAR_KIND_LIST && m_pValueList != nullptr)
+    {
+        int whole = 0;
+        return TruncateToInt(value, whole) &&
+               m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly) >= 0;
+    }
+    return m_minimum <= value && value <= m_maximum; // false for NaN
+}
+
+void CParameter::LogRangeError(float value) const
+{
+    if (m_pEnv == nullptr)
+        return;
+    m_pEnv->LogF(false, "CParameter(%s)::SetValue(%f) Range Error: min=%f, max=%f, type=%d)", m_name.c_str(),
+                 static_cast<double>(value), static_cast<double>(m_minimum), static_cast<double>(m_maximum),
+                 m_kind);
+}
+
+void CParameter::SetValue(float value, int controller, bool notifyBuddies, bool markDirty)
+{
+    float checked = value;
+    bool accepted = true;
+    if (m_kind == PAR_KIND_LIST)
+        accepted = MapListValue(value, checked);
+    accepted = accepted && IsAccepted(checked);
+    if (accepted)
+    {
+        m_rangeError = false;
+    }
+    else
+    {
+        LogRangeError(value);
+        m_rejectedValue = value;
+        checked = m_defaultValue;
+        m_rangeError = true;
+    }
+
+    if (controller != PAR_MIDI_KEEP)
+    {
+        UnbindController();
+        if (controller >= 0 && controller <= PAR_MIDI_MAX_CONTROLLER)
+            BindController(controller);
+    }
+
+    StoreValue(checked, markDirty);
+    if (notifyBuddies)
+        PropagateToBuddies(0, nullptr);
+}
+
+void CParameter::StoreValue(float value, bool markDirty)
+{
+    m_targetValue = value;
+    if (m_kind == PAR_KIND_SMOOTHED && m_smoothingSteps != 0)
+    {
+        // The DSP side hears the ramp from the ticks.
+        m_smoothingStep = (value - m_currentValue) / static_cast<float>(m_smoothingSteps);
+        m_stepsRemaining = m_smoothingSteps;
+    }
+    else
+    {
+        m_currentValue = value;
+        m_smoothingStep = 0.0f;
+        NotifyValueListeners(value, 0);
+    }
+    if (markDirty && m_pEnv != nullptr)
+        m_pEnv->SetProgramDirty(this);
+    NotifyControls(true);
+    if (m_pContainer != nullptr)
+        m_pContainer->OnValueChanged(m_id, value);
+}
+
+void CParameter::Tick(int /*rateCode*/)
+{
+    if (m_stepsRemaining < 0)
+        return;
+    if (m_stepsRemaining >= 1)
+    {
+        m_currentValue += m_smoothingStep;
+        --m_stepsRemaining;
+    }
+    else
+    {
+        // The last step lands exactly on the target, whatever the increments summed to.
+        m_currentValue = m_targetValue;
+        m_smoothingStep = 0.0f;
+        m_stepsRemaining = -1;
+    }
+    NotifyValueListeners(m_currentValue, 0);
+}
+
+void CParameter::SetDefault(float value)
+{
+    m_defaultValue = value;
+    SetValue(value, PAR_MIDI_KEEP, true, true);
+}
+
+void CParameter::ResetToDefault()
+{
+    m_targetValue = m_defaultValue;
+    UnbindController();
+}
+
+// ---- Normalised values ---------------------------------------------------------------------------------
+
+bool CParameter::UsesListPositions() const
+{
+    // With an editor the host sees a list as positions 0, 1, 2, ...
+    return m_kind == PAR_KIND_LIST && m_pValueList != nullptr && m_pEnv != nullptr &&
+           m_pEnv->getEditor() != nullptr;
+}
+
+float CParameter::ListValueAt(int position, bool& found) const
+{
+    const CValueListEntry* entry =
+        m_pValueList != nullptr ? m_pValueList->GetEntry(position, CParamOptionList::kOrdinaryOnly) : nullptr;
+    found = entry != nullptr;
+    return found ? static_cast<float>(entry->m_valueId) : 0.0f;
+}
+
+float CParameter::MapThroughCurve(float x) const
+{
+    if (m_pCurve == nullptr || !(x >= 0.0f && x <= 1.0f))
+        return x;
+    return WalkCurve(m_pCurve, x, false);
+}
+
+float CParameter::MapThroughInverseCurve(float fraction) const
+{
+    if (m_pCurve == nullptr || !(fraction >= 0.0f && fraction <= 1.0f))
+        return fraction;
+    return WalkCurve(m_pCurve, fraction, true);
+}
+
+float CParameter::NormalisedToValue(float normalised) const
+{
+    // A NaN or an infinity goes on unchanged: SetValue rejects it as a range error.
+    if (!std::isfinite(normalised))
+        return normalised;
+    const double x = normalised;
+    if (UsesListPositions())
+    {
+        int position = 0;
+        bool found = false;
+        const float value =
+            TruncateToInt(std::ceil(x - 0.49), position) ? ListValueAt(position, found) : 0.0f;
+        return found ? value : m_defaultValue;
+    }
+    const double range = static_cast<double>(m_maximum) - m_minimum;
+    if (m_kind == PAR_KIND_LIST)
+        return ToFloat(std::ceil(range * x + m_minimum - 0.49));
+    const float y = MapThroughCurve(normalised);
+    // The ends are exact, so that the host's 0 and 1 always land inside the range.
+    if (y == 0.0f)
+        return m_minimum;
+    if (y == 1.0f)
+        return m_maximum;
+    return ToFloat(m_minimum + range * y);
+}
+
+float CParameter::ValueToNormalised(float value) const
+{
+    if (UsesListPositions())
+    {
+        int whole = 0;
+        const int position = TruncateToInt(value, whole)
+                                 ? m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly)
+                                 : -1;
+        return position < 0 ? 0.0f : static_cast<float>(position);
+    }
+    const double range = static_cast<double>(m_maximum) - m_minimum;
+    if (range == 0.0 || !std::isfinite(range))
+        return 0.0f;
+    if (m_kind == PAR_KIND_LIST)
+        return ToFloat((std::ceil(static_cast<double>(value) - 0.49) - m_minimum) / range);
+    // Computed in double, the ends come out exactly 0 and 1.
+    return MapThroughInverseCurve(ToFloat((static_cast<double>(value) - m_minimum) / range));
+}
+
+// ---- Lists ---------------------------------------------------------------------------------------------
+
+int CParameter::GetListIndex() const
+{
+    int whole = 0;
+    if (m_pValueList == nullptr || !TruncateToInt(m_targetValue, whole))
+        return 0;
+    return std::max(m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly), 0);
+}
+
+void CParameter::SetListIndex(int index)
+{
+    bool found = false;
+    const float value = ListValueAt(index, found);
+    if (found)
+        SetValue(value, PAR_MIDI_KEEP, true, true);
+}
+
+void CParameter::SelectNextListEntry()
+{
+    int whole = 0;
+    if (m_pValueList == nullptr || !TruncateToInt(m_targetValue, whole))
+        return;
+    const CValueListEntry* next = m_pValueList->GetNextEntry(whole, CParamOptionList::kOrdinaryOnly);
+    if (next != nullptr)
+        SetValue(static_cast<float>(next->m_valueId), PAR_MIDI_KEEP, true, true);
+}
+
+void CParameter::SetValueList(const CParamOptionList& list, bool reselect)
+{
+    const int remembered = GetListIndex();
+    if (m_pValueList == nullptr)
+        m_pValueList = new CParamOptionList;
+    if (&list != m_pValueList)
+    {
+        m_pValueList->Clear();
+        m_pValueList->AddList(list);
+    }
+
+    const int count = m_pValueList->GetCount(CParamOptionList::kOrdinaryOnly);
+    if (reselect && count > 0)
+        SetListIndex(std::min(remembered, count - 1));
+
+    int oldDefault = 0;
+    const bool defaultIsWhole = TruncateToInt(m_defaultValue, oldDefault);
+    const int defaultPosition =
+        defaultIsWhole ? m_pValueList->IndexOfId(oldDefault, CParamOptionList::kOrdinaryOnly) : -1;
+    bool found = false;
+    const float newDefault = ListValueAt(std::max(defaultPosition, 0), found);
+    if (found)
+        m_defaultValue = newDefault;
+
+    ++m_listVersion;
+    NotifyControls(true);
+}
+
+// ---- Text and display ----------------------------------------------------------------------------------
+
+void CParameter::SetText(const std::string& text, bool refreshControls)
+{
+    m_text = text;
+    if (m_pEnv != nullptr)
+        m_pEnv->SetProgramDirty(this);
+    if (refreshControls)
+        NotifyControls(true);
+    if (m_pContainer != nullptr)
+        m_pContainer->OnValueChanged(m_id, 0.0f);
+}
+
+void CParameter::GetDisplayText(char* out) const
+{
+    if (out == nullptr)
+        return;
+    out[0] = '\0';
+    if (m_kind == PAR_KIND_LIST && m_pValueList != nullptr)
+    {
+        // An empty list has no name to show; the text stays empty.
+        const CValueListEntry* entry =
+            m_pValueList->GetEntry(GetListIndex(), CParamOptionList::kOrdinaryOnly);
+        if (entry != nullptr)
+            Text(out, entry->m_name.c_str());
+        return;
+    }
+    if (m_formatter == nullptr)
+        Text(out, "no disp");
+    else
+        m_formatter(m_targetValue, out);
+}
+
+// ---- Controls ------------------------------------------------------------------------------------------
+
+void CParameter::SetEnabled(bool enabled)
+{
+    if ((m_flags & PAR_FLAG_ALWAYS_ENABLED) != 0)
+        return;
+    m_enabled = enabled ? 1 : 0;
+    CParamControl* controls[PAR_CONTROL_MAX];
+    const int count = m_controlCount;
+    std::copy(m_pControls, m_pControls + count, controls);
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsAttached(controls[i]))
+            controls[i]->SetEnabled(enabled);
+    }
+}
+
+void CParameter::SetModulated(bool modulated)
+{
+    m_modulated = modulated;
+    UpdateControlState();
+}
+
+void CParameter::AddControl(CParamControl* pControl)
+{
+    if (pControl == nullptr || m_controlCount >= PAR_CONTROL_MAX)
+        return;
+    m_pControls[m_controlCount++] = pControl;
+}
+
+void CParameter::RemoveControl(CParamControl* pControl)
+{
+    CParamControl** end = std::remove(m_pControls, m_pControls + m_controlCount, pControl);
+    std::fill(end, m_pControls + m_controlCount, nullptr);
+    m_controlCount = static_cast<int>(end - m_pControls);
+}
+
+bool CParameter::IsAttached(const CParamControl* pControl) const
+{
+    return std::find(m_pControls, m_pControls + m_controlCount, pControl) != m_pControls + m_controlCount;
+}
+
+int CParameter::GetControlState() const
+{
+    if (m_midiController == PAR_MIDI_LEARN)
+        return PAR_STATE_LEARNING;
+    return (m_midiController >= 0 ? 1 : 0) | (m_modulated ? 2 : 0);
+}
+
+void CParameter::UpdateControlState()
+{
+    NotifyControls(false);
+}
+
+void CParameter::ShowMidiId()
+{
+    if (m_midiController >= 0)
+        NotifyControls(false, PAR_STATE_SHOW_CONTROLLER);
+}
+
+void CParameter::NotifyControls(bool refreshValue, int state)
+{
+    // A control may detach itself (or another) while it is told; the walk goes over the controls attached
+    // when it began and skips those that left since.
+    CParamControl* controls[PAR_CONTROL_MAX];
+    const int count = m_controlCount;
+    std::copy(m_pControls, m_pControls + count, controls);
+    for (int i = 0; i < count; ++i)
+    {
+        if (refreshValue && IsAttached(controls[i]))
+            controls[i]->UpdateValue();
+        if (IsAttached(controls[i]))
+            controls[i]->SetMidiState(state >= 0 ? state : GetControlState());
+    }
+}
+
+// ---- Buddies -------------------------------------------------------------------------------------------
+
+bool CParameter::BuddyConnectorAdd(CBuddyConnector* pConnector)
+{
+    if (pConnector == nullptr)
+        return false;
+    if (std::find(m_pBuddies, m_pBuddies + m_buddyCount, pConnector) != m_pBuddies + m_buddyCount)
+        return true;
+    if (m_buddyCount >= PAR_BUDDY_MAX)
+    {
+        if (m_pEnv != nullptr)
+            m_pEnv->Log("CParameter::BuddyConnectorAdd() too many buddies, PAR_BUDDY_MAX exceeded!");
+        return false;
+    }
+    m_pBuddies[m_buddyCount++] = pConnector;
+    return true;
+}
+
+void CParameter::BuddyConnectorRemove(CBuddyConnector* pConnector)
+{
+    CBuddyConnector** end = std::remove(m_pBuddies, m_pBuddies + m_buddyCount, pConnector);
+    std::fill(end, m_pBuddies + m_buddyCount, nullptr);
+    m_buddyCount = static_cast<int>(end - m_pBuddies);
+}
+
+void CParameter::SetValueFromBuddy(float value, int depth, CBuddyConnector* pSender)
+{
+    StoreValue(value, true);
+    PropagateToBuddies(depth + 1, pSender);
+}
+
+void CParameter::PropagateToBuddies(int depth, CBuddyConnector* pExcept)
+{
+    // A one-way link breaks (and leaves this list) while it is being told; walk the links present at the
+    // start and skip those that left since.
+    CBuddyConnector* buddies[PAR_BUDDY_MAX];
+    const int count = m_buddyCount;
+    std::copy(m_pBuddies, m_pBuddies + count, buddies);
+    for (int i = 0; i < count; ++i)
+    {
+        if (buddies[i] == pExcept ||
+            std::find(m_pBuddies, m_pBuddies + m_buddyCount, buddies[i]) == m_pBuddies + m_buddyCount)
+            continue;
+        buddies[i]->ValueUpdate(this, depth);
+    }
+}
+
+// ---- MIDI ----------------------------------------------------------------------------------------------
+
+void CParameter::BindController(int controller)
+{
+    m_midiController = controller;
+    if (m_pEnv != nullptr && m_pEnv->GetMidi() != nullptr)
+        m_pEnv->GetMidi()->RegisterControllable(this, CMidiEventListener::kRegisterController, controller);
+}
+
+void CParameter::UnbindController()
+{
+    // A learning parameter is registered too (for every controller): it leaves as a bound one does.
+    const bool registered = m_midiController >= 0 || m_midiController == PAR_MIDI_LEARN;
+    m_midiController = PAR_MIDI_NONE;
+    if (registered && m_pEnv != nullptr && m_pEnv->GetMidi() != nullptr)
+        m_pEnv->GetMidi()->UnregisterControllable(this, CMidiEventListener::kRegisterController);
+}
+
+void CParameter::SetMidiController(int controller)
+{
+    if (controller < 1 || controller > PAR_MIDI_MAX_CONTROLLER || controller == m_midiController)
+        return;
+    UnbindController();
+    BindController(controller);
+}
+
+void CParameter::ToggleMidiLearn()
+{
+    if (m_learnExcluded)
+        return;
+    if (m_midiController == PAR_MIDI_NONE)
+    {
+        BindController(MIDI_CTL_ANY);
+        m_midiController = PAR_MIDI_LEARN;
+        UpdateControlState();
+        return;
+    }
+    UnbindController();
+    UpdateControlState();
+    SetValue(m_targetValue, PAR_MIDI_KEEP, true, true);
+}
+
+void CParameter::OnController(int controller, float value)
+{
+    if (m_midiController == PAR_MIDI_LEARN)
+    {
+        // Controller 0 (bank select) and numbers beyond the virtual controllers cannot be learned;
+        // learning goes on.
+        if (controller < 1 || controller > PAR_MIDI_MAX_CONTROLLER)
+            return;
+        SetMidiController(controller);
+        ShowMidiId();
+        SetValue(m_targetValue, PAR_MIDI_KEEP, true, true);
+    }
+    if (controller != m_midiController)
+        return;
+    if (m_kind == PAR_KIND_FLOAT || m_kind == PAR_KIND_SMOOTHED || m_kind == PAR_KIND_LIST)
+        SetNormalisedValue(value);
+}
+
+// ---- Dry/wet -------------------------------------------------------------------------------------------
+
+CParameterMix::CParameterMix(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                             const std::string& name, float defaultValue, ParamFormatter formatter,
+                             int rateCode)
+    : CParameter(pContainer, storage, flags, id, name, defaultValue, formatter, rateCode)
+{
+}
+
+void CParameterMix::Tick(int rateCode)
+{
+    CParameter::Tick(rateCode);
+    m_dryFactor = 1.0f - GetCurrentValue();
+}

@@ -1,0 +1,275 @@
+#pragma once
+// One value of the synthesizer: a knob, switch, choice, text or stored object of a module. A parameter
+// converts between the host's normalised values and its own range, checks and stores values, ramps smoothed
+// values on the tick scheduler, and tells everyone concerned of a change: its value listeners (the DSP
+// side), the program (dirty mark), its editor controls, its container and its buddies. It can follow a MIDI
+// controller and learn one.
+//
+// Owned by its CParamContainer, created by the module during instance construction. Set from host threads
+// (automation, programs), the GUI thread (controls) and the audio thread (MIDI controllers, smoothing ticks);
+// there is no lock of its own: the audio thread holds the program lock for a whole block and programs are
+// applied under the loading flag. Tick, StoreValue and the listener fan-out allocate nothing.
+
+#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CSchedulable.h"
+#include "engine/core/params/CValueListenerMgr.h"
+
+#include <cstdint>
+#include <string>
+
+class CAEEnv;
+class CBuddyConnector;
+class CParamContainer;
+class CParamControl;
+class CParamOptionList;
+class CStreamable;
+struct CValueTableRow;
+
+// Storage classes: where the value is saved.
+constexpr int PAR_STORE_GLOBAL = 0;  // global settings file
+constexpr int PAR_STORE_PROGRAM = 1; // programs
+
+// Kinds; the number is stored with every program value.
+constexpr int PAR_KIND_FLOAT = 0;
+constexpr int PAR_KIND_SMOOTHED = 1;
+constexpr int PAR_KIND_LIST = 2; // a value list's value id, or an integer in the range without a list
+constexpr int PAR_KIND_TEXT = 3;
+constexpr int PAR_KIND_STREAMABLE = 4;
+
+constexpr std::uint32_t PAR_FLAG_ALWAYS_ENABLED = 1;
+constexpr std::uint32_t PAR_FLAG_AUTOMATABLE = 2;
+
+constexpr int PAR_BUDDY_MAX = 4;
+constexpr int PAR_CONTROL_MAX = 4;
+
+// MIDI binding: -1 none, -2 learning, -3 "leave the binding as it is" (argument only); 0..127 MIDI
+// controllers, 128..135 the virtual controllers the program parameters write.
+constexpr int PAR_MIDI_NONE = -1;
+constexpr int PAR_MIDI_LEARN = -2;
+constexpr int PAR_MIDI_KEEP = -3;
+constexpr int PAR_MIDI_MAX_CONTROLLER = 135;
+
+// Indicator states sent to controls (bits 0 and 1 otherwise: bound, modulated).
+constexpr int PAR_STATE_LEARNING = 4;
+constexpr int PAR_STATE_SHOW_CONTROLLER = 5;
+
+// Display formatters write at most this many bytes, terminator included.
+constexpr int PAR_DISPLAY_TEXT_SIZE = 64;
+using ParamFormatter = void (*)(float value, char* out);
+
+void FormatFloat(float value, char* out);
+void FormatInt(float value, char* out);
+void FormatPercent(float value, char* out);
+void FormatPercentOrOff(float value, char* out);
+void FormatOnOff(float value, char* out);
+void FormatHz(float value, char* out);
+void FormatMs(float value, char* out);
+void FormatSeconds(float value, char* out);
+void FormatDegrees(float value, char* out);
+void FormatTempo(float value, char* out);
+// A normalised cutoff 0..1 shown in Hz through the filters' cutoff curve.
+void FormatCutoffHz(float value, char* out);
+
+// Piecewise-linear response curve: (x, y) pairs with rising x, ended by the pair (1e9, 1e9).
+struct CCurvePoint
+{
+    float x;
+    float y;
+};
+constexpr float PAR_CURVE_END = 1e9f;
+
+class CParameter : public CSchedulable, public CValueListenerMgr, public CMidiControllable
+{
+public:
+    static constexpr int kSmoothingSteps = 20;
+
+    // Float.
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               float defaultValue, ParamFormatter formatter = nullptr);
+    // Smoothed float: rate code 0 makes a plain float; any other joins that scheduler list.
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               float defaultValue, ParamFormatter formatter, int rateCode);
+    // List from a static value table, or from a list to copy.
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               float defaultValue, const CValueTableRow* pTable);
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               float defaultValue, const CParamOptionList& list);
+    // Text.
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               const std::string& text);
+    // Streamable object (not owned).
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               CStreamable* pStreamable);
+    ~CParameter() override;
+
+    // One smoothing step (smoothed parameters, from their scheduler list).
+    void Tick(int rateCode) override;
+
+    // The main setter: range check (the default and the error flag for a rejected value), MIDI binding
+    // (controller PAR_MIDI_KEEP leaves it), store and notify, then the buddies.
+    void SetValue(float value, int controller, bool notifyBuddies, bool markDirty);
+    virtual void SetValue(float value) { SetValue(value, PAR_MIDI_KEEP, true, true); }
+    // Stores a value that passed the check and tells listeners, program, controls and container.
+    void StoreValue(float value, bool markDirty);
+
+    void SetNormalisedValue(float normalised)
+    {
+        SetValue(NormalisedToValue(normalised), PAR_MIDI_KEEP, true, true);
+    }
+    float GetNormalisedValue() const { return ValueToNormalised(m_targetValue); }
+    float NormalisedToValue(float normalised) const;
+    float ValueToNormalised(float value) const;
+    float MapThroughCurve(float x) const;
+    float MapThroughInverseCurve(float fraction) const;
+
+    void SetDefault(float value);
+    void ResetToDefault();
+
+    // List parameters.
+    void SetListIndex(int index);
+    void SelectNextListEntry();
+    int GetListIndex() const;
+    void SetValueList(const CParamOptionList& list, bool reselect);
+    const CParamOptionList* GetValueList() const { return m_pValueList; }
+    int GetListVersion() const { return m_listVersion; }
+
+    // Text parameters.
+    const std::string& GetText() const { return m_text; }
+    void SetText(const std::string& text, bool refreshControls);
+
+    // Writes at most PAR_DISPLAY_TEXT_SIZE bytes.
+    void GetDisplayText(char* out) const;
+
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return m_enabled != 0; }
+    void SetModulated(bool modulated);
+    bool IsModulated() const { return m_modulated; }
+
+    void AddControl(CParamControl* pControl);
+    void RemoveControl(CParamControl* pControl);
+    int GetControlCount() const { return m_controlCount; }
+    int GetControlState() const;
+    void UpdateControlState();
+    // When bound to a controller, the controls show its number for a while.
+    void ShowMidiId();
+
+    // MIDI: binds to controller 1..135 (nothing for other numbers or the current one).
+    void SetMidiController(int controller);
+    // Starts learning (an unbound parameter hears every controller until one binds it) or, when learning
+    // or bound, unbinds. Nothing for list, text and streamable parameters.
+    void ToggleMidiLearn();
+    // A controller value 0..1 from the controller dispatcher (audio thread).
+    void OnController(int controller, float value) override;
+
+    // Buddies (CBuddyConnector keeps the links; a parameter has at most PAR_BUDDY_MAX).
+    bool BuddyConnectorAdd(CBuddyConnector* pConnector);
+    void BuddyConnectorRemove(CBuddyConnector* pConnector);
+    int GetBuddyCount() const { return m_buddyCount; }
+    // Stores a value handed on by a buddy (no range check) and passes it on to the other buddies.
+    void SetValueFromBuddy(float value, int depth, CBuddyConnector* pSender);
+
+    CStreamable* GetStreamablePtr() const { return m_pStreamable; }
+
+    void SetRange(float minimum, float maximum)
+    {
+        m_minimum = minimum;
+        m_maximum = maximum;
+    }
+    // Makes a float parameter an integer parameter without a list (kind 2 with the given range).
+    void SetIntegerRange(float minimum, float maximum);
+    void SetCurve(const CCurvePoint* pCurve) { m_pCurve = pCurve; }
+    void SetFormatter(ParamFormatter formatter) { m_formatter = formatter; }
+    void SetSmoothingSteps(int steps) { m_smoothingSteps = steps; }
+
+    CAEEnv* GetEnv() const { return m_pEnv; }
+    CParamContainer* GetContainer() const { return m_pContainer; }
+    int GetStorageClass() const { return m_storage; }
+    int GetKind() const { return m_kind; }
+    int GetId() const { return m_id; }
+    std::uint32_t GetFlags() const { return m_flags; }
+    bool IsAutomatable() const { return (m_flags & PAR_FLAG_AUTOMATABLE) != 0; }
+    const std::string& GetName() const { return m_name; }
+    float GetDefault() const { return m_defaultValue; }
+    float GetValue() const { return m_targetValue; }
+    float GetCurrentValue() const { return m_currentValue; }
+    float GetMinimum() const { return m_minimum; }
+    float GetMaximum() const { return m_maximum; }
+    bool HasRangeError() const { return m_rangeError; }
+    float GetRejectedValue() const { return m_rejectedValue; }
+    int GetStepsRemaining() const { return m_stepsRemaining; }
+    int GetMidiController() const { return m_midiController; }
+    bool IsLearnExcluded() const { return m_learnExcluded; }
+
+    int GetAutomatableIndex() const { return m_automatableIndex; }
+    int GetStorageIndex() const { return m_storageIndex; }
+    int GetContainerIndex() const { return m_containerIndex; }
+    void SetAutomatableIndex(int index) { m_automatableIndex = index; }
+    void SetStorageIndex(int index) { m_storageIndex = index; }
+
+private:
+    CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
+               int kind, float defaultValue, ParamFormatter formatter);
+    void Register();
+
+    // The value a list parameter really stores for value (map-to rows applied); false when value is not a
+    // number an integer can hold.
+    bool MapListValue(float value, float& mapped) const;
+    bool IsAccepted(float value) const;
+    void LogRangeError(float value) const;
+    bool UsesListPositions() const;
+    float ListValueAt(int position, bool& found) const;
+    bool IsAttached(const CParamControl* pControl) const;
+    // state -1: the parameter's own indicator state.
+    void NotifyControls(bool refreshValue, int state = -1);
+    void PropagateToBuddies(int depth, CBuddyConnector* pExcept);
+    void BindController(int controller);
+    void UnbindController();
+
+    CAEEnv* m_pEnv = nullptr;
+    CParamContainer* m_pContainer = nullptr;
+    int m_storage;
+    int m_kind;
+    int m_id;
+    std::uint32_t m_flags;
+    int m_automatableIndex = -1;
+    int m_storageIndex = -1;
+    int m_containerIndex = -1;
+    std::string m_name;
+    ParamFormatter m_formatter;
+    float m_defaultValue;
+    float m_targetValue;
+    float m_currentValue;
+    const CCurvePoint* m_pCurve = nullptr;
+    float m_minimum = 0.0f;
+    float m_maximum = 1.0f;
+    bool m_rangeError = false;
+    float m_rejectedValue = 0.0f;
+    std::string m_text;
+    CParamOptionList* m_pValueList = nullptr;
+    int m_listVersion = 0;
+    CStreamable* m_pStreamable = nullptr;
+    float m_smoothingStep = 0.0f;
+    int m_smoothingSteps = kSmoothingSteps;
+    int m_stepsRemaining = -1;
+    bool m_modulated = false;
+    CBuddyConnector* m_pBuddies[PAR_BUDDY_MAX] = {};
+    int m_buddyCount = 0;
+    int m_midiController = PAR_MIDI_NONE;
+    bool m_learnExcluded = false;
+    int m_enabled = 1;
+    CParamControl* m_pControls[PAR_CONTROL_MAX] = {};
+    int m_controlCount = 0;
+};
+
+// A smoothed parameter that also keeps the complementary dry factor (1 - value) for dry/wet mixing.
+class CParameterMix : public CParameter
+{
+public:
+    CParameterMix(CParamContainer* pContainer, int storage, std::uint32_t flags, int id,
+                  const std::string& name, float defaultValue, ParamFormatter formatter, int rateCode);
+    void Tick(int rateCode) override;
+    float GetDryFactor() const { return m_dryFactor; }
+
+private:
+    float m_dryFactor = 1.0f;
+};

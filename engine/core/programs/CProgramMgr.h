@@ -1,0 +1,110 @@
+#pragma once
+// The bank of an instance: the names of its programs, the current program as a live CProgram, and all
+// programs together as a zip archive in memory (the bank archive, entries "%.2d_%s.dat" holding program
+// streams). Selecting a program writes the edits of the one being left into the archive, loads the new one
+// and applies it under the loading protocol (the audio thread renders silence meanwhile). The VST chunk is
+// the archive of the bank or of the current program behind the chunk header.
+//
+// A chunk from a host or a file is never trusted: a bank whose archive cannot be opened or holds no
+// readable program leaves the bank and the current program as they were (and answers false); an entry
+// that is missing or damaged becomes "Default %d"; a preset that cannot be read is ignored.
+//
+// Owned by the environment. Host and GUI threads may call at the same time (host chunk calls, editor program
+// changes): every operation runs under the manager's own lock. SetDirty also comes from the audio thread
+// (parameters moved by MIDI controllers); it takes no lock and only logs when the mark changes. The warning
+// about an incompatible program is shown after the loading flag is clear and the lock is released, and only
+// on the GUI thread (elsewhere it is logged).
+
+#include "engine/core/programs/CVstChunk.h"
+#include "engine/core/events/vmEventSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CAEEnv;
+class CProgram;
+class CZipChunk;
+
+class CProgramMgr : public vmEventSource
+{
+public:
+    static constexpr const char* kIncompatibleCaption = "Preset %s is incompatible!";
+    static constexpr const char* kIncompatibleText =
+        "This preset uses features not supported by this version. Therefore, the preset will most likely "
+        "sound "
+        "different than intended. Try to update to the newest software version.";
+
+    CProgramMgr(CAEEnv* pEnv, int programCount, int version);
+    ~CProgramMgr();
+
+    int GetProgramCount() const { return m_programCount; }
+    int GetCurProgram() const { return m_curIndex.load(); }
+    int GetVersion() const { return m_version; }
+
+    // Selects a program; false for an index out of range (nothing changes then).
+    bool SetCurProgram(int index);
+    // names[index]; out of range: the current program's name for a negative index while one is current,
+    // else an empty text.
+    std::string GetProgramName(int index) const;
+    // Renames the current program; nothing while none is current.
+    void SetProgramName(const std::string& name);
+    void SetDirty(bool dirty);
+    bool IsDirty() const { return m_dirty.load(); }
+
+    // Reads a chunk's archive (bank or current program); bytes in front of the archive are ignored. A bank
+    // without bytes is the default bank. False, with nothing changed, when nothing could be read.
+    bool ReadZippedBuffer(const std::uint8_t* pBytes, long long size, bool isPreset);
+    // The chunk header followed by the archive of the bank or of the current program.
+    bool GetChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
+    // Bytes put in front of every chunk; null or size <= 0 removes them.
+    void SetChunkHeader(const std::uint8_t* pBytes, int size);
+    std::vector<std::uint8_t> GetChunkHeader() const;
+
+    // Writes the current program's edits into the bank archive.
+    void UpdateBankArchiveFromCurrentProgram();
+    // The bank archive as it stands (after UpdateBankArchiveFromCurrentProgram when edits must be in it).
+    std::vector<std::uint8_t> GetBankArchive() const;
+    // A program of the bank read from an archive; null when its entry is absent or unreadable.
+    std::unique_ptr<CProgram> LoadProgram(int index, const std::uint8_t* pArchive, std::size_t size) const;
+    // A program named "Default %d" holding every parameter's default.
+    std::unique_ptr<CProgram> CreateDefaultProgram(int index) const;
+
+private:
+    class Session;
+    bool SetCurProgramLocked(int index);
+    void SetProgramNameLocked(const std::string& name);
+    bool ReadPresetLocked(const std::uint8_t* pBytes, long long size);
+    bool ReadBankLocked(const std::uint8_t* pBytes, long long size);
+    void UpdateBankArchiveLocked();
+    std::unique_ptr<CProgram> LoadProgram(int index, CZipChunk& archive) const;
+    std::unique_ptr<CProgram> NewProgram(const std::string& name) const;
+    bool CreatePresetArchive(std::vector<std::uint8_t>& archive);
+    void ApplyProgram(CProgram& program);
+    void ShowIncompatibleWarning(const std::string& name);
+
+    CAEEnv* m_pEnv;
+    int m_version;
+    int m_programCount;
+    std::vector<std::string> m_names;
+    std::unique_ptr<CProgram> m_pCurrent;
+    std::atomic<int> m_curIndex{-1};
+    bool m_hasArchive = false;
+    std::vector<std::uint8_t> m_archive;
+    CVstChunk m_chunkHeader;
+    std::atomic<bool> m_dirty{true};
+    // Set with the dirty mark (any thread); the current program captures its parameters when it is next
+    // stored.
+    std::atomic<bool> m_capturePending{true};
+    // Times the program was marked changed (any thread): tells an update whether an edit came in while it
+    // captured the parameters.
+    std::atomic<unsigned> m_editCount{0};
+    bool m_reload = true;
+    mutable std::recursive_mutex m_lock;
+    int m_sessionDepth = 0;
+    bool m_warningPending = false;
+    std::string m_warningName;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// Zip archives of program streams in memory: the bank and preset archives of the VST chunk and of fxp and
+// fxb files. Entries are named "%.2d_%s.dat" (program index, program name) and found by the pattern
+// "%.2d_*.dat", so a renamed program is still found by its index and the order of entries does not matter.
+//
+// Archives come from hosts, from files users trade and from older versions, so nothing read is trusted:
+// - the archive is located by its end record, so bytes in front of it (an fxb header and the chunk marker)
+//   are ignored;
+// - entry names keep their bytes: Windows wrote program names in its 8-bit code page and a name with a byte
+//   such as 0xE9 must come back unchanged and still be found by its index;
+// - an entry whose inflated size is beyond kMaxEntrySize is refused before anything is allocated, and an
+//   entry is only handed out when its size and checksum agree with what was really inflated;
+// - wxWidgets' log is silenced while reading (inside a host its errors would pop up windows).
+//
+// The archive bytes given to OpenForRead and OpenForUpdate belong to the caller and must stay valid until
+// the last read (OpenForUpdate: until Finish). Host or GUI thread, one object per job.
+
+#include "engine/core/services/vmCompiler.h"
+
+#include <wx/mstream.h>
+#include <wx/zipstrm.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAEEnv;
+
+class CZipChunk
+{
+public:
+    // A program stream takes a few kilobytes; this leaves room for generous module data.
+    static constexpr std::int64_t kMaxEntrySize = 16 * 1024 * 1024;
+
+    // env receives the log lines; it may be null.
+    explicit CZipChunk(CAEEnv* env = nullptr);
+    ~CZipChunk();
+    CZipChunk(const CZipChunk&) = delete;
+    CZipChunk& operator=(const CZipChunk&) = delete;
+
+    static std::string MakeEntryName(int index, const std::string& programName);
+    static std::string MakeEntryPattern(int index);
+
+    // Finds the archive inside the bytes; false when there is none.
+    bool OpenForRead(const void* bytes, std::size_t size);
+    // Content of the first entry whose name matches the wildcard pattern. False when no entry matches or
+    // the first match is damaged or too large; content is empty then.
+    bool ReadEntry(const std::string& pattern, std::vector<unsigned char>& content,
+                   std::string* name = nullptr);
+    // Names of all entries in archive order; false when the archive's directory is damaged.
+    bool ListEntries(std::vector<std::string>& names);
+
+    bool OpenForWrite();
+    // Starts a new archive holding the given archive's comment and every entry whose name does not match
+    // the pattern, copied without recompressing. Entries that cannot be read whole are left out (and
+    // logged); they could never be loaded again anyway. False, with nothing started, when the archive or
+    // its directory cannot be read: the caller then keeps its old archive.
+    bool OpenForUpdate(const void* bytes, std::size_t size, const std::string& pattern);
+    // Starts an entry stamped with the current time; the returned stream (owned here) takes its content
+    // until the next AddEntry or Finish. Null on failure.
+    wxOutputStream* AddEntry(const std::string& name);
+    bool AddEntry(const std::string& name, const void* data, std::size_t size);
+    // Closes the archive and hands over its bytes. False when any step of the writing failed.
+    bool Finish(std::vector<unsigned char>& archive);
+
+    // Start and length of the zip archive inside data, found through its end record.
+    static bool LocateArchive(const unsigned char* data, std::size_t size, std::size_t& start,
+                              std::size_t& length);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> OpenReader();
+    bool ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
+                          std::vector<unsigned char>& content);
+    void CloseWriter();
+    void Log(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
+
+    CAEEnv* m_pEnv;
+    const unsigned char* m_pArchive = nullptr;
+    std::size_t m_archiveSize = 0;
+    std::unique_ptr<wxMemoryOutputStream> m_pMemOut;
+    std::unique_ptr<wxZipOutputStream> m_pZipOut;
+    bool m_writeOk = false;
+};

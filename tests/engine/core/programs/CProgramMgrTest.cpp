@@ -1,0 +1,302 @@
+// The bank of a plug-in instance: selecting and editing programs, chunks in and out, and what a damaged or
+// foreign chunk must not do to the user's bank.
+
+#include "engine/core/programs/CProgramMgr.h"
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CStreamable.h"
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/events/vmEventListener.h"
+#include "support/EngineTestSupport.h"
+#include "support/ProgramMgrTestSupport.h"
+#include "support/ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <utility>
+
+using namespace programtest;
+
+namespace
+{
+class ProgramMgrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { plugIn = testsupport::MakePlugIn(true); }
+    CProgramMgr& Programs() { return *plugIn->GetProgramMgr(); }
+
+    std::unique_ptr<CPlugIn> plugIn;
+};
+
+class EventRecorder : public vmEventListener
+{
+public:
+    int OnEvent(int event, int value, void*) override
+    {
+        events.emplace_back(event, value);
+        return 0;
+    }
+    std::vector<std::pair<int, int>> events;
+};
+// Stands for another thread's edit arriving while the bank update captures the parameters: writing itself
+// (its capture) runs the edit once.
+class EditDuringCapture : public CStreamable
+{
+public:
+    EditDuringCapture() : CStreamable(1) {}
+    void WriteData() override
+    {
+        if (edit)
+            std::exchange(edit, nullptr)();
+    }
+    void ReadData(int) override {}
+    void Reset() override {}
+
+    std::function<void()> edit;
+};
+} // namespace
+
+TEST_F(ProgramMgrTest, StartsWithTheFactoryBank)
+{
+    EXPECT_EQ(Programs().GetCurProgram(), 0);
+    EXPECT_EQ(Programs().GetProgramName(0), "Init");
+    EXPECT_EQ(Programs().GetProgramName(1), "Init Mono");
+    EXPECT_EQ(Programs().GetProgramName(31), "Init 32");
+    EXPECT_FALSE(Programs().IsDirty());
+    plugIn->setProgram(1);
+    EXPECT_EQ(plugIn->GetGlobalParams()->FindParameter(CGlobalParamMgr::kVoicesId)->GetValue(), 0.0f);
+}
+
+TEST_F(ProgramMgrTest, BankChunkRoundTrip)
+{
+    plugIn->setProgram(6);
+    Gain(*plugIn)->SetValue(3.0f); // an edit: stored before the chunk is taken
+    const Bytes first = GetChunk(*plugIn, false);
+    ASSERT_EQ(Bytes(first.begin(), first.begin() + 4), CVstChunk::MakeMarker());
+
+    auto other = testsupport::MakePlugIn();
+    EXPECT_EQ(SetChunk(*other, first, false), 0);
+    const Bytes second = GetChunk(*other, false);
+    EXPECT_EQ(CanonicalPrograms(*other, second), CanonicalPrograms(*other, first)) << "the same programs";
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(other->GetProgramMgr()->GetProgramName(i), Programs().GetProgramName(i)) << i;
+    other->setProgram(6);
+    EXPECT_EQ(Gain(*other)->GetValue(), 3.0f);
+}
+
+TEST_F(ProgramMgrTest, EditsSurviveSwitchingPrograms)
+{
+    EventRecorder recorder;
+    Programs().AddListener(&recorder, -1);
+    plugIn->setProgram(3);
+    Gain(*plugIn)->SetValue(2.5f);
+    EXPECT_TRUE(Programs().IsDirty());
+    plugIn->setProgram(4);
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 1.0f);
+    plugIn->setProgram(3);
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 2.5f);
+    const std::vector<std::pair<int, int>> expected = {
+        {kEventProgramChanging, 0}, {kEventProgramRenamed, 3}, {kEventProgramChanged, 3},
+        {kEventProgramChanging, 3}, {kEventProgramRenamed, 4}, {kEventProgramChanged, 4},
+        {kEventProgramChanging, 4}, {kEventProgramRenamed, 3}, {kEventProgramChanged, 3}};
+    EXPECT_EQ(recorder.events, expected);
+    Programs().RemoveListener(&recorder);
+
+    // Selecting the current program again loads nothing; out of range changes nothing.
+    Gain(*plugIn)->SetValue(2.0f);
+    EXPECT_TRUE(Programs().SetCurProgram(3));
+    EXPECT_FALSE(Programs().SetCurProgram(32));
+    EXPECT_EQ(Programs().GetCurProgram(), 3);
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 2.0f);
+    const std::string log = enginetest::CurrentLog(*plugIn);
+    EXPECT_NE(log.find("CProgramMgr::SetCurProgram(32) 1\nCProgramMgr::SetCurProgram(32) ok\n"),
+              std::string::npos);
+}
+
+TEST_F(ProgramMgrTest, AnEditDuringTheBankUpdateKeepsTheProgramMarked)
+{
+    EditDuringCapture object;
+    auto* module =
+        new enginetest::TestContainer(plugIn.get(), 9001); // captured after every plug-in parameter
+    new CParameter(module, PAR_STORE_PROGRAM, 0, 1, "Object", &object);
+    plugIn->setProgram(5); // the current program now holds the new parameter too
+    Gain(*plugIn)->SetValue(3.0f);
+    object.edit = [this] { Gain(*plugIn)->SetValue(1.5f); };
+
+    GetChunk(*plugIn, false);
+    EXPECT_TRUE(Programs().IsDirty()) << "the edit after the capture is not in the archive yet";
+    plugIn->setProgram(6);
+    plugIn->setProgram(5);
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 1.5f);
+    plugIn.reset(); // before the object its parameter points to
+}
+
+TEST_F(ProgramMgrTest, PresetChunkReplacesTheCurrentProgram)
+{
+    auto source = testsupport::MakePlugIn();
+    char lead[] = "Lead";
+    source->setProgramName(lead);
+    Gain(*source)->SetValue(1.5f);
+    const Bytes preset = GetChunk(*source, true);
+    EXPECT_EQ(ReadEntry(preset, 0).first, "00_Lead.dat");
+
+    plugIn->setProgram(5);
+    EXPECT_EQ(SetChunk(*plugIn, preset, true), 0);
+    EXPECT_EQ(Programs().GetCurProgram(), 5);
+    EXPECT_EQ(Programs().GetProgramName(5), "Lead");
+    EXPECT_EQ(Gain(*plugIn)->GetValue(), 1.5f);
+    const Bytes bank = Programs().GetBankArchive();
+    EXPECT_EQ(ReadEntry(bank, 5).first, "05_Lead.dat");
+    std::vector<std::string> names;
+    CZipChunk zip;
+    ASSERT_TRUE(zip.OpenForRead(bank.data(), bank.size()) && zip.ListEntries(names));
+    EXPECT_EQ(names.size(), 32u);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind("05_", 0) == 0; }),
+              1);
+}
+
+TEST_F(ProgramMgrTest, RefusedChunksLeaveBankAndProgramAlone)
+{
+    plugIn->setProgram(2);
+    Gain(*plugIn)->SetValue(0.5f);
+    GetChunk(*plugIn, false); // stores the edit, so the snapshot's archive is the one a failure must keep
+    const BankState before = Snapshot(*plugIn);
+
+    Bytes junkEntries = CVstChunk::MakeMarker();
+    const Bytes junk = StoredZip({{"00_Junk.dat", "not a program"}, {"01_X.dat", std::string(30, '\x01')}});
+    junkEntries.insert(junkEntries.end(), junk.begin(), junk.end());
+    Bytes empty = CVstChunk::MakeMarker();
+    const Bytes emptyZip = StoredZip({});
+    empty.insert(empty.end(), emptyZip.begin(), emptyZip.end());
+    const Bytes cases[] = {
+        {},                                 // null data
+        {0xFE, 0xFF, 0xFF},                 // shorter than the marker
+        {0xFD, 0xFF, 0xFF, 0xFF, 'P', 'K'}, // another first word
+        {0xFE, 0xFF, 0xFF, 0xFF},           // the marker alone
+        {0xFE, 0xFF, 0xFF, 0xFF, 'P', 'K', 5, 6, 0, 0},
+        junkEntries, // an archive without a readable program
+        empty,       // an archive without entries
+    };
+    for (const Bytes& chunk : cases)
+        for (bool isPreset : {false, true})
+        {
+            EXPECT_EQ(SetChunk(*plugIn, chunk, isPreset), 0);
+            if (chunk.size() > 4) // the program manager answers that it read nothing
+            {
+                EXPECT_FALSE(Programs().ReadZippedBuffer(chunk.data() + 4,
+                                                         static_cast<long long>(chunk.size()) - 4, isPreset));
+            }
+            EXPECT_TRUE(Snapshot(*plugIn) == before) << chunk.size() << " bytes, preset " << isPreset;
+        }
+}
+
+TEST_F(ProgramMgrTest, MissingOrDamagedEntriesBecomeDefaults)
+{
+    // Entry 07 left out, entry 08 replaced by one that is not a program.
+    const Bytes chunk = GetChunk(*plugIn, false);
+    CZipChunk withoutSeven;
+    Bytes archive;
+    ASSERT_TRUE(
+        withoutSeven.OpenForUpdate(chunk.data() + 4, chunk.size() - 4, CZipChunk::MakeEntryPattern(7)) &&
+        withoutSeven.Finish(archive));
+    CZipChunk brokenEight;
+    ASSERT_TRUE(brokenEight.OpenForUpdate(archive.data(), archive.size(), CZipChunk::MakeEntryPattern(8)));
+    brokenEight.AddEntry(CZipChunk::MakeEntryName(8, "Broken"), "\x02\x00\x01\x00", 4);
+    Bytes damaged = CVstChunk::MakeMarker();
+    Bytes updated;
+    ASSERT_TRUE(brokenEight.Finish(updated));
+    damaged.insert(damaged.end(), updated.begin(), updated.end());
+
+    auto other = testsupport::MakePlugIn();
+    EXPECT_EQ(SetChunk(*other, damaged, false), 0);
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(7), "Default 7");
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(8), "Default 8");
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(6), "Init Quiet");
+    EXPECT_EQ(ReadEntry(GetChunk(*other, false), 7).first, "07_Default 7.dat");
+}
+
+TEST_F(ProgramMgrTest, WindowsNamesKeepTheirBytes)
+{
+    plugIn->setProgram(2);
+    char name[] = "Caf\xE9";
+    plugIn->setProgramName(name);
+    const Bytes chunk = GetChunk(*plugIn, false);
+    EXPECT_EQ(ReadEntry(chunk, 2).first, "02_Caf\xE9.dat");
+    auto other = testsupport::MakePlugIn();
+    SetChunk(*other, chunk, false);
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(2), "Caf\xE9");
+}
+
+TEST_F(ProgramMgrTest, IncompatibleProgramWarnsAfterTheLoadingFlagIsClear)
+{
+    RecordingUi ui(plugIn.get());
+    plugIn->SetUiServices(&ui);
+    auto source = testsupport::MakePlugIn();
+    char name[] = "Future";
+    source->setProgramName(name);
+    Bytes preset = GetChunk(*source, true);
+    // A program of a later version: one more entry, for a container this version lacks.
+    std::pair<std::string, Bytes> entry = ReadEntry(preset, 0);
+    Bytes stream = entry.second;
+    stream[44] += 1; // the count, behind the 24-byte name
+    const Bytes extra = StreamBuilder()
+                            .TagInt(SERID_PARAM_CONT_ID, 999)
+                            .TagInt(SERID_PARAM_ID, 1)
+                            .FloatRecord(0, 1, 0.5f)
+                            .bytes;
+    stream.insert(stream.end(), extra.begin(), extra.end());
+    CZipChunk zip;
+    zip.OpenForWrite();
+    zip.AddEntry(entry.first, stream.data(), stream.size());
+    Bytes archive;
+    ASSERT_TRUE(zip.Finish(archive));
+    preset = CVstChunk::MakeMarker();
+    preset.insert(preset.end(), archive.begin(), archive.end());
+
+    SetChunk(*plugIn, preset, true);
+    EXPECT_EQ(Programs().GetProgramName(0), "Future");
+    ASSERT_EQ(ui.captions.size(), 1u);
+    EXPECT_EQ(ui.captions[0], "Preset Future is incompatible!");
+    EXPECT_FALSE(ui.loadingWhenShown[0]);
+    EXPECT_FALSE(plugIn->IsLoading());
+    EXPECT_NE(enginetest::CurrentLog(*plugIn).find("Param not found: i="), std::string::npos);
+
+    // From a thread that may not open windows the warning is only logged.
+    std::thread worker([&] { SetChunk(*plugIn, preset, true); });
+    worker.join();
+    EXPECT_EQ(ui.captions.size(), 1u);
+    EXPECT_NE(
+        enginetest::CurrentLog(*plugIn).find("CProgramMgr: Preset Future is incompatible! This preset uses"),
+        std::string::npos);
+    plugIn->SetUiServices(nullptr);
+}
+
+TEST_F(ProgramMgrTest, HostAndEditorThreadsDoNotRace)
+{
+    const Bytes bank = GetChunk(*plugIn, false);
+    std::atomic<bool> stop{false};
+    std::thread host(
+        [&]
+        {
+            for (int round = 0; round < 10; ++round)
+            {
+                SetChunk(*plugIn, bank, false);
+                GetChunk(*plugIn, round % 2 == 0);
+            }
+            stop = true;
+        });
+    for (int i = 0; !stop; ++i)
+    {
+        plugIn->GetProgramMgr()->SetCurProgram(i % 32);
+        Gain(*plugIn)->SetValue(1.0f + static_cast<float>(i % 3));
+        plugIn->GetProgramMgr()->GetProgramName(i % 32);
+    }
+    host.join();
+    EXPECT_EQ(EntryContents(GetChunk(*plugIn, false)).size(), 32u);
+    for (const Bytes& content : EntryContents(GetChunk(*plugIn, false)))
+        EXPECT_FALSE(content.empty());
+}
