@@ -1,7 +1,7 @@
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CScheduler.h"
+#include "engine/core/instance/CAEEnv.h"
 
 #include <algorithm>
 
@@ -57,7 +57,11 @@ bool CMidiControllerEventDispatcher::Register(CMidiControllable* pObject, int nu
     }
     pObject->SetRegisteredController(ClampNumber(number));
     m_registrations.push_back(pObject);
-    return Rebuild();
+    // The newest registration belongs at the end of its list, which is where a refill would put it; the
+    // lists are not refilled, so that a handler re-registering from inside a delivery leaves the walk of
+    // the other listeners in step.
+    m_pLists[ClampNumber(number)].Add(pObject);
+    return AllRegistrationsListed();
 }
 
 void CMidiControllerEventDispatcher::Unregister(CMidiControllable* pObject)
@@ -65,9 +69,28 @@ void CMidiControllerEventDispatcher::Unregister(CMidiControllable* pObject)
     if (pObject == nullptr)
         return;
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-    m_registrations.erase(std::remove(m_registrations.begin(), m_registrations.end(), pObject),
-                          m_registrations.end());
-    Rebuild();
+    const auto found = std::find(m_registrations.begin(), m_registrations.end(), pObject);
+    if (found != m_registrations.end())
+    {
+        m_registrations.erase(found);
+        const int number = ClampNumber(pObject->GetRegisteredController());
+        CMidiControllableList& list = m_pLists[number];
+        const bool wasFull = list.GetCount() >= CMidiControllableList::kCapacity;
+        list.Remove(pObject);
+        // A full list holds the first 128 registrations of its number, so the earliest one it refused now
+        // fits at the end, where a refill would put it too.
+        if (wasFull)
+        {
+            for (CMidiControllable* pWaiting : m_registrations)
+            {
+                if (ClampNumber(pWaiting->GetRegisteredController()) == number && !list.Contains(pWaiting))
+                {
+                    list.Add(pWaiting);
+                    break;
+                }
+            }
+        }
+    }
     pObject->SetRegisteredController(kMidiControllerNone);
 }
 
@@ -78,13 +101,18 @@ bool CMidiControllerEventDispatcher::Rebuild()
     for (int i = 0; i < kListCount; ++i)
         m_pLists[i].Clear();
     // A full list refuses only the objects bound to its own number; the others still hear theirs.
-    bool allFit = true;
     for (CMidiControllable* pObject : m_registrations)
-    {
-        if (!m_pLists[ClampNumber(pObject->GetRegisteredController())].Add(pObject))
-            allFit = false;
-    }
-    return allFit;
+        m_pLists[ClampNumber(pObject->GetRegisteredController())].Add(pObject);
+    return AllRegistrationsListed();
+}
+
+bool CMidiControllerEventDispatcher::AllRegistrationsListed() const
+{
+    // Each registration sits in one list at most.
+    int listed = 0;
+    for (int i = 0; i < kListCount; ++i)
+        listed += m_pLists[i].GetCount();
+    return listed == static_cast<int>(m_registrations.size());
 }
 
 void CMidiControllerEventDispatcher::SetControllerValue(int number, float value)
@@ -97,7 +125,7 @@ void CMidiControllerEventDispatcher::SetControllerValue(int number, float value)
     if (record.changed)
         return;
     record.changed = true;
-    m_changed[m_changedCount++] = number;
+    m_changed.Add(number);
 }
 
 void CMidiControllerEventDispatcher::Tick(int)
@@ -107,13 +135,11 @@ void CMidiControllerEventDispatcher::Tick(int)
         return;
     // Taken out of the list before delivery: values that the handlers set themselves (a program parameter
     // writing its virtual controller) are listed anew and heard at the next tick.
-    int numbers[kMidiControllerCount];
-    const int count = m_changedCount;
-    std::copy(m_changed, m_changed + count, numbers);
-    m_changedCount = 0;
-    for (int i = 0; i < count; ++i)
+    const ChangedList changed = m_changed;
+    m_changed.Clear();
+    for (int number : changed)
     {
-        Record& record = m_records[numbers[i]];
+        Record& record = m_records[number];
         record.changed = false;
         Deliver(record);
     }
@@ -121,21 +147,11 @@ void CMidiControllerEventDispatcher::Tick(int)
 
 void CMidiControllerEventDispatcher::Deliver(const Record& record)
 {
-    // A learning handler rebuilds the lists from inside (it leaves the any list and joins its number's), so
-    // each list is walked as it stood when its walk began, skipping objects that have left it since: no
-    // listener is skipped because another one moved.
-    for (const CMidiControllableList* pList : {&m_pLists[record.number], &m_pLists[MIDI_CTL_ANY]})
-    {
-        CMidiControllable* listeners[CMidiControllableList::kCapacity];
-        const int count = pList->GetCount();
-        for (int i = 0; i < count; ++i)
-            listeners[i] = pList->Get(i);
-        for (int i = 0; i < count; ++i)
-        {
-            if (pList->Contains(listeners[i]))
-                listeners[i]->OnController(record.number, record.value);
-        }
-    }
+    // A learning handler moves itself from inside (it leaves the any list and joins its number's): the walk
+    // keeps in step, so no listener is skipped because another one moved.
+    for (CMidiControllableList* pList : {&m_pLists[record.number], &m_pLists[MIDI_CTL_ANY]})
+        pList->ForEach([&record](CMidiControllable* pObject)
+                       { pObject->OnController(record.number, record.value); });
 }
 
 float CMidiControllerEventDispatcher::GetControllerValue(int number) const

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/core/events/CSchedulable.h"
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CMidiControllableList.h"
-#include "engine/core/events/CSchedulable.h"
+#include "engine/core/services/vmFixedList.h"
 
 #include <memory>
 #include <vector>
@@ -29,12 +30,15 @@ public:
 
     // Binds the object to controller number 0..135, or to every controller (MIDI_CTL_ANY; any other number
     // is taken as MIDI_CTL_ANY). An object already registered stays as it is and false is returned;
-    // otherwise the number is stored in the object and the result is that of Rebuild.
+    // otherwise the number is stored in the object and the result is that of Rebuild (false while any list
+    // is too full for its registrations). Register and Unregister change only the list concerned, so that a
+    // handler may rebind itself or others from inside a delivery without disturbing its walk.
     bool Register(CMidiControllable* pObject, int number);
     // Takes the object's binding away and sets its number to kMidiControllerNone.
     void Unregister(CMidiControllable* pObject);
     // Refills every list from the registrations, in registration order. Returns false when a list was full;
-    // the objects that did not fit are left out of that list only.
+    // the objects that did not fit are left out of that list only. Called from inside a delivery, it ends
+    // that delivery's walk: the listeners hear the next value.
     bool Rebuild();
 
     // Stores value (0..1) for controller number 0..135 (others are ignored) and marks it changed; the
@@ -45,7 +49,7 @@ public:
 
     float GetControllerValue(int number) const;
     bool IsChanged(int number) const;
-    int GetChangedCount() const { return m_changedCount; }
+    int GetChangedCount() const { return m_changed.GetCount(); }
     int GetRegistrationCount() const { return static_cast<int>(m_registrations.size()); }
     // Listeners of number 0..135, or of MIDI_CTL_ANY.
     const CMidiControllableList* GetList(int number) const;
@@ -58,14 +62,16 @@ private:
         bool changed = false;
     };
 
+    // Records changed since the last tick, by number, in the order of their first change (each once).
+    using ChangedList = vmFixedList<int, kMidiControllerCount>;
+
     static int ClampNumber(int number);
     void Deliver(const Record& record);
+    bool AllRegistrationsListed() const;
 
     CAEEnv* m_pEnv;
     Record m_records[kMidiControllerCount];
-    // Records changed since the last tick, by number, in the order of their first change.
-    int m_changed[kMidiControllerCount] = {};
-    int m_changedCount = 0;
+    ChangedList m_changed;
     // Reserved to kMaxRegistrations at construction, so registering never allocates.
     std::vector<CMidiControllable*> m_registrations;
     // Slot lists 0..135 and the any list (MIDI_CTL_ANY).

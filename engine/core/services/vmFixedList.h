@@ -75,7 +75,8 @@ public:
         m_walker.OnCleared();
     }
 
-    int IndexOf(const T& value) const
+    // value may be of any type that compares with T (a pointer to const for a list of pointers).
+    template <typename U> int IndexOf(const U& value) const
     {
         for (int i = 0; i < m_count; ++i)
         {
@@ -84,7 +85,7 @@ public:
         }
         return -1;
     }
-    bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+    template <typename U> bool Contains(const U& value) const { return IndexOf(value) >= 0; }
 
     // Calls fn(value) for every entry listed when the walk began that is still listed when its turn comes.
     template <typename Fn> void ForEach(Fn&& fn)
