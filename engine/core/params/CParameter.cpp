@@ -1,12 +1,12 @@
 #include "engine/core/params/CParameter.h"
 
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/CScheduler.h"
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CBuddyConnector.h"
-#include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/params/CParamOptionList.h"
-#include "engine/core/events/CScheduler.h"
 #include "engine/voice/vmFilterCurves.h"
 
 #include <algorithm>
@@ -215,12 +215,12 @@ void CParameter::Register()
 
 CParameter::~CParameter()
 {
-    if (m_controlCount > 0 && m_pEnv != nullptr)
-        m_pEnv->LogF(false, "CParameter::~CParameter() controlCount=%d", m_controlCount);
+    if (!m_controls.IsEmpty() && m_pEnv != nullptr)
+        m_pEnv->LogF(false, "CParameter::~CParameter() controlCount=%d", m_controls.GetCount());
     // Connectors outlive their parameters at teardown (the container manager deletes modules in
     // registration order); they must not reach this one afterwards.
-    for (int i = m_buddyCount - 1; i >= 0; --i)
-        m_pBuddies[i]->ForgetParameter(this);
+    for (CBuddyConnector* pConnector : m_buddies)
+        pConnector->ForgetParameter(this);
     UnbindController();
     delete m_pValueList;
 }
@@ -518,14 +518,7 @@ void CParameter::SetEnabled(bool enabled)
     if ((m_flags & PAR_FLAG_ALWAYS_ENABLED) != 0)
         return;
     m_enabled = enabled ? 1 : 0;
-    CParamControl* controls[PAR_CONTROL_MAX];
-    const int count = m_controlCount;
-    std::copy(m_pControls, m_pControls + count, controls);
-    for (int i = 0; i < count; ++i)
-    {
-        if (IsAttached(controls[i]))
-            controls[i]->SetEnabled(enabled);
-    }
+    m_controls.ForEach([enabled](CParamControl* pControl) { pControl->SetEnabled(enabled); });
 }
 
 void CParameter::SetModulated(bool modulated)
@@ -536,21 +529,13 @@ void CParameter::SetModulated(bool modulated)
 
 void CParameter::AddControl(CParamControl* pControl)
 {
-    if (pControl == nullptr || m_controlCount >= PAR_CONTROL_MAX)
-        return;
-    m_pControls[m_controlCount++] = pControl;
+    if (pControl != nullptr)
+        m_controls.Add(pControl);
 }
 
 void CParameter::RemoveControl(CParamControl* pControl)
 {
-    CParamControl** end = std::remove(m_pControls, m_pControls + m_controlCount, pControl);
-    std::fill(end, m_pControls + m_controlCount, nullptr);
-    m_controlCount = static_cast<int>(end - m_pControls);
-}
-
-bool CParameter::IsAttached(const CParamControl* pControl) const
-{
-    return std::find(m_pControls, m_pControls + m_controlCount, pControl) != m_pControls + m_controlCount;
+    m_controls.Remove(pControl);
 }
 
 int CParameter::GetControlState() const
@@ -573,18 +558,16 @@ void CParameter::ShowMidiId()
 
 void CParameter::NotifyControls(bool refreshValue, int state)
 {
-    // A control may detach itself (or another) while it is told; the walk goes over the controls attached
-    // when it began and skips those that left since.
-    CParamControl* controls[PAR_CONTROL_MAX];
-    const int count = m_controlCount;
-    std::copy(m_pControls, m_pControls + count, controls);
-    for (int i = 0; i < count; ++i)
-    {
-        if (refreshValue && IsAttached(controls[i]))
-            controls[i]->UpdateValue();
-        if (IsAttached(controls[i]))
-            controls[i]->SetMidiState(state >= 0 ? state : GetControlState());
-    }
+    // A control may detach itself (or another) while it is told: the walk keeps in step, and a control that
+    // detaches while refreshing its value is not given the state.
+    m_controls.ForEach(
+        [&](CParamControl* pControl)
+        {
+            if (refreshValue)
+                pControl->UpdateValue();
+            if (m_controls.Contains(pControl))
+                pControl->SetMidiState(state >= 0 ? state : GetControlState());
+        });
 }
 
 // ---- Buddies -------------------------------------------------------------------------------------------
@@ -593,23 +576,20 @@ bool CParameter::BuddyConnectorAdd(CBuddyConnector* pConnector)
 {
     if (pConnector == nullptr)
         return false;
-    if (std::find(m_pBuddies, m_pBuddies + m_buddyCount, pConnector) != m_pBuddies + m_buddyCount)
+    if (m_buddies.Contains(pConnector))
         return true;
-    if (m_buddyCount >= PAR_BUDDY_MAX)
+    if (!m_buddies.Add(pConnector))
     {
         if (m_pEnv != nullptr)
             m_pEnv->Log("CParameter::BuddyConnectorAdd() too many buddies, PAR_BUDDY_MAX exceeded!");
         return false;
     }
-    m_pBuddies[m_buddyCount++] = pConnector;
     return true;
 }
 
 void CParameter::BuddyConnectorRemove(CBuddyConnector* pConnector)
 {
-    CBuddyConnector** end = std::remove(m_pBuddies, m_pBuddies + m_buddyCount, pConnector);
-    std::fill(end, m_pBuddies + m_buddyCount, nullptr);
-    m_buddyCount = static_cast<int>(end - m_pBuddies);
+    m_buddies.Remove(pConnector);
 }
 
 void CParameter::SetValueFromBuddy(float value, int depth, CBuddyConnector* pSender)
@@ -620,18 +600,13 @@ void CParameter::SetValueFromBuddy(float value, int depth, CBuddyConnector* pSen
 
 void CParameter::PropagateToBuddies(int depth, CBuddyConnector* pExcept)
 {
-    // A one-way link breaks (and leaves this list) while it is being told; walk the links present at the
-    // start and skip those that left since.
-    CBuddyConnector* buddies[PAR_BUDDY_MAX];
-    const int count = m_buddyCount;
-    std::copy(m_pBuddies, m_pBuddies + count, buddies);
-    for (int i = 0; i < count; ++i)
-    {
-        if (buddies[i] == pExcept ||
-            std::find(m_pBuddies, m_pBuddies + m_buddyCount, buddies[i]) == m_pBuddies + m_buddyCount)
-            continue;
-        buddies[i]->ValueUpdate(this, depth);
-    }
+    // A one-way link breaks (and leaves this list) while it is being told; the walk keeps in step.
+    m_buddies.ForEach(
+        [&](CBuddyConnector* pConnector)
+        {
+            if (pConnector != pExcept)
+                pConnector->ValueUpdate(this, depth);
+        });
 }
 
 // ---- MIDI ----------------------------------------------------------------------------------------------

@@ -10,9 +10,10 @@
 // there is no lock of its own: the audio thread holds the program lock for a whole block and programs are
 // applied under the loading flag. Tick, StoreValue and the listener fan-out allocate nothing.
 
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
+#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CValueListenerMgr.h"
+#include "engine/core/services/vmFixedList.h"
 
 #include <cstdint>
 #include <string>
@@ -147,7 +148,7 @@ public:
 
     void AddControl(CParamControl* pControl);
     void RemoveControl(CParamControl* pControl);
-    int GetControlCount() const { return m_controlCount; }
+    int GetControlCount() const { return m_controls.GetCount(); }
     int GetControlState() const;
     void UpdateControlState();
     // When bound to a controller, the controls show its number for a while.
@@ -164,7 +165,7 @@ public:
     // Buddies (CBuddyConnector keeps the links; a parameter has at most PAR_BUDDY_MAX).
     bool BuddyConnectorAdd(CBuddyConnector* pConnector);
     void BuddyConnectorRemove(CBuddyConnector* pConnector);
-    int GetBuddyCount() const { return m_buddyCount; }
+    int GetBuddyCount() const { return m_buddies.GetCount(); }
     // Stores a value handed on by a buddy (no range check) and passes it on to the other buddies.
     void SetValueFromBuddy(float value, int depth, CBuddyConnector* pSender);
 
@@ -218,7 +219,6 @@ private:
     void LogRangeError(float value) const;
     bool UsesListPositions() const;
     float ListValueAt(int position, bool& found) const;
-    bool IsAttached(const CParamControl* pControl) const;
     // state -1: the parameter's own indicator state.
     void NotifyControls(bool refreshValue, int state = -1);
     void PropagateToBuddies(int depth, CBuddyConnector* pExcept);
@@ -252,13 +252,11 @@ private:
     int m_smoothingSteps = kSmoothingSteps;
     int m_stepsRemaining = -1;
     bool m_modulated = false;
-    CBuddyConnector* m_pBuddies[PAR_BUDDY_MAX] = {};
-    int m_buddyCount = 0;
+    vmFixedList<CBuddyConnector*, PAR_BUDDY_MAX> m_buddies;
     int m_midiController = PAR_MIDI_NONE;
     bool m_learnExcluded = false;
     int m_enabled = 1;
-    CParamControl* m_pControls[PAR_CONTROL_MAX] = {};
-    int m_controlCount = 0;
+    vmFixedList<CParamControl*, PAR_CONTROL_MAX> m_controls;
 };
 
 // A smoothed parameter that also keeps the complementary dry factor (1 - value) for dry/wet mixing.

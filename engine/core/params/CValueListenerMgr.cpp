@@ -4,16 +4,12 @@
 
 bool CValueListenerMgr::AddValueListener(CValueListener* pListener, int id)
 {
-    if (pListener == nullptr || m_count >= kMaxValueListeners)
-        return false;
-    m_pListeners[m_count] = pListener;
-    m_ids[m_count] = id;
-    ++m_count;
-    return true;
+    return pListener != nullptr && m_listeners.Add(Entry{pListener, id});
 }
 
 void CValueListenerMgr::NotifyValueListeners(float value, int id) const
 {
-    for (int i = 0; i < m_count; ++i)
-        m_pListeners[i]->OnValue(m_ids[i] < 0 ? id : m_ids[i], value);
+    // Listeners never leave (they live as long as the sender), so a plain walk is enough.
+    for (const Entry& entry : m_listeners)
+        entry.pListener->OnValue(entry.id < 0 ? id : entry.id, value);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/services/vmFixedList.h"
+
 class CValueListener;
 
 // Fan-out of one float value to up to 32 CValueListener objects, in registration order. Base of CParameter,
@@ -19,10 +21,15 @@ public:
     // registered with a negative id.
     void NotifyValueListeners(float value, int id) const;
 
-    int GetValueListenerCount() const { return m_count; }
+    int GetValueListenerCount() const { return m_listeners.GetCount(); }
 
 private:
-    CValueListener* m_pListeners[kMaxValueListeners] = {};
-    int m_ids[kMaxValueListeners] = {};
-    int m_count = 0;
+    struct Entry
+    {
+        CValueListener* pListener = nullptr;
+        int id = 0;
+        bool operator==(const Entry& other) const { return pListener == other.pListener && id == other.id; }
+    };
+
+    vmFixedList<Entry, kMaxValueListeners> m_listeners;
 };
