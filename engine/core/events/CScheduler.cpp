@@ -26,17 +26,11 @@ CScheduler::~CScheduler()
     // Objects that outlive the scheduler must not call back into it from their destructors.
     for (List& list : m_lists)
     {
-        for (int i = 0; i < list.count; ++i)
-        {
-            if (list.pEntries[i] != nullptr)
-                Detach(list.pEntries[i]);
-        }
+        for (CSchedulable* pObject : list)
+            Detach(pObject);
     }
-    for (int i = 0; i < m_deferredCount; ++i)
-    {
-        if (m_pDeferred[i] != nullptr)
-            Detach(m_pDeferred[i]);
-    }
+    for (CSchedulable* pObject : m_deferred)
+        Detach(pObject);
 }
 
 void CScheduler::UpdateIntervals()
@@ -61,7 +55,15 @@ int CScheduler::GetInterval(int rateCode) const
 
 int CScheduler::GetListCount(int rateCode) const
 {
-    return IsValidCode(rateCode) ? m_lists[rateCode].count : 0;
+    return IsValidCode(rateCode) ? m_lists[rateCode].GetCount() : 0;
+}
+
+int CScheduler::GetDroppedCount() const
+{
+    int dropped = m_deferred.GetDroppedCount();
+    for (const List& list : m_lists)
+        dropped += list.GetDroppedCount();
+    return dropped;
 }
 
 void CScheduler::Advance(int frames)
@@ -98,50 +100,26 @@ void CScheduler::Advance(int frames)
             ++m_counters[code + 1];
     }
     m_ticking = false;
-
-    for (List& list : m_lists)
-    {
-        if (list.hasGaps)
-            CloseGaps(list);
-    }
     ApplyDeferred();
 }
 
 void CScheduler::TickList(int rateCode)
 {
-    // Walked by index: an entry nulled by a destructor during the walk is skipped, and the count does not
-    // change while ticking (every other change is deferred).
-    const List& list = m_lists[rateCode];
-    for (int i = 0; i < list.count; ++i)
-    {
-        CSchedulable* pObject = list.pEntries[i];
-        if (pObject != nullptr)
-            pObject->Tick(rateCode);
-    }
+    // Only a destructor changes the list while it is ticked (every other change is deferred); the walk
+    // keeps in step with it.
+    m_lists[rateCode].ForEach([rateCode](CSchedulable* pObject) { pObject->Tick(rateCode); });
 }
 
 bool CScheduler::Defer(CSchedulable* pObject)
 {
-    if (m_deferredCount >= kMaxDeferred)
-    {
-        ++m_droppedCount;
-        return false;
-    }
-    m_pDeferred[m_deferredCount++] = pObject;
-    return true;
+    return m_deferred.Add(pObject);
 }
 
 void CScheduler::ApplyDeferred()
 {
     // Each queued object goes to the list of its latest requested code.
-    for (int i = 0; i < m_deferredCount; ++i)
-    {
-        CSchedulable* pObject = m_pDeferred[i];
-        m_pDeferred[i] = nullptr;
-        if (pObject != nullptr)
-            AddSchedulable(pObject, pObject->m_rateCode, true);
-    }
-    m_deferredCount = 0;
+    m_deferred.ForEach([this](CSchedulable* pObject) { AddSchedulable(pObject, pObject->m_rateCode, true); });
+    m_deferred.Clear();
 }
 
 bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
@@ -175,7 +153,6 @@ bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
     RemoveFromList(pObject);
     if (!Append(pObject, rateCode))
     {
-        ++m_droppedCount;
         Detach(pObject);
         return false;
     }
@@ -206,13 +183,10 @@ bool CScheduler::RemoveSchedulable(CSchedulable* pObject)
 bool CScheduler::Append(CSchedulable* pObject, int rateCode)
 {
     List& list = m_lists[rateCode];
-    if (list.count >= kMaxPerList)
+    if (!list.Add(pObject))
         return false;
-    list.pEntries[list.count] = pObject;
     pObject->m_listCode = rateCode;
-    pObject->m_position = list.count;
-    ++list.count;
-    list.pEntries[list.count] = nullptr;
+    pObject->m_position = list.GetCount() - 1;
     return true;
 }
 
@@ -224,59 +198,20 @@ void CScheduler::RemoveFromList(CSchedulable* pObject)
     const int position = pObject->m_position;
     pObject->m_listCode = kSchedRateNone;
     pObject->m_position = -1;
-    if (position < 0 || position >= list.count || list.pEntries[position] != pObject)
+    if (position < 0 || position >= list.GetCount() || list[position] != pObject)
         return;
-    // Entries behind it move down one place, up to and including the closing null slot.
-    for (int i = position; i < list.count; ++i)
-    {
-        list.pEntries[i] = list.pEntries[i + 1];
-        if (list.pEntries[i] != nullptr)
-            list.pEntries[i]->m_position = i;
-    }
-    --list.count;
-}
-
-void CScheduler::CloseGaps(List& list)
-{
-    int kept = 0;
-    for (int i = 0; i < list.count; ++i)
-    {
-        CSchedulable* pObject = list.pEntries[i];
-        if (pObject == nullptr)
-            continue;
-        list.pEntries[kept] = pObject;
-        pObject->m_position = kept;
-        ++kept;
-    }
-    for (int i = kept; i <= list.count; ++i)
-        list.pEntries[i] = nullptr;
-    list.count = kept;
-    list.hasGaps = false;
+    // Entries behind it move down one place.
+    list.RemoveAt(position);
+    for (int i = position; i < list.GetCount(); ++i)
+        list[i]->m_position = i;
 }
 
 void CScheduler::Forget(CSchedulable* pObject)
 {
     GuardScope guard(m_pGuardLock);
-    for (int i = 0; i < m_deferredCount; ++i)
-    {
-        if (m_pDeferred[i] == pObject)
-            m_pDeferred[i] = nullptr;
-    }
-    if (m_ticking && pObject->m_listCode != kSchedRateNone)
-    {
-        // The list is being walked: leave a gap instead of moving the entries under the walk.
-        List& list = m_lists[pObject->m_listCode];
-        const int position = pObject->m_position;
-        if (position >= 0 && position < list.count && list.pEntries[position] == pObject)
-        {
-            list.pEntries[position] = nullptr;
-            list.hasGaps = true;
-        }
-    }
-    else
-    {
-        RemoveFromList(pObject);
-    }
+    // Also from inside a tick: the walk of its list keeps in step.
+    m_deferred.Remove(pObject);
+    RemoveFromList(pObject);
     Detach(pObject);
 }
 

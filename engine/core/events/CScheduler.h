@@ -2,6 +2,7 @@
 
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/vmEventListener.h"
+#include "engine/core/services/vmFixedList.h"
 
 #include <wx/thread.h>
 
@@ -57,19 +58,13 @@ public:
     int GetTickLength() const { return m_tickLength; }
     int GetListCount(int rateCode) const;
     bool IsTicking() const { return m_ticking; }
-    int GetDroppedCount() const { return m_droppedCount; }
+    int GetDroppedCount() const;
 
 private:
     friend class CSchedulable;
 
-    struct List
-    {
-        // One slot more than the capacity: the slot after the last entry always holds null.
-        CSchedulable* pEntries[kMaxPerList + 1] = {};
-        int count = 0;
-        // An entry was nulled by a destructor during a tick; the list is closed up after the tick.
-        bool hasGaps = false;
-    };
+    // A schedulable's position in its list is kept in the object, so that it leaves in one step.
+    using List = vmFixedList<CSchedulable*, kMaxPerList>;
 
     void UpdateIntervals();
     void TickList(int rateCode);
@@ -77,7 +72,6 @@ private:
     void ApplyDeferred();
     bool Append(CSchedulable* pObject, int rateCode);
     void RemoveFromList(CSchedulable* pObject);
-    void CloseGaps(List& list);
     // Called by a dying schedulable: it leaves its list and the deferred queue at once.
     void Forget(CSchedulable* pObject);
     static void Detach(CSchedulable* pObject);
@@ -112,7 +106,5 @@ private:
     // Ticks since lists 2..6 last ran.
     int m_counters[kSchedRateCount] = {};
     List m_lists[kSchedRateCount];
-    CSchedulable* m_pDeferred[kMaxDeferred] = {};
-    int m_deferredCount = 0;
-    int m_droppedCount = 0;
+    vmFixedList<CSchedulable*, kMaxDeferred> m_deferred;
 };
