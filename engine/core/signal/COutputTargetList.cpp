@@ -2,31 +2,26 @@
 
 int COutputTargetList::Add(int id, CSignalFlowComponent* pTarget, int input, float gain)
 {
-    const int previous = m_count;
-    if (m_count >= kMaxEntries)
-        return previous;
-    m_ids[m_count] = id;
-    m_pTargets[m_count] = pTarget;
-    m_inputs[m_count] = input;
-    m_gains[m_count] = gain;
-    ++m_count;
+    const int previous = m_entries.GetCount();
+    m_entries.Add(Entry{id, pTarget, input, gain});
     return previous;
 }
 
 bool COutputTargetList::FindById(int id, CSignalFlowComponent*& pTarget, int& input, float& gain) const
 {
-    int index = -1;
-    if (id < 0)
-        index = m_count > 0 ? 0 : -1;
-    for (int i = 0; index < 0 && i < m_count; ++i)
+    const Entry* pFound = nullptr;
+    for (const Entry& entry : m_entries)
     {
-        if (m_ids[i] == id)
-            index = i;
+        if (id < 0 || entry.id == id)
+        {
+            pFound = &entry;
+            break;
+        }
     }
-    if (index < 0)
+    if (pFound == nullptr)
         return false;
-    pTarget = m_pTargets[index];
-    input = m_inputs[index];
-    gain = m_gains[index];
+    pTarget = pFound->pTarget;
+    input = pFound->input;
+    gain = pFound->gain;
     return true;
 }

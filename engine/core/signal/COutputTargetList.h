@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/services/vmFixedList.h"
+
 #include <string>
 
 class CSignalFlowComponent;
@@ -33,19 +35,26 @@ public:
 
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
-    int GetCount() const { return m_count; }
-    int GetId(int index) const { return IsIndex(index) ? m_ids[index] : -1; }
-    CSignalFlowComponent* GetTarget(int index) const { return IsIndex(index) ? m_pTargets[index] : nullptr; }
-    int GetInput(int index) const { return IsIndex(index) ? m_inputs[index] : -1; }
-    float GetGain(int index) const { return IsIndex(index) ? m_gains[index] : 0.0f; }
+    int GetCount() const { return m_entries.GetCount(); }
+    int GetId(int index) const { return IsIndex(index) ? m_entries[index].id : -1; }
+    CSignalFlowComponent* GetTarget(int index) const
+    {
+        return IsIndex(index) ? m_entries[index].pTarget : nullptr;
+    }
+    int GetInput(int index) const { return IsIndex(index) ? m_entries[index].input : -1; }
+    float GetGain(int index) const { return IsIndex(index) ? m_entries[index].gain : 0.0f; }
 
 private:
-    bool IsIndex(int index) const { return index >= 0 && index < m_count; }
+    struct Entry
+    {
+        int id = 0;
+        CSignalFlowComponent* pTarget = nullptr;
+        int input = 0;
+        float gain = 0.0f;
+    };
+
+    bool IsIndex(int index) const { return index >= 0 && index < m_entries.GetCount(); }
 
     std::string m_name;
-    CSignalFlowComponent* m_pTargets[kMaxEntries] = {};
-    int m_inputs[kMaxEntries] = {};
-    int m_ids[kMaxEntries] = {};
-    float m_gains[kMaxEntries] = {};
-    int m_count = 0;
+    vmFixedList<Entry, kMaxEntries> m_entries;
 };

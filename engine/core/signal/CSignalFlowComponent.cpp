@@ -22,13 +22,13 @@ void CSignalFlowComponent::AddChannel(CSignalFlowComponentChannel* pChannel, boo
         return;
     if (mono)
         m_pMonoChannel = pChannel;
-    else if (m_channelCount < kMaxChannels)
-        m_pChannels[m_channelCount++] = pChannel;
+    else
+        m_channels.Add(pChannel);
 }
 
 CSignalFlowComponentChannel* CSignalFlowComponent::GetChannel(int index) const
 {
-    return index >= 0 && index < m_channelCount ? m_pChannels[index] : nullptr;
+    return index >= 0 && index < m_channels.GetCount() ? m_channels[index] : nullptr;
 }
 
 void CSignalFlowComponent::SetOutputTargets(const COutputTargetList* pList)
@@ -36,13 +36,13 @@ void CSignalFlowComponent::SetOutputTargets(const COutputTargetList* pList)
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_pTargetList = pList;
     m_pMonoChannel->COutputMgrStereo::SetOutputTargets(pList);
-    for (int i = 0; i < m_channelCount; ++i)
-        m_pChannels[i]->COutputMgrStereo::SetOutputTargets(pList);
+    for (CSignalFlowComponentChannel* pChannel : m_channels)
+        pChannel->COutputMgrStereo::SetOutputTargets(pList);
 }
 
 CSignalFlowComponentChannel* CSignalFlowComponent::TargetNode(CSignalFlowComponent* pTarget, int index)
 {
-    if (index < 0 || pTarget->m_channelCount == 0)
+    if (index < 0 || pTarget->m_channels.IsEmpty())
         return pTarget;
     // A voice the target does not have is routed nowhere (into the channel's own block).
     return pTarget->GetChannel(index);
@@ -78,8 +78,8 @@ bool CSignalFlowComponent::SetOutputById(int id)
             const bool validInput = pTarget->GetInput(input) != nullptr;
             m_pOutputComponent = validInput ? pTarget : nullptr;
             RouteChannel(m_pMonoChannel, validInput ? TargetNode(pTarget, -1) : nullptr, input, gain);
-            for (int i = 0; i < m_channelCount; ++i)
-                RouteChannel(m_pChannels[i], validInput ? TargetNode(pTarget, i) : nullptr, input, gain);
+            for (int i = 0; i < m_channels.GetCount(); ++i)
+                RouteChannel(m_channels[i], validInput ? TargetNode(pTarget, i) : nullptr, input, gain);
             routed = true;
         }
     }
@@ -92,8 +92,8 @@ void CSignalFlowComponent::DisconnectOutput()
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_pOutputComponent = nullptr;
     RouteChannel(m_pMonoChannel, nullptr, 0, GetGain());
-    for (int i = 0; i < m_channelCount; ++i)
-        RouteChannel(m_pChannels[i], nullptr, 0, m_pChannels[i]->GetGain());
+    for (CSignalFlowComponentChannel* pChannel : m_channels)
+        RouteChannel(pChannel, nullptr, 0, pChannel->GetGain());
 }
 
 void CSignalFlowComponent::SetActive(bool active)
@@ -103,8 +103,8 @@ void CSignalFlowComponent::SetActive(bool active)
         return;
     m_active = active;
     m_pMonoChannel->m_active = active;
-    for (int i = 0; i < m_channelCount; ++i)
-        m_pChannels[i]->m_active = active;
+    for (CSignalFlowComponentChannel* pChannel : m_channels)
+        pChannel->m_active = active;
     OnActiveChanged(active);
     if (m_type == SFC_TYPE_SOURCE)
         UpdateActiveInManager();

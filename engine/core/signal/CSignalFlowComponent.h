@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/services/vmFixedList.h"
 #include "engine/core/signal/CSignalFlowComponentChannel.h"
 
 #include <string>
@@ -43,7 +44,7 @@ public:
     int GetType() const { return m_type; }
     const std::string& GetName() const { return m_name; }
     CSignalFlowComponent* GetOutputComponent() const { return m_pOutputComponent; }
-    int GetChannelCount() const { return m_channelCount; }
+    int GetChannelCount() const { return m_channels.GetCount(); }
     CSignalFlowComponentChannel* GetChannel(int index) const;
     CSignalFlowComponentChannel* GetMonoChannel() const { return m_pMonoChannel; }
     bool IsReached() const { return m_reached; }
@@ -63,8 +64,7 @@ private:
 
     const COutputTargetList* m_pTargetList = nullptr;
     CSignalFlowComponent* m_pOutputComponent = nullptr;
-    CSignalFlowComponentChannel* m_pChannels[kMaxChannels] = {};
-    int m_channelCount = 0;
+    vmFixedList<CSignalFlowComponentChannel*, kMaxChannels> m_channels;
     CSignalFlowComponentChannel* m_pMonoChannel = this;
     int m_type;
     std::string m_name;

@@ -3,8 +3,6 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 
-#include <algorithm>
-
 CSignalFlowMgr::CSignalFlowMgr(CAEEnv* pEnv) : m_pEnv(pEnv) {}
 
 CSignalFlowMgr::~CSignalFlowMgr() = default;
@@ -16,37 +14,25 @@ int CSignalFlowMgr::Register(CSignalFlowComponent* pComponent, int type)
         return 0;
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_pEnv->LogF(false, "CSignalFlowMgr::Register(%s)", kTypeNames[type]);
-    CSignalFlowComponent** pList = type == SFC_TYPE_SOURCE ? m_pSources : m_pViaDrains;
-    int& count = type == SFC_TYPE_SOURCE ? m_sourceCount : m_viaDrainCount;
-    const int previous = count;
-    if (count < kMaxComponents)
-        pList[count++] = pComponent;
+    List& list = type == SFC_TYPE_SOURCE ? m_sources : m_viaDrains;
+    const int previous = list.GetCount();
+    list.Add(pComponent);
     return previous;
-}
-
-bool CSignalFlowMgr::Remove(CSignalFlowComponent** pList, int& count, CSignalFlowComponent* pComponent)
-{
-    CSignalFlowComponent** pEnd = std::remove(pList, pList + count, pComponent);
-    const bool removed = pEnd != pList + count;
-    std::fill(pEnd, pList + count, nullptr);
-    count = static_cast<int>(pEnd - pList);
-    return removed;
 }
 
 void CSignalFlowMgr::Unregister(CSignalFlowComponent* pComponent)
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-    const bool wasSource = Remove(m_pSources, m_sourceCount, pComponent);
-    const bool wasViaDrain = Remove(m_pViaDrains, m_viaDrainCount, pComponent);
+    const bool wasSource = m_sources.Remove(pComponent) > 0;
+    const bool wasViaDrain = m_viaDrains.Remove(pComponent) > 0;
     if (!wasSource && !wasViaDrain)
         return;
-    for (CSignalFlowComponent** pList : {m_pSources, m_pViaDrains})
+    for (const List* pList : {&m_sources, &m_viaDrains})
     {
-        const int count = pList == m_pSources ? m_sourceCount : m_viaDrainCount;
-        for (int i = 0; i < count; ++i)
+        for (CSignalFlowComponent* pOther : *pList)
         {
-            if (pList[i]->GetOutputComponent() == pComponent)
-                pList[i]->DisconnectOutput();
+            if (pOther->GetOutputComponent() == pComponent)
+                pOther->DisconnectOutput();
         }
     }
 }
@@ -70,16 +56,16 @@ void CSignalFlowMgr::MarkReachedFrom(CSignalFlowComponent* pSource)
 void CSignalFlowMgr::UpdateActive()
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-    for (int i = 0; i < m_viaDrainCount; ++i)
-        m_pViaDrains[i]->SetReached(false);
+    for (CSignalFlowComponent* pViaDrain : m_viaDrains)
+        pViaDrain->SetReached(false);
     // A source that another source's output leads to is marked as well; it must not stop the next walk.
-    for (int i = 0; i < m_sourceCount; ++i)
-        m_pSources[i]->SetReached(false);
-    for (int i = 0; i < m_sourceCount; ++i)
+    for (CSignalFlowComponent* pSource : m_sources)
+        pSource->SetReached(false);
+    for (CSignalFlowComponent* pSource : m_sources)
     {
-        if (m_pSources[i]->IsActive())
-            MarkReachedFrom(m_pSources[i]);
+        if (pSource->IsActive())
+            MarkReachedFrom(pSource);
     }
-    for (int i = 0; i < m_viaDrainCount; ++i)
-        m_pViaDrains[i]->SetActive(m_pViaDrains[i]->IsReached());
+    for (CSignalFlowComponent* pViaDrain : m_viaDrains)
+        pViaDrain->SetActive(pViaDrain->IsReached());
 }

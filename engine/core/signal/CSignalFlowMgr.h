@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/services/vmFixedList.h"
+
 class CAEEnv;
 class CSignalFlowComponent;
 
@@ -28,16 +30,15 @@ public:
     void Unregister(CSignalFlowComponent* pComponent);
     void UpdateActive();
 
-    int GetSourceCount() const { return m_sourceCount; }
-    int GetViaDrainCount() const { return m_viaDrainCount; }
+    int GetSourceCount() const { return m_sources.GetCount(); }
+    int GetViaDrainCount() const { return m_viaDrains.GetCount(); }
 
 private:
-    static bool Remove(CSignalFlowComponent** pList, int& count, CSignalFlowComponent* pComponent);
+    using List = vmFixedList<CSignalFlowComponent*, kMaxComponents>;
+
     void MarkReachedFrom(CSignalFlowComponent* pSource);
 
-    CSignalFlowComponent* m_pViaDrains[kMaxComponents] = {};
-    int m_viaDrainCount = 0;
-    CSignalFlowComponent* m_pSources[kMaxComponents] = {};
-    int m_sourceCount = 0;
+    List m_viaDrains;
+    List m_sources;
     CAEEnv* m_pEnv;
 };
