@@ -30,33 +30,21 @@ int vmEventSource::RemoveListener(vmEventListener* pListener)
     const int position = FindListener(pListener);
     if (position < 0)
         return -1;
-    const std::size_t removed = static_cast<std::size_t>(position);
     m_entries.erase(m_entries.begin() + position);
-
-    // Every walk in progress indexes the entries; shift its cursor and end so that the entries behind the
-    // removed one are neither skipped nor called twice.
-    for (NotifyWalk* pWalk = m_pWalk; pWalk != nullptr; pWalk = pWalk->pOuter)
-    {
-        if (removed < pWalk->end)
-            --pWalk->end;
-        if (removed < pWalk->next)
-            --pWalk->next;
-    }
+    m_walker.OnRemoved(position);
     return position;
 }
 
 int vmEventSource::Notify(int event, int value, void* sender)
 {
-    NotifyWalk walk{0, m_entries.size(), m_pWalk};
-    m_pWalk = &walk;
     int handled = 0;
-    while (walk.next < walk.end)
-    {
-        const Entry entry = m_entries[walk.next++];
-        const int v = entry.id != -1 ? entry.id : value;
-        if (entry.pListener->OnEvent(event, v, sender) == 1)
-            ++handled;
-    }
-    m_pWalk = walk.pOuter;
+    m_walker.Walk(static_cast<int>(m_entries.size()),
+                  [&](int index)
+                  {
+                      const Entry entry = m_entries[index];
+                      const int v = entry.id != -1 ? entry.id : value;
+                      if (entry.pListener->OnEvent(event, v, sender) == 1)
+                          ++handled;
+                  });
     return handled;
 }

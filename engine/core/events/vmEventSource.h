@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "engine/core/services/vmListWalker.h"
+
 #include <vector>
 
 class vmEventListener;
@@ -46,15 +47,9 @@ private:
         int id;
     };
 
-    // One per Notify in progress (they nest when a handler notifies the same source again); lives on the
-    // notifying call's stack so that RemoveListener can keep its walk in step.
-    struct NotifyWalk
-    {
-        std::size_t next;
-        std::size_t end;
-        NotifyWalk* pOuter;
-    };
-
+    // The list grows as listeners register (one per sample block, so its size follows the voices and
+    // modules built); notifying allocates nothing.
     std::vector<Entry> m_entries;
-    NotifyWalk* m_pWalk = nullptr;
+    // The Notify calls in progress (they nest when a handler notifies the same source again).
+    vmListWalker m_walker;
 };

@@ -309,19 +309,15 @@ void CAEEnv::resume()
 
 void CAEEnv::NotifySuspendResumeListeners(bool resume)
 {
-    const std::vector<CSuspendResumeListener*> listeners = m_suspendResumeListeners;
-    for (CSuspendResumeListener* listener : listeners)
-    {
-        const bool stillRegistered =
-            std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) !=
-            m_suspendResumeListeners.end();
-        if (!stillRegistered)
-            continue;
-        if (resume)
-            listener->Resume();
-        else
-            listener->Suspend();
-    }
+    m_suspendResumeWalker.Walk(static_cast<int>(m_suspendResumeListeners.size()),
+                               [&](int index)
+                               {
+                                   CSuspendResumeListener* listener = m_suspendResumeListeners[index];
+                                   if (resume)
+                                       listener->Resume();
+                                   else
+                                       listener->Suspend();
+                               });
 }
 
 void CAEEnv::setSampleRate(float sampleRate)
@@ -468,9 +464,11 @@ const CConversionTable* CAEEnv::GetConversionTable(int index) const
 
 void CAEEnv::RemoveSuspendResumeListener(CSuspendResumeListener* listener)
 {
-    m_suspendResumeListeners.erase(
-        std::remove(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener),
-        m_suspendResumeListeners.end());
+    const auto found = std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener);
+    if (found == m_suspendResumeListeners.end())
+        return;
+    m_suspendResumeWalker.OnRemoved(static_cast<int>(found - m_suspendResumeListeners.begin()));
+    m_suspendResumeListeners.erase(found);
 }
 
 // ---- Parameters ----------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/services/vmCompiler.h"
 #include "engine/core/services/vmRandomGenerator.h"
+#include "engine/core/services/vmListWalker.h"
 #include "platform/vst/AudioEffectX.h"
 
 #include <wx/thread.h>
@@ -254,4 +255,5 @@ private:
     std::unique_ptr<CModulationSourceStateMgr> m_pModulationSourceStateMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
+    vmListWalker m_suspendResumeWalker;
 };
