@@ -2,6 +2,9 @@
 
 // Curves shared by the filters and the effects. Plain functions of any thread; no state.
 
+// The cutoff curve lives with the core, whose parameters show cutoffs in Hz.
+#include "engine/core/services/vmCutoffCurve.h"
+
 // Soft clipper of the filters' input stage and of the chorus feedback: linear up to |x| = 0.9, a parabola
 // that meets +-1 with zero slope at |x| = 1.1, and +-1 beyond.
 inline float SoftClip(float x)
@@ -16,13 +19,6 @@ inline float SoftClip(float x)
         return x * (5.5f - 2.5f * x) - 2.025f;
     return x * (2.5f * x + 5.5f) + 2.025f;
 }
-
-// The cutoff curve: a normalised position 0..1 to 16..20000 Hz along 16 straight segments that approximate
-// an exponential sweep. Positions outside 0..1 extend the first and last segment (no clamping).
-float NormToFrequency(float x);
-
-// The inverse of NormToFrequency; 0 Hz gives a little below 0 (-0.018962).
-float FrequencyToNorm(float freqHz);
 
 // How much of the filter output is fed back at a saturation setting 0..1: falls from 1.0 at 0 to 0.5 at 1,
 // so that the driven input stage does not make the resonance run away.

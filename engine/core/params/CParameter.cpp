@@ -7,7 +7,7 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/params/CParamOptionList.h"
-#include "engine/voice/vmFilterCurves.h"
+#include "engine/core/services/vmCutoffCurve.h"
 
 #include <algorithm>
 #include <cfloat>
