@@ -3,7 +3,7 @@
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/instance/CPlugInRouting.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/programs/vmFactoryBank.h"

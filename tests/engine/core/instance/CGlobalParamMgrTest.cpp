@@ -5,7 +5,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/programs/CProgramMgr.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"

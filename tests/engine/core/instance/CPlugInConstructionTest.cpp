@@ -2,7 +2,7 @@
 
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/instance/CPlugInRouting.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "support/EngineTestSupport.h"

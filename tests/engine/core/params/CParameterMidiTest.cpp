@@ -7,7 +7,7 @@
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
