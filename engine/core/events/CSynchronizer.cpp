@@ -44,9 +44,10 @@ void CSynchronizer::AddSyncable(CSyncable* pSyncable)
     if (pSyncable == nullptr)
         return;
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-    // A full list drops and counts it.
-    if (m_syncables.Add(pSyncable))
-        pSyncable->m_syncTimes = CSyncable::SyncTimes{};
+    if (m_syncableCount >= kMaxSyncables)
+        return;
+    pSyncable->m_syncTimes = CSyncable::SyncTimes{};
+    m_pSyncables[m_syncableCount++] = pSyncable;
 }
 
 double CSynchronizer::GetEffectiveTempo() const
@@ -77,8 +78,9 @@ void CSynchronizer::UpdateSyncRates()
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     const double tempo = GetEffectiveTempo();
-    for (CSyncable* pSyncable : m_syncables)
+    for (int i = 0; i < m_syncableCount; ++i)
     {
+        CSyncable* pSyncable = m_pSyncables[i];
         const double beats = pSyncable->GetSyncLength();
         const float rate = IsUsableLength(beats) ? static_cast<float>(tempo / (beats * 60.0)) : 0.0f;
         pSyncable->SetSyncRate(std::isfinite(rate) ? rate : 0.0f);
@@ -164,8 +166,9 @@ void CSynchronizer::ScheduleNoteOns(const SongPosition& position)
 {
     // Triggers come at most once a tick; a shorter period could not be delivered anyway.
     const double minPeriod = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
-    for (CSyncable* pSyncable : m_syncables)
+    for (int i = 0; i < m_syncableCount; ++i)
     {
+        CSyncable* pSyncable = m_pSyncables[i];
         CSyncable::SyncTimes& times = pSyncable->m_syncTimes;
         if (times.nextNoteOn > kGridToleranceSamples)
         {
@@ -189,10 +192,10 @@ void CSynchronizer::ScheduleNoteOns(const SongPosition& position)
 CSyncable* CSynchronizer::EarliestSyncable() const
 {
     CSyncable* pEarliest = nullptr;
-    for (CSyncable* pSyncable : m_syncables)
+    for (int i = 0; i < m_syncableCount; ++i)
     {
-        if (pEarliest == nullptr || pSyncable->m_syncTimes.nextEvent < pEarliest->m_syncTimes.nextEvent)
-            pEarliest = pSyncable;
+        if (pEarliest == nullptr || m_pSyncables[i]->m_syncTimes.nextEvent < pEarliest->m_syncTimes.nextEvent)
+            pEarliest = m_pSyncables[i];
     }
     return pEarliest;
 }
@@ -265,9 +268,9 @@ int CSynchronizer::GetPendingEventCount() const
 
 void CSynchronizer::ShiftTimes(int frames)
 {
-    for (CSyncable* pSyncable : m_syncables)
+    for (int i = 0; i < m_syncableCount; ++i)
     {
-        CSyncable::SyncTimes& times = pSyncable->m_syncTimes;
+        CSyncable::SyncTimes& times = m_pSyncables[i]->m_syncTimes;
         for (double* pTime : {&times.nextNoteOn, &times.pendingNoteOff, &times.nextEvent})
         {
             if (*pTime < kNoTime)

@@ -2,7 +2,6 @@
 
 #include "engine/core/events/CSyncable.h"
 #include "engine/core/events/vmEventSource.h"
-#include "engine/core/services/vmFixedList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,7 +61,7 @@ public:
     // The tempo in force: the setting above 59, else the host's (120 until it reports one).
     double GetEffectiveTempo() const;
     double GetSamplesPerBeat() const { return m_samplesPerBeat; }
-    int GetSyncableCount() const { return m_syncables.GetCount(); }
+    int GetSyncableCount() const { return m_syncableCount; }
     int GetPendingEventCount() const;
     // Trigger notes dropped because the ring was full (each with its note-off).
     unsigned GetDroppedTriggers() const { return m_droppedTriggers; }
@@ -107,7 +106,8 @@ private:
     bool m_carriedOver = false;
     double m_samplesToNextBar = -1.0;
     double m_samplesPerBeat = CSyncable::kNoTime;
-    vmFixedList<CSyncable*, kMaxSyncables> m_syncables;
+    CSyncable* m_pSyncables[kMaxSyncables] = {};
+    int m_syncableCount = 0;
     // Last valid values the host reported, and the song position expected at the next block's start.
     double m_hostTempo = 0.0;
     int m_timeSigNumerator = 4;
