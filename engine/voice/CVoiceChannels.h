@@ -7,6 +7,7 @@
 // Threads: channels are created on the host's thread while the plug-in builds its voices; every other call
 // comes from the audio thread, or under the environment's program lock (all-notes-off, re-wiring).
 
+#include "engine/core/services/vmFixedList.h"
 #include "engine/voice/CChannel.h"
 
 class CParameter;
@@ -18,28 +19,15 @@ template <typename T, int N> class vmFixedPtrList
 public:
     static constexpr int kCapacity = N;
 
-    bool Add(T* pItem)
-    {
-        if (pItem == nullptr)
-            return false;
-        if (m_count == N)
-        {
-            ++m_refused;
-            return false;
-        }
-        m_pItems[m_count++] = pItem;
-        return true;
-    }
-    int GetCount() const { return m_count; }
-    int GetRefusedCount() const { return m_refused; }
-    T* Get(int index) const { return index >= 0 && index < m_count ? m_pItems[index] : nullptr; }
-    T* const* begin() const { return m_pItems; }
-    T* const* end() const { return m_pItems + m_count; }
+    bool Add(T* pItem) { return pItem != nullptr && m_items.Add(pItem); }
+    int GetCount() const { return m_items.GetCount(); }
+    int GetRefusedCount() const { return m_items.GetDroppedCount(); }
+    T* Get(int index) const { return index >= 0 && index < m_items.GetCount() ? m_items[index] : nullptr; }
+    T* const* begin() const { return m_items.begin(); }
+    T* const* end() const { return m_items.end(); }
 
 private:
-    T* m_pItems[N] = {};
-    int m_count = 0;
-    int m_refused = 0;
+    vmFixedList<T*, N> m_items;
 };
 
 class CVoiceAdsrChannel;
