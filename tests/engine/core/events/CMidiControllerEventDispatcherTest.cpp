@@ -136,6 +136,45 @@ TEST_F(CMidiControllerEventDispatcherTest, AFullListRefusesOnlyItsOwnExcess)
     EXPECT_EQ(m_log, Log{"n129:ctl 8 0.50000"});
 }
 
+// When one of a full list's listeners leaves, the earliest one it refused takes the free place (at the end,
+// as a refill would order it); later ones still wait.
+TEST_F(CMidiControllerEventDispatcherTest, AListenerLeavingAFullListLetsTheEarliestRefusedOneIn)
+{
+    std::vector<std::unique_ptr<RecordingControllable>> objects;
+    for (int i = 0; i < 130; ++i)
+    {
+        objects.push_back(std::make_unique<RecordingControllable>(m_log, "n" + std::to_string(i)));
+        m_pDispatcher->Register(objects.back().get(), 7);
+    }
+    m_pDispatcher->Unregister(objects[3].get());
+    const CMidiControllableList* pList = m_pDispatcher->GetList(7);
+    ASSERT_EQ(pList->GetCount(), 128);
+    EXPECT_EQ(pList->Get(2), objects[2].get());
+    EXPECT_EQ(pList->Get(3), objects[4].get());
+    EXPECT_EQ(pList->Get(127), objects[128].get());
+    EXPECT_FALSE(pList->Contains(objects[129].get()));
+    EXPECT_FALSE(pList->Contains(objects[3].get()));
+}
+
+// Listeners leave (themselves or others, in the same list) while a value is delivered: the others all hear
+// it once, the ones gone do not.
+TEST_F(CMidiControllerEventDispatcherTest, ListenersLeavingDuringDeliverySkipNoOther)
+{
+    LearningControllable a(m_log, "a"), b(m_log, "b"), c(m_log, "c"), d(m_log, "d"), any(m_log, "any");
+    for (LearningControllable* p : {&a, &b, &c, &d})
+        m_pDispatcher->Register(p, 7);
+    m_pDispatcher->Register(&any, MIDI_CTL_ANY);
+    b.m_onController = [&](int)
+    {
+        m_pDispatcher->Unregister(&b);
+        m_pDispatcher->Unregister(&a);
+        m_pDispatcher->Unregister(&c);
+    };
+    m_pDispatcher->SetControllerValue(7, 0.5f);
+    m_pDispatcher->Tick(kSchedRate10Ms);
+    EXPECT_EQ(m_log, (Log{"a:ctl 7 0.50000", "b:ctl 7 0.50000", "d:ctl 7 0.50000", "any:ctl 7 0.50000"}));
+}
+
 // Program parameters set virtual controllers from the host's threads while the audio thread ticks under
 // the program lock: every value ends up delivered, and the last one is the one heard.
 TEST_F(CMidiControllerEventDispatcherTest, ValuesFromAnotherThreadDoNotRaceTheTick)
