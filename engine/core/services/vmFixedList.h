@@ -43,10 +43,11 @@ public:
     // Takes out the entry at index; the entries behind it keep their order. False for an invalid index.
     bool RemoveAt(int index)
     {
-        if (index < 0 || index >= m_count)
+        // The count never exceeds the capacity; saying so keeps the compiler's bounds analysis quiet.
+        if (index < 0 || index >= m_count || m_count > kCapacity)
             return false;
-        for (int i = index; i + 1 < m_count; ++i)
-            m_items[i] = m_items[i + 1];
+        for (int i = index + 1; i < m_count; ++i)
+            m_items[i - 1] = m_items[i];
         m_items[--m_count] = T();
         m_walker.OnRemoved(index);
         return true;
