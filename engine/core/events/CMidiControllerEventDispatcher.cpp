@@ -75,11 +75,12 @@ void CMidiControllerEventDispatcher::Unregister(CMidiControllable* pObject)
         m_registrations.erase(found);
         const int number = ClampNumber(pObject->GetRegisteredController());
         CMidiControllableList& list = m_pLists[number];
-        const bool wasFull = list.GetCount() >= CMidiControllableList::kCapacity;
+        const bool freesAPlace =
+            list.GetCount() >= CMidiControllableList::kCapacity && list.Contains(pObject);
         list.Remove(pObject);
         // A full list holds the first 128 registrations of its number, so the earliest one it refused now
         // fits at the end, where a refill would put it too.
-        if (wasFull)
+        if (freesAPlace)
         {
             for (CMidiControllable* pWaiting : m_registrations)
             {
