@@ -89,9 +89,15 @@ public:
     template <typename U> bool Contains(const U& value) const { return IndexOf(value) >= 0; }
 
     // Calls fn(value) for every entry listed when the walk began that is still listed when its turn comes.
+    // fn gets a copy: the slot may hold another entry once fn has taken its own out.
     template <typename Fn> void ForEach(Fn&& fn)
     {
-        m_walker.Walk(m_count, [&](int index) { fn(m_items[index]); });
+        m_walker.Walk(m_count,
+                      [&](int index)
+                      {
+                          const T value = m_items[index];
+                          fn(value);
+                      });
     }
 
     int GetCount() const { return m_count; }
