@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the building-block tests: aligned signals, an instance at a chosen rate, and a noise
-// source of our own (independent of the engine's generators).
+// Shared pieces of the building-block tests: aligned signals, an instance at a chosen rate, and noise.
 
 #include "engine/core/services/vmAlignedFloats.h"
+#include "support/EffectTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <cstdint>
@@ -36,14 +36,9 @@ struct Signal
 inline Signal Noise(int n, float amplitude, std::uint32_t seed = 12345)
 {
     Signal s(n);
-    std::uint32_t x = seed;
+    std::uint32_t state = seed;
     for (int i = 0; i < n; ++i)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s[i] = amplitude * (static_cast<float>(x % 20001u) / 10000.0f - 1.0f);
-    }
+        s[i] = amplitude * effecttest::NextNoise(state);
     return s;
 }
 
