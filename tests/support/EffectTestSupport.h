@@ -7,7 +7,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 #include "engine/effects/CEffectMgr.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 #include <algorithm>
 #include <cstdint>
