@@ -4,6 +4,7 @@
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgram.h"
+#include "engine/effects/CEffectMgr.h"
 
 namespace
 {
@@ -69,6 +70,12 @@ bool CEffect::AllNotesOff()
 void CEffect::Suspend()
 {
     Reset();
+}
+
+void CEffect::OnWindowClose(bool closedByUser)
+{
+    if (m_pOwnerSlot != nullptr)
+        m_pOwnerSlot->OnEffectWindowClosed(closedByUser);
 }
 
 void CEffect::SetPanelInfo(const std::string& bitmapName, int linkKind, const std::string& helpPath)

@@ -94,6 +94,9 @@ public:
     void Suspend() override;
     void Resume() override {}
 
+    // The effect's window closed; the owner slot hears of it (closed by the user: its "Window" goes to 0).
+    virtual void OnWindowClose(bool closedByUser);
+
     // The data-file commands of the copy/paste bar (values 1000..1003); 1 when handled.
     int OnEvent(int event, int value, void* sender) override;
 

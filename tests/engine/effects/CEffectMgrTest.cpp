@@ -133,9 +133,9 @@ TEST(CEffectMgr, ClosingAnEffectWindowByHandSetsWindowBackToZero)
 {
     SlotFixture f;
     f.slot->GetWindowParameter()->SetValue(1.0f);
-    f.slot->OnEffectWindowClosed(false);
+    f.slot->GetReverb()->OnWindowClose(false);
     EXPECT_EQ(f.slot->GetWindowParameter()->GetValue(), 1.0f);
-    f.slot->OnEffectWindowClosed(true);
+    f.slot->GetReverb()->OnWindowClose(true);
     EXPECT_EQ(f.slot->GetWindowParameter()->GetValue(), 0.0f);
     EXPECT_EQ(f.slot->GetWindowParameter()->GetStorageClass(), PAR_STORE_GLOBAL);
 }
