@@ -73,6 +73,8 @@ TEST(CEffectMgr, TypesNotBuiltYetPassTheInputThrough)
     for (int type : {CEffectMgr::kTypePhaser, CEffectMgr::kTypeChorus, CEffectMgr::kTypeFilter,
                      CEffectMgr::kTypeFormant})
     {
+        if (f.slot->FindEffect(type) != nullptr)
+            continue; // built in this configuration
         f.SetType(type);
         EXPECT_EQ(f.slot->GetTypeParameter()->GetValue(), static_cast<float>(type)); // the value is kept
         EXPECT_EQ(f.slot->GetCurrentEffect(), nullptr);
