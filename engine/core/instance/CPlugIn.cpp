@@ -8,6 +8,7 @@
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/effects/CEffectMgr.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/vmModulationChoices.h"
@@ -62,7 +63,14 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         voiceModules.randomSources.Add(random.get());
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
-    LogStep("9"); // effect slots
+    for (int i = 0; i < kEffectSlotCount; ++i)
+    {
+        const auto table = static_cast<ERoutingTable>(static_cast<int>(ERoutingTable::Effect1) + i);
+        m_pEffectSlots[i] = new CEffectMgr(this, kFirstEffectSlotId + i, CEffectMgr::kSlotLayout,
+                                           &m_sourceChoices, GetOutputChoices(table));
+        m_pEffectSlots[i]->SetTitle("Effect " + std::to_string(i + 1));
+    }
+    LogStep("9");
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
     LogStep("10");
     FillRoutingTables();
@@ -105,10 +113,12 @@ void CPlugIn::BuildChoiceLists()
 void CPlugIn::FillRoutingTables()
 {
     // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
-    CSignalFlowComponent* const targets[kRoutingTargetCount] = {nullptr, nullptr, nullptr,
-                                                                nullptr, nullptr, m_pOutputBus.get()};
+    CSignalFlowComponent* const targets[kRoutingTargetCount] = {
+        nullptr, nullptr, m_pEffectSlots[0], m_pEffectSlots[1], m_pEffectSlots[2], m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
+    for (int i = 0; i < kEffectSlotCount; ++i)
+        m_pEffectSlots[i]->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Effect1) + i]);
 }
 
 void CPlugIn::LogStep(const char* step)
@@ -207,8 +217,12 @@ void CPlugIn::PassTime(int frames)
 
 void CPlugIn::RenderSubBlock()
 {
+    for (CEffectMgr* slot : m_pEffectSlots)
+        slot->ClearInputBlocks();
     m_pOutputBus->ClearInput();
     m_pPolySynth->ProcessVoices();
-    // The effect slots render here, in slot order, adding into later slots or the output bus.
+    // In slot order: each adds into a later slot or the output bus.
+    for (CEffectMgr* slot : m_pEffectSlots)
+        slot->Process();
     m_pOutputBus->FinishTick();
 }

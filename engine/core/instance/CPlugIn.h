@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class CEffectMgr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -54,6 +55,13 @@ public:
     int GetHeldFrames() const;
 
     CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    // The insert-effect slots 1..3 by index 0..2.
+    static constexpr int kEffectSlotCount = 3;
+    static constexpr int kFirstEffectSlotId = 151;
+    CEffectMgr* GetEffectSlot(int index) const
+    {
+        return index >= 0 && index < kEffectSlotCount ? m_pEffectSlots[index] : nullptr;
+    }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
     // The routing table of a sending module (ERoutingTable order).
@@ -79,6 +87,7 @@ private:
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
+    CEffectMgr* m_pEffectSlots[kEffectSlotCount] = {};
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
 

@@ -5,6 +5,7 @@
 #include "engine/voice/CPolySynth.h"
 
 #include "support/AllocationCounter.h"
+#include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
 #include "support/MidiTestSupport.h"
 
@@ -54,6 +55,36 @@ TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
     {
         plugin->processEvents(events[block % events.size()]);
         plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
+    }
+    EXPECT_EQ(counter.GetCount(), 0);
+}
+
+TEST(CPlugInRealTime, RenderingThroughEchoAndReverbAllocatesNothing)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    plugin->resume();
+    // A source reaches slot 1 (echo), which feeds slot 2 (reverb), which feeds the output bus.
+    effecttest::FeedingSource source(plugin.get(), plugin->GetEffectSlot(0));
+    plugin->GetEffectSlot(0)->GetTypeParameter()->SetValue(static_cast<float>(CEffectMgr::kTypeEcho));
+    plugin->GetEffectSlot(1)->GetTypeParameter()->SetValue(static_cast<float>(CEffectMgr::kTypeReverb));
+    ASSERT_TRUE(plugin->GetEffectSlot(1)->IsOn());
+
+    // Notes, a controller and all notes off (which resets both effects inside the block).
+    miditest::HostEvents notes, allOff;
+    notes.Midi(0, 0x90, 60, 100).Midi(10, 0xB0, 7, 90).Midi(20, 0x80, 60, 0);
+    allOff.Midi(3, 0xB0, 123, 0);
+    vst::VstEvents* const noteEvents = notes.Get();
+    vst::VstEvents* const allOffEvents = allOff.Get();
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    const int blockSizes[] = {1, 64, 441, 4096};
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 200; ++block)
+    {
+        plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
+        plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
     }
     EXPECT_EQ(counter.GetCount(), 0);
 }

@@ -1,0 +1,127 @@
+#include "engine/effects/blocks/vmAllPassFilterPack.h"
+
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/effects/blocks/vmBlockSupport.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+void AllPassStageScalar(float* ring, int length, int& position, float gain, float* x, int frames)
+{
+    int p = position;
+    for (int i = 0; i < frames; ++i)
+    {
+        const float b = ring[p];
+        const float in = x[i];
+        ring[p] = FlushZeroExponent(in + gain * b);
+        x[i] = b - in;
+        if (++p >= length)
+            p = 0;
+    }
+    position = p;
+}
+
+void AllPassStageSse(float* ring, int length, int& position, float gain, float* x, int frames)
+{
+    const __m128 g = _mm_set1_ps(gain);
+    int p = position;
+    for (int i = 0; i < frames; i += 4)
+    {
+        const __m128 b = _mm_load_ps(ring + 4 * p);
+        const __m128 in = _mm_load_ps(x + i);
+        _mm_store_ps(ring + 4 * p, _mm_add_ps(in, _mm_mul_ps(g, b)));
+        _mm_store_ps(x + i, _mm_sub_ps(b, in));
+        if (++p >= length)
+            p = 0;
+    }
+    position = p;
+}
+
+vmAllPassFilterPack::vmAllPassFilterPack(CAEEnv* pEnv, int maxMs)
+    : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv), m_maxMs(std::max(0, maxMs)),
+      m_fourLane(UsesFourLaneLayout(pEnv))
+{
+    for (float& time : m_timeMs)
+        time = static_cast<float>(m_maxMs);
+    Allocate();
+}
+
+vmAllPassFilterPack::~vmAllPassFilterPack() = default;
+
+float vmAllPassFilterPack::UnitsPerMs() const
+{
+    const float rate = m_pEnv->GetSampleRateInfo().GetSampleRate();
+    return m_fourLane ? rate * 0.00025f : rate * 0.001f;
+}
+
+void vmAllPassFilterPack::Allocate()
+{
+    // Ten units of headroom over the longest stage.
+    m_allocated = 10 + static_cast<int>(UnitsPerMs()) * m_maxMs;
+    const int stageFloats = (m_allocated + 1) * Unit();
+    m_pRings = AllocateAlignedFloats(static_cast<std::size_t>(4 * stageFloats));
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        m_pRing[stage] = m_pRings.get() + stage * stageFloats;
+        m_length[stage] = 0;
+    }
+    Clear();
+    const float times[4] = {m_timeMs[0], m_timeMs[1], m_timeMs[2], m_timeMs[3]};
+    SetDelays(times);
+}
+
+void vmAllPassFilterPack::SetFourLane(bool fourLane)
+{
+    if (fourLane == m_fourLane)
+        return;
+    m_fourLane = fourLane;
+    Allocate();
+}
+
+void vmAllPassFilterPack::SetDelays(const float (&ms)[4])
+{
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        m_timeMs[stage] = ms[stage];
+        const float units = UnitsPerMs() * std::max(0.0f, ms[stage]);
+        const int length = units < static_cast<float>(m_allocated) ? static_cast<int>(units) : m_allocated;
+        if (length > m_length[stage])
+            std::fill(m_pRing[stage] + m_length[stage] * Unit(), m_pRing[stage] + length * Unit(), 0.0f);
+        m_length[stage] = length;
+    }
+}
+
+void vmAllPassFilterPack::SetGains(const float (&g)[4])
+{
+    std::copy(g, g + 4, m_gain);
+}
+
+void vmAllPassFilterPack::Clear()
+{
+    std::fill(m_pRings.get(), m_pRings.get() + 4 * (m_allocated + 1) * Unit(), 0.0f);
+    std::fill(m_position, m_position + 4, 0);
+}
+
+void vmAllPassFilterPack::Process(float* output, const float* input, int frames)
+{
+    if (output != input)
+        std::memcpy(output, input, sizeof(float) * static_cast<std::size_t>(frames));
+    // Stage after stage over the whole tick: every stage delays by at least one unit, so this equals the
+    // stages in series sample by sample.
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        if (m_fourLane)
+            AllPassStageSse(m_pRing[stage], m_length[stage], m_position[stage], m_gain[stage], output,
+                            frames);
+        else
+            AllPassStageScalar(m_pRing[stage], m_length[stage], m_position[stage], m_gain[stage], output,
+                               frames);
+    }
+}
+
+void vmAllPassFilterPack::OnSampleRateChanged(const CSampleRateInfo&)
+{
+    Allocate();
+}

@@ -1,0 +1,48 @@
+#include "engine/effects/echo/CEchoe.h"
+
+#include "engine/core/instance/CAEEnv.h"
+
+#include <algorithm>
+
+namespace
+{
+// Spare samples beyond the longest delay.
+constexpr int kRingMargin = 10;
+} // namespace
+
+int CEchoe::RingSize(float maxMs, float samplesPerMs)
+{
+    return static_cast<int>(maxMs * samplesPerMs) + kRingMargin;
+}
+
+CEchoe::CEchoe(CAEEnv* pEnv, float maxMs)
+    : m_pEnv(pEnv), m_buffer(RingSize(maxMs, pEnv->GetSampleRateInfo().GetSamplesPerMs())),
+      m_samplesPerMs(pEnv->GetSampleRateInfo().GetSamplesPerMs()), m_maxMs(maxMs)
+{
+}
+
+void CEchoe::SetDelay(float ms)
+{
+    m_delayMs = ms;
+    const float clamped = std::max(0.0f, std::min(ms, m_maxMs));
+    m_delaySamples = static_cast<int>(m_samplesPerMs * clamped);
+    m_buffer.SetReadOffset(-m_delaySamples);
+}
+
+void CEchoe::Clear()
+{
+    m_buffer.Clear(0);
+    SetDelay(m_delayMs);
+}
+
+bool CEchoe::MatchSampleRate()
+{
+    const float samplesPerMs = m_pEnv->GetSampleRateInfo().GetSamplesPerMs();
+    if (samplesPerMs == m_samplesPerMs)
+        return false;
+    m_samplesPerMs = samplesPerMs;
+    m_buffer.Resize(RingSize(m_maxMs, samplesPerMs));
+    m_buffer.Clear(0);
+    SetDelay(m_delayMs);
+    return true;
+}
