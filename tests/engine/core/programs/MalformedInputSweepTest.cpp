@@ -255,9 +255,9 @@ InstanceFixture& GetInstance()
 }
 
 // Hands the input to the instance as a host or the file commands would; returns whether it changed anything.
-bool Deliver(CPlugIn& plugIn, const Bytes& input, bool isPreset, bool isFile)
+// before is the instance's state as the input finds it (the sweeps restore it after every change).
+bool Deliver(CPlugIn& plugIn, const programtest::BankState& before, const Bytes& input, bool isPreset, bool isFile)
 {
-    const programtest::BankState before = programtest::Snapshot(plugIn);
     if (isFile)
     {
         CProgramFileIO io(plugIn);
@@ -289,6 +289,13 @@ void Restore(CPlugIn& plugIn)
     plugIn.setProgram(4);
 }
 
+// Restores the instance and returns its state, which every delivery of a sweep then starts from.
+programtest::BankState RestoredState(CPlugIn& plugIn)
+{
+    Restore(plugIn);
+    return programtest::Snapshot(plugIn);
+}
+
 struct SweepInput
 {
     const Bytes* bytes;
@@ -303,14 +310,32 @@ std::vector<SweepInput> InstanceInputs()
 }
 } // namespace
 
-TEST(MalformedInputSweepTest, ChunksThroughSetChunkEveryTruncation)
+// Cut lengths for the sweep through a whole instance, where every delivery costs a bank snapshot: every length
+// near the start (file header, chunk marker, first entry) and near the end (the zip's central directory and
+// end record, where a cut archive is told from a whole one), and a stride through the entries between them.
+std::vector<std::size_t> CutLengths(std::size_t size)
+{
+    constexpr std::size_t kEdge = 512;
+    constexpr std::size_t kStride = 61;
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length < size; ++length)
+    {
+        const bool nearEdge = length < kEdge || length + kEdge >= size;
+        if (nearEdge || length % kStride == 0)
+            lengths.push_back(length);
+    }
+    return lengths;
+}
+
+TEST(MalformedInputSweepTest, ChunksThroughSetChunkTruncations)
 {
     CPlugIn& plugIn = *GetInstance().plugIn;
+    const programtest::BankState restored = RestoredState(plugIn);
     for (const SweepInput& input : InstanceInputs())
-        for (std::size_t size = 0; size < input.bytes->size(); ++size)
+        for (std::size_t size : CutLengths(input.bytes->size()))
         {
             const Bytes cut(input.bytes->begin(), input.bytes->begin() + size);
-            if (Deliver(plugIn, cut, input.isPreset, input.isFile))
+            if (Deliver(plugIn, restored, cut, input.isPreset, input.isFile))
                 Restore(plugIn);
         }
 }
@@ -318,13 +343,16 @@ TEST(MalformedInputSweepTest, ChunksThroughSetChunkEveryTruncation)
 TEST(MalformedInputSweepTest, ChunksThroughSetChunkFlipsAndLengthOverwrites)
 {
     CPlugIn& plugIn = *GetInstance().plugIn;
+    const programtest::BankState restored = RestoredState(plugIn);
     std::mt19937 random(1005);
     const std::uint32_t lengths[] = {0, 0xFFFFFFFF, 0x7FFFFFFF};
+    // Each delivery reads and snapshots a whole bank: a few dozen rounds per input here, while the fuzz target
+    // searches the same readers in depth.
     for (const SweepInput& input : InstanceInputs())
-        for (int round = 0; round < 250; ++round)
+        for (int round = 0; round < 60; ++round)
         {
             const Bytes damaged = Damage(*input.bytes, random, round % 2 == 0, lengths);
-            if (Deliver(plugIn, damaged, input.isPreset, input.isFile))
+            if (Deliver(plugIn, restored, damaged, input.isPreset, input.isFile))
                 Restore(plugIn);
         }
 }
