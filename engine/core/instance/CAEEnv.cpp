@@ -228,18 +228,19 @@ void CAEEnv::WriteLogFooter(std::FILE* file)
 
 void CAEEnv::OpenLogFiles()
 {
-    wxCriticalSectionLocker lock(m_logLock);
     m_pLogFile = OpenLogFile("%s_%d_Log.txt");
     if (m_pLogFile != nullptr)
         WriteLogHeader(m_pLogFile);
     m_pVstLogFile = OpenLogFile("%s_%d_Vst.txt");
     if (m_pVstLogFile != nullptr)
         WriteLogHeader(m_pVstLogFile);
+    if (m_pLogFile != nullptr || m_pVstLogFile != nullptr)
+        m_logWriter.Start(m_pLogFile, m_pVstLogFile);
 }
 
 void CAEEnv::CloseLogFiles()
 {
-    wxCriticalSectionLocker lock(m_logLock);
+    m_logWriter.Stop(); // writes what is queued first
     for (std::FILE** file : {&m_pLogFile, &m_pVstLogFile})
     {
         if (*file == nullptr)
@@ -250,24 +251,39 @@ void CAEEnv::CloseLogFiles()
     }
 }
 
+namespace
+{
+thread_local int t_realTimeCallDepth = 0;
+} // namespace
+
+CAEEnv::RealTimeCall::RealTimeCall()
+{
+    ++t_realTimeCallDepth;
+}
+
+CAEEnv::RealTimeCall::~RealTimeCall()
+{
+    --t_realTimeCallDepth;
+}
+
+bool CAEEnv::RealTimeCall::IsActive()
+{
+    return t_realTimeCallDepth > 0;
+}
+
 void CAEEnv::Log(const char* text, bool flush)
 {
-    wxCriticalSectionLocker lock(m_logLock);
-    if (m_pLogFile == nullptr)
-        return;
-    std::fprintf(m_pLogFile, "%s\n", text != nullptr ? text : "");
-    if (flush)
-        std::fflush(m_pLogFile);
+    m_logWriter.Push(text, CLogWriter::kLogFile, flush && !RealTimeCall::IsActive());
 }
 
 void CAEEnv::VstLog(const char* text)
 {
-    Log(text, true);
-    wxCriticalSectionLocker lock(m_logLock);
-    if (m_pVstLogFile == nullptr)
-        return;
-    std::fprintf(m_pVstLogFile, "%s\n", text != nullptr ? text : "");
-    std::fflush(m_pVstLogFile);
+    m_logWriter.Push(text, CLogWriter::kBothFiles, !RealTimeCall::IsActive());
+}
+
+void CAEEnv::FlushLog()
+{
+    m_logWriter.WaitUntilWritten();
 }
 
 void CAEEnv::LogF(bool flush, const char* format, ...)
@@ -303,6 +319,12 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
+    {
+        // Hosts change the rate while the instance is suspended: the rate-dependent tables are rebuilt
+        // here rather than inside the first block, whose time budget they would overrun.
+        wxCriticalSectionLocker lock(m_programLock);
+        ApplyPendingSampleRate();
+    }
     m_pMidi->Resume();
     NotifySuspendResumeListeners(true);
 }
@@ -438,6 +460,7 @@ vst::int32 CAEEnv::canDo(char* text)
 
 vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
 {
+    const RealTimeCall realTime;
     return m_pMidi->ProcessEvents(events);
 }
 
@@ -484,6 +507,7 @@ CParameter* CAEEnv::HostParameter(long long index) const
 
 void CAEEnv::setParameter(vst::int32 index, float value)
 {
+    const RealTimeCall realTime;
     VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
@@ -496,6 +520,7 @@ void CAEEnv::setParameter(vst::int32 index, float value)
 
 float CAEEnv::getParameter(vst::int32 index)
 {
+    const RealTimeCall realTime;
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return 0.0f;

@@ -5,10 +5,12 @@
 //
 // Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
 // the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
-// that must not overlap a block take it too. The log may be written from any thread.
+// that must not overlap a block take it too. The log may be written from any thread: lines go to a queue
+// that a writer thread empties, so no thread that renders or answers the host touches a file.
 
 #include "engine/core/services/CNoteTable.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/core/instance/CLogWriter.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/services/vmCompiler.h"
@@ -149,20 +151,37 @@ public:
     CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
     CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
 
-    // Log (two files per instance in the user data directory; see OpenLogFiles).
+    // Log (two files per instance in the user data directory; see OpenLogFiles). Never waits: the line is
+    // queued for the writer thread. flush asks the writer to start at once (ignored inside a real-time call).
     void Log(const char* text, bool flush = false);
     void VstLog(const char* text);
     void LogF(bool flush, const char* format, ...) VM_PRINTF_FORMAT(3, 4);
     void VstLogF(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
+    // Returns once every line logged before the call is in the files. Not for the audio thread.
+    void FlushLog();
+    unsigned long GetDroppedLogLines() const { return m_logWriter.GetDroppedCount(); }
+
+    // Marks the calling thread as inside a host call that may come on the audio thread (processReplacing,
+    // processEvents, setParameter, getParameter): its log lines then wake no other thread.
+    class RealTimeCall
+    {
+    public:
+        RealTimeCall();
+        ~RealTimeCall();
+        RealTimeCall(const RealTimeCall&) = delete;
+        RealTimeCall& operator=(const RealTimeCall&) = delete;
+        static bool IsActive();
+    };
 
     void AddOutputPin(const char* label, vst::int32 flags);
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
     // Start of an audio block, on the audio thread with the program lock held: events queued since the last
-    // block, then a sample rate the host announced since then.
+    // block, then a sample rate the host announced without suspending the instance.
     void PrepareBlock(int frames);
-    // Applies a sample rate the host announced since the last block. Audio thread, at the start of a block.
+    // Applies a sample rate the host announced: at resume (hosts change the rate while the instance is
+    // suspended), else at the start of the next block. Under the program lock.
     void ApplyPendingSampleRate();
 
     const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
@@ -223,7 +242,7 @@ private:
     std::atomic<bool> m_sampleRatePending{false};
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
-    wxCriticalSection m_logLock;
+    CLogWriter m_logWriter;
     std::string m_pinLabels[kMaxOutputPins];
     vst::int32 m_pinFlags[kMaxOutputPins] = {};
     int m_pinCount = 0;

@@ -165,6 +165,7 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
 {
     if (outputs == nullptr || sampleFrames <= 0)
         return;
+    const RealTimeCall realTime;
     if (IsLoading())
     {
         // Time stands still while a program is applied: the held frames wait for the next block.
