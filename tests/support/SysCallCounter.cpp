@@ -101,44 +101,47 @@ const Real& GetReal()
 [[maybe_unused]] const Real& g_real = GetReal();
 } // namespace
 
+// Exported whatever the build's default visibility, so that the shared libraries' calls reach them too.
+#define VM_INTERPOSE __attribute__((visibility("default")))
+
 extern "C"
 {
-    ssize_t write(int fd, const void* data, size_t size)
+    VM_INTERPOSE ssize_t write(int fd, const void* data, size_t size)
     {
         CountWrite();
         return GetReal().write(fd, data, size);
     }
-    ssize_t writev(int fd, const iovec* vectors, int count)
+    VM_INTERPOSE ssize_t writev(int fd, const iovec* vectors, int count)
     {
         CountWrite();
         return GetReal().writev(fd, vectors, count);
     }
-    ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+    VM_INTERPOSE ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     {
         CountWrite();
         return GetReal().pwrite(fd, data, size, offset);
     }
-    size_t fwrite(const void* data, size_t size, size_t count, FILE* file)
+    VM_INTERPOSE size_t fwrite(const void* data, size_t size, size_t count, FILE* file)
     {
         CountWrite();
         return GetReal().fwrite(data, size, count, file);
     }
-    int fputs(const char* text, FILE* file)
+    VM_INTERPOSE int fputs(const char* text, FILE* file)
     {
         CountWrite();
         return GetReal().fputs(text, file);
     }
-    int fputc(int c, FILE* file)
+    VM_INTERPOSE int fputc(int c, FILE* file)
     {
         CountWrite();
         return GetReal().fputc(c, file);
     }
-    int vfprintf(FILE* file, const char* format, va_list args)
+    VM_INTERPOSE int vfprintf(FILE* file, const char* format, va_list args)
     {
         CountWrite();
         return GetReal().vfprintf(file, format, args);
     }
-    int fprintf(FILE* file, const char* format, ...)
+    VM_INTERPOSE int fprintf(FILE* file, const char* format, ...)
     {
         CountWrite();
         va_list args;
@@ -147,22 +150,22 @@ extern "C"
         va_end(args);
         return written;
     }
-    int fflush(FILE* file)
+    VM_INTERPOSE int fflush(FILE* file)
     {
         CountWrite();
         return GetReal().fflush(file);
     }
-    int pthread_mutex_lock(pthread_mutex_t* mutex)
+    VM_INTERPOSE int pthread_mutex_lock(pthread_mutex_t* mutex)
     {
         CountLock(mutex);
         return GetReal().mutexLock(mutex);
     }
-    int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
+    VM_INTERPOSE int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
     {
         CountLock(lock);
         return GetReal().rdlock(lock);
     }
-    int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
+    VM_INTERPOSE int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
     {
         CountLock(lock);
         return GetReal().wrlock(lock);
