@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -192,6 +193,57 @@ TEST_F(ProgramMgrTest, RefusedChunksLeaveBankAndProgramAlone)
             }
             EXPECT_TRUE(Snapshot(*plugIn) == before) << chunk.size() << " bytes, preset " << isPreset;
         }
+}
+
+// Chunks built to cost: refused before any program is read, or read with a few log lines per program.
+TEST_F(ProgramMgrTest, CraftedChunksAreRefusedOrReadCheaply)
+{
+    const auto makeChunk = [](const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        CZipChunk zip;
+        zip.OpenForWrite();
+        for (const auto& entry : entries)
+            zip.AddEntry(entry.first, entry.second.data(), entry.second.size());
+        Bytes archive;
+        EXPECT_TRUE(zip.Finish(archive));
+        Bytes chunk = CVstChunk::MakeMarker();
+        chunk.insert(chunk.end(), archive.begin(), archive.end());
+        return chunk;
+    };
+    const auto logLines = [this]
+    {
+        const std::string log = enginetest::CurrentLog(*plugIn);
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    const BankState before = Snapshot(*plugIn);
+
+    std::vector<std::pair<std::string, std::string>> tiny;
+    for (int i = 0; i < 5000; ++i)
+        tiny.emplace_back(CZipChunk::MakeEntryName(i % 32, std::to_string(i)), "x");
+    const Bytes bomb = makeChunk({{"00_Bomb.dat", std::string(8 * 1024 * 1024, '\0')}});
+    for (const Bytes& chunk : {makeChunk(tiny), bomb})
+        for (bool isPreset : {false, true})
+        {
+            const auto linesBefore = logLines();
+            SetChunk(*plugIn, chunk, isPreset);
+            EXPECT_TRUE(Snapshot(*plugIn) == before) << chunk.size() << " bytes, preset " << isPreset;
+            EXPECT_LE(logLines() - linesBefore, 12) << chunk.size() << " bytes, preset " << isPreset;
+        }
+
+    // Every program of the bank full of entries for parameters this version does not know.
+    constexpr int kUnknown = 4000;
+    StreamBuilder unknown;
+    unknown.Header("Flood", kUnknown);
+    for (int i = 0; i < kUnknown; ++i)
+        unknown.TagInt(SERID_PARAM_CONT_ID, 999).TagInt(SERID_PARAM_ID, i).FloatRecord(0.0f, 1.0f, 0.5f);
+    std::vector<std::pair<std::string, std::string>> flood;
+    for (int i = 0; i < 32; ++i)
+        flood.emplace_back(CZipChunk::MakeEntryName(i, "Flood"),
+                           std::string(unknown.bytes.begin(), unknown.bytes.end()));
+    const auto linesBefore = logLines();
+    SetChunk(*plugIn, makeChunk(flood), false);
+    EXPECT_EQ(Programs().GetProgramName(31), "Flood");
+    EXPECT_LT(logLines() - linesBefore, 32 * 6 + 30);
 }
 
 TEST_F(ProgramMgrTest, MissingOrDamagedEntriesBecomeDefaults)
