@@ -2,6 +2,8 @@
 // automation arrive allocates nothing once the first block has run, writes no file (logging is on: the log
 // lines go to the writer thread) and takes no lock but the program lock.
 
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/events/vmEventListener.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
@@ -120,4 +122,51 @@ TEST(CPlugInRealTime, PollingEveryParameterWritesNothingFromTheCallingThread)
     EXPECT_EQ(calls.GetLocks(), 0);
     EXPECT_EQ(allocations.GetCount(), 0);
     EXPECT_GE(sum, 0.0f);
+}
+
+namespace
+{
+class RateChangeCounter : public vmEventListener
+{
+public:
+    int OnEvent(int event, int, void*) override
+    {
+        changes += event == kEventSampleRateChanged ? 1 : 0;
+        return 0;
+    }
+    int changes = 0;
+};
+} // namespace
+
+// Hosts change the rate while the instance is suspended: resume rebuilds the tables, so the first block at
+// the new rate rebuilds nothing and allocates nothing. A host that never suspends still gets the rate at the
+// next block.
+TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    RateChangeCounter counter;
+    plugin->GetSampleRateInfo().AddListener(&counter, -1);
+    plugin->resume();
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    plugin->suspend();
+    plugin->setSampleRate(192000.0f);
+    plugin->resume();
+    EXPECT_EQ(counter.changes, 1);
+    EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 192);
+    {
+        testsupport::AllocationCounter allocations;
+        plugin->processReplacing(nullptr, outputs, 512);
+        EXPECT_EQ(allocations.GetCount(), 0);
+    }
+    EXPECT_EQ(counter.changes, 1);
+
+    plugin->setSampleRate(48000.0f);
+    EXPECT_EQ(counter.changes, 1);
+    plugin->processReplacing(nullptr, outputs, 512);
+    EXPECT_EQ(counter.changes, 2);
+    EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 48);
+    plugin->GetSampleRateInfo().RemoveListener(&counter);
 }
