@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -215,6 +216,14 @@ public:
     wxCriticalSection& GetProgramLock() { return m_programLock; }
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
+    // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
+    // the program lock. Set while no block runs.
+    void SetBlockLockHook(std::function<void()> hook) { m_blockLockHook = std::move(hook); }
+    void RunBlockLockHook()
+    {
+        if (m_blockLockHook)
+            m_blockLockHook();
+    }
 
     // Number the next instance created in this process will get.
     static int PeekNextInstanceNumber();
@@ -249,6 +258,7 @@ private:
     int m_instanceNumber = 0;
     wxCriticalSection m_programLock;
     std::atomic<bool> m_loading{false};
+    std::function<void()> m_blockLockHook;
     CSampleRateInfo m_sampleRateInfo;
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;

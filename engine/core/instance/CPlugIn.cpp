@@ -173,7 +173,14 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
         return;
     }
     const vmFloatModeGuard floatMode;
+    RunBlockLockHook();
     wxCriticalSectionLocker lock(GetProgramLock());
+    if (IsLoading())
+    {
+        // A program began to apply between the check above and the lock: its values are half set.
+        WriteSilence(outputs, sampleFrames);
+        return;
+    }
     PrepareBlock(sampleFrames);
 
     int written = CopyToHost(outputs, 0, sampleFrames);
