@@ -182,8 +182,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
     m_pModulationSourceStateMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pModulationSourceStateMgr ok");
-    m_programChunk.clear();
-    m_programChunk.shrink_to_fit();
+    m_programChunks.clear();
+    m_programChunks.shrink_to_fit();
     Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");
     m_pConversionTableMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
@@ -607,9 +607,24 @@ bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* 
 
 vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 {
-    const vst::int32 size = BuildChunk(m_programChunk, isPreset);
+    std::vector<std::uint8_t> chunk;
+    const vst::int32 size = BuildChunk(chunk, isPreset);
+    const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
+    const std::thread::id self = std::this_thread::get_id();
+    auto kept = std::find_if(m_programChunks.begin(), m_programChunks.end(),
+                             [&](const ThreadChunk& entry) { return entry.thread == self; });
+    if (kept == m_programChunks.end())
+    {
+        if (m_programChunks.size() >= kMaxChunkThreads)
+            m_programChunks.pop_back();
+        kept = m_programChunks.insert(m_programChunks.begin(), ThreadChunk{self, {}});
+    }
+    else
+        std::rotate(m_programChunks.begin(), kept, kept + 1);
+    kept = m_programChunks.begin();
+    kept->bytes.swap(chunk); // this thread's previous chunk goes now, no other thread's
     if (data != nullptr)
-        *data = size > 0 ? m_programChunk.data() : nullptr;
+        *data = size > 0 ? kept->bytes.data() : nullptr;
     return size;
 }
 

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CConversionTable;
@@ -264,8 +265,16 @@ private:
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
     std::unique_ptr<CParamContainerMgr> m_pParamContainerMgr;
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
-    // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
-    std::vector<std::uint8_t> m_programChunk;
+    // The last chunk handed to each host thread by getChunk; it stays valid until that thread's next
+    // getChunk (hosts may save from two threads at once). The threads seen last come first; beyond
+    // kMaxChunkThreads the longest unheard-from thread loses its chunk.
+    static constexpr std::size_t kMaxChunkThreads = 8;
+    struct ThreadChunk
+    {
+        std::thread::id thread;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<ThreadChunk> m_programChunks;
     // getChunk from two host threads at once: one must not take the other's marker away mid-call.
     std::mutex m_chunkLock;
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
