@@ -512,7 +512,13 @@ void CAEEnv::setParameter(vst::int32 index, float value)
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return;
-    parameter->SetNormalisedValue(value);
+    {
+        // The parameter's store, its smoothing and its DSP listeners are the audio thread's during a block:
+        // a host thread waits for the block's end (never longer than one block); on the audio thread, between
+        // blocks, the lock is free.
+        wxCriticalSectionLocker lock(m_programLock);
+        parameter->SetNormalisedValue(value);
+    }
     LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
          parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
          static_cast<double>(value), static_cast<double>(parameter->GetValue()));
