@@ -10,7 +10,6 @@
 #include "engine/core/instance/vmUiServices.h"
 
 #include <wx/mstream.h>
-#include <wx/thread.h>
 
 #include <cstdio>
 #include <string>
@@ -176,15 +175,21 @@ void CProgramMgr::ShowIncompatibleWarning(const std::string& name)
 {
     char caption[256];
     std::snprintf(caption, sizeof caption, kIncompatibleCaption, name.c_str());
-    if (!wxThread::IsMain())
-    {
-        // No window may open on this thread (a host's worker): the user finds the warning in the log.
-        m_pEnv->LogF(true, "CProgramMgr: %s %s", caption, kIncompatibleText);
-        return;
-    }
-    m_pEnv->GetUi().ShowMessage(kIncompatibleText, caption,
-                                vmUiServices::kButtonOk | vmUiServices::kIconExclamation |
-                                    vmUiServices::kStayOnTop);
+    // No window opens from here: this runs inside a host call, on whatever thread the host chose (its
+    // toolkit's main thread may be one of its workers). The editor shows the warning when it is open.
+    m_pEnv->LogF(true, "CProgramMgr: %s %s", caption, kIncompatibleText);
+    const std::lock_guard<std::mutex> lock(m_editorWarningLock);
+    m_editorWarning = caption;
+}
+
+bool CProgramMgr::TakeIncompatibleWarning(std::string& caption)
+{
+    const std::lock_guard<std::mutex> lock(m_editorWarningLock);
+    if (m_editorWarning.empty())
+        return false;
+    caption.swap(m_editorWarning);
+    m_editorWarning.clear();
+    return true;
 }
 
 // ---- Programs and archives -----------------------------------------------------------------------------

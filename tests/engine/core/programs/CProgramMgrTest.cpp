@@ -283,7 +283,9 @@ TEST_F(ProgramMgrTest, WindowsNamesKeepTheirBytes)
     EXPECT_EQ(other->GetProgramMgr()->GetProgramName(2), "Caf\xE9");
 }
 
-TEST_F(ProgramMgrTest, IncompatibleProgramWarnsAfterTheLoadingFlagIsClear)
+// The warning never opens a window from inside the host call, on any thread: it is logged, and kept for the
+// editor to show.
+TEST_F(ProgramMgrTest, IncompatibleProgramIsLoggedAndKeptForTheEditor)
 {
     RecordingUi ui(plugIn.get());
     plugIn->SetUiServices(&ui);
@@ -309,21 +311,26 @@ TEST_F(ProgramMgrTest, IncompatibleProgramWarnsAfterTheLoadingFlagIsClear)
     preset = CVstChunk::MakeMarker();
     preset.insert(preset.end(), archive.begin(), archive.end());
 
-    SetChunk(*plugIn, preset, true);
-    EXPECT_EQ(Programs().GetProgramName(0), "Future");
-    ASSERT_EQ(ui.captions.size(), 1u);
-    EXPECT_EQ(ui.captions[0], "Preset Future is incompatible!");
-    EXPECT_FALSE(ui.loadingWhenShown[0]);
-    EXPECT_FALSE(plugIn->IsLoading());
-    EXPECT_NE(enginetest::CurrentLog(*plugIn).find("Param not found: i="), std::string::npos);
-
-    // From a thread that may not open windows the warning is only logged.
-    std::thread worker([&] { SetChunk(*plugIn, preset, true); });
-    worker.join();
-    EXPECT_EQ(ui.captions.size(), 1u);
-    EXPECT_NE(
-        enginetest::CurrentLog(*plugIn).find("CProgramMgr: Preset Future is incompatible! This preset uses"),
-        std::string::npos);
+    for (int round = 0; round < 2; ++round)
+    {
+        // On the thread that loaded the instance, then on a host's worker.
+        std::size_t logged = enginetest::CurrentLog(*plugIn).size();
+        if (round == 0)
+            SetChunk(*plugIn, preset, true);
+        else
+            std::thread([&] { SetChunk(*plugIn, preset, true); }).join();
+        EXPECT_EQ(Programs().GetProgramName(0), "Future");
+        EXPECT_TRUE(ui.captions.empty());
+        EXPECT_FALSE(plugIn->IsLoading());
+        const std::string log = enginetest::CurrentLog(*plugIn).substr(logged);
+        EXPECT_NE(log.find("Param not found: i="), std::string::npos);
+        EXPECT_NE(log.find("CProgramMgr: Preset Future is incompatible! This preset uses"),
+                  std::string::npos);
+        std::string caption;
+        ASSERT_TRUE(Programs().TakeIncompatibleWarning(caption));
+        EXPECT_EQ(caption, "Preset Future is incompatible!");
+        EXPECT_FALSE(Programs().TakeIncompatibleWarning(caption));
+    }
     plugIn->SetUiServices(nullptr);
 }
 
