@@ -99,6 +99,7 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
 
 CAEEnv::~CAEEnv()
 {
+    DeleteEditor(); // an instance without the plug-in's own destructor (CPlugIn deletes it earlier)
     Log("CAEEnv::~CAEEnv()");
     LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
@@ -168,6 +169,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
     m_pParamContainerMgr.reset(); // deletes every module that is a container
     Log("CAEEnv::~CAEEnv() delete m_pParamContainerMgr ok");
+    while (!m_keptUntilModulesGone.empty()) // newest first
+        m_keptUntilModulesGone.pop_back();
     m_pProgramMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
     m_pMidi.reset();
@@ -744,6 +747,21 @@ void CAEEnv::SetEditor(AEffEditor* pEditor)
 {
     setEditor(pEditor);
     VstLogF("-> VST::setEditor(%x)", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pEditor)));
+}
+
+void CAEEnv::KeepUntilModulesAreGone(std::shared_ptr<void> object)
+{
+    if (object != nullptr)
+        m_keptUntilModulesGone.push_back(std::move(object));
+}
+
+void CAEEnv::DeleteEditor()
+{
+    AEffEditor* pEditor = getEditor();
+    if (pEditor == nullptr)
+        return;
+    setEditor(nullptr); // forgotten before it goes, in case its destructor asks for the editor
+    delete pEditor;
 }
 
 bool CAEEnv::IsEditorOpen()

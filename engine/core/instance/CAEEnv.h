@@ -120,6 +120,13 @@ public:
 
     // Calls towards the host, for the editor.
     void SetEditor(AEffEditor* pEditor);
+    // Keeps an object that modules point at but that is no container (the plug-in's keyboard and random
+    // sources) until the container manager has deleted the modules; then it goes, before the other
+    // services. Called at teardown.
+    void KeepUntilModulesAreGone(std::shared_ptr<void> object);
+    // Deletes the editor now: first thing at teardown, while every module and parameter its controls refer
+    // to still exists.
+    void DeleteEditor();
     bool IsEditorOpen();
     void BeginEdit(vst::int32 index);
     void EndEdit(vst::int32 index);
@@ -292,4 +299,5 @@ private:
     std::unique_ptr<CModulationSourceStateMgr> m_pModulationSourceStateMgr;
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
+    std::vector<std::shared_ptr<void>> m_keptUntilModulesGone;
 };

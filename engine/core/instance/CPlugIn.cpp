@@ -79,13 +79,17 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
+    // The editor's controls point at the modules and parameters: it goes before any of them (and before
+    // the global settings are saved, so that what it stores on closing is in them).
+    DeleteEditor();
     SaveGlobalSettings();
-    // The output bus is no container; the containers (the global parameters, the program parameters and
-    // every module) end with the container manager when the environment deletes it.
-    m_pKeyboardSources.reset();
-    m_pOutputBus.reset();
+    // The containers (the global parameters, the program parameters and every module) end with the
+    // container manager when the environment deletes it. The voices and units point at the keyboard and
+    // random sources and send into the output bus, which are no containers: those go right after them.
+    KeepUntilModulesAreGone(std::shared_ptr<CKeyboardModSource>(std::move(m_pKeyboardSources)));
+    KeepUntilModulesAreGone(std::shared_ptr<vmOutputBus>(std::move(m_pOutputBus)));
     for (auto& random : m_pRandomSources)
-        random.reset();
+        KeepUntilModulesAreGone(std::shared_ptr<vmRandomModSource>(std::move(random)));
     Log("CPlugIn::~CPlugIn() ok", true);
 }
 
