@@ -80,6 +80,7 @@ public:
 
 private:
     class Session;
+    class SelectionScope;
     bool SetCurProgramLocked(int index);
     void SetProgramNameLocked(const std::string& name);
     bool ReadPresetLocked(const std::uint8_t* pBytes, long long size);

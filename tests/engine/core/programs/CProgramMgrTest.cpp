@@ -135,6 +135,49 @@ TEST_F(ProgramMgrTest, AnEditDuringTheBankUpdateKeepsTheProgramMarked)
     plugIn.reset(); // before the object its parameter points to
 }
 
+// An edit from another thread while a bank is read: the freshly loaded slot keeps what the bank holds, and
+// the edit is not lost (the program stays marked, so the next update stores it).
+TEST_F(ProgramMgrTest, AnEditDuringABankReadNeitherOverwritesTheNewSlotNorGetsLost)
+{
+    class EditOnAnotherThread : public vmEventListener
+    {
+    public:
+        explicit EditOnAnotherThread(CPlugIn& plugIn) : m_plugIn(plugIn) {}
+        int OnEvent(int event, int, void*) override
+        {
+            if (event == kEventProgramChanging && armed)
+            {
+                armed = false;
+                std::thread([this] { Gain(m_plugIn)->SetValue(3.0f); }).join();
+            }
+            return 0;
+        }
+        bool armed = false;
+
+    private:
+        CPlugIn& m_plugIn;
+    } editor(*plugIn);
+
+    auto source = testsupport::MakePlugIn();
+    source->setProgram(2);
+    Gain(*source)->SetValue(2.0f);
+    const Bytes bank = GetChunk(*source, false);
+    const Bytes fresh = CanonicalProgram(*plugIn, ReadEntry(bank, 2).second);
+
+    plugIn->setProgram(2);
+    Programs().AddListener(&editor, -1);
+    editor.armed = true;
+    SetChunk(*plugIn, bank, false);
+    Programs().RemoveListener(&editor);
+    EXPECT_FALSE(editor.armed);
+
+    EXPECT_EQ(CanonicalProgram(*plugIn, ReadEntry(Programs().GetBankArchive(), 2).second), fresh);
+    EXPECT_TRUE(Programs().IsDirty());
+    // A selection now marks nothing by itself.
+    plugIn->setProgram(3);
+    EXPECT_FALSE(Programs().IsDirty());
+}
+
 TEST_F(ProgramMgrTest, PresetChunkReplacesTheCurrentProgram)
 {
     auto source = testsupport::MakePlugIn();
