@@ -135,15 +135,32 @@ TEST(CPlugInBlock, BlockRunsWithDenormalsFlushedAndRestoresTheHostMode)
     EXPECT_EQ(_mm_getcsr(), hostMode);
 }
 
+namespace
+{
+// An instance that has rendered a first block, with what a silenced block must leave as it was: the ticks
+// run and the frames held for the host.
+struct RunningInstance
+{
+    RunningInstance()
+    {
+        EXPECT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
+        RenderBlock(*plugin, 100, left, right);
+        ticks = probe.m_ticks;
+        held = plugin->GetHeldFrames();
+    }
+
+    std::unique_ptr<CPlugIn> plugin = MakeInstance();
+    TickProbe probe;
+    std::vector<float> left, right;
+    long ticks = 0;
+    int held = 0;
+};
+} // namespace
+
 TEST(CPlugInBlock, WhileLoadingTimeStandsStill)
 {
-    auto plugin = MakeInstance();
-    TickProbe probe;
-    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
-    std::vector<float> left, right;
-    RenderBlock(*plugin, 100, left, right);
-    const long ticks = probe.m_ticks;
-    const int held = plugin->GetHeldFrames();
+    RunningInstance running;
+    auto& [plugin, probe, left, right, ticks, held] = running;
     plugin->SetLoading(true);
     RenderBlock(*plugin, 1000, left, right);
     EXPECT_EQ(left[999], 0.f);
@@ -179,13 +196,8 @@ public:
 TEST(CPlugInBlock, ProgramAppliedBetweenTheLoadingCheckAndTheLockSilencesTheBlock)
 {
     ApplyGate gate; // outlives the instance, which keeps it as a listener
-    auto plugin = MakeInstance();
-    TickProbe probe;
-    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
-    std::vector<float> left, right;
-    RenderBlock(*plugin, 100, left, right);
-    const long ticks = probe.m_ticks;
-    const int held = plugin->GetHeldFrames();
+    RunningInstance running;
+    auto& [plugin, probe, left, right, ticks, held] = running;
 
     CParameter* gain = plugin->GetGlobalParams()->FindParameter(CGlobalParamMgr::kGainId);
     ASSERT_TRUE(gain->AddValueListener(&gate, 0));
