@@ -13,13 +13,18 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build/fuzz --target virmol_fuzz_readers -j "$(nproc)"
 
 corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
+# The target's instance logs (as a real one does) into a scratch data directory.
+data="$(mktemp -d)"
+trap 'rm -rf "$corpus" "$data"' EXIT
 log=build/fuzz/fuzz.log
 # A crashing input is kept as build/fuzz/crash-*; the run's output goes to the log, its end to the console.
-if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+# Inputs up to a little more than a megabyte, so that whole banks with large entries are tried; an input that
+# takes longer than the timeout counts as a failure (a reader that costs too much).
+if ! XDG_DATA_HOME="$data" ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   build/fuzz/tests/fuzz/virmol_fuzz_readers -max_total_time="$seconds" -rss_limit_mb=2048 -seed=1 \
+  -max_len=1100000 -timeout=10 \
   -artifact_prefix=build/fuzz/ "$corpus" tests/fuzz/seeds >"$log" 2>&1; then
   tail -n 60 "$log"
   echo "fuzz: the readers failed, see $log"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Virmol twice and runs the tests of each build through ctest:
+# Builds Virmol three times and runs the tests of each build through ctest:
 #   build/release  optimised, warnings as errors, every test;
-#   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer.
+#   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer;
+#   build/tsan     ThreadSanitizer, the unit test binary only, running the tests where threads meet (host
+#                  calls against the block, the log writer, chunks and programs from several threads).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -12,14 +14,15 @@ jobs="$(nproc)"
 export XDG_DATA_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
-build() { # name, extra cmake arguments...
-  local dir="build/$1"; shift
+build() { # name, target ("all" for everything), extra cmake arguments...
+  local dir="build/$1" target="$2"; shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMOL_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" --target "$target" -j "$jobs"
 }
 
-build release
-build asan -DVIRMOL_SANITIZE=ON
+build release all
+build asan all -DVIRMOL_SANITIZE=ON
+build tsan virmol_unit_tests -DVIRMOL_TSAN=ON
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
@@ -29,4 +32,6 @@ bash scripts/fuzz.sh 30 || status=1
 (cd build/asan && ctest --output-on-failure -j "$jobs") || status=1
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 (cd build/release && ctest --output-on-failure -j "$jobs") || status=1
+(cd build/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp" \
+  ctest --output-on-failure -j "$jobs" -L threads) || status=1
 exit $status

@@ -332,7 +332,9 @@ void CModulationUnit::OnTargetModuleChanged(float value)
         pTargetMgr->FillTargetList(targets);
     else
         targets.Add(0, " --- ", "");
-    // Keeping the selected position sets the target parameter, which moves the unit to its new target.
+    // Keeping the selected position sets the target parameter, which moves the unit to its new target. The
+    // list is swapped under the program lock: other threads read it (display texts, the block's readers).
+    wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
     m_pTargetChoice->SetValueList(targets, true);
 }
 

@@ -7,12 +7,9 @@
 
 namespace
 {
-wxString ApplicationName()
-{
-    if (wxAppConsole::GetInstance() != nullptr && !wxAppConsole::GetInstance()->GetAppName().empty())
-        return wxAppConsole::GetInstance()->GetAppName();
-    return "Virmol";
-}
+// Always the instrument's own folder: inside a host that is itself a wxWidgets program the application
+// object (and its name) is the host's, and the logs and settings would land in the host's folder.
+constexpr const char* kFolderName = "Virmol";
 
 #ifdef __UNIX__
 // The XDG base directory layout. wxWidgets 3.2 still answers ~/.<app> for the user data directory even with
@@ -31,10 +28,12 @@ wxString XdgDataHome()
 std::string GetUserDataDirectory()
 {
 #ifdef __UNIX__
-    const wxString directory = XdgDataHome() + "/" + ApplicationName();
+    const wxString directory = XdgDataHome() + "/" + wxString(kFolderName);
 #else
     const wxString directory =
-        wxAppConsole::GetInstance() != nullptr ? wxStandardPaths::Get().GetUserDataDir() : wxString(wxGetHomeDir() + "/Virmol");
+        (wxAppConsole::GetInstance() != nullptr ? wxStandardPaths::Get().GetUserConfigDir()
+                                                : wxGetHomeDir()) +
+        "/" + kFolderName;
 #endif
     if (!wxFileName::DirExists(directory))
         wxFileName::Mkdir(directory, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-// wxWidgets' user data directory of the running application, in the XDG layout on Linux
-// ($XDG_DATA_HOME/<app name>, else ~/.local/share/<app name>). Created (with its parents) when missing.
-// Without a wxWidgets application object the name "Virmol" is used. Returns an empty string when no
-// directory can be determined.
+// The instrument's own per-user data folder "Virmol", in the XDG layout on Linux ($XDG_DATA_HOME/Virmol,
+// else ~/.local/share/Virmol), whatever the running wxWidgets application is called (a host that is itself
+// a wxWidgets program has its own name). Created (with its parents) when missing. Returns an empty string
+// when no directory can be determined.
 std::string GetUserDataDirectory();

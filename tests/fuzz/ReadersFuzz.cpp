@@ -1,9 +1,9 @@
-// libFuzzer target over every reader of stored data: the chunk marker, the zip archive (located, listed,
-// entries read, updated), fxp and fxb files, data files, blobs and program streams (over an instance's
-// parameters, over one container with every kind of parameter, over a parameter set, and as a preset
-// archive). Besides the sanitizers' checks it aborts when a reader reports success with more bytes than it
-// was given, when an update writes an archive that cannot be read back, or when a program it accepted does
-// not read back after being written again.
+// libFuzzer target over every reader of stored data, with logging on: the chunk marker, the zip archive
+// (located, listed, entries read, updated), fxp and fxb files, data files, blobs and program streams (over an
+// instance's parameters, over one container with every kind of parameter, over a parameter set, and as a
+// preset archive). Besides the sanitizers' checks it aborts when a reader reports success with more bytes
+// than it was given, when an update writes an archive that cannot be read back, or when a program it accepted
+// does not read back after being written again.
 
 #include "engine/core/programs/CDataFile.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
@@ -93,7 +93,7 @@ struct Instance
     Instance()
     {
         CPlugInDescriptor descriptor = MakeVirmolDescriptor();
-        descriptor.m_logging = false;
+        descriptor.m_logging = true; // as a real instance: the readers' log lines are part of their cost
         plugIn = new CPlugIn(&SilentHost, descriptor); // lives as long as the process: nothing saved at exit
         module = new CParamContainer(plugIn, 200, "Fuzz", g_layoutAllParameters);
         auto* wide = new CParameter(module, PAR_STORE_PROGRAM, 0, 1, "Wide", 0.0f);

@@ -3,8 +3,10 @@
 
 #include "tests/plugin/PluginTestSupport.h"
 
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 using virmoltest::PluginTest;
 using virmoltest::ReadFile;
@@ -20,6 +22,20 @@ std::string InstanceLog(const std::filesystem::path& directory)
             return ReadFile(entry.path());
     }
     return "";
+}
+
+// The instance's log once it holds the line: a writer thread writes the log shortly after the call.
+std::string InstanceLogWith(const std::filesystem::path& directory, const std::string& line)
+{
+    std::string log;
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        log = InstanceLog(directory);
+        if (log.find(line) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log;
 }
 } // namespace
 
@@ -82,26 +98,31 @@ TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
     EXPECT_NE(bytes.find("07_Lead.dat"), std::string::npos);
 }
 
-TEST_F(PluginTest, NewSampleRateWaitsForTheNextBlock)
+TEST_F(PluginTest, NewSampleRateIsAppliedAtResumeOrElseAtTheNextBlock)
 {
     auto plugin = CreateInstance();
     ASSERT_NE(plugin, nullptr);
+    // The host changes the rate while the instance is suspended: resume applies it, before any block.
     plugin->Stop();
     plugin->SetSampleRate(48000);
     plugin->Start();
-    plugin->GetString(vst::effGetEffectName); // a host call: the log is flushed
-    std::string log = InstanceLog(DataDirectory());
-    EXPECT_NE(log.find("<- VST::setSampleRate(48000)\n"), std::string::npos);
-    EXPECT_EQ(log.find("CAEEnv::ApplyPendingSampleRate(48000)"), std::string::npos);
+    std::string log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplyPendingSampleRate(48000)\n");
+    const std::size_t resumed = log.rfind("<- VST::resume()\n");
+    const std::size_t applied = log.find("CAEEnv::ApplyPendingSampleRate(48000)\n");
+    ASSERT_NE(applied, std::string::npos);
+    EXPECT_LT(log.find("<- VST::setSampleRate(48000)\n"), resumed);
+    EXPECT_LT(resumed, applied);
 
+    // A host that changes the rate without suspending: the next block applies it.
+    plugin->SetSampleRate(96000);
+    plugin->GetString(vst::effGetEffectName);
+    log = InstanceLogWith(DataDirectory(), "<- VST::getEffectName()");
+    EXPECT_EQ(log.find("CAEEnv::ApplyPendingSampleRate(96000)"), std::string::npos);
     float left[64] = {}, right[64] = {};
     float* outputs[2] = {left, right};
     ASSERT_TRUE(plugin->ProcessBlock(nullptr, outputs, 64));
-    plugin->GetString(vst::effGetEffectName);
-    log = InstanceLog(DataDirectory());
-    const std::size_t applied = log.find("CAEEnv::ApplyPendingSampleRate(48000)\n");
-    ASSERT_NE(applied, std::string::npos);
-    EXPECT_LT(log.find("<- VST::setSampleRate(48000)\n"), applied);
+    log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplyPendingSampleRate(96000)\n");
+    EXPECT_NE(log.find("CAEEnv::ApplyPendingSampleRate(96000)\n"), std::string::npos);
 }
 
 TEST_F(PluginTest, ControllersAndAllNotesOffInsideBlocksDoNotDeadlock)

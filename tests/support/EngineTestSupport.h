@@ -39,10 +39,12 @@ inline std::string LogPath(int instance, const char* kind = "Log")
     return GetUserDataDirectory() + "/Virmol_" + std::to_string(instance) + "_" + kind + ".txt";
 }
 
-// The instance's log as far as it was written (a flushed marker line pushes out what is buffered).
+// The instance's log as far as it was written (the writer thread has written and flushed every line
+// logged so far).
 inline std::string CurrentLog(CAEEnv& env)
 {
     env.Log("-- test reads the log --", true);
+    env.FlushLog();
     return ReadText(LogPath(env.GetInstanceNumber()));
 }
 

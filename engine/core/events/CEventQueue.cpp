@@ -16,27 +16,29 @@ bool CEventQueue::Push(const vst::VstMidiEvent& event)
     return PushUnlocked(event);
 }
 
+// The event is copied out before the read position moves on: from then on a filling thread may reuse it.
 bool CEventQueue::Pop(vst::VstMidiEvent& event)
 {
-    wxCriticalSectionLocker lock(m_lock);
-    const vst::VstMidiEvent* pFront = Front();
-    if (pFront == nullptr)
+    const int read = m_read.load(std::memory_order_relaxed);
+    if (read == m_write.load(std::memory_order_acquire))
         return false;
-    event = *pFront;
-    DropFront();
+    event = m_pEvents[read];
+    m_read.store(Next(read), std::memory_order_release);
     return true;
 }
 
+// The event is in place before the write position publishes it.
 bool CEventQueue::PushUnlocked(const vst::VstMidiEvent& event)
 {
-    const int next = Next(m_write);
-    if (next == m_read)
+    const int write = m_write.load(std::memory_order_relaxed);
+    const int next = Next(write);
+    if (next == m_read.load(std::memory_order_acquire))
     {
         ++m_droppedCount;
         return false;
     }
-    m_pEvents[m_write] = event;
-    m_write = next;
+    m_pEvents[write] = event;
+    m_write.store(next, std::memory_order_release);
     return true;
 }
 

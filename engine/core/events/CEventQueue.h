@@ -4,14 +4,17 @@
 
 #include <wx/thread.h>
 
+#include <atomic>
 #include <memory>
 
 // A ring of 32-byte VST MIDI events. read == write means empty, so a queue of capacity n holds n - 1
 // events. When full, a new event is refused and counted (the events already queued are kept).
 //
-// Two ways of use: Push and Pop take the queue's lock, for a queue that one thread fills and another empties
-// (the editor's notes, GUI thread to audio thread); the Unlocked operations skip it, for a queue that only
-// one thread touches (the listener's event ring on the audio thread). Nothing allocates after construction.
+// Two ways of use: Push and Pop for a queue that other threads fill and one thread empties (the editor's
+// notes, GUI thread to audio thread): Push takes the queue's lock, which only serialises the filling
+// threads, and Pop takes none, so the audio thread never waits; the Unlocked operations for a queue that
+// only one thread touches (the listener's event ring on the audio thread). Nothing allocates after
+// construction.
 class CEventQueue
 {
 public:
@@ -21,8 +24,8 @@ public:
     CEventQueue(const CEventQueue&) = delete;
     CEventQueue& operator=(const CEventQueue&) = delete;
 
-    // Under the lock. Push returns false when the queue is full; Pop copies the oldest event out and
-    // returns false when the queue is empty.
+    // Push returns false when the queue is full; Pop copies the oldest event out and returns false when the
+    // queue is empty.
     bool Push(const vst::VstMidiEvent& event);
     bool Pop(vst::VstMidiEvent& event);
 
@@ -38,8 +41,20 @@ public:
         for (int i = m_read; i != m_write; i = Next(i))
             action(m_pEvents[i]);
     }
+    // The newest queued event for which match(event) holds, or null.
+    template <typename Match> vst::VstMidiEvent* FindNewest(Match match)
+    {
+        for (int i = m_write; i != m_read;)
+        {
+            i = i == 0 ? m_capacity - 1 : i - 1;
+            if (match(m_pEvents[i]))
+                return &m_pEvents[i];
+        }
+        return nullptr;
+    }
 
     int GetCount() const;
+    int GetFreeCount() const { return GetMaxEvents() - GetCount(); }
     bool IsEmpty() const { return m_read == m_write; }
     // The most events the queue holds at once (capacity - 1).
     int GetMaxEvents() const { return m_capacity - 1; }
@@ -51,8 +66,9 @@ private:
 
     const int m_capacity;
     std::unique_ptr<vst::VstMidiEvent[]> m_pEvents;
-    int m_read = 0;
-    int m_write = 0;
-    unsigned m_droppedCount = 0;
+    // Atomic for Push and Pop on two threads; the Unlocked operations use them from one thread.
+    std::atomic<int> m_read{0};
+    std::atomic<int> m_write{0};
+    std::atomic<unsigned> m_droppedCount{0};
     wxCriticalSection m_lock;
 };

@@ -90,8 +90,40 @@ void CMidiEventListener::MoveEditorQueueToRing()
 
 void CMidiEventListener::PushToRing(const vst::VstMidiEvent& event)
 {
+    const int kind = Byte(event.midiData[0]) & 0xF0;
+    const bool noteTraffic =
+        kind == kStatusNoteOn || kind == kStatusNoteOff ||
+        (kind == kStatusController && (Byte(event.midiData[1]) & 0x7F) == kControllerAllNotesOff);
+    if (!noteTraffic && m_ring.GetFreeCount() <= kNoteReserve)
+    {
+        if (CoalesceIntoRing(event))
+            ++m_coalescedEvents;
+        else
+        {
+            ++m_droppedControllerEvents;
+            LogOverflowOnce(m_ringOverflowLogged,
+                            "CMidiEventListener: event ring full, further events dropped");
+        }
+        return;
+    }
     if (!m_ring.PushUnlocked(event))
         LogOverflowOnce(m_ringOverflowLogged, "CMidiEventListener: event ring full, further events dropped");
+}
+
+bool CMidiEventListener::CoalesceIntoRing(const vst::VstMidiEvent& event)
+{
+    const bool pitchBend = (Byte(event.midiData[0]) & 0xF0) == kStatusPitchBend;
+    vst::VstMidiEvent* pQueued = m_ring.FindNewest(
+        [&](const vst::VstMidiEvent& queued)
+        {
+            return queued.midiData[0] == event.midiData[0] &&
+                   (pitchBend || (Byte(queued.midiData[1]) & 0x7F) == (Byte(event.midiData[1]) & 0x7F));
+        });
+    if (pQueued == nullptr)
+        return false;
+    pQueued->midiData[1] = event.midiData[1];
+    pQueued->midiData[2] = event.midiData[2];
+    return true;
 }
 
 void CMidiEventListener::LogOverflowOnce(bool& logged, const char* text)

@@ -22,6 +22,10 @@ class CMidiControllerEventDispatcher;
 // and its own lock. Registration and AllNotesOff take the program lock, so a change from another thread
 // waits for the end of a block.
 //
+// Overload: notes always find room in the ring. Once it is down to kNoteReserve free places, a controller
+// or pitch-bend message takes the place of the newest queued message of the same status and number (its
+// value wins, as the dispatcher would coalesce it anyway), and only one with nothing to join is dropped.
+//
 // Timing: an event is due once the frames delivered in its block reach its deltaFrames. Events still in
 // the ring when the next block starts (a host that sends times at or beyond the block's end) are kept and
 // become due at the start of that block, so no note-off is lost.
@@ -35,6 +39,8 @@ public:
 
     static constexpr int kRingCapacity = 1024;
     static constexpr int kEditorQueueCapacity = 128;
+    // Places of the ring that only notes (and all-notes-off) may take.
+    static constexpr int kNoteReserve = 256;
     // Held notes kept for legato and all-notes-off. One entry per MIDI key (the same key held twice counts
     // twice), so every distinct key that sounds can always be released.
     static constexpr int kMaxHeldNotes = 128;
@@ -76,13 +82,18 @@ public:
     int GetHeldNoteCount() const { return m_heldCount; }
     int GetHeldNote(int index) const { return index >= 0 && index < m_heldCount ? m_heldNotes[index] : 0; }
     int GetPendingEventCount() const { return m_ring.GetCount(); }
-    unsigned GetDroppedHostEvents() const { return m_ring.GetDroppedCount(); }
+    unsigned GetDroppedHostEvents() const { return m_ring.GetDroppedCount() + m_droppedControllerEvents; }
+    // Controller and pitch-bend messages that took the place of an earlier one of the same number.
+    unsigned GetCoalescedEvents() const { return m_coalescedEvents; }
     unsigned GetDroppedEditorNotes() const { return m_editorQueue.GetDroppedCount(); }
 
 private:
     void StartBlock();
     void MoveEditorQueueToRing();
     void PushToRing(const vst::VstMidiEvent& event);
+    // A controller or pitch-bend message joins the newest queued one of its status and number; false when
+    // there is none.
+    bool CoalesceIntoRing(const vst::VstMidiEvent& event);
     void QueueEditorEvent(const vst::VstMidiEvent& event);
     static bool IsDispatchedStatus(const vst::VstEvent& event);
     int NextEventTime();
@@ -99,6 +110,8 @@ private:
     CEventQueue m_editorQueue{kEditorQueueCapacity};
     bool m_eventsMerged = false;
     bool m_ringOverflowLogged = false;
+    unsigned m_coalescedEvents = 0;
+    unsigned m_droppedControllerEvents = 0;
     bool m_editorOverflowLogged = false;
     CAEEnv* m_pEnv;
     CMidiControllableList m_noteListeners;

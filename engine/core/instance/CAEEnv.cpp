@@ -99,6 +99,7 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
 
 CAEEnv::~CAEEnv()
 {
+    DeleteEditor(); // an instance without the plug-in's own destructor (CPlugIn deletes it earlier)
     Log("CAEEnv::~CAEEnv()");
     LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
@@ -168,6 +169,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pCpuDetector ok");
     m_pParamContainerMgr.reset(); // deletes every module that is a container
     Log("CAEEnv::~CAEEnv() delete m_pParamContainerMgr ok");
+    while (!m_keptUntilModulesGone.empty()) // newest first
+        m_keptUntilModulesGone.pop_back();
     m_pProgramMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pProgramMgr ok");
     m_pMidi.reset();
@@ -182,8 +185,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
     m_pModulationSourceStateMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pModulationSourceStateMgr ok");
-    m_programChunk.clear();
-    m_programChunk.shrink_to_fit();
+    m_programChunks.clear();
+    m_programChunks.shrink_to_fit();
     Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");
     m_pConversionTableMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pConversionTableMgr ok");
@@ -228,18 +231,19 @@ void CAEEnv::WriteLogFooter(std::FILE* file)
 
 void CAEEnv::OpenLogFiles()
 {
-    wxCriticalSectionLocker lock(m_logLock);
     m_pLogFile = OpenLogFile("%s_%d_Log.txt");
     if (m_pLogFile != nullptr)
         WriteLogHeader(m_pLogFile);
     m_pVstLogFile = OpenLogFile("%s_%d_Vst.txt");
     if (m_pVstLogFile != nullptr)
         WriteLogHeader(m_pVstLogFile);
+    if (m_pLogFile != nullptr || m_pVstLogFile != nullptr)
+        m_logWriter.Start(m_pLogFile, m_pVstLogFile);
 }
 
 void CAEEnv::CloseLogFiles()
 {
-    wxCriticalSectionLocker lock(m_logLock);
+    m_logWriter.Stop(); // writes what is queued first
     for (std::FILE** file : {&m_pLogFile, &m_pVstLogFile})
     {
         if (*file == nullptr)
@@ -250,24 +254,39 @@ void CAEEnv::CloseLogFiles()
     }
 }
 
+namespace
+{
+thread_local int t_realTimeCallDepth = 0;
+} // namespace
+
+CAEEnv::RealTimeCall::RealTimeCall()
+{
+    ++t_realTimeCallDepth;
+}
+
+CAEEnv::RealTimeCall::~RealTimeCall()
+{
+    --t_realTimeCallDepth;
+}
+
+bool CAEEnv::RealTimeCall::IsActive()
+{
+    return t_realTimeCallDepth > 0;
+}
+
 void CAEEnv::Log(const char* text, bool flush)
 {
-    wxCriticalSectionLocker lock(m_logLock);
-    if (m_pLogFile == nullptr)
-        return;
-    std::fprintf(m_pLogFile, "%s\n", text != nullptr ? text : "");
-    if (flush)
-        std::fflush(m_pLogFile);
+    m_logWriter.Push(text, CLogWriter::kLogFile, flush && !RealTimeCall::IsActive());
 }
 
 void CAEEnv::VstLog(const char* text)
 {
-    Log(text, true);
-    wxCriticalSectionLocker lock(m_logLock);
-    if (m_pVstLogFile == nullptr)
-        return;
-    std::fprintf(m_pVstLogFile, "%s\n", text != nullptr ? text : "");
-    std::fflush(m_pVstLogFile);
+    m_logWriter.Push(text, CLogWriter::kBothFiles, !RealTimeCall::IsActive());
+}
+
+void CAEEnv::FlushLog()
+{
+    m_logWriter.WaitUntilWritten();
 }
 
 void CAEEnv::LogF(bool flush, const char* format, ...)
@@ -303,6 +322,12 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
+    {
+        // Hosts change the rate while the instance is suspended: the rate-dependent tables are rebuilt
+        // here rather than inside the first block, whose time budget they would overrun.
+        wxCriticalSectionLocker lock(m_programLock);
+        ApplyPendingSampleRate();
+    }
     m_pMidi->Resume();
     NotifySuspendResumeListeners(true);
 }
@@ -434,6 +459,7 @@ vst::int32 CAEEnv::canDo(char* text)
 
 vst::int32 CAEEnv::processEvents(vst::VstEvents* events)
 {
+    const RealTimeCall realTime;
     return m_pMidi->ProcessEvents(events);
 }
 
@@ -482,11 +508,18 @@ CParameter* CAEEnv::HostParameter(long long index) const
 
 void CAEEnv::setParameter(vst::int32 index, float value)
 {
+    const RealTimeCall realTime;
     VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return;
-    parameter->SetNormalisedValue(value);
+    {
+        // The parameter's store, its smoothing and its DSP listeners are the audio thread's during a block:
+        // a host thread waits for the block's end (never longer than one block); on the audio thread, between
+        // blocks, the lock is free.
+        wxCriticalSectionLocker lock(m_programLock);
+        parameter->SetNormalisedValue(value);
+    }
     LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
          parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
          static_cast<double>(value), static_cast<double>(parameter->GetValue()));
@@ -494,6 +527,7 @@ void CAEEnv::setParameter(vst::int32 index, float value)
 
 float CAEEnv::getParameter(vst::int32 index)
 {
+    const RealTimeCall realTime;
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return 0.0f;
@@ -580,9 +614,24 @@ bool CAEEnv::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* 
 
 vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 {
-    const vst::int32 size = BuildChunk(m_programChunk, isPreset);
+    std::vector<std::uint8_t> chunk;
+    const vst::int32 size = BuildChunk(chunk, isPreset);
+    const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
+    const std::thread::id self = std::this_thread::get_id();
+    auto kept = std::find_if(m_programChunks.begin(), m_programChunks.end(),
+                             [&](const ThreadChunk& entry) { return entry.thread == self; });
+    if (kept == m_programChunks.end())
+    {
+        if (m_programChunks.size() >= kMaxChunkThreads)
+            m_programChunks.pop_back();
+        kept = m_programChunks.insert(m_programChunks.begin(), ThreadChunk{self, {}});
+    }
+    else
+        std::rotate(m_programChunks.begin(), kept, kept + 1);
+    kept = m_programChunks.begin();
+    kept->bytes.swap(chunk); // this thread's previous chunk goes now, no other thread's
     if (data != nullptr)
-        *data = size > 0 ? m_programChunk.data() : nullptr;
+        *data = size > 0 ? kept->bytes.data() : nullptr;
     return size;
 }
 
@@ -696,6 +745,21 @@ void CAEEnv::SetEditor(AEffEditor* pEditor)
 {
     setEditor(pEditor);
     VstLogF("-> VST::setEditor(%x)", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pEditor)));
+}
+
+void CAEEnv::KeepUntilModulesAreGone(std::shared_ptr<void> object)
+{
+    if (object != nullptr)
+        m_keptUntilModulesGone.push_back(std::move(object));
+}
+
+void CAEEnv::DeleteEditor()
+{
+    AEffEditor* pEditor = getEditor();
+    if (pEditor == nullptr)
+        return;
+    setEditor(nullptr); // forgotten before it goes, in case its destructor asks for the editor
+    delete pEditor;
 }
 
 bool CAEEnv::IsEditorOpen()

@@ -5,10 +5,12 @@
 //
 // Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
 // the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
-// that must not overlap a block take it too. The log may be written from any thread.
+// that must not overlap a block take it too. The log may be written from any thread: lines go to a queue
+// that a writer thread empties, so no thread that renders or answers the host touches a file.
 
 #include "engine/core/services/CNoteTable.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/core/instance/CLogWriter.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/services/vmCompiler.h"
@@ -23,9 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CConversionTable;
@@ -117,6 +121,13 @@ public:
 
     // Calls towards the host, for the editor.
     void SetEditor(AEffEditor* pEditor);
+    // Keeps an object that modules point at but that is no container (the plug-in's keyboard and random
+    // sources) until the container manager has deleted the modules; then it goes, before the other
+    // services. Called at teardown.
+    void KeepUntilModulesAreGone(std::shared_ptr<void> object);
+    // Deletes the editor now: first thing at teardown, while every module and parameter its controls refer
+    // to still exists.
+    void DeleteEditor();
     bool IsEditorOpen();
     void BeginEdit(vst::int32 index);
     void EndEdit(vst::int32 index);
@@ -150,20 +161,37 @@ public:
     CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
     CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
 
-    // Log (two files per instance in the user data directory; see OpenLogFiles).
+    // Log (two files per instance in the user data directory; see OpenLogFiles). Never waits: the line is
+    // queued for the writer thread. flush asks the writer to start at once (ignored inside a real-time call).
     void Log(const char* text, bool flush = false);
     void VstLog(const char* text);
     void LogF(bool flush, const char* format, ...) VM_PRINTF_FORMAT(3, 4);
     void VstLogF(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
+    // Returns once every line logged before the call is in the files. Not for the audio thread.
+    void FlushLog();
+    unsigned long GetDroppedLogLines() const { return m_logWriter.GetDroppedCount(); }
+
+    // Marks the calling thread as inside a host call that may come on the audio thread (processReplacing,
+    // processEvents, setParameter, getParameter): its log lines then wake no other thread.
+    class RealTimeCall
+    {
+    public:
+        RealTimeCall();
+        ~RealTimeCall();
+        RealTimeCall(const RealTimeCall&) = delete;
+        RealTimeCall& operator=(const RealTimeCall&) = delete;
+        static bool IsActive();
+    };
 
     void AddOutputPin(const char* label, vst::int32 flags);
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
     // Start of an audio block, on the audio thread with the program lock held: events queued since the last
-    // block, then a sample rate the host announced since then.
+    // block, then a sample rate the host announced without suspending the instance.
     void PrepareBlock(int frames);
-    // Applies a sample rate the host announced since the last block. Audio thread, at the start of a block.
+    // Applies a sample rate the host announced: at resume (hosts change the rate while the instance is
+    // suspended), else at the start of the next block. Under the program lock.
     void ApplyPendingSampleRate();
 
     const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
@@ -197,6 +225,14 @@ public:
     wxCriticalSection& GetProgramLock() { return m_programLock; }
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
+    // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
+    // the program lock. Set while no block runs.
+    void SetBlockLockHook(std::function<void()> hook) { m_blockLockHook = std::move(hook); }
+    void RunBlockLockHook()
+    {
+        if (m_blockLockHook)
+            m_blockLockHook();
+    }
 
     // Number the next instance created in this process will get.
     static int PeekNextInstanceNumber();
@@ -224,20 +260,29 @@ private:
     std::atomic<bool> m_sampleRatePending{false};
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
-    wxCriticalSection m_logLock;
+    CLogWriter m_logWriter;
     std::string m_pinLabels[kMaxOutputPins];
     vst::int32 m_pinFlags[kMaxOutputPins] = {};
     int m_pinCount = 0;
     int m_instanceNumber = 0;
     wxCriticalSection m_programLock;
     std::atomic<bool> m_loading{false};
+    std::function<void()> m_blockLockHook;
     CSampleRateInfo m_sampleRateInfo;
     std::unique_ptr<vmPrimeNumbers> m_pPrimeNumbers;
     std::unique_ptr<vmCpuDetector> m_pCpuDetector;
     std::unique_ptr<CParamContainerMgr> m_pParamContainerMgr;
     std::unique_ptr<CProgramMgr> m_pProgramMgr;
-    // The last chunk handed to the host by getChunk; it stays valid until the next getChunk.
-    std::vector<std::uint8_t> m_programChunk;
+    // The last chunk handed to each host thread by getChunk; it stays valid until that thread's next
+    // getChunk (hosts may save from two threads at once). The threads seen last come first; beyond
+    // kMaxChunkThreads the longest unheard-from thread loses its chunk.
+    static constexpr std::size_t kMaxChunkThreads = 8;
+    struct ThreadChunk
+    {
+        std::thread::id thread;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<ThreadChunk> m_programChunks;
     // getChunk from two host threads at once: one must not take the other's marker away mid-call.
     std::mutex m_chunkLock;
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
@@ -256,4 +301,5 @@ private:
     vmRandomGenerator m_random;
     std::vector<CSuspendResumeListener*> m_suspendResumeListeners;
     vmListWalker m_suspendResumeWalker;
+    std::vector<std::shared_ptr<void>> m_keptUntilModulesGone;
 };

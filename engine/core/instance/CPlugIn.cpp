@@ -87,13 +87,17 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
+    // The editor's controls point at the modules and parameters: it goes before any of them (and before
+    // the global settings are saved, so that what it stores on closing is in them).
+    DeleteEditor();
     SaveGlobalSettings();
-    // The output bus is no container; the containers (the global parameters, the program parameters and
-    // every module) end with the container manager when the environment deletes it.
-    m_pKeyboardSources.reset();
-    m_pOutputBus.reset();
+    // The containers (the global parameters, the program parameters and every module) end with the
+    // container manager when the environment deletes it. The voices and units point at the keyboard and
+    // random sources and send into the output bus, which are no containers: those go right after them.
+    KeepUntilModulesAreGone(std::shared_ptr<CKeyboardModSource>(std::move(m_pKeyboardSources)));
+    KeepUntilModulesAreGone(std::shared_ptr<vmOutputBus>(std::move(m_pOutputBus)));
     for (auto& random : m_pRandomSources)
-        random.reset();
+        KeepUntilModulesAreGone(std::shared_ptr<vmRandomModSource>(std::move(random)));
     Log("CPlugIn::~CPlugIn() ok", true);
 }
 
@@ -175,6 +179,7 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
 {
     if (outputs == nullptr || sampleFrames <= 0)
         return;
+    const RealTimeCall realTime;
     if (IsLoading())
     {
         // Time stands still while a program is applied: the held frames wait for the next block.
@@ -182,7 +187,14 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
         return;
     }
     const vmFloatModeGuard floatMode;
+    RunBlockLockHook();
     wxCriticalSectionLocker lock(GetProgramLock());
+    if (IsLoading())
+    {
+        // A program began to apply between the check above and the lock: its values are half set.
+        WriteSilence(outputs, sampleFrames);
+        return;
+    }
     PrepareBlock(sampleFrames);
 
     int written = CopyToHost(outputs, 0, sampleFrames);

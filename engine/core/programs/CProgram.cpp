@@ -198,6 +198,8 @@ bool CProgram::ReadEntryKey(CProgramStreamReader& in, int entry, CProgramValue*&
     const unsigned id = static_cast<unsigned>(containerId);
     const auto logNotFound = [&](const char* source)
     {
+        if (!IsFirstNotFound())
+            return;
         m_pEnv->LogF(
             false, "CProgram::ReadFromStream(%s, %s) Param not found: i=%d, paramId=%d, contId=%d, %d, %d",
             m_name.c_str(), source, entry, parameterId, (id >> 16) & 0xFF, (id >> 8) & 0xFF, id & 0xFF);
@@ -222,18 +224,28 @@ bool CProgram::ReadEntryKey(CProgramStreamReader& in, int entry, CProgramValue*&
     else
     {
         const CParameter* parameter = m_pSet->FindParameter(group, parameterId);
-        if (parameter == nullptr)
+        if (parameter != nullptr)
+            record = RecordOf(parameter, m_pSet->IndexOf(parameter));
+        else if (IsFirstNotFound())
             m_pEnv->LogF(false,
                          "CProgram::ReadFromStream(%s, m_pParameterSet) Param not found: i=%d, groupId='%s', "
                          "paramId=%d",
                          m_name.c_str(), entry, group.c_str(), parameterId);
-        else
-            record = RecordOf(parameter, m_pSet->IndexOf(parameter));
     }
     return true;
 }
 
 bool CProgram::ReadFromStream(wxInputStream& stream)
+{
+    m_notFoundCount = 0;
+    const bool read = ReadStreamEntries(stream);
+    if (m_notFoundCount > 1)
+        m_pEnv->LogF(false, "CProgram::ReadFromStream(%s) Param not found: %d more entries", m_name.c_str(),
+                     m_notFoundCount - 1);
+    return read;
+}
+
+bool CProgram::ReadStreamEntries(wxInputStream& stream)
 {
     for (auto& value : m_values)
         value->Reset();

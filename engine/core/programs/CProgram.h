@@ -114,6 +114,10 @@ private:
     CProgramValue* RecordOf(const CParameter* pParameter, int index) const;
     // Logs the mandatory tag an entry lacks; false.
     bool MissingTag(const char* tag) const;
+    bool ReadStreamEntries(wxInputStream& stream);
+    // The first entry of an unknown parameter is logged in full; the others of the same reading only count,
+    // so a crafted stream of thousands of them writes two lines.
+    bool IsFirstNotFound() { return m_notFoundCount++ == 0; }
 
     int m_storageClass;
     int m_style;
@@ -124,6 +128,7 @@ private:
     std::vector<std::unique_ptr<CProgramValue>> m_values;
     bool m_parametersMissing = false;
     bool m_valuesRejected = false;
+    int m_notFoundCount = 0;
     CParamContainerMgr* m_pMgr = nullptr;
     CParamContainer* m_pContainer = nullptr;
     CParameterSet* m_pSet = nullptr;

@@ -10,7 +10,6 @@
 #include "engine/core/instance/vmUiServices.h"
 
 #include <wx/mstream.h>
-#include <wx/thread.h>
 
 #include <cstdio>
 #include <string>
@@ -44,6 +43,22 @@ public:
 
 private:
     CProgramMgr& m_mgr;
+};
+
+namespace
+{
+thread_local int t_selectionDepth = 0;
+} // namespace
+
+// Marks the calling thread as selecting a program.
+class CProgramMgr::SelectionScope
+{
+public:
+    SelectionScope() { ++t_selectionDepth; }
+    ~SelectionScope() { --t_selectionDepth; }
+    SelectionScope(const SelectionScope&) = delete;
+    SelectionScope& operator=(const SelectionScope&) = delete;
+    static bool IsActive() { return t_selectionDepth > 0; }
 };
 
 namespace
@@ -96,13 +111,19 @@ bool CProgramMgr::SetCurProgramLocked(int index)
         if (!m_reload)
             return true;
     }
+    // After a bank was read the current slot is reloaded from it: the live values are those of the program
+    // it replaced and must not be stored over the fresh slot.
+    const bool reloading = index == m_curIndex;
     m_reload = false;
     m_pEnv->LogF(false, "CProgramMgr::SetCurProgram(%d) 1", index);
     const bool selected = index >= 0 && index < m_programCount;
     if (selected)
     {
+        const SelectionScope selecting;
+        const unsigned editsBefore = m_editCount.load();
         Notify(kEventProgramChanging, m_curIndex, nullptr);
-        UpdateBankArchiveLocked();
+        if (!reloading)
+            UpdateBankArchiveLocked();
         m_reload = false; // a default bank built just now holds the program about to be loaded
         std::unique_ptr<CProgram> program = LoadProgram(index, m_archive.data(), m_archive.size());
         if (program == nullptr)
@@ -113,6 +134,10 @@ bool CProgramMgr::SetCurProgramLocked(int index)
         ApplyProgram(*m_pCurrent);
         Notify(kEventProgramChanged, index, nullptr);
         SetDirty(false);
+        // An edit on another thread meanwhile is not lost: the program stays marked and the next update
+        // stores it.
+        if (m_editCount.load() != editsBefore)
+            SetDirty(true);
     }
     m_pEnv->LogF(false, "CProgramMgr::SetCurProgram(%d) ok", index);
     return selected;
@@ -147,8 +172,9 @@ void CProgramMgr::SetProgramNameLocked(const std::string& name)
 
 void CProgramMgr::SetDirty(bool dirty)
 {
-    // Counted before the mark is set: an update that clears the mark afterwards sees the count move.
-    if (dirty)
+    // Counted before the mark is set: an update that clears the mark afterwards sees the count move. The
+    // marks a program selection makes itself (renaming, applying) are no edits.
+    if (dirty && !SelectionScope::IsActive())
         ++m_editCount;
     if (m_dirty.exchange(dirty) != dirty)
         m_pEnv->LogF(false, "CProgramMgr::SetDirty(%d)", dirty ? 1 : 0);
@@ -176,15 +202,21 @@ void CProgramMgr::ShowIncompatibleWarning(const std::string& name)
 {
     char caption[256];
     std::snprintf(caption, sizeof caption, kIncompatibleCaption, name.c_str());
-    if (!wxThread::IsMain())
-    {
-        // No window may open on this thread (a host's worker): the user finds the warning in the log.
-        m_pEnv->LogF(true, "CProgramMgr: %s %s", caption, kIncompatibleText);
-        return;
-    }
-    m_pEnv->GetUi().ShowMessage(kIncompatibleText, caption,
-                                vmUiServices::kButtonOk | vmUiServices::kIconExclamation |
-                                    vmUiServices::kStayOnTop);
+    // No window opens from here: this runs inside a host call, on whatever thread the host chose (its
+    // toolkit's main thread may be one of its workers). The editor shows the warning when it is open.
+    m_pEnv->LogF(true, "CProgramMgr: %s %s", caption, kIncompatibleText);
+    const std::lock_guard<std::mutex> lock(m_editorWarningLock);
+    m_editorWarning = caption;
+}
+
+bool CProgramMgr::TakeIncompatibleWarning(std::string& caption)
+{
+    const std::lock_guard<std::mutex> lock(m_editorWarningLock);
+    if (m_editorWarning.empty())
+        return false;
+    caption.swap(m_editorWarning);
+    m_editorWarning.clear();
+    return true;
 }
 
 // ---- Programs and archives -----------------------------------------------------------------------------

@@ -12,8 +12,9 @@
 // Owned by the environment. Host and GUI threads may call at the same time (host chunk calls, editor program
 // changes): every operation runs under the manager's own lock. SetDirty also comes from the audio thread
 // (parameters moved by MIDI controllers); it takes no lock and only logs when the mark changes. The warning
-// about an incompatible program is shown after the loading flag is clear and the lock is released, and only
-// on the GUI thread (elsewhere it is logged).
+// about an incompatible program is logged after the loading flag is clear and the lock is released; no
+// window opens from inside a host call, the editor fetches the warning (TakeIncompatibleWarning) and shows
+// it while it is open.
 
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/events/vmEventSource.h"
@@ -64,6 +65,10 @@ public:
     void SetChunkHeader(const std::uint8_t* pBytes, int size);
     std::vector<std::uint8_t> GetChunkHeader() const;
 
+    // The caption of the last incompatible-program warning not yet shown (kIncompatibleText is its text);
+    // false when there is none. For the editor, on the GUI thread.
+    bool TakeIncompatibleWarning(std::string& caption);
+
     // Writes the current program's edits into the bank archive.
     void UpdateBankArchiveFromCurrentProgram();
     // The bank archive as it stands (after UpdateBankArchiveFromCurrentProgram when edits must be in it).
@@ -75,6 +80,7 @@ public:
 
 private:
     class Session;
+    class SelectionScope;
     bool SetCurProgramLocked(int index);
     void SetProgramNameLocked(const std::string& name);
     bool ReadPresetLocked(const std::uint8_t* pBytes, long long size);
@@ -107,4 +113,6 @@ private:
     int m_sessionDepth = 0;
     bool m_warningPending = false;
     std::string m_warningName;
+    std::mutex m_editorWarningLock;
+    std::string m_editorWarning;
 };

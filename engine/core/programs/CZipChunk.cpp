@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -67,18 +68,18 @@ bool Matches(const std::string& pattern, const wxZipEntry& entry)
 }
 } // namespace
 
+// The archive's stream and its directory, read once.
 struct CZipChunk::Reader
 {
     Reader(const unsigned char* bytes, std::size_t size) : memory(bytes, size), zip(memory, wxConvISO8859_1)
     {
     }
 
-    std::unique_ptr<wxZipEntry> Next() { return std::unique_ptr<wxZipEntry>(zip.GetNextEntry()); }
-    // After Next() returned null: true when the directory ended normally rather than in damage.
-    bool ReachedEnd() const { return zip.GetLastError() == wxSTREAM_EOF; }
-
     wxMemoryInputStream memory;
     wxZipInputStream zip;
+    std::vector<std::unique_ptr<wxZipEntry>> entries;
+    // The directory ended normally rather than in damage.
+    bool complete = false;
 };
 
 CZipChunk::CZipChunk(CAEEnv* env) : m_pEnv(env) {}
@@ -145,8 +146,7 @@ bool CZipChunk::LocateArchive(const unsigned char* data, std::size_t size, std::
 
 bool CZipChunk::OpenForRead(const void* bytes, std::size_t size)
 {
-    m_pArchive = nullptr;
-    m_archiveSize = 0;
+    m_pReader.reset();
     std::size_t start = 0;
     std::size_t length = 0;
     if (!LocateArchive(static_cast<const unsigned char*>(bytes), size, start, length))
@@ -154,20 +154,46 @@ bool CZipChunk::OpenForRead(const void* bytes, std::size_t size)
         Log("CZipChunk::OpenForRead() no archive in %zu bytes", size);
         return false;
     }
-    m_pArchive = static_cast<const unsigned char*>(bytes) + start;
-    m_archiveSize = length;
+    m_pReader = std::make_unique<Reader>(static_cast<const unsigned char*>(bytes) + start, length);
+    if (ReadDirectory())
+        return true;
+    m_pReader.reset();
+    return false;
+}
+
+bool CZipChunk::ReadDirectory()
+{
+    wxLogNull quiet;
+    std::int64_t total = 0;
+    for (std::unique_ptr<wxZipEntry> entry(m_pReader->zip.GetNextEntry()); entry;
+         entry.reset(m_pReader->zip.GetNextEntry()))
+    {
+        if (m_pReader->entries.size() == kMaxEntries)
+        {
+            Log("CZipChunk::OpenForRead() refused: more than %zu entries", kMaxEntries);
+            return false;
+        }
+        const std::int64_t size = entry->GetSize();
+        if (size > kMaxEntrySize)
+        {
+            Log("CZipChunk::OpenForRead() refused: '%s' declares %lld bytes", EntryName(*entry).c_str(),
+                static_cast<long long>(size));
+            return false;
+        }
+        total += std::max<std::int64_t>(size, 0);
+        if (total > kMaxTotalSize)
+        {
+            Log("CZipChunk::OpenForRead() refused: the entries declare more than %lld bytes",
+                static_cast<long long>(kMaxTotalSize));
+            return false;
+        }
+        m_pReader->entries.push_back(std::move(entry));
+    }
+    m_pReader->complete = m_pReader->zip.GetLastError() == wxSTREAM_EOF;
     return true;
 }
 
-std::unique_ptr<CZipChunk::Reader> CZipChunk::OpenReader()
-{
-    if (m_pArchive == nullptr)
-        return nullptr;
-    return std::make_unique<Reader>(m_pArchive, m_archiveSize);
-}
-
-bool CZipChunk::ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
-                                 std::vector<unsigned char>& content)
+bool CZipChunk::ReadEntryContent(wxZipEntry& entry, std::vector<unsigned char>& content)
 {
     content.clear();
     const wxFileOffset size = entry.GetSize();
@@ -177,11 +203,12 @@ bool CZipChunk::ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
             static_cast<long long>(size));
         return false;
     }
+    wxZipInputStream& zip = m_pReader->zip;
     CStreamReader reader(zip);
     unsigned char beyond = 0;
     // Reading past the declared size makes the zip stream compare size and checksum with what it inflated.
-    const bool whole = reader.ReadBlock(size, content) && zip.Read(&beyond, 1).LastRead() == 0 &&
-                       zip.GetLastError() == wxSTREAM_EOF;
+    const bool whole = zip.OpenEntry(entry) && reader.ReadBlock(size, content) &&
+                       zip.Read(&beyond, 1).LastRead() == 0 && zip.GetLastError() == wxSTREAM_EOF;
     if (!whole)
     {
         Log("CZipChunk::ReadEntry() '%s' is damaged", EntryName(entry).c_str());
@@ -194,30 +221,27 @@ bool CZipChunk::ReadEntry(const std::string& pattern, std::vector<unsigned char>
 {
     wxLogNull quiet;
     content.clear();
-    std::unique_ptr<Reader> reader = OpenReader();
-    if (!reader)
+    if (!m_pReader)
         return false;
-    for (std::unique_ptr<wxZipEntry> entry = reader->Next(); entry; entry = reader->Next())
+    for (const std::unique_ptr<wxZipEntry>& entry : m_pReader->entries)
     {
         if (!Matches(pattern, *entry))
             continue;
         if (name != nullptr)
             *name = EntryName(*entry);
-        return ReadCurrentEntry(reader->zip, *entry, content);
+        return ReadEntryContent(*entry, content);
     }
     return false;
 }
 
 bool CZipChunk::ListEntries(std::vector<std::string>& names)
 {
-    wxLogNull quiet;
     names.clear();
-    std::unique_ptr<Reader> reader = OpenReader();
-    if (!reader)
+    if (!m_pReader)
         return false;
-    for (std::unique_ptr<wxZipEntry> entry = reader->Next(); entry; entry = reader->Next())
+    for (const std::unique_ptr<wxZipEntry>& entry : m_pReader->entries)
         names.push_back(EntryName(*entry));
-    return reader->ReachedEnd();
+    return m_pReader->complete;
 }
 
 bool CZipChunk::OpenForWrite()
@@ -235,16 +259,15 @@ bool CZipChunk::OpenForUpdate(const void* bytes, std::size_t size, const std::st
     CloseWriter();
     if (!OpenForRead(bytes, size))
         return false;
-    std::unique_ptr<Reader> reader = OpenReader();
     OpenForWrite();
-    m_pZipOut->CopyArchiveMetaData(reader->zip);
+    m_pZipOut->CopyArchiveMetaData(m_pReader->zip);
     std::vector<unsigned char> content;
-    for (std::unique_ptr<wxZipEntry> entry = reader->Next(); entry; entry = reader->Next())
+    for (const std::unique_ptr<wxZipEntry>& entry : m_pReader->entries)
     {
         if (Matches(pattern, *entry))
             continue;
         const std::string name = EntryName(*entry);
-        if (!IsWritableName(name) || !ReadCurrentEntry(reader->zip, *entry, content))
+        if (!IsWritableName(name) || !ReadEntryContent(*entry, content))
         {
             Log("CZipChunk::OpenForUpdate() '%s' left out", name.c_str());
             continue;
@@ -252,10 +275,10 @@ bool CZipChunk::OpenForUpdate(const void* bytes, std::size_t size, const std::st
         // The entry was read whole, so its raw bytes are sound; copying them keeps them as they are. A name
         // marked UTF-8 would be re-encoded by the copy, so such an entry is written anew under its bytes.
         if (IsMarkedUtf8(*entry) ? !AddEntry(name, content.data(), content.size())
-                                 : !m_pZipOut->CopyEntry(entry.release(), reader->zip))
+                                 : !m_pZipOut->CopyEntry(entry->Clone(), m_pReader->zip))
             m_writeOk = false;
     }
-    if (!reader->ReachedEnd() || !m_writeOk)
+    if (!m_pReader->complete || !m_writeOk)
     {
         Log("CZipChunk::OpenForUpdate() archive directory unreadable");
         CloseWriter();

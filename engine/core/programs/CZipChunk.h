@@ -8,8 +8,11 @@
 //   are ignored;
 // - entry names keep their bytes: Windows wrote program names in its 8-bit code page and a name with a byte
 //   such as 0xE9 must come back unchanged and still be found by its index;
-// - an entry whose inflated size is beyond kMaxEntrySize is refused before anything is allocated, and an
-//   entry is only handed out when its size and checksum agree with what was really inflated;
+// - the directory is read once, when the archive is opened, and an archive that could cost more than a
+//   real bank ever needs is refused there, before any entry is inflated: more than kMaxEntries entries, an
+//   entry that declares more than kMaxEntrySize bytes, or entries that declare more than kMaxTotalSize in
+//   all. An entry is only handed out when its size and checksum agree with what was really inflated, so
+//   none inflates beyond what it declared;
 // - wxWidgets' log is silenced while reading (inside a host its errors would pop up windows).
 //
 // The archive bytes given to OpenForRead and OpenForUpdate belong to the caller and must stay valid until
@@ -31,8 +34,11 @@ class CAEEnv;
 class CZipChunk
 {
 public:
-    // A program stream takes a few kilobytes; this leaves room for generous module data.
-    static constexpr std::int64_t kMaxEntrySize = 16 * 1024 * 1024;
+    // A program stream takes a few kilobytes; these leave room for generous module data and for banks far
+    // larger than ours, while a crafted archive stays cheap to refuse.
+    static constexpr std::int64_t kMaxEntrySize = 1024 * 1024;
+    static constexpr std::int64_t kMaxTotalSize = 32 * 1024 * 1024;
+    static constexpr std::size_t kMaxEntries = 1024;
 
     // env receives the log lines; it may be null.
     explicit CZipChunk(CAEEnv* env = nullptr);
@@ -43,7 +49,8 @@ public:
     static std::string MakeEntryName(int index, const std::string& programName);
     static std::string MakeEntryPattern(int index);
 
-    // Finds the archive inside the bytes; false when there is none.
+    // Finds the archive inside the bytes and reads its directory; false when there is none or it is refused
+    // (see above).
     bool OpenForRead(const void* bytes, std::size_t size);
     // Content of the first entry whose name matches the wildcard pattern. False when no entry matches or
     // the first match is damaged or too large; content is empty then.
@@ -71,15 +78,15 @@ public:
 
 private:
     struct Reader;
-    std::unique_ptr<Reader> OpenReader();
-    bool ReadCurrentEntry(wxZipInputStream& zip, const wxZipEntry& entry,
-                          std::vector<unsigned char>& content);
+    // Reads the directory of the located archive into m_pReader; false when it is refused.
+    bool ReadDirectory();
+    // Opens the entry and reads it whole.
+    bool ReadEntryContent(wxZipEntry& entry, std::vector<unsigned char>& content);
     void CloseWriter();
     void Log(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
 
     CAEEnv* m_pEnv;
-    const unsigned char* m_pArchive = nullptr;
-    std::size_t m_archiveSize = 0;
+    std::unique_ptr<Reader> m_pReader;
     std::unique_ptr<wxMemoryOutputStream> m_pMemOut;
     std::unique_ptr<wxZipOutputStream> m_pZipOut;
     bool m_writeOk = false;

@@ -5,7 +5,9 @@
 
 #include "ModulationMatrixFixture.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,24 @@ TEST_F(CModulationUnitTest, TargetListFollowsTheModule)
     Set(unit, CModulationUnit::kTargetModuleId, 0);
     EXPECT_EQ(TargetChoices(unit), (Choices{{0, " --- "}}));
     EXPECT_EQ(unit.GetTargetMgr(), nullptr);
+}
+
+// The target list is swapped under the program lock: a change from another thread waits for the block.
+TEST_F(CModulationUnitTest, TargetListChangesWaitForTheBlockInProgress)
+{
+    CModulationUnit& unit = *units[0];
+    const CParamOptionList* before = unit.FindParameter(CModulationUnit::kTargetParameterId)->GetValueList();
+    const auto entries = TargetChoices(unit);
+    std::thread editor;
+    {
+        wxCriticalSectionLocker block(env->GetProgramLock()); // this thread stands for a block in progress
+        editor = std::thread([&] { Set(unit, CModulationUnit::kTargetModuleId, 2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(unit.FindParameter(CModulationUnit::kTargetParameterId)->GetValueList(), before);
+        EXPECT_EQ(TargetChoices(unit), entries);
+    }
+    editor.join();
+    EXPECT_EQ(TargetChoices(unit).size(), 5u);
 }
 
 // The stored mode is twice the record's; the inverts and the combination go across as they are.

@@ -162,27 +162,40 @@ TEST_F(CMidiEventListenerTest, ResumeDropsUndispatchedEvents)
     EXPECT_EQ(m_pMidi->GetPendingEventCount(), 0);
 }
 
-// More events than the ring holds: the first 1023 are kept and dispatched in order, only the excess is
-// dropped, and the log says so once.
-TEST_F(CMidiEventListenerTest, RingOverflowDropsOnlyTheExcessAndLogsOnce)
+// A flood of pitch bend and controllers in one block: the notes around it still get through (no key stays
+// held), the last value of each controller and of the bend arrives, and only notes beyond a full ring are
+// dropped, with one log line.
+TEST_F(CMidiEventListenerTest, ControllerFloodNeverCrowdsOutNotes)
 {
     auto pEnv = miditest::MakeInstance(true);
     CMidiEventListener* pMidi = pEnv->GetMidi();
     RecordingControllable receiver(m_log, "r");
-    pMidi->RegisterControllable(&receiver, CMidiEventListener::kRegisterPitchBend, 0);
-    HostEvents events;
+    pMidi->RegisterControllable(
+        &receiver, CMidiEventListener::kRegisterNotes | CMidiEventListener::kRegisterPitchBend, 0);
+    HostEvents flood;
+    flood.Midi(0, 0x90, 60, 100);
     for (int i = 0; i < 1100; ++i)
-        events.Midi(0, 0xE0, i & 0x7F, i >> 7);
-    pEnv->processEvents(events.Get());
-    pEnv->processEvents(events.Get());
+        flood.Midi(0, 0xE0, i & 0x7F, i >> 7).Midi(0, 0xB0, 1 + i % 3, i & 0x7F);
+    flood.Midi(0, 0xE0, 0x00, 0x40).Midi(0, 0x80, 60, 0);
+    pEnv->processEvents(flood.Get());
     pMidi->MergeQueuedEvents();
     pMidi->DispatchEvents(44);
 
-    ASSERT_EQ(m_log.size(), 1023u);
-    EXPECT_EQ(m_log.front(), "r:bend 0.00000");
-    char last[32];
-    std::snprintf(last, sizeof(last), "r:bend %.5f", 1022 * 0x4001p-28f);
-    EXPECT_EQ(m_log.back(), last);
+    EXPECT_EQ(pMidi->GetHeldNoteCount(), 0);
+    ASSERT_GE(m_log.size(), 3u);
+    EXPECT_EQ(m_log.front(), "r:on 60 100 first src0");
+    EXPECT_EQ(m_log.back(), "r:off 60 none 0 0 src0");
+    EXPECT_EQ(m_log[m_log.size() - 2], "r:bend 0.50003"); // the bend back to the centre
+    EXPECT_GT(pMidi->GetCoalescedEvents(), 0u);
+    EXPECT_EQ(pMidi->GetDroppedHostEvents(), 0u);
+
+    // Notes alone beyond the ring's size: the excess is dropped and logged once.
+    HostEvents notes;
+    for (int i = 0; i < 1100; ++i)
+        notes.Midi(0, i % 2 == 0 ? 0x90 : 0x80, 1 + (i / 2) % 100, 90);
+    pEnv->processEvents(notes.Get());
+    pEnv->processEvents(notes.Get());
+    EXPECT_EQ(pMidi->GetPendingEventCount(), CMidiEventListener::kRingCapacity - 1);
     EXPECT_EQ(pMidi->GetDroppedHostEvents(), 1100u * 2 - 1023u);
 
     const int instance = pEnv->GetInstanceNumber();

@@ -1,10 +1,11 @@
 // The environment's construction and teardown log, and its host calls: parameters by host index, programs,
 // chunks, calls towards the host, the clipboard, suspend/resume listeners and the program lock.
 
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/programs/CZipChunk.h"
 #include "platform/vst/AEffEditor.h"
 #include "tests/support/EngineTestSupport.h"
 
@@ -301,6 +302,48 @@ TEST_F(EnvTest, ChunksCarryTheMarkerAndAreRefusedWithoutIt)
           std::string("CProgramMgr::ReadZippedBuffer() no archive found, the bank stays as it is\n"),
           std::string("<- VST::setChunk(size=8, isPreset=0) end\n")})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// Two host threads saving at once: the chunk each one was handed stays whole until its own next call.
+TEST_F(EnvTest, ChunksHandedToTwoThreadsStayValidUntilEachThreadsNextCall)
+{
+    const auto programs = [](const void* data, vst::int32 size)
+    {
+        std::vector<std::vector<unsigned char>> contents;
+        CZipChunk zip;
+        if (size <= 4 || !zip.OpenForRead(static_cast<const unsigned char*>(data) + 4, size - 4))
+            return contents;
+        std::vector<unsigned char> content;
+        for (int i = 0; i < 32 && zip.ReadEntry(CZipChunk::MakeEntryPattern(i), content); ++i)
+            contents.push_back(content);
+        return contents;
+    };
+    env->setProgram(0);
+    void* data = nullptr;
+    vst::int32 size = env->getChunk(&data, true);
+    const auto preset = programs(data, size);
+    size = env->getChunk(&data, false);
+    const auto bank = programs(data, size);
+    ASSERT_EQ(preset.size(), 1u);
+    ASSERT_EQ(bank.size(), 32u);
+
+    std::atomic<int> mismatches{0};
+    const auto host = [&](bool isPreset)
+    {
+        for (int call = 0; call < 200; ++call)
+        {
+            void* chunk = nullptr;
+            const vst::int32 bytes = env->getChunk(&chunk, isPreset);
+            std::this_thread::yield(); // the other thread's call may come now
+            if (programs(chunk, bytes) != (isPreset ? preset : bank))
+                ++mismatches;
+        }
+    };
+    std::thread first(host, true);
+    std::thread second(host, false);
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(EnvTest, CallsTowardsTheHost)

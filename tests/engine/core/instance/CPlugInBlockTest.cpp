@@ -1,19 +1,25 @@
 // The audio block loop: host framing against the tick, the scheduler's cadence, the floating-point mode.
 
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "support/TestEnv.h"
 #include "engine/core/events/CScheduler.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/params/CValueListener.h"
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -129,15 +135,32 @@ TEST(CPlugInBlock, BlockRunsWithDenormalsFlushedAndRestoresTheHostMode)
     EXPECT_EQ(_mm_getcsr(), hostMode);
 }
 
+namespace
+{
+// An instance that has rendered a first block, with what a silenced block must leave as it was: the ticks
+// run and the frames held for the host.
+struct RunningInstance
+{
+    RunningInstance()
+    {
+        EXPECT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
+        RenderBlock(*plugin, 100, left, right);
+        ticks = probe.m_ticks;
+        held = plugin->GetHeldFrames();
+    }
+
+    std::unique_ptr<CPlugIn> plugin = MakeInstance();
+    TickProbe probe;
+    std::vector<float> left, right;
+    long ticks = 0;
+    int held = 0;
+};
+} // namespace
+
 TEST(CPlugInBlock, WhileLoadingTimeStandsStill)
 {
-    auto plugin = MakeInstance();
-    TickProbe probe;
-    ASSERT_TRUE(plugin->GetScheduler()->AddSchedulable(&probe, kSchedRate1Ms));
-    std::vector<float> left, right;
-    RenderBlock(*plugin, 100, left, right);
-    const long ticks = probe.m_ticks;
-    const int held = plugin->GetHeldFrames();
+    RunningInstance running;
+    auto& [plugin, probe, left, right, ticks, held] = running;
     plugin->SetLoading(true);
     RenderBlock(*plugin, 1000, left, right);
     EXPECT_EQ(left[999], 0.f);
@@ -146,6 +169,57 @@ TEST(CPlugInBlock, WhileLoadingTimeStandsStill)
     plugin->SetLoading(false);
     RenderBlock(*plugin, 1000, left, right);
     EXPECT_GT(probe.m_ticks, ticks);
+}
+
+namespace
+{
+// Holds the thread that applies a program inside its apply (at the gain's new value) until released.
+class ApplyGate : public CValueListener
+{
+public:
+    void OnValue(int, float) override
+    {
+        if (!m_armed.exchange(false))
+            return;
+        m_inside = true;
+        for (int wait = 0; wait < 5000 && !m_released; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_inside{false};
+    std::atomic<bool> m_released{false};
+};
+} // namespace
+
+// A program that starts to apply on another thread after the block has looked at the loading flag but
+// before it took the program lock: the block must still render silence and let no time pass.
+TEST(CPlugInBlock, ProgramAppliedBetweenTheLoadingCheckAndTheLockSilencesTheBlock)
+{
+    ApplyGate gate; // outlives the instance, which keeps it as a listener
+    RunningInstance running;
+    auto& [plugin, probe, left, right, ticks, held] = running;
+
+    CParameter* gain = plugin->GetGlobalParams()->FindParameter(CGlobalParamMgr::kGainId);
+    ASSERT_TRUE(gain->AddValueListener(&gate, 0));
+    std::thread host;
+    plugin->SetBlockLockHook(
+        [&]
+        {
+            gate.m_armed = true;
+            host = std::thread([&] { plugin->setProgram(5); });
+            while (!gate.m_inside)
+                std::this_thread::yield();
+        });
+    RenderBlock(*plugin, 1000, left, right);
+    plugin->SetBlockLockHook(nullptr);
+    EXPECT_TRUE(plugin->IsLoading());
+    gate.m_released = true;
+    host.join();
+
+    EXPECT_EQ(left[999], 0.f);
+    EXPECT_EQ(probe.m_ticks, ticks);
+    EXPECT_EQ(plugin->GetHeldFrames(), held);
+    EXPECT_FALSE(plugin->IsLoading());
 }
 
 namespace

@@ -1,16 +1,18 @@
 // What the plug-in object builds: its construction steps, the program parameters and the routing tables.
 
-#include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
+#include "engine/core/params/CParamContainerMgr.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "platform/vst/AEffEditor.h"
 #include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,4 +156,60 @@ TEST(CPlugInConstruction, ModulationSourcesAndUnitsAreWiredToTheVoices)
     const CModulationSource* velocity = choices.FindById(102)->m_pSource;
     EXPECT_GT(*velocity->GetOutput(1), 0.0f);
     EXPECT_EQ(*velocity->GetOutput(0), 0.0f);
+}
+
+namespace
+{
+// What was still there when each piece of the instance went.
+struct Teardown
+{
+    bool moduleGone = false;
+    bool moduleGoneBeforeEditor = false;
+    bool sourcesAliveWithTheModule = false;
+};
+
+class TeardownModule : public enginetest::TestContainer
+{
+public:
+    TeardownModule(CPlugIn* pPlugIn, Teardown& record, std::weak_ptr<int> source)
+        : TestContainer(pPlugIn, 300), m_record(record), m_source(std::move(source))
+    {
+    }
+    ~TeardownModule() override
+    {
+        m_record.moduleGone = true;
+        m_record.sourcesAliveWithTheModule = !m_source.expired();
+    }
+
+private:
+    Teardown& m_record;
+    std::weak_ptr<int> m_source;
+};
+
+class TeardownEditor : public AEffEditor
+{
+public:
+    TeardownEditor(AudioEffect* pEffect, Teardown& record) : AEffEditor(pEffect), m_record(record) {}
+    ~TeardownEditor() override { m_record.moduleGoneBeforeEditor = m_record.moduleGone; }
+
+private:
+    Teardown& m_record;
+};
+} // namespace
+
+// The editor goes before the modules its controls refer to; objects the modules point at (the keyboard and
+// random sources) go after them.
+TEST(CPlugInConstruction, TeardownFreesInDependencyOrder)
+{
+    Teardown record;
+    {
+        auto plugIn = testsupport::MakePlugIn();
+        auto source = std::make_shared<int>(7);
+        new TeardownModule(plugIn.get(), record, source);
+        plugIn->KeepUntilModulesAreGone(std::move(source));
+        plugIn->SetEditor(new TeardownEditor(plugIn.get(), record));
+    }
+    EXPECT_TRUE(record.moduleGone);
+    EXPECT_FALSE(record.moduleGoneBeforeEditor);
+    EXPECT_TRUE(record.sourcesAliveWithTheModule);
 }

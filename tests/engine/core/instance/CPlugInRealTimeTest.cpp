@@ -1,17 +1,27 @@
-// The audio thread in steady state: rendering blocks while notes, controllers and pitch bend arrive
-// allocates nothing once the first block has run.
+// The audio thread in steady state: rendering blocks while notes, controllers, pitch bend and host
+// automation arrive allocates nothing once the first block has run, writes no file (logging is on: the log
+// lines go to the writer thread) and takes no lock but the program lock.
 
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/events/vmEventListener.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/voice/CPolySynth.h"
 
 #include "support/AllocationCounter.h"
 #include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
 #include "support/MidiTestSupport.h"
+#include "support/SysCallCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 TEST(CPlugInRealTime, CounterSeesAnAllocation)
@@ -23,21 +33,44 @@ TEST(CPlugInRealTime, CounterSeesAnAllocation)
     EXPECT_EQ(counter.GetCount(), 1);
 }
 
-TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
+TEST(CPlugInRealTime, CounterSeesWritesAndLocks)
+{
+    if (!testsupport::SysCallCounter::IsAvailable())
+        GTEST_SKIP() << "no interposed system calls in this build";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::mutex lock;
+    testsupport::SysCallCounter counter;
+    std::fputs("x", file);
+    std::fflush(file);
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+    }
+    EXPECT_EQ(counter.GetWrites(), 2);
+    EXPECT_EQ(counter.GetLocks(), 1);
+    std::fclose(file);
+}
+
+TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNorLocks)
 {
     auto plugin = testsupport::MakePlugIn(true);
     plugin->resume();
     plugin->GetPolySynth()->SetVoiceCount(8);
+    // A global setting under controller 7: every controller message moves it from inside the block (range
+    // checks, program dirty mark, display requests).
+    plugin->GetGlobalParams()->FindParameter(CGlobalParamMgr::kGainId)->SetMidiController(7);
+    const int automatable = plugin->GetParamContainerMgr()->GetAutomatableCount();
+    ASSERT_GT(automatable, 0);
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
-    // stolen keys that find no voice and are logged), a controller, pitch bend and all notes off.
+    // stolen keys that find no voice and are logged), controllers, pitch bend and all notes off.
     std::vector<miditest::HostEvents> batches(6);
     for (int note = 40; note < 60; ++note)
         batches[0].Midi(note - 40, 0x90, note, 100);
-    batches[1].Midi(0, 0xE0, 0, 80).Midi(3, 0xB0, 7, 100);
+    batches[1].Midi(0, 0xE0, 0, 80).Midi(3, 0xB0, 7, 100).Midi(9, 0xB0, 7, 20).Midi(12, 0xE0, 127, 127);
     for (int note = 40; note < 60; note += 2)
         batches[2].Midi(note - 40, 0x80, note, 0);
-    batches[3].Midi(5, 0x90, 70, 90).Midi(6, 0x90, 72, 0).Midi(300, 0x90, 74, 1);
+    batches[3].Midi(5, 0x90, 70, 90).Midi(6, 0x90, 72, 0).Midi(300, 0x90, 74, 1).Midi(301, 0xB0, 1, 64);
     batches[4].Midi(0, 0xB0, 123, 0);
     for (int note = 41; note < 60; note += 2)
         batches[5].Midi(700, 0x80, note, 0);
@@ -49,14 +82,94 @@ TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
     float* outputs[2] = {left.data(), right.data()};
     plugin->processReplacing(nullptr, outputs, 512);
 
+    testsupport::SysCallCounter::AllowLocksTakenBy(
+        [&] { wxCriticalSectionLocker hold(plugin->GetProgramLock()); });
     const int blockSizes[] = {1, 7, 44, 100, 512, 4096, 333};
-    testsupport::AllocationCounter counter;
-    for (int block = 0; block < 300; ++block)
+    testsupport::AllocationCounter allocations;
+    testsupport::SysCallCounter calls;
+    for (int block = 0; block < 1000; ++block)
     {
         plugin->processEvents(events[block % events.size()]);
+        // Host automation on the audio thread, between the events and the block.
+        plugin->setParameter(block % automatable, static_cast<float>(block % 11) / 10.0f);
         plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
     }
-    EXPECT_EQ(counter.GetCount(), 0);
+    const long allocated = allocations.GetCount();
+    const long writes = calls.GetWrites();
+    const long locks = calls.GetLocks();
+    testsupport::SysCallCounter::AllowNoLocks();
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(locks, 0);
+
+    // The lines of that traffic reach the log all the same, from the writer thread.
+    plugin->FlushLog();
+    const std::string log = miditest::ReadInstanceLog(plugin->GetInstanceNumber());
+    EXPECT_NE(log.find("<- VST::setParameter(0, 0.000000)\n"), std::string::npos);
+    EXPECT_EQ(plugin->GetDroppedLogLines(), 0u);
+}
+
+TEST(CPlugInRealTime, PollingEveryParameterWritesNothingFromTheCallingThread)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    const int automatable = plugin->GetParamContainerMgr()->GetAutomatableCount();
+    float sum = 0.0f;
+    testsupport::AllocationCounter allocations;
+    testsupport::SysCallCounter calls;
+    for (int round = 0; round < 20000; ++round)
+        for (int index = 0; index < automatable; ++index)
+            sum += plugin->getParameter(index);
+    EXPECT_EQ(calls.GetWrites(), 0);
+    EXPECT_EQ(calls.GetLocks(), 0);
+    EXPECT_EQ(allocations.GetCount(), 0);
+    EXPECT_GE(sum, 0.0f);
+}
+
+namespace
+{
+class RateChangeCounter : public vmEventListener
+{
+public:
+    int OnEvent(int event, int, void*) override
+    {
+        changes += event == kEventSampleRateChanged ? 1 : 0;
+        return 0;
+    }
+    int changes = 0;
+};
+} // namespace
+
+// Hosts change the rate while the instance is suspended: resume rebuilds the tables, so the first block at
+// the new rate rebuilds nothing and allocates nothing. A host that never suspends still gets the rate at the
+// next block.
+TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    RateChangeCounter counter;
+    plugin->GetSampleRateInfo().AddListener(&counter, -1);
+    plugin->resume();
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    plugin->suspend();
+    plugin->setSampleRate(192000.0f);
+    plugin->resume();
+    EXPECT_EQ(counter.changes, 1);
+    EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 192);
+    {
+        testsupport::AllocationCounter allocations;
+        plugin->processReplacing(nullptr, outputs, 512);
+        EXPECT_EQ(allocations.GetCount(), 0);
+    }
+    EXPECT_EQ(counter.changes, 1);
+
+    plugin->setSampleRate(48000.0f);
+    EXPECT_EQ(counter.changes, 1);
+    plugin->processReplacing(nullptr, outputs, 512);
+    EXPECT_EQ(counter.changes, 2);
+    EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 48);
+    plugin->GetSampleRateInfo().RemoveListener(&counter);
 }
 
 TEST(CPlugInRealTime, RenderingThroughEchoAndReverbAllocatesNothing)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -134,6 +135,49 @@ TEST_F(ProgramMgrTest, AnEditDuringTheBankUpdateKeepsTheProgramMarked)
     plugIn.reset(); // before the object its parameter points to
 }
 
+// An edit from another thread while a bank is read: the freshly loaded slot keeps what the bank holds, and
+// the edit is not lost (the program stays marked, so the next update stores it).
+TEST_F(ProgramMgrTest, AnEditDuringABankReadNeitherOverwritesTheNewSlotNorGetsLost)
+{
+    class EditOnAnotherThread : public vmEventListener
+    {
+    public:
+        explicit EditOnAnotherThread(CPlugIn& plugIn) : m_plugIn(plugIn) {}
+        int OnEvent(int event, int, void*) override
+        {
+            if (event == kEventProgramChanging && armed)
+            {
+                armed = false;
+                std::thread([this] { Gain(m_plugIn)->SetValue(3.0f); }).join();
+            }
+            return 0;
+        }
+        bool armed = false;
+
+    private:
+        CPlugIn& m_plugIn;
+    } editor(*plugIn);
+
+    auto source = testsupport::MakePlugIn();
+    source->setProgram(2);
+    Gain(*source)->SetValue(2.0f);
+    const Bytes bank = GetChunk(*source, false);
+    const Bytes fresh = CanonicalProgram(*plugIn, ReadEntry(bank, 2).second);
+
+    plugIn->setProgram(2);
+    Programs().AddListener(&editor, -1);
+    editor.armed = true;
+    SetChunk(*plugIn, bank, false);
+    Programs().RemoveListener(&editor);
+    EXPECT_FALSE(editor.armed);
+
+    EXPECT_EQ(CanonicalProgram(*plugIn, ReadEntry(Programs().GetBankArchive(), 2).second), fresh);
+    EXPECT_TRUE(Programs().IsDirty());
+    // A selection now marks nothing by itself.
+    plugIn->setProgram(3);
+    EXPECT_FALSE(Programs().IsDirty());
+}
+
 TEST_F(ProgramMgrTest, PresetChunkReplacesTheCurrentProgram)
 {
     auto source = testsupport::MakePlugIn();
@@ -194,6 +238,57 @@ TEST_F(ProgramMgrTest, RefusedChunksLeaveBankAndProgramAlone)
         }
 }
 
+// Chunks built to cost: refused before any program is read, or read with a few log lines per program.
+TEST_F(ProgramMgrTest, CraftedChunksAreRefusedOrReadCheaply)
+{
+    const auto makeChunk = [](const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        CZipChunk zip;
+        zip.OpenForWrite();
+        for (const auto& entry : entries)
+            zip.AddEntry(entry.first, entry.second.data(), entry.second.size());
+        Bytes archive;
+        EXPECT_TRUE(zip.Finish(archive));
+        Bytes chunk = CVstChunk::MakeMarker();
+        chunk.insert(chunk.end(), archive.begin(), archive.end());
+        return chunk;
+    };
+    const auto logLines = [this]
+    {
+        const std::string log = enginetest::CurrentLog(*plugIn);
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    const BankState before = Snapshot(*plugIn);
+
+    std::vector<std::pair<std::string, std::string>> tiny;
+    for (int i = 0; i < 5000; ++i)
+        tiny.emplace_back(CZipChunk::MakeEntryName(i % 32, std::to_string(i)), "x");
+    const Bytes bomb = makeChunk({{"00_Bomb.dat", std::string(8 * 1024 * 1024, '\0')}});
+    for (const Bytes& chunk : {makeChunk(tiny), bomb})
+        for (bool isPreset : {false, true})
+        {
+            const auto linesBefore = logLines();
+            SetChunk(*plugIn, chunk, isPreset);
+            EXPECT_TRUE(Snapshot(*plugIn) == before) << chunk.size() << " bytes, preset " << isPreset;
+            EXPECT_LE(logLines() - linesBefore, 12) << chunk.size() << " bytes, preset " << isPreset;
+        }
+
+    // Every program of the bank full of entries for parameters this version does not know.
+    constexpr int kUnknown = 4000;
+    StreamBuilder unknown;
+    unknown.Header("Flood", kUnknown);
+    for (int i = 0; i < kUnknown; ++i)
+        unknown.TagInt(SERID_PARAM_CONT_ID, 999).TagInt(SERID_PARAM_ID, i).FloatRecord(0.0f, 1.0f, 0.5f);
+    std::vector<std::pair<std::string, std::string>> flood;
+    for (int i = 0; i < 32; ++i)
+        flood.emplace_back(CZipChunk::MakeEntryName(i, "Flood"),
+                           std::string(unknown.bytes.begin(), unknown.bytes.end()));
+    const auto linesBefore = logLines();
+    SetChunk(*plugIn, makeChunk(flood), false);
+    EXPECT_EQ(Programs().GetProgramName(31), "Flood");
+    EXPECT_LT(logLines() - linesBefore, 32 * 6 + 30);
+}
+
 TEST_F(ProgramMgrTest, MissingOrDamagedEntriesBecomeDefaults)
 {
     // Entry 07 left out, entry 08 replaced by one that is not a program.
@@ -231,7 +326,9 @@ TEST_F(ProgramMgrTest, WindowsNamesKeepTheirBytes)
     EXPECT_EQ(other->GetProgramMgr()->GetProgramName(2), "Caf\xE9");
 }
 
-TEST_F(ProgramMgrTest, IncompatibleProgramWarnsAfterTheLoadingFlagIsClear)
+// The warning never opens a window from inside the host call, on any thread: it is logged, and kept for the
+// editor to show.
+TEST_F(ProgramMgrTest, IncompatibleProgramIsLoggedAndKeptForTheEditor)
 {
     RecordingUi ui(plugIn.get());
     plugIn->SetUiServices(&ui);
@@ -257,21 +354,26 @@ TEST_F(ProgramMgrTest, IncompatibleProgramWarnsAfterTheLoadingFlagIsClear)
     preset = CVstChunk::MakeMarker();
     preset.insert(preset.end(), archive.begin(), archive.end());
 
-    SetChunk(*plugIn, preset, true);
-    EXPECT_EQ(Programs().GetProgramName(0), "Future");
-    ASSERT_EQ(ui.captions.size(), 1u);
-    EXPECT_EQ(ui.captions[0], "Preset Future is incompatible!");
-    EXPECT_FALSE(ui.loadingWhenShown[0]);
-    EXPECT_FALSE(plugIn->IsLoading());
-    EXPECT_NE(enginetest::CurrentLog(*plugIn).find("Param not found: i="), std::string::npos);
-
-    // From a thread that may not open windows the warning is only logged.
-    std::thread worker([&] { SetChunk(*plugIn, preset, true); });
-    worker.join();
-    EXPECT_EQ(ui.captions.size(), 1u);
-    EXPECT_NE(
-        enginetest::CurrentLog(*plugIn).find("CProgramMgr: Preset Future is incompatible! This preset uses"),
-        std::string::npos);
+    for (int round = 0; round < 2; ++round)
+    {
+        // On the thread that loaded the instance, then on a host's worker.
+        std::size_t logged = enginetest::CurrentLog(*plugIn).size();
+        if (round == 0)
+            SetChunk(*plugIn, preset, true);
+        else
+            std::thread([&] { SetChunk(*plugIn, preset, true); }).join();
+        EXPECT_EQ(Programs().GetProgramName(0), "Future");
+        EXPECT_TRUE(ui.captions.empty());
+        EXPECT_FALSE(plugIn->IsLoading());
+        const std::string log = enginetest::CurrentLog(*plugIn).substr(logged);
+        EXPECT_NE(log.find("Param not found: i="), std::string::npos);
+        EXPECT_NE(log.find("CProgramMgr: Preset Future is incompatible! This preset uses"),
+                  std::string::npos);
+        std::string caption;
+        ASSERT_TRUE(Programs().TakeIncompatibleWarning(caption));
+        EXPECT_EQ(caption, "Preset Future is incompatible!");
+        EXPECT_FALSE(Programs().TakeIncompatibleWarning(caption));
+    }
     plugIn->SetUiServices(nullptr);
 }
 

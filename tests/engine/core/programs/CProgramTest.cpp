@@ -185,6 +185,34 @@ TEST_F(ProgramTest, EntriesForUnknownParametersAreLoggedAndSkipped)
               std::string::npos);
 }
 
+TEST_F(ProgramTest, ThousandsOfUnknownEntriesLogTwoLines)
+{
+    CParamContainerMgr& mgr = *env->GetParamContainerMgr();
+    constexpr int kUnknown = 5000;
+    StreamBuilder stream;
+    stream.Header("Flood", kUnknown + 1);
+    for (int i = 0; i < kUnknown; ++i)
+        stream.TagInt(SERID_PARAM_CONT_ID, 999).TagInt(SERID_PARAM_ID, i).FloatRecord(0.0f, 1.0f, 0.5f);
+    stream.TagInt(SERID_PARAM_CONT_ID, kContainerId).TagInt(SERID_PARAM_ID, 3).FloatRecord(0.0f, 1.0f, 0.75f);
+    CProgram program(&mgr, 300, "Flood", 0, PAR_STORE_PROGRAM);
+    const std::size_t before = CurrentLog(*env).size();
+    ASSERT_TRUE(ReadStream(program, stream.bytes));
+    EXPECT_TRUE(program.HasParametersMissing());
+    program.WriteParameterValues();
+    EXPECT_EQ(level->GetValue(), 0.75f);
+
+    const std::string added = CurrentLog(*env).substr(before);
+    std::size_t lines = 0;
+    for (std::size_t at = added.find("Param not found"); at != std::string::npos;
+         at = added.find("Param not found", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << added;
+    EXPECT_NE(added.find("Param not found: i=0, paramId=0, contId=0, 3, 231\n"), std::string::npos);
+    EXPECT_NE(added.find("CProgram::ReadFromStream(Flood) Param not found: 4999 more entries\n"),
+              std::string::npos);
+    EXPECT_LT(added.size(), 1000u);
+}
+
 TEST_F(ProgramTest, DamagedStreamsFailAndChangeNothing)
 {
     CParameter* note = new CParameter(container, PAR_STORE_PROGRAM, 0, 6, "Note", std::string("..."));

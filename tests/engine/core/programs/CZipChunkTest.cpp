@@ -228,15 +228,40 @@ TEST(CZipChunkTest, RefusesEntriesThatLie)
     EXPECT_EQ(ReadIndex(flipped, 0), "<none>");
 }
 
-// A small archive may inflate to far more than any program: such an entry is refused whole.
-TEST(CZipChunkTest, RefusesEntriesInflatingBeyondTheCap)
+// A small archive may inflate to far more than any bank: such an archive is refused as soon as its directory
+// is read, before any entry is inflated.
+TEST(CZipChunkTest, RefusesArchivesThatWouldCostTooMuch)
 {
-    const std::string justBelow(static_cast<std::size_t>(CZipChunk::kMaxEntrySize), 'a');
-    const std::string above(static_cast<std::size_t>(CZipChunk::kMaxEntrySize) + 1, 'a');
-    const Bytes archive = WriteArchive({{0, "below", justBelow}, {1, "above", above}});
-    EXPECT_LT(archive.size(), 200000u);
-    EXPECT_EQ(ReadIndex(archive, 0).size(), justBelow.size());
-    EXPECT_EQ(ReadIndex(archive, 1), "<none>");
+    const std::size_t maxEntry = static_cast<std::size_t>(CZipChunk::kMaxEntrySize);
+    const auto entries = [](std::size_t count, std::size_t size)
+    {
+        std::vector<Entry> list;
+        for (std::size_t i = 0; i < count; ++i)
+            list.push_back({static_cast<int>(i % 100), "p" + std::to_string(i), std::string(size, 'a')});
+        return list;
+    };
+    const std::size_t totalEntries = CZipChunk::kMaxTotalSize / CZipChunk::kMaxEntrySize;
+    const struct
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        bool accepted;
+    } cases[] = {
+        {"most entries", entries(CZipChunk::kMaxEntries, 1), true},
+        {"one entry too many", entries(CZipChunk::kMaxEntries + 1, 1), false},
+        {"largest entry", entries(1, maxEntry), true},
+        {"entry one byte too large", entries(1, maxEntry + 1), false},
+        {"largest total", entries(totalEntries, maxEntry), true},
+        {"total one entry too large", entries(totalEntries + 1, maxEntry), false},
+    };
+    for (const auto& c : cases)
+    {
+        const Bytes archive = WriteArchive(c.entries);
+        EXPECT_LT(archive.size(), 200000u) << c.what;
+        CZipChunk zip;
+        EXPECT_EQ(zip.OpenForRead(archive.data(), archive.size()), c.accepted) << c.what;
+        EXPECT_EQ(ReadIndex(archive, 0).size(), c.accepted ? c.entries[0].content.size() : 6u) << c.what;
+    }
 }
 
 TEST(CZipChunkTest, UpdateReplacesOneEntryAndKeepsTheOthers)

@@ -153,7 +153,7 @@ TEST_F(CSignalFlowTest, UnknownIdsAndMissingTargetsChangeNothing)
     EXPECT_FALSE(unrouted.SetOutputById(1));
 
     const int instance = m_pEnv->GetInstanceNumber();
-    m_pEnv->Log("", true);
+    m_pEnv->FlushLog();
     const std::string log = miditest::ReadInstanceLog(instance);
     EXPECT_NE(log.find("CSignalFlowComponent::SetOutputById(9) output with this Id not found!!!"),
               std::string::npos);
