@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class CAdsr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -64,6 +65,11 @@ public:
         return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
+    // ADSR 1..5 (containers, owned by the container manager).
+    CAdsr* GetAdsr(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kAdsrCount ? m_pAdsrs[index] : nullptr;
+    }
 
 private:
     void LogStep(const char* step);
@@ -87,6 +93,7 @@ private:
     // the instance lives.
     std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
     std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CAdsr* m_pAdsrs[vmModulationIds::kAdsrCount] = {};
     CModulationSourceList m_sourceChoices;
     CModulationSourceList m_adsrChoices;
     CModulationTargetList m_targetChoices;
