@@ -10,6 +10,7 @@
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
@@ -40,17 +41,22 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("4");
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
-    // The LFOs and sequencers join here.
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+        m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
+                              std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
+    // The sequencers join here.
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
-        m_pAdsrs[i] = new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
-                                std::to_string(i + 1), nullptr, true);
+        m_pAdsrs[i] =
+            new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
+                      std::to_string(i + 1), nullptr, true);
     // The envelopes join here.
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
             std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
     BuildChoiceLists();
     LogStep("4.3");
-    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {};
+    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {m_pLfos[0], m_pLfos[1], m_pLfos[2],
+                                                                          m_pLfos[3]};
     BuildModulationTargetList(m_targetChoices, lfoTargets);
     LogStep("4.4");
     for (int i = 0; i < vmModulationIds::kUnitCount; ++i)
@@ -106,6 +112,8 @@ void CPlugIn::BuildChoiceLists()
         sources.random[i] = m_pRandomSources[i].get();
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
         sources.adsr[i] = m_pAdsrs[i];
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+        sources.lfo[i] = m_pLfos[i];
     for (int i = 0; i < kProgramParameterCount; ++i)
         sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
     BuildModulationSourceList(m_sourceChoices, sources);

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CAdsr;
+class CLfo;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -65,7 +66,11 @@ public:
         return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
-    // ADSR 1..5 (containers, owned by the container manager).
+    // LFO 1..4 and ADSR 1..5 (containers, owned by the container manager).
+    CLfo* GetLfo(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kLfoCount ? m_pLfos[index] : nullptr;
+    }
     CAdsr* GetAdsr(int index) const
     {
         return index >= 0 && index < vmModulationIds::kAdsrCount ? m_pAdsrs[index] : nullptr;
@@ -93,6 +98,7 @@ private:
     // the instance lives.
     std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
     std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CLfo* m_pLfos[vmModulationIds::kLfoCount] = {};
     CAdsr* m_pAdsrs[vmModulationIds::kAdsrCount] = {};
     CModulationSourceList m_sourceChoices;
     CModulationSourceList m_adsrChoices;
