@@ -9,6 +9,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
+#include "engine/voice/osc/vmOscShapers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +182,7 @@ float CLfoChannel::SecondOutputTarget() const
     else
         d = y <= middle ? middle + y : middle - y + max;
     d = std::min(max, std::max(0.0, d));
-    return (LfoSineShape(static_cast<float>(d)) + 1.0f) * 0.5f;
+    return (Tri2SineApprox(static_cast<float>(d)) + 1.0f) * 0.5f;
 }
 
 void CLfoChannel::Ramp()

@@ -1,6 +1,7 @@
 #include "engine/modulation/lfo/CLfoOscillator.h"
 
 #include "engine/modulation/lfo/vmLfoShapes.h"
+#include "engine/voice/osc/vmOscShapers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ float CLfoOscillator::Shape(double previous)
     case kStateSquare:
         return IsRising() ? 1.0f : -1.0f;
     case kStateSine:
-        return LfoSineShape(y);
+        return Tri2SineApprox(y);
     case kStateArch:
         return LfoArchShape(y);
     case kStateRandom:

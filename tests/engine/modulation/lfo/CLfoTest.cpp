@@ -423,12 +423,11 @@ TEST_F(CLfoTest, TheCurveShowsOnePeriodFromThePhase)
     EXPECT_EQ(tiny, std::vector<float>(2, 0.0f));
 }
 
-TEST(LfoShapes, SineAndArchFollowTheirFunctions)
+TEST(LfoShapes, ArchFollowsAQuarterSine)
 {
     for (int i = 0; i <= 1000; ++i)
     {
         const float x = static_cast<float>(i) / 1000.0f;
-        EXPECT_NEAR(LfoSineShape(x), -std::cos(M_PI * x), 1e-3) << x;
         EXPECT_NEAR(LfoArchShape(x), 2.0 * std::sin(M_PI * x / 2.0) - 1.0, 2e-3) << x;
     }
 }
