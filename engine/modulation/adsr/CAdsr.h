@@ -96,7 +96,8 @@ public:
     CChannelStateListener* GetStateListener() const override { return m_pStateListener; }
     // One control tick.
     void Step() override;
-    float GetOutput() const override { return m_output; }
+    // The level 0..1 for this tick (ramped from tick to tick), also published as the voice's source value.
+    float GetOutput() const { return m_output; }
     const float* GetOutputPtr() const { return &m_output; }
 
     // Leaves the old sender's targets and joins the new one's; null returns to the notes of the voice or
