@@ -228,7 +228,7 @@ void CAdsrChannel::StartDecay()
 void CAdsrChannel::StartSustain()
 {
     m_level = m_sustainLevel;
-    Publish();
+    NotifyValueListeners(m_level, 0);
     m_range = m_sustainLevel;
     EnterStage(kStageSustain, m_settings.periodTicks[kAdsrFade].load(std::memory_order_relaxed));
 }
