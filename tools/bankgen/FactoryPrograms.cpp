@@ -1,9 +1,11 @@
 #include "tools/bankgen/FactoryPrograms.h"
 
 #include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/instance/CProgramParameter.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
 
 #include <cstdio>
 
@@ -38,6 +40,57 @@ void SetValue(CParamContainer* container, int id, float value)
     if (CParameter* parameter = container->FindParameter(id))
         parameter->SetValue(value);
 }
+
+// ADSR 1 (the envelope the oscillators are gated by by default) and LFO 1 of the programs above; Init keeps
+// every default.
+struct FactoryModulation
+{
+    float curve; // ADSR "Type"
+    float attackMs;
+    float decayMs;
+    float sustain;
+    float fadeS;
+    float releaseMs;
+    float lfoWave;
+    float lfoRateHz;
+    float lfoSync; // sync-length index, 0 for free running
+};
+
+const FactoryModulation kModulation[kProgramCount] = {
+    {1, 10, 200, 0.3f, 4, 200, CLfo::kWaveTriangle, 1.0f, 0},   // defaults
+    {2, 5, 300, 0.7f, 20, 150, CLfo::kWaveSine, 5.5f, 0},       // mono lead, vibrato speed
+    {1, 15, 400, 0.6f, 20, 300, CLfo::kWaveTriangle, 0.8f, 0},  // duo
+    {0, 600, 1500, 0.8f, 20, 1800, CLfo::kWaveSine, 0.3f, 0},   // slow pad
+    {1, 250, 800, 0.7f, 20, 900, CLfo::kWaveSine, 0.0f, 6},     // wide: a sweep over each bar
+    {4, 2, 250, 0.0f, 4, 120, CLfo::kWaveSquare, 0.0f, 4},      // tight pluck, beat-synced square
+    {3, 400, 1000, 0.5f, 10, 1200, CLfo::kWaveRandom, 2.0f, 0}, // quiet, drifting
+    {2, 30, 150, 0.85f, 20, 250, CLfo::kWaveArch, 6.0f, 0},     // loud brass
+};
+
+void ApplyModulation(CPlugIn& plugIn, const FactoryModulation& modulation)
+{
+    // A program stores the parameters of the modules in use only, and no modulation unit of the generator's
+    // programs reads these two yet: they are put in use so that the program keeps their settings. Loading the
+    // program sets them whatever their use.
+    if (CAdsr* adsr = plugIn.GetAdsr(0))
+    {
+        adsr->SetInUse(true);
+        SetValue(adsr, CAdsr::kTypeId, modulation.curve);
+        SetValue(adsr, CAdsr::kAttackId, modulation.attackMs);
+        SetValue(adsr, CAdsr::kDecayId, modulation.decayMs);
+        SetValue(adsr, CAdsr::kSustainId, modulation.sustain);
+        SetValue(adsr, CAdsr::kFadeId, modulation.fadeS);
+        SetValue(adsr, CAdsr::kReleaseId, modulation.releaseMs);
+    }
+    if (CLfo* lfo = plugIn.GetLfo(0))
+    {
+        lfo->SetInUse(true);
+        SetValue(lfo, CLfo::kWaveId, modulation.lfoWave);
+        SetValue(lfo, CLfo::kSyncId, modulation.lfoSync);
+        if (modulation.lfoSync == 0.0f)
+            SetValue(lfo, CLfo::kRateId, modulation.lfoRateHz);
+    }
+}
 } // namespace
 
 std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
@@ -60,6 +113,7 @@ std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
         plugIn.GetDescriptionParameter()->SetText(program.description, false);
     if (CProgramParameter* parameter = plugIn.GetProgramParameter(0))
         SetValue(parameter, CProgramParameter::kValueId, program.programParameter);
+    ApplyModulation(plugIn, kModulation[isDefined ? index : 0]);
     return name;
 }
 } // namespace bankgen

@@ -1,23 +1,28 @@
 #include "engine/core/instance/CPlugIn.h"
 
-#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/modulation/CKeyboardModSource.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/osc/CVco.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
 #include <algorithm>
+#include <string>
 
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
     : CAEEnv(hostCallback, descriptor)
@@ -39,13 +44,22 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("4");
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
-    // The LFOs, sequencers, ADSRs and envelopes join here.
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+        m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
+                              std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
+    // The sequencers join here.
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        m_pAdsrs[i] =
+            new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
+                      std::to_string(i + 1), nullptr, true);
+    // The envelopes join here.
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
             std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
     BuildChoiceLists();
     LogStep("4.3");
-    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {};
+    CModulationTargetMgr* const lfoTargets[vmModulationIds::kLfoCount] = {m_pLfos[0], m_pLfos[1], m_pLfos[2],
+                                                                          m_pLfos[3]};
     BuildModulationTargetList(m_targetChoices, lfoTargets);
     LogStep("4.4");
     for (int i = 0; i < vmModulationIds::kUnitCount; ++i)
@@ -54,13 +68,18 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
                                           &m_targetChoices, &m_unitList);
     LogStep("5");
     LogStep("5.1"); // wave shapers
-    LogStep("6");   // oscillators and their buddy connectors
-    LogStep("7");   // filters
+    BuildOscillators();
+    LogStep("6"); // the buddy connectors join here
+    LogStep("7"); // filters
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();
+    for (CVco* pOscillator : m_pOscillators)
+        voiceModules.oscillators.Add(pOscillator);
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    for (CAdsr* pAdsr : m_pAdsrs)
+        voiceModules.adsrs.Add(pAdsr);
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     for (int i = 0; i < kEffectSlotCount; ++i)
@@ -108,6 +127,10 @@ void CPlugIn::BuildChoiceLists()
         sources.keyboard[i] = m_pKeyboardSources->GetSource(i);
     for (int i = 0; i < kRandomSourceCount; ++i)
         sources.random[i] = m_pRandomSources[i].get();
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        sources.adsr[i] = m_pAdsrs[i];
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+        sources.lfo[i] = m_pLfos[i];
     for (int i = 0; i < kProgramParameterCount; ++i)
         sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
     BuildModulationSourceList(m_sourceChoices, sources);
@@ -123,6 +146,50 @@ void CPlugIn::FillRoutingTables()
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
     for (int i = 0; i < kEffectSlotCount; ++i)
         m_pEffectSlots[i]->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Effect1) + i]);
+    for (CVco* pOscillator : m_pOscillators)
+        pOscillator->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Oscillators)]);
+}
+
+void CPlugIn::BuildOscillators()
+{
+    static const char* const kNames[kOscillatorCount] = {"OSC 1", "OSC 2", "OSC 3"};
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
+        m_pOscillators[i] =
+            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
+                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+    }
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        m_pOscillators[i]->SetName(kNames[i]);
+        m_pOscillators[i]->SetHelpLink(2, "/oscillators");
+    }
+    // The global settings were set before the oscillators existed.
+    for (const int id : {CGlobalParamMgr::kPitchId, CGlobalParamMgr::kDetuneId,
+                         CGlobalParamMgr::kWheelRangeId, CGlobalParamMgr::kTuneRangeId})
+    {
+        if (const CParameter* pParameter = m_pGlobalParams->FindParameter(id))
+            ApplyGlobalsToOscillators(id, pParameter->GetValue());
+    }
+}
+
+void CPlugIn::ApplyGlobalsToOscillators(int id, float value)
+{
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco* pOscillator = m_pOscillators[i];
+        if (pOscillator == nullptr)
+            continue;
+        if (id == CGlobalParamMgr::kPitchId)
+            pOscillator->SetPitchFactor(value);
+        else if (id == CGlobalParamMgr::kDetuneId)
+            pOscillator->SetDetune(CVco::DetuneOffsetHz(i + 1, value));
+        else if (id == CGlobalParamMgr::kWheelRangeId)
+            pOscillator->SetWheelRange(static_cast<int>(value) + 1);
+        else if (id == CGlobalParamMgr::kTuneRangeId)
+            pOscillator->SetTuneRange(static_cast<int>(value));
+    }
 }
 
 void CPlugIn::LogStep(const char* step)
@@ -155,7 +222,12 @@ void CPlugIn::OnValueChanged(int id, float value)
         if (m_pOutputBus != nullptr)
             m_pOutputBus->SetHighPass(NormToFrequency(value));
         break;
-    // Pitch, detune, wheel and tuning range reach the oscillators, once those modules exist.
+    case CGlobalParamMgr::kPitchId:
+    case CGlobalParamMgr::kDetuneId:
+    case CGlobalParamMgr::kWheelRangeId:
+    case CGlobalParamMgr::kTuneRangeId:
+        ApplyGlobalsToOscillators(id, value);
+        break;
     default:
         break;
     }

@@ -14,11 +14,14 @@
 #include <memory>
 
 class CEffectMgr;
+class CAdsr;
+class CLfo;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
 class vmRandomModSource;
 class CPolySynth;
+class CVco;
 class CProgramParameter;
 class vmOutputBus;
 
@@ -62,6 +65,11 @@ public:
     {
         return index >= 0 && index < kEffectSlotCount ? m_pEffectSlots[index] : nullptr;
     }
+    static constexpr int kOscillatorCount = 3;
+    CVco* GetOscillator(int index) const
+    {
+        return index >= 0 && index < kOscillatorCount ? m_pOscillators[index] : nullptr;
+    }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
     // The routing table of a sending module (ERoutingTable order).
@@ -72,11 +80,23 @@ public:
         return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
+    // LFO 1..4 and ADSR 1..5 (containers, owned by the container manager).
+    CLfo* GetLfo(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kLfoCount ? m_pLfos[index] : nullptr;
+    }
+    CAdsr* GetAdsr(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kAdsrCount ? m_pAdsrs[index] : nullptr;
+    }
 
 private:
     void LogStep(const char* step);
     void BuildChoiceLists();
     void FillRoutingTables();
+    void BuildOscillators();
+    // The global settings that reach the oscillators (pitch, detune, wheel and tune range).
+    void ApplyGlobalsToOscillators(int id, float value);
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
     int CopyToHost(float** outputs, int offset, int wanted);
     // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
@@ -88,6 +108,10 @@ private:
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
     CEffectMgr* m_pEffectSlots[kEffectSlotCount] = {};
+    CVco* m_pOscillators[kOscillatorCount] = {};
+    // The oscillators' "Mod Type" and "Mix Type" choices (partners are earlier oscillators).
+    CModulationSourceList m_modTypeChoices[kOscillatorCount];
+    CModulationSourceList m_mixTypeChoices[kOscillatorCount];
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
 
@@ -96,6 +120,8 @@ private:
     // the instance lives.
     std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
     std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CLfo* m_pLfos[vmModulationIds::kLfoCount] = {};
+    CAdsr* m_pAdsrs[vmModulationIds::kAdsrCount] = {};
     CModulationSourceList m_sourceChoices;
     CModulationSourceList m_adsrChoices;
     CModulationTargetList m_targetChoices;

@@ -111,12 +111,14 @@ TEST(vmModulationChoices, TargetModulesAndContainerIdsArePinned)
 TEST(vmModulationChoices, ProgramParameterPublishesItsValue)
 {
     auto env = testsupport::MakePlugIn();
+    const int registered = env->GetModulationSourceStateMgr()->GetSourceCount();
     auto* par = new CProgramParameter(env.get(), vmModulationIds::kFirstProgramParameterContainer);
     CModulationSource* pSource = par->GetModulationSource();
     EXPECT_EQ(*pSource->GetOutput(0), 0.0f);
     par->FindParameter(CProgramParameter::kValueId)->SetValue(0.75f);
     EXPECT_EQ(*pSource->GetOutput(7), 0.75f);
     EXPECT_EQ(pSource->GetMonoOutput(), par->GetValuePtr());
-    EXPECT_EQ(env->GetModulationSourceStateMgr()->GetSourceCount(), 0);
+    // Program parameters never go out of use: they do not join the source-state manager.
+    EXPECT_EQ(env->GetModulationSourceStateMgr()->GetSourceCount(), registered);
     EXPECT_TRUE(pSource->IsInUse());
 }

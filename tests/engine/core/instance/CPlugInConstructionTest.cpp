@@ -1,8 +1,9 @@
 // What the plug-in object builds: its construction steps, the program parameters and the routing tables.
 
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
-#include "engine/core/params/CParamContainerMgr.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "platform/vst/AEffEditor.h"
@@ -26,8 +27,19 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
         EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
-    // Until the modules exist the program parameters' values are the host's first four parameters.
-    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
+    // The program parameters' values are the host's first four parameters; the LFOs' Rate, PWM, Step Rate
+    // and Glide follow, LFO by LFO, then the oscillators' nine each.
+    const CParamContainerMgr& mgr = *plugIn->GetParamContainerMgr();
+    ASSERT_EQ(mgr.GetAutomatableCount(), 4 + 4 * 4 + 3 * 9);
+    for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
+        EXPECT_EQ(mgr.GetAutomatableParameter(i)->GetContainer()->GetId(), 161 + i);
+    const char* lfoParameters[] = {"Rate", "PWM", "Step Rate", "Glide"};
+    for (int i = 0; i < 16; ++i)
+    {
+        const CParameter* pParameter = mgr.GetAutomatableParameter(4 + i);
+        EXPECT_EQ(pParameter->GetContainer()->GetId(), 11 + i / 4) << i;
+        EXPECT_EQ(pParameter->GetName(), lfoParameters[i % 4]) << i;
+    }
 }
 
 TEST(CPlugInConstruction, LogsItsStepsInOrder)

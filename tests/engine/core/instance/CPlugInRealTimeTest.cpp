@@ -8,6 +8,9 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/events/CSynchronizer.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/CPolySynth.h"
 
 #include "support/AllocationCounter.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -200,4 +204,64 @@ TEST(CPlugInRealTime, RenderingThroughEchoAndReverbAllocatesNothing)
         plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
     }
     EXPECT_EQ(counter.GetCount(), 0);
+}
+
+TEST(CPlugInRealTime, EnvelopesAndLfosAllocateNothingWhileTheyRun)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    plugin->resume();
+    plugin->GetSync()->SetTempo(140.0);
+    // Everything in use, with delayed notes, every curve, every wave, tempo sync, step sync and glide.
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+    {
+        CAdsr* pAdsr = plugin->GetAdsr(i);
+        pAdsr->SetInUse(true);
+        pAdsr->SetParameterValue(CAdsr::kTypeId, static_cast<float>(i));
+        pAdsr->SetParameterValue(CAdsr::kDelayId, 7.0f * i);
+        pAdsr->SetParameterValue(CAdsr::kAttackId, 5.0f + 40.0f * i);
+        pAdsr->SetParameterValue(CAdsr::kFadeId, 0.5f);
+    }
+    const float waves[] = {CLfo::kWaveRandom, CLfo::kWaveSine, CLfo::kWaveSquare, CLfo::kWaveArch};
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
+        CLfo* pLfo = plugin->GetLfo(i);
+        pLfo->SetInUse(true);
+        pLfo->EnableSecondOutput();
+        pLfo->SetParameterValue(CLfo::kWaveId, waves[i]);
+        pLfo->SetParameterValue(CLfo::kRateId, 3.0f + i);
+        pLfo->SetParameterValue(CLfo::kGlideId, 40.0f * i);
+    }
+    plugin->GetLfo(1)->SetParameterValue(CLfo::kSyncId, 2.0f);
+    plugin->GetLfo(2)->SetParameterValue(CLfo::kStepSyncId, 19.0f);
+    plugin->GetLfo(3)->SetParameterValue(CLfo::kStepRateId, 7.0f);
+
+    std::vector<miditest::HostEvents> batches(3);
+    for (int note = 40; note < 60; ++note)
+        batches[0].Midi(note - 40, 0x90, note, 20 + note);
+    for (int note = 40; note < 60; note += 3)
+        batches[1].Midi(note - 40, 0x80, note, 0);
+    batches[2].Midi(3, 0x90, 70, 90).Midi(200, 0x80, 70, 0).Midi(300, 0xB0, 123, 0);
+    std::vector<vst::VstEvents*> events;
+    for (miditest::HostEvents& batch : batches)
+        events.push_back(batch.Get());
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    float loudestEnvelope = 0.0f;
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 400; ++block)
+    {
+        // Notes, releases after about 60 ms, all notes off after about 100 ms.
+        const int batch = block % 20 == 0 ? 0 : block % 20 == 8 ? 1 : block % 20 == 15 ? 2 : -1;
+        if (batch >= 0)
+            plugin->processEvents(events[static_cast<size_t>(batch)]);
+        plugin->processReplacing(nullptr, outputs, 256 + 37 * (block % 5));
+        for (int voice = 0; voice < plugin->GetAdsr(4)->GetChannelCount(); ++voice)
+            loudestEnvelope = std::max(loudestEnvelope, plugin->GetAdsr(4)->GetChannel(voice)->GetOutput());
+    }
+    EXPECT_EQ(counter.GetCount(), 0);
+    // The envelopes did run (the slowest, delayed one too), and so did the synchronised LFO.
+    EXPECT_GT(loudestEnvelope, 0.5f);
+    EXPECT_TRUE(plugin->GetLfo(1)->IsSynced());
 }

@@ -5,6 +5,8 @@
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CStreamable.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmEventListener.h"
 #include "support/EngineTestSupport.h"
@@ -69,6 +71,10 @@ TEST_F(ProgramMgrTest, StartsWithTheFactoryBank)
     EXPECT_FALSE(Programs().IsDirty());
     plugIn->setProgram(1);
     EXPECT_EQ(plugIn->GetGlobalParams()->FindParameter(CGlobalParamMgr::kVoicesId)->GetValue(), 0.0f);
+    // The factory programs shape their envelope and LFO.
+    plugIn->setProgram(3);
+    EXPECT_EQ(plugIn->GetAdsr(0)->FindParameter(CAdsr::kAttackId)->GetValue(), 600.0f);
+    EXPECT_EQ(plugIn->GetLfo(0)->FindParameter(CLfo::kWaveId)->GetValue(), static_cast<float>(CLfo::kWaveSine));
 }
 
 TEST_F(ProgramMgrTest, BankChunkRoundTrip)

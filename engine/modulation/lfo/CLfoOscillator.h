@@ -1,0 +1,86 @@
+#pragma once
+// The oscillator of an LFO channel, stepped once per LFO step (about every 5 ms): a variable-symmetry
+// triangle between min and max that turns at its peaks with the exact overshoot carried into the other
+// slope, so a period lasts stepRate / frequency steps whatever the pulse width, shaped by the chosen wave.
+//
+// Waveform codes (the oscillators' numbering): 1 triangle (-1..1), 2 sine (0..1 shaped), 3 |sine|, 5
+// random (one new noise value per period), 8 square (+1 rising, -1 falling); any other code plays the
+// triangle. A request for a new code is applied at the next step; the value carries over into the new range.
+//
+// Owned by its CLfoChannel. Step, Restart and the setters run on the audio thread; RequestWaveform and
+// SetTriggerPhase may come from the thread that sets a parameter (one atomic word each).
+
+#include "engine/voice/CNoise.h"
+
+#include <atomic>
+
+class CLfoOscillator
+{
+public:
+    static constexpr int kCodeTriangle = 1;
+    static constexpr int kCodeSine = 2;
+    static constexpr int kCodeArch = 3;
+    static constexpr int kCodeRandom = 5;
+    static constexpr int kCodeSquare = 8;
+
+    // State codes: rising, and rising + 1 falling.
+    static constexpr int kStateSquare = 2;
+    static constexpr int kStateTriangle = 4;
+    static constexpr int kStateSine = 6;
+    static constexpr int kStateArch = 8;
+    static constexpr int kStateRandom = 10;
+
+    // pNoise: the environment's noise (the random wave); may be null (the random wave then holds 0).
+    CLfoOscillator(CNoise* pNoise, int noiseIndex);
+
+    void RequestWaveform(int code) { m_requestedCode.store(code, std::memory_order_relaxed); }
+    // Steps per second.
+    void SetStepRate(float stepsPerSecond);
+    void SetFrequency(float freqHz);
+    // -1..1; the triangle rises for (pulseWidth + 1) / 2 of its period.
+    void SetPulseWidth(float pulseWidth);
+    // Phase 0..1 at which Restart starts the wave: 0.5 is the middle of the range, rising.
+    void SetTriggerPhase(float phase) { m_triggerPhase.store(phase, std::memory_order_relaxed); }
+
+    // The next value, -1..1.
+    float Step();
+    // Starts the wave at the trigger phase.
+    void Restart();
+    // The value and direction the trigger phase gives with the current waveform and pulse width.
+    float TriggerValue(bool& falling);
+
+    int GetCode() const { return m_code; }
+    int GetState() const { return m_state; }
+    bool IsRising() const { return (m_state & 1) == 0; }
+    double GetValue() const { return m_y; }
+    double GetMin() const { return m_min; }
+    double GetMax() const { return m_max; }
+    double GetMiddle() const { return (m_min + m_max) * 0.5; }
+    float GetFrequency() const { return m_freqHz; }
+    float GetPulseWidth() const { return m_pulseWidth; }
+
+private:
+    void ApplyRequest();
+    void SetWaveform(int code);
+    void UpdateIncrements();
+    float Shape(double previous);
+
+    std::atomic<int> m_requestedCode{kCodeTriangle};
+    std::atomic<float> m_triggerPhase{0.5f};
+    int m_code = -1;
+    int m_risingState = kStateTriangle;
+    int m_state = kStateTriangle;
+    double m_y = 0.0;
+    double m_min = -1.0;
+    double m_max = 1.0;
+    double m_riseIncrement = 0.0;
+    double m_fallIncrement = 0.0;
+    double m_topRatio = 1.0;
+    double m_bottomRatio = 1.0;
+    float m_stepRate = 200.0f;
+    float m_freqHz = 0.0f;
+    float m_pulseWidth = 0.0f;
+    float m_held = 0.0f;
+    CNoise* m_pNoise;
+    CNoiseReader m_reader;
+};
