@@ -13,6 +13,7 @@
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -55,11 +56,19 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("5.1"); // wave shapers
     LogStep("6");   // oscillators and their buddy connectors
     LogStep("7");   // filters
+    m_pFilters[0] = new CVcf(this, CVcf::kSynthFilter1Id, CVcf::kFilter1Layout, &m_sourceChoices,
+                             &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter1));
+    m_pFilters[0]->SetName("Filter 1");
+    m_pFilters[1] = new CVcf(this, CVcf::kSynthFilter2Id, CVcf::kFilter2Layout, &m_sourceChoices,
+                             &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter2));
+    m_pFilters[1]->SetName("Filter 2");
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    for (CVcf* pFilter : m_pFilters)
+        voiceModules.filters.Add(pFilter);
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     LogStep("9"); // effect slots
@@ -105,10 +114,12 @@ void CPlugIn::BuildChoiceLists()
 void CPlugIn::FillRoutingTables()
 {
     // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
-    CSignalFlowComponent* const targets[kRoutingTargetCount] = {nullptr, nullptr, nullptr,
-                                                                nullptr, nullptr, m_pOutputBus.get()};
+    CSignalFlowComponent* const targets[kRoutingTargetCount] = {
+        m_pFilters[0], m_pFilters[1], nullptr, nullptr, nullptr, m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
+    m_pFilters[0]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter1)]);
+    m_pFilters[1]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter2)]);
 }
 
 void CPlugIn::LogStep(const char* step)

@@ -18,6 +18,7 @@ class CKeyboardModSource;
 class CModulationUnit;
 class vmRandomModSource;
 class CPolySynth;
+class CVcf;
 class CProgramParameter;
 class vmOutputBus;
 
@@ -55,6 +56,11 @@ public:
 
     CPolySynth* GetPolySynth() { return m_pPolySynth; }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
+    static constexpr int kFilterCount = 2;
+    CVcf* GetFilter(int index) const
+    {
+        return index >= 0 && index < kFilterCount ? m_pFilters[index] : nullptr;
+    }
 
     // The routing table of a sending module (ERoutingTable order).
     const COutputTargetList& GetRoutingTable(int table) const { return m_routingTables[table]; }
@@ -79,6 +85,7 @@ private:
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
+    CVcf* m_pFilters[kFilterCount] = {};
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
 

@@ -1,6 +1,7 @@
 // What the plug-in object builds: its construction steps, the program parameters and the routing tables.
 
 #include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/params/CProgramParameter.h"
 #include "engine/modulation/CModulationSource.h"
@@ -24,8 +25,11 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
         EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
-    // Until the modules exist the program parameters' values are the host's first four parameters.
-    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
+    // The program parameters' values are the host's first four parameters; the modules' follow.
+    ASSERT_GE(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
+    for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
+        EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableParameter(i)->GetContainer(),
+                  plugIn->GetProgramParameter(i));
 }
 
 TEST(CPlugInConstruction, LogsItsStepsInOrder)

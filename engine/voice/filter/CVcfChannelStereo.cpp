@@ -1,0 +1,404 @@
+#include "engine/voice/filter/CVcfChannelStereo.h"
+
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/signal/vmSampleBlock.h"
+#include "engine/modulation/CModulationTarget.h"
+#include "engine/voice/filter/CVcf.h"
+#include "engine/voice/filter/CVcfCoeffTableMgr.h"
+#include "engine/voice/vmFilterCurves.h"
+
+#include <cmath>
+
+namespace
+{
+// Target parameter ids in the order of the channel's target slots.
+constexpr int kTargetIds[] = {CVcf::kCutoffLId,   CVcf::kCutoffRId, CVcf::kWidthId,
+                              CVcf::kResonanceId, CVcf::kSenseId,   CVcf::kSaturationId};
+
+constexpr float kBaseDrive = 0.8f;
+
+// Two filters in series on one set of sections: the new inputs enter lanes 0 and 1, and the outputs those
+// lanes gave one frame earlier enter lanes 2 and 3, so the second stage runs one sample behind the first.
+template <class TQuad> inline void PipelinedStep(TQuad& quad, float* p, float inL, float inR)
+{
+    p[2] = p[0];
+    p[3] = p[1];
+    p[0] = inL;
+    p[1] = inR;
+    quad.Step(p);
+}
+} // namespace
+
+CVcfChannelStereo::CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput)
+    : CSignalFlowComponentChannel(pModule->GetEnv(), pModule, kind),
+      CModulationTargetMgrChannel(pModule, voice, CModulationTargetMgr::kKindVoice),
+      m_pInputBlock(pEffectInput != nullptr ? pEffectInput : GetInputBlock(0)),
+      m_pTables(&pModule->GetEnv()->GetVcfCoeffTableMgr()->GetTables()), m_pEnv(pModule->GetEnv())
+{
+    for (int i = 0; i < kTargetCount; ++i)
+        m_pTargets[i] = FindTarget(kTargetIds[i]);
+    const vmCpuDetector* pCpu = m_pEnv->GetCpuDetector();
+    m_fourLane = pCpu != nullptr && pCpu->HasSse();
+}
+
+CVcfChannelStereo::~CVcfChannelStereo() = default;
+
+float CVcfChannelStereo::Value(int target) const
+{
+    return m_pTargets[target] != nullptr ? m_pTargets[target]->GetValue() : 0.0f;
+}
+
+void CVcfChannelStereo::SetType(int code)
+{
+    m_typeCode.store(code, std::memory_order_relaxed);
+    const int response = code & 0xF;
+    m_kernel.store(response >= kLowPass && response <= kBandStop ? response : kPassThrough,
+                   std::memory_order_relaxed);
+    if ((code & 0xF0) == 0x10)
+    {
+        if ((code & 0xF00) == 0)
+            m_sections.store(1, std::memory_order_relaxed);
+        else if ((code & 0xF00) == 0x100)
+            m_sections.store(2, std::memory_order_relaxed);
+    }
+    else
+    {
+        m_sections.store(2, std::memory_order_relaxed);
+    }
+}
+
+void CVcfChannelStereo::UpdateCutoffBases()
+{
+    const float sense = m_sense.load(std::memory_order_relaxed);
+    const float keyOffset = m_keyOffset.load(std::memory_order_relaxed);
+    if (m_pTargets[kCutoffL] != nullptr)
+        m_pTargets[kCutoffL]->SetBase((1.0f - sense) * m_cutoffL.load(std::memory_order_relaxed) + keyOffset);
+    if (m_pTargets[kCutoffR] != nullptr)
+        m_pTargets[kCutoffR]->SetBase((1.0f - sense) * m_cutoffR.load(std::memory_order_relaxed) + keyOffset);
+}
+
+void CVcfChannelStereo::OnValueChanged(int id, float value)
+{
+    switch (id)
+    {
+    case CVcf::kTypeId:
+        SetType(static_cast<int>(value));
+        break;
+    case CVcf::kOrderId:
+        // The listed types carry their order in the code; "Order" only counts for codes without it.
+        if ((m_typeCode.load(std::memory_order_relaxed) & 0xF0) == 0)
+            m_sections.store(static_cast<int>(value) + 1, std::memory_order_relaxed);
+        break;
+    case CVcf::kCutoffLId:
+        m_cutoffL.store(value, std::memory_order_relaxed);
+        UpdateCutoffBases();
+        break;
+    case CVcf::kCutoffRId:
+        m_cutoffR.store(value, std::memory_order_relaxed);
+        UpdateCutoffBases();
+        break;
+    case CVcf::kWidthId:
+    case CVcf::kResonanceId:
+    case CVcf::kSaturationId:
+        if (CModulationTarget* pTarget = FindTarget(id))
+            pTarget->SetBase(value);
+        break;
+    case CVcf::kSenseId:
+        // The modulated sense is read at the next note, on the audio thread that owns the targets' reads.
+        if (m_pTargets[kSense] != nullptr)
+            m_pTargets[kSense]->SetBase(value);
+        m_sense.store(value, std::memory_order_relaxed);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVcfChannelStereo::NoteOn(int note, int /*velocity*/, bool /*firstNote*/, int /*source*/)
+{
+    const float sense = Value(kSense);
+    m_sense.store(sense, std::memory_order_relaxed);
+    const float freqHz = m_pEnv->GetNoteTable().GetNoteFrequency(note);
+    m_keyOffset.store(FrequencyToNorm(freqHz) * sense, std::memory_order_relaxed);
+    UpdateCutoffBases();
+    m_fading = false;
+}
+
+void CVcfChannelStereo::StartFadeOut()
+{
+    if (IsActive())
+    {
+        m_fading = true;
+        return;
+    }
+    m_fading = false;
+    if (m_pFadeOutListener != nullptr)
+        m_pFadeOutListener->OnFadeOut();
+}
+
+void CVcfChannelStereo::Clear()
+{
+    m_state1.Clear();
+    m_state2.Clear();
+    for (int k = 0; k < 4; ++k)
+    {
+        m_pipeline1[k] = 0.0f;
+        m_pipeline2[k] = 0.0f;
+    }
+    m_previousOutL = 0.0f;
+    m_previousOutR = 0.0f;
+}
+
+void CVcfChannelStereo::Reset()
+{
+    if (!m_fading)
+        return;
+    Clear();
+    m_fading = false;
+    if (m_pFadeOutListener != nullptr)
+        m_pFadeOutListener->OnFadeOut();
+}
+
+void CVcfChannelStereo::ClearInput()
+{
+    if (m_pInputBlock == GetInputBlock(0))
+        m_pInputBlock->Clear();
+}
+
+float CVcfChannelStereo::InputStage::Apply(float in, float previousOut) const
+{
+    const float u = SoftClip((in + feedback * previousOut) * drive);
+    return std::fabs(u) < kTinyInput ? 0.0f : u * makeup;
+}
+
+void CVcfChannelStereo::Process()
+{
+    if (!IsActive())
+        return;
+    const float saturation = Value(kSaturation);
+    const float resonance = Value(kResonance);
+    InputStage stage;
+    stage.drive = saturation + kBaseDrive;
+    stage.makeup = 1.0f / (0.5f * saturation + 1.0f);
+    // Feedback is off during the last tick of a fade-out; its sign is set per kernel.
+    stage.feedback = m_fading ? 0.0f : SaturationFeedbackCurve(saturation);
+    if (m_fourLane)
+        Render<vmBiquadQuadSse>(stage, resonance);
+    else
+        Render<vmBiquadQuadScalar>(stage, resonance);
+    if (m_fading)
+    {
+        m_fading = false;
+        if (m_pFadeOutListener != nullptr)
+            m_pFadeOutListener->OnFadeOut();
+    }
+}
+
+template <class TQuad>
+void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveStage, int kernel,
+                                      int sections)
+{
+    if (sections != 1 && sections != 2)
+        return;
+    const bool lowPass = kernel == kLowPass;
+    // The low pass feeds its output back inverted, the high pass as it is.
+    InputStage stage = curveStage;
+    stage.feedback *= lowPass ? -Value(kResonance) : Value(kResonance);
+
+    float a = m_previousCutoffL;
+    float b = m_previousCutoffR;
+    m_previousCutoffL = Value(kCutoffL);
+    m_previousCutoffR = Value(kCutoffR);
+    const float stepL = (m_previousCutoffL - a) / static_cast<float>(io.groups);
+    const float stepR = (m_previousCutoffR - b) / static_cast<float>(io.groups);
+
+    TQuad quad(m_state1);
+    alignas(16) float p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = m_pipeline1[k];
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    const vmFilterCoeffsButterworth& t = *m_pTables;
+    for (int group = 0; group < io.groups; ++group)
+    {
+        const int iA = vmFilterCoeffsButterworth::IndexOf(a);
+        const int iB = vmFilterCoeffsButterworth::IndexOf(b);
+        if (sections == 1)
+        {
+            const vmBiquadCoeffs& eA = lowPass ? t.LowPass2(iA) : t.HighPass2(iA);
+            const vmBiquadCoeffs& eB = lowPass ? t.LowPass2(iB) : t.HighPass2(iB);
+            quad.SetCoefficients(eA, eB, eA, eB);
+        }
+        else
+        {
+            const vmBiquadCoeffPair& eA = lowPass ? t.LowPass4(iA) : t.HighPass4(iA);
+            const vmBiquadCoeffPair& eB = lowPass ? t.LowPass4(iB) : t.HighPass4(iB);
+            quad.SetCoefficients(eA.first, eB.first, eA.second, eB.second);
+        }
+        const int end = group * 4 + 4;
+        for (int i = group * 4; i < end; ++i)
+        {
+            float yL;
+            float yR;
+            if (sections == 1)
+            {
+                p[0] = stage.Apply(io.inL[i], pL);
+                p[1] = stage.Apply(io.inR[i], pR);
+                quad.Step(p);
+                yL = p[0];
+                yR = p[1];
+            }
+            else
+            {
+                PipelinedStep(quad, p, stage.Apply(io.inL[i], pL), stage.Apply(io.inR[i], pR));
+                yL = p[2];
+                yR = p[3];
+            }
+            pL = yL;
+            pR = yR;
+            io.outL[i] += yL * io.gain;
+            io.outR[i] += yR * io.gain;
+        }
+        a += stepL;
+        b += stepR;
+    }
+    quad.Save(m_state1);
+    for (int k = 0; k < 4; ++k)
+        m_pipeline1[k] = p[k];
+    m_previousOutL = pL;
+    m_previousOutR = pR;
+}
+
+template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveStage, float resonance)
+{
+    const int kernel = m_kernel.load(std::memory_order_relaxed);
+    const int sections = m_sections.load(std::memory_order_relaxed);
+    vmSampleBlock& out = *GetOutputBlock();
+    const TickIo io = {m_pInputBlock->GetLeft(),
+                       m_pInputBlock->GetRight(),
+                       out.GetLeft(),
+                       out.GetRight(),
+                       GetGain(),
+                       m_pInputBlock->GetQuadsPerTick(),
+                       m_pInputBlock->GetSamplesPerTick()};
+    const float* inL = io.inL;
+    const float* inR = io.inR;
+    float* outL = io.outL;
+    float* outR = io.outR;
+    const float g = io.gain;
+    const int frames = io.frames;
+
+    if (kernel == kPassThrough)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            outL[i] += inL[i] * g;
+            outR[i] += inR[i] * g;
+        }
+        return;
+    }
+    if (kernel == kLowPass || kernel == kHighPass)
+    {
+        RenderLowHigh<TQuad>(io, curveStage, kernel, sections);
+        return;
+    }
+    if (sections != 1 && sections != 2)
+        return;
+
+    // Band pass and band stop: a low pass and a high pass around the cutoff, the width apart on each
+    // side; coefficients once per tick.
+    InputStage stage = curveStage;
+    stage.feedback *= -resonance;
+    const float width = Value(kWidth);
+    const float cutoffL = Value(kCutoffL);
+    const float cutoffR = Value(kCutoffR);
+    const bool bandPass = kernel == kBandPass;
+    // Band pass: low pass above the cutoff, high pass below it; band stop the other way round.
+    const int lowL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL + width : cutoffL - width);
+    const int lowR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR + width : cutoffR - width);
+    const int highL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL - width : cutoffL + width);
+    const int highR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR - width : cutoffR + width);
+    const vmFilterCoeffsButterworth& t = *m_pTables;
+
+    TQuad quad1(m_state1);
+    TQuad quad2(m_state2);
+    if (sections == 1)
+    {
+        quad1.SetCoefficients(t.LowPass2(lowL), t.LowPass2(lowR), t.HighPass2(highL), t.HighPass2(highR));
+    }
+    else
+    {
+        quad1.SetCoefficients(t.LowPass4(lowL).first, t.LowPass4(lowR).first, t.LowPass4(lowL).second,
+                              t.LowPass4(lowR).second);
+        quad2.SetCoefficients(t.HighPass4(highL).first, t.HighPass4(highR).first, t.HighPass4(highL).second,
+                              t.HighPass4(highR).second);
+    }
+    alignas(16) float p[4];
+    alignas(16) float q[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        p[k] = m_pipeline1[k];
+        q[k] = m_pipeline2[k];
+    }
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    for (int i = 0; i < frames; ++i)
+    {
+        const float uL = stage.Apply(inL[i], pL);
+        const float uR = stage.Apply(inR[i], pR);
+        if (sections == 1 && bandPass)
+        {
+            // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
+            PipelinedStep(quad1, p, uL, uR);
+            pL = p[2];
+            pR = p[3];
+            outL[i] += pL * g;
+            outR[i] += pR * g;
+        }
+        else if (sections == 1)
+        {
+            // Low pass plus high pass of the same input.
+            p[0] = uL;
+            p[1] = uR;
+            p[2] = uL;
+            p[3] = uR;
+            quad1.Step(p);
+            pL = p[2] + p[0];
+            pR = p[3] + p[1];
+            outL[i] += pL * g;
+            outR[i] += pR * g;
+        }
+        else
+        {
+            // The fourth-order low pass on the first pipeline.
+            PipelinedStep(quad1, p, uL, uR);
+            pL = p[2];
+            pR = p[3];
+            // The fourth-order high pass: after the low pass for the band pass, beside it on the raw
+            // input for the band stop.
+            PipelinedStep(quad2, q, bandPass ? p[2] : inL[i], bandPass ? p[3] : inR[i]);
+            if (bandPass)
+            {
+                outL[i] += q[2] * g;
+                outR[i] += q[3] * g;
+            }
+            else
+            {
+                outL[i] += pL * g;
+                outL[i] += q[2] * g;
+                outR[i] += pR * g;
+                outR[i] += q[3] * g;
+            }
+        }
+    }
+    quad1.Save(m_state1);
+    quad2.Save(m_state2);
+    for (int k = 0; k < 4; ++k)
+    {
+        m_pipeline1[k] = p[k];
+        m_pipeline2[k] = q[k];
+    }
+    m_previousOutL = pL;
+    m_previousOutR = pR;
+}
