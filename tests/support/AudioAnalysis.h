@@ -1,36 +1,66 @@
 #pragma once
-// Measurements on rendered audio for the tests: RMS, levels in dB and Welch-averaged power spectra. Kept
-// apart from the engine on purpose (its own FFT), so a fault in the engine's maths cannot hide itself.
+// Measurements on rendered audio for the tests: levels, pitch from zero crossings and a windowed spectrum.
+// Self-contained on purpose: it shares no code with the engine, so an engine fault cannot hide in its own
+// yardstick.
 
-#include <cstddef>
 #include <vector>
 
-namespace analysis
+namespace audiotest
 {
-double Rms(const float* samples, std::size_t count);
-double PowerToDb(double power);
-double AmplitudeToDb(double amplitude);
+
+double Mean(const std::vector<float>& x);
+double Rms(const std::vector<float>& x);
+double PeakAbs(const std::vector<float>& x);
+bool AllFinite(const std::vector<float>& x);
+double ToDb(double ratio);
+
+// Samples [begin, end) of x.
+std::vector<float> Slice(const std::vector<float>& x, std::size_t begin, std::size_t end);
+
+// Frequency in Hz from the upward zero crossings of x minus its mean, interpolated between samples; 0 when
+// fewer than two crossings are found.
+double ZeroCrossingFrequency(const std::vector<float>& x, double rateHz);
+
+// Magnitude spectrum of the first n samples of x (n a power of two) under a four-term Blackman-Harris
+// window; bin k is k x rate / n Hz. Sidelobes stay below -92 dB, the main lobe spans 4 bins each side.
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& x, int n);
+
+struct SpectrumReport
+{
+    double fundamentalHz = 0.0;
+    double fundamentalLevel = 0.0;
+    // The strongest component that is not a harmonic (nor DC), relative to the fundamental in dB.
+    double worstInharmonicDb = 0.0;
+    double worstInharmonicHz = 0.0;
+    // Harmonics 2 and up relative to the fundamental (total harmonic distortion), in dB.
+    double harmonicDistortionDb = 0.0;
+};
+
+// Analyses a periodic signal whose fundamental is near expectedHz: harmonics are the components within
+// guardBins of a multiple of the measured fundamental.
+SpectrumReport AnalyseSpectrum(const std::vector<float>& x, int n, double rateHz, double expectedHz,
+                               int guardBins = 8);
 
 // Power per bin (fftSize / 2 + 1 bins) of a signal, averaged over Hann-windowed segments of fftSize samples
-// that overlap by half. fftSize is a power of two; a signal shorter than one segment gives an empty result.
-std::vector<double> WelchPowerSpectrum(const float* samples, std::size_t count, int fftSize);
+// that overlap by half (Welch). fftSize is a power of two; a signal shorter than one segment gives an empty
+// result.
+std::vector<double> WelchPowerSpectrum(const std::vector<float>& x, int fftSize);
 
-double BinFrequency(int bin, int fftSize, double sampleRate);
+double BinFrequency(int bin, int fftSize, double rateHz);
 
 // The magnitude response in dB of a system that turned `input` into `output`: the ratio of their Welch
 // spectra, bin by bin.
-std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output,
-                               int fftSize);
+std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output, int fftSize);
 
 // Mean of a response in dB over the bins from lowHz to highHz.
-double MeanDb(const std::vector<double>& responseDb, double lowHz, double highHz, int fftSize,
-              double sampleRate);
+double MeanDb(const std::vector<double>& responseDb, double lowHz, double highHz, int fftSize, double rateHz);
 
 // The response in dB at a frequency, interpolated between the two nearest bins.
-double ResponseAt(const std::vector<double>& responseDb, double freqHz, int fftSize, double sampleRate);
+double ResponseAt(const std::vector<double>& responseDb, double freqHz, int fftSize, double rateHz);
 
 // The first frequency at or above fromHz where the response crosses levelDb (falling or rising),
-// interpolated between bins; a negative value when it never does below the highest bin.
+// interpolated between bins; negative when it never does below the highest bin.
 double CrossingHz(const std::vector<double>& responseDb, double levelDb, double fromHz, int fftSize,
-                  double sampleRate);
-} // namespace analysis
+                  double rateHz);
+
+} // namespace audiotest

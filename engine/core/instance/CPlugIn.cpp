@@ -1,11 +1,12 @@
 #include "engine/core/instance/CPlugIn.h"
 
-#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugInRouting.h"
-#include "engine/core/params/CProgramParameter.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/params/CProgramParameter.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
@@ -14,6 +15,7 @@
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
+#include "engine/voice/osc/CVco.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -54,8 +56,9 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
                                           &m_targetChoices, &m_unitList);
     LogStep("5");
     LogStep("5.1"); // wave shapers
-    LogStep("6");   // oscillators and their buddy connectors
-    LogStep("7");   // filters
+    BuildOscillators();
+    LogStep("6"); // the buddy connectors join here
+    LogStep("7"); // filters
     m_pFilters[0] = new CVcf(this, CVcf::kSynthFilter1Id, CVcf::kFilter1Layout, &m_sourceChoices,
                              &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter1));
     m_pFilters[0]->SetName("Filter 1");
@@ -65,6 +68,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();
+    for (CVco* pOscillator : m_pOscillators)
+        voiceModules.oscillators.Add(pOscillator);
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
     for (CVcf* pFilter : m_pFilters)
@@ -118,8 +123,52 @@ void CPlugIn::FillRoutingTables()
         m_pFilters[0], m_pFilters[1], nullptr, nullptr, nullptr, m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
+    for (CVco* pOscillator : m_pOscillators)
+        pOscillator->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Oscillators)]);
     m_pFilters[0]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter1)]);
     m_pFilters[1]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter2)]);
+}
+
+void CPlugIn::BuildOscillators()
+{
+    static const char* const kNames[kOscillatorCount] = {"OSC 1", "OSC 2", "OSC 3"};
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
+        m_pOscillators[i] =
+            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
+                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+    }
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        m_pOscillators[i]->SetName(kNames[i]);
+        m_pOscillators[i]->SetHelpLink(2, "/oscillators");
+    }
+    // The global settings were set before the oscillators existed.
+    for (const int id : {CGlobalParamMgr::kPitchId, CGlobalParamMgr::kDetuneId,
+                         CGlobalParamMgr::kWheelRangeId, CGlobalParamMgr::kTuneRangeId})
+    {
+        if (const CParameter* pParameter = m_pGlobalParams->FindParameter(id))
+            ApplyGlobalsToOscillators(id, pParameter->GetValue());
+    }
+}
+
+void CPlugIn::ApplyGlobalsToOscillators(int id, float value)
+{
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco* pOscillator = m_pOscillators[i];
+        if (pOscillator == nullptr)
+            continue;
+        if (id == CGlobalParamMgr::kPitchId)
+            pOscillator->SetPitchFactor(value);
+        else if (id == CGlobalParamMgr::kDetuneId)
+            pOscillator->SetDetune(CVco::DetuneOffsetHz(i + 1, value));
+        else if (id == CGlobalParamMgr::kWheelRangeId)
+            pOscillator->SetWheelRange(static_cast<int>(value) + 1);
+        else if (id == CGlobalParamMgr::kTuneRangeId)
+            pOscillator->SetTuneRange(static_cast<int>(value));
+    }
 }
 
 void CPlugIn::LogStep(const char* step)
@@ -152,7 +201,12 @@ void CPlugIn::OnValueChanged(int id, float value)
         if (m_pOutputBus != nullptr)
             m_pOutputBus->SetHighPass(NormToFrequency(value));
         break;
-    // Pitch, detune, wheel and tuning range reach the oscillators, once those modules exist.
+    case CGlobalParamMgr::kPitchId:
+    case CGlobalParamMgr::kDetuneId:
+    case CGlobalParamMgr::kWheelRangeId:
+    case CGlobalParamMgr::kTuneRangeId:
+        ApplyGlobalsToOscillators(id, value);
+        break;
     default:
         break;
     }

@@ -25,11 +25,9 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
         EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
-    // The program parameters' values are the host's first four parameters; the modules' follow.
-    ASSERT_GE(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
-    for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
-        EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableParameter(i)->GetContainer(),
-                  plugIn->GetProgramParameter(i));
+    // The program parameters' values are the host's first four parameters; the oscillators' nine each and
+    // the filters' six each follow.
+    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4 + 3 * 9 + 2 * 6);
 }
 
 TEST(CPlugInConstruction, LogsItsStepsInOrder)

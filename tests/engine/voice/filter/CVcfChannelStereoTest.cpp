@@ -22,7 +22,7 @@ constexpr double kRate = 44100.0;
 constexpr int kFftSize = 4096;
 constexpr std::size_t kFrames = 1 << 17;
 // With saturation 0 the input stage drives by 0.8 and makes up nothing.
-const double kPassbandDb = analysis::AmplitudeToDb(0.8);
+const double kPassbandDb = audiotest::ToDb(0.8);
 
 std::vector<double> MeasureResponse(const Settings& s)
 {
@@ -35,12 +35,12 @@ std::vector<double> MeasureResponse(const Settings& s)
     const vmFloatModeGuard floatMode;
     rig.Render(noise, noise, outL, outR);
     const std::vector<float> input(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(outL.size()));
-    return analysis::ResponseDb(input, outL, kFftSize);
+    return audiotest::ResponseDb(input, outL, kFftSize);
 }
 
 double CrossingBelowPassband(const std::vector<double>& r, double passDb, double fromHz)
 {
-    return analysis::CrossingHz(r, passDb - 3.0, fromHz, kFftSize, kRate);
+    return audiotest::CrossingHz(r, passDb - 3.0, fromHz, kFftSize, kRate);
 }
 } // namespace
 
@@ -69,13 +69,13 @@ TEST(CVcfChannelStereo, LowAndHighPassCornersAtNominal1kHz)
         s.cutoff = cutoff;
         const std::vector<double> r = MeasureResponse(s);
         const bool lowPass = (c.type & 0xF) == 1;
-        const double passDb = lowPass ? analysis::MeanDb(r, 60.0, 250.0, kFftSize, kRate)
-                                      : analysis::MeanDb(r, 12000.0, 18000.0, kFftSize, kRate);
+        const double passDb = lowPass ? audiotest::MeanDb(r, 60.0, 250.0, kFftSize, kRate)
+                                      : audiotest::MeanDb(r, 12000.0, 18000.0, kFftSize, kRate);
         EXPECT_NEAR(passDb, kPassbandDb, 0.1);
         EXPECT_NEAR(CrossingBelowPassband(r, passDb, lowPass ? 300.0 : 200.0), c.cornerHz, c.cornerTolHz);
         if (c.at2kHzDb != 0.0)
         {
-            EXPECT_NEAR(analysis::ResponseAt(r, 2000.0, kFftSize, kRate) - passDb, c.at2kHzDb, 1.5);
+            EXPECT_NEAR(audiotest::ResponseAt(r, 2000.0, kFftSize, kRate) - passDb, c.at2kHzDb, 1.5);
         }
     }
 }
@@ -87,7 +87,7 @@ TEST(CVcfChannelStereo, LowPassCornersAbove10kHzLieLow)
     s.type = CVcf::kTypeLowPass12;
     s.cutoff = FrequencyToNorm(12000.0f);
     const std::vector<double> r = MeasureResponse(s);
-    const double passDb = analysis::MeanDb(r, 60.0, 1000.0, kFftSize, kRate);
+    const double passDb = audiotest::MeanDb(r, 60.0, 1000.0, kFftSize, kRate);
     const double cornerHz = CrossingBelowPassband(r, passDb, 2000.0);
     EXPECT_GT(cornerHz, 12000.0 * 0.85);
     EXPECT_LT(cornerHz, 12000.0 * 0.95);
@@ -107,10 +107,10 @@ TEST(CVcfChannelStereo, BandPassAndBandStopActBetweenTheirCorners)
         s.type = type;
         s.cutoff = cutoff;
         const std::vector<double> r = MeasureResponse(s);
-        const double centreDb = analysis::ResponseAt(r, centreHz, kFftSize, kRate);
+        const double centreDb = audiotest::ResponseAt(r, centreHz, kFftSize, kRate);
         EXPECT_NEAR(centreDb, kPassbandDb, 1.5);
-        EXPECT_LT(analysis::ResponseAt(r, lowCornerHz / 4.0, kFftSize, kRate), centreDb - 12.0);
-        EXPECT_LT(analysis::ResponseAt(r, highCornerHz * 4.0, kFftSize, kRate), centreDb - 12.0);
+        EXPECT_LT(audiotest::ResponseAt(r, lowCornerHz / 4.0, kFftSize, kRate), centreDb - 12.0);
+        EXPECT_LT(audiotest::ResponseAt(r, highCornerHz * 4.0, kFftSize, kRate), centreDb - 12.0);
     }
     for (int type : {CVcf::kTypeBandStop12, CVcf::kTypeBandStop24})
     {
@@ -119,12 +119,12 @@ TEST(CVcfChannelStereo, BandPassAndBandStopActBetweenTheirCorners)
         s.type = type;
         s.cutoff = cutoff;
         const std::vector<double> r = MeasureResponse(s);
-        const double lowDb = analysis::MeanDb(r, 40.0, 100.0, kFftSize, kRate);
-        const double highDb = analysis::MeanDb(r, 15000.0, 19000.0, kFftSize, kRate);
+        const double lowDb = audiotest::MeanDb(r, 40.0, 100.0, kFftSize, kRate);
+        const double highDb = audiotest::MeanDb(r, 15000.0, 19000.0, kFftSize, kRate);
         EXPECT_NEAR(lowDb, kPassbandDb, 0.5);
         // The 24 dB band stop takes its high pass from the raw input: no drive there.
         EXPECT_NEAR(highDb, type == CVcf::kTypeBandStop24 ? 0.0 : kPassbandDb, 0.5);
-        EXPECT_LT(analysis::ResponseAt(r, centreHz, kFftSize, kRate), lowDb - 6.0);
+        EXPECT_LT(audiotest::ResponseAt(r, centreHz, kFftSize, kRate), lowDb - 6.0);
     }
 }
 
@@ -275,9 +275,9 @@ TEST(CVcfChannelStereo, QuietSignalsPassAtThePassbandGain)
     const vmFloatModeGuard floatMode;
     rig.Render(tone, tone, outL, outR);
     const std::size_t skip = outL.size() / 2;
-    const double gain = analysis::Rms(outL.data() + skip, outL.size() - skip) /
-                        analysis::Rms(tone.data() + skip, outL.size() - skip);
-    EXPECT_NEAR(analysis::AmplitudeToDb(gain), kPassbandDb, 0.2);
+    const double gain = audiotest::Rms(audiotest::Slice(outL, skip, outL.size())) /
+                        audiotest::Rms(audiotest::Slice(tone, skip, outL.size()));
+    EXPECT_NEAR(audiotest::ToDb(gain), kPassbandDb, 0.2);
 }
 
 TEST(CVcfChannelStereo, StaysFiniteUnderExtremeSettings)
