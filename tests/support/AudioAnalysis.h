@@ -50,7 +50,8 @@ double BinFrequency(int bin, int fftSize, double rateHz);
 
 // The magnitude response in dB of a system that turned `input` into `output`: the ratio of their Welch
 // spectra, bin by bin.
-std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output, int fftSize);
+std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output,
+                               int fftSize);
 
 // Mean of a response in dB over the bins from lowHz to highHz.
 double MeanDb(const std::vector<double>& responseDb, double lowHz, double highHz, int fftSize, double rateHz);
