@@ -18,8 +18,8 @@ using filtertest::Settings;
 
 namespace
 {
-constexpr double kRate = 44100.0;
-constexpr int kFftSize = 4096;
+using filtertest::kFftSize;
+using filtertest::kRate;
 constexpr std::size_t kFrames = 1 << 17;
 // With saturation 0 the input stage drives by 0.8 and makes up nothing.
 const double kPassbandDb = audiotest::ToDb(0.8);
@@ -46,38 +46,7 @@ double CrossingBelowPassband(const std::vector<double>& r, double passDb, double
 
 TEST(CVcfChannelStereo, LowAndHighPassCornersAtNominal1kHz)
 {
-    const float cutoff = FrequencyToNorm(1000.0f);
-    struct Case
-    {
-        int type;
-        double cornerHz; // where the response is 3 dB below the passband
-        double cornerTolHz;
-        double at2kHzDb; // relative to the passband; 0: not checked
-    };
-    // High passes sit about 35 % above their nominal corner: the programs were voiced that way.
-    const Case cases[] = {
-        {CVcf::kTypeLowPass12, 1000.0, 30.0, -12.4},
-        {CVcf::kTypeLowPass24, 1000.0, 30.0, -24.3},
-        {CVcf::kTypeHighPass12, 1353.0, 40.0, 0.0},
-        {CVcf::kTypeHighPass24, 1353.0, 40.0, 0.0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.type);
-        Settings s;
-        s.type = c.type;
-        s.cutoff = cutoff;
-        const std::vector<double> r = MeasureResponse(s);
-        const bool lowPass = (c.type & 0xF) == 1;
-        const double passDb = lowPass ? audiotest::MeanDb(r, 60.0, 250.0, kFftSize, kRate)
-                                      : audiotest::MeanDb(r, 12000.0, 18000.0, kFftSize, kRate);
-        EXPECT_NEAR(passDb, kPassbandDb, 0.1);
-        EXPECT_NEAR(CrossingBelowPassband(r, passDb, lowPass ? 300.0 : 200.0), c.cornerHz, c.cornerTolHz);
-        if (c.at2kHzDb != 0.0)
-        {
-            EXPECT_NEAR(audiotest::ResponseAt(r, 2000.0, kFftSize, kRate) - passDb, c.at2kHzDb, 1.5);
-        }
-    }
+    filtertest::ExpectCornersAtNominal1kHz(MeasureResponse);
 }
 
 TEST(CVcfChannelStereo, LowPassCornersAbove10kHzLieLow)

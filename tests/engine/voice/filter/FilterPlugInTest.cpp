@@ -7,6 +7,8 @@
 #include "engine/voice/vmFilterCurves.h"
 #include "support/AudioAnalysis.h"
 
+#include "FilterTestSupport.h"
+
 #include "../osc/OscTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +17,17 @@
 
 namespace
 {
-constexpr double kRate = 44100.0;
-constexpr int kFftSize = 4096;
+using filtertest::kFftSize;
+using filtertest::kRate;
+using filtertest::Settings;
 constexpr int kFrames = 1 << 17;
 // Filter 1's "Output" choice for the output bus.
 constexpr float kFilterToOutput = 3.0f;
 // Keeps the noise inside the soft clipper's linear range at every drive used here.
 constexpr float kNoiseGain = 0.3f;
 
-struct FilterSetup
-{
-    int type = CVcf::kTypeOff;
-    float cutoff = 0.5f;
-    float resonance = 0.0f;
-    float saturation = 0.0f;
-    float sense = 0.0f;
-    int note = 60;
-};
-
 // Left output of oscillator 1's noise through filter 1, after the first ticks.
-std::vector<float> RenderNoise(const FilterSetup& s, int frames = kFrames)
+std::vector<float> RenderNoise(const Settings& s, int frames = kFrames)
 {
     osctest::OscPlugIn rig;
     CPlugIn& plugIn = rig.PlugIn();
@@ -58,9 +51,9 @@ std::vector<float> RenderNoise(const FilterSetup& s, int frames = kFrames)
     return rig.RenderLeft(frames);
 }
 
-std::vector<double> Response(const FilterSetup& s)
+std::vector<double> Response(const Settings& s)
 {
-    FilterSetup off = s;
+    Settings off = s;
     off.type = CVcf::kTypeOff;
     return audiotest::ResponseDb(RenderNoise(off), RenderNoise(s), kFftSize);
 }
@@ -73,37 +66,7 @@ double Corner(const std::vector<double>& r, double passDb, double fromHz)
 
 TEST(FilterPlugIn, CornersAndSlopesOfLowAndHighPassAtNominal1kHz)
 {
-    struct Case
-    {
-        int type;
-        double cornerHz;
-        double cornerTolHz;
-        double at2kHzDb; // relative to the passband; 0: not checked
-    };
-    // High passes come out about 35 % above the nominal corner; stored programs rely on it.
-    const Case cases[] = {
-        {CVcf::kTypeLowPass12, 1000.0, 30.0, -12.4},
-        {CVcf::kTypeLowPass24, 1000.0, 30.0, -24.3},
-        {CVcf::kTypeHighPass12, 1353.0, 40.0, 0.0},
-        {CVcf::kTypeHighPass24, 1353.0, 40.0, 0.0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.type);
-        FilterSetup s;
-        s.type = c.type;
-        s.cutoff = FrequencyToNorm(1000.0f);
-        const std::vector<double> r = Response(s);
-        const bool lowPass = (c.type & 0xF) == CVcfChannelStereo::kLowPass;
-        const double passDb = lowPass ? audiotest::MeanDb(r, 60.0, 250.0, kFftSize, kRate)
-                                      : audiotest::MeanDb(r, 12000.0, 18000.0, kFftSize, kRate);
-        EXPECT_NEAR(passDb, audiotest::ToDb(0.8), 0.1);
-        EXPECT_NEAR(Corner(r, passDb, lowPass ? 300.0 : 200.0), c.cornerHz, c.cornerTolHz);
-        if (c.at2kHzDb != 0.0)
-        {
-            EXPECT_NEAR(audiotest::ResponseAt(r, 2000.0, kFftSize, kRate) - passDb, c.at2kHzDb, 1.5);
-        }
-    }
+    filtertest::ExpectCornersAtNominal1kHz(Response);
 }
 
 TEST(FilterPlugIn, PassbandGainIsDriveTimesMakeup)
@@ -111,7 +74,7 @@ TEST(FilterPlugIn, PassbandGainIsDriveTimesMakeup)
     for (float saturation : {0.0f, 0.5f, 1.0f})
     {
         SCOPED_TRACE(saturation);
-        FilterSetup s;
+        Settings s;
         s.type = CVcf::kTypeLowPass24;
         s.cutoff = FrequencyToNorm(5000.0f);
         s.saturation = saturation;
@@ -133,7 +96,7 @@ TEST(FilterPlugIn, BandPassAndBandStopBetweenTheirCorners)
          {CVcf::kTypeBandPass12, CVcf::kTypeBandPass24, CVcf::kTypeBandStop12, CVcf::kTypeBandStop24})
     {
         SCOPED_TRACE(type);
-        FilterSetup s;
+        Settings s;
         s.type = type;
         s.cutoff = cutoff;
         const std::vector<double> r = Response(s);
@@ -156,7 +119,7 @@ TEST(FilterPlugIn, BandPassAndBandStopBetweenTheirCorners)
 
 TEST(FilterPlugIn, FullResonancePeaksWithoutSelfOscillating)
 {
-    FilterSetup s;
+    Settings s;
     s.type = CVcf::kTypeLowPass24;
     s.cutoff = FrequencyToNorm(1000.0f);
     s.resonance = 1.0f;
@@ -193,7 +156,7 @@ TEST(FilterPlugIn, KeyTrackingAtSenseOnePutsTheCornerOnTheNote)
     for (int note : {48, 69, 84})
     {
         SCOPED_TRACE(note);
-        FilterSetup s;
+        Settings s;
         s.type = CVcf::kTypeLowPass24;
         s.cutoff = 0.9f; // the knob no longer counts at sense 1
         s.sense = 1.0f;

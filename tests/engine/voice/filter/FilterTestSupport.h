@@ -8,7 +8,11 @@
 #include "engine/voice/CNoise.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
+#include "engine/voice/vmFilterCurves.h"
+#include "support/AudioAnalysis.h"
 #include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -23,7 +27,49 @@ struct Settings
     float saturation = 0.0f;
     float width = 0.15f;
     float sense = 0.0f;
+    int note = 60; // for the tests that play through the plug-in
 };
+
+constexpr double kRate = 44100.0;
+constexpr int kFftSize = 4096;
+
+// The low and high passes at a nominal 1 kHz, measured by `measure` (Settings -> response in dB against
+// "Off"): the corner 3 dB below the passband, the slope an octave up, and the passband at drive 0.8.
+template <class Measure> void ExpectCornersAtNominal1kHz(Measure measure)
+{
+    struct Case
+    {
+        int type;
+        double cornerHz;
+        double cornerTolHz;
+        double at2kHzDb; // relative to the passband; 0: not checked
+    };
+    // High passes sit about 35 % above their nominal corner: the programs were voiced that way.
+    const Case cases[] = {
+        {CVcf::kTypeLowPass12, 1000.0, 30.0, -12.4},
+        {CVcf::kTypeLowPass24, 1000.0, 30.0, -24.3},
+        {CVcf::kTypeHighPass12, 1353.0, 40.0, 0.0},
+        {CVcf::kTypeHighPass24, 1353.0, 40.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Settings s;
+        s.type = c.type;
+        s.cutoff = FrequencyToNorm(1000.0f);
+        const std::vector<double> r = measure(s);
+        const bool lowPass = (c.type & 0xF) == CVcfChannelStereo::kLowPass;
+        const double passDb = lowPass ? audiotest::MeanDb(r, 60.0, 250.0, kFftSize, kRate)
+                                      : audiotest::MeanDb(r, 12000.0, 18000.0, kFftSize, kRate);
+        EXPECT_NEAR(passDb, audiotest::ToDb(0.8), 0.1);
+        EXPECT_NEAR(audiotest::CrossingHz(r, passDb - 3.0, lowPass ? 300.0 : 200.0, kFftSize, kRate),
+                    c.cornerHz, c.cornerTolHz);
+        if (c.at2kHzDb != 0.0)
+        {
+            EXPECT_NEAR(audiotest::ResponseAt(r, 2000.0, kFftSize, kRate) - passDb, c.at2kHzDb, 1.5);
+        }
+    }
+}
 
 class FilterRig
 {
