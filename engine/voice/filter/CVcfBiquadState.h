@@ -8,11 +8,13 @@
 
 // Four independent biquad sections, one per lane: the left and right side of a filter's first stage
 // (lanes 0 and 1) and of its second stage (lanes 2 and 3). Each lane computes
-//     y = y1 c2 + y2 c3 + x2 c0 + x1 c1 + x c0
-// in this order, in the scalar and in the four-lane form alike, so the two agree to rounding.
+//     y = ((x2 c0 + x1 c1) + y2 c3) + (x c0 + y1 c2)
+// in this order, in the scalar and in the four-lane form alike, so the two agree to rounding. The terms of
+// the new input and of the last output come last: they are the ones the next frame waits for.
 //
 // Plain data, 16-byte aligned, owned by value by a filter channel; touched by the audio thread only (and
-// cleared under the program lock).
+// cleared under the program lock). y1 doubles as the pipeline between the stages: after a step it holds the
+// outputs the next step feeds on.
 struct alignas(16) CVcfBiquadState
 {
     float x1[4];
@@ -29,6 +31,10 @@ struct alignas(16) CVcfBiquadState
 
 // The sections as the kernels run them: loaded from the state before a run of frames and saved after, so
 // the per-frame work stays in registers. Two forms with the same interface, chosen once per tick.
+//   StepSame(l, r):     lanes get (l, r, l, r): one input through both stages side by side.
+//   StepPipelined(l, r): lanes get (l, r, out0, out1): the first stage's outputs of the previous frame
+//                        enter the second stage, which so runs one sample behind the first.
+//   Out(k):             lane k's output of the last step.
 class vmBiquadQuadScalar
 {
 public:
@@ -49,33 +55,43 @@ public:
         }
     }
 
-    // p: the four section inputs on entry, their outputs on return.
-    void Step(float* p)
+    void StepSame(float l, float r)
+    {
+        const float x[4] = {l, r, l, r};
+        Step(x);
+    }
+    void StepPipelined(float l, float r)
+    {
+        const float x[4] = {l, r, m_s.y1[0], m_s.y1[1]};
+        Step(x);
+    }
+    float Out(int k) const { return m_s.y1[k]; }
+
+private:
+    void Step(const float* x)
     {
         for (int k = 0; k < 4; ++k)
         {
-            const float x = p[k];
-            float y = m_s.y1[k] * m_s.c2[k] + m_s.y2[k] * m_s.c3[k] + m_s.x2[k] * m_s.c0[k] +
-                      m_s.x1[k] * m_s.c1[k] + x * m_s.c0[k];
+            float y = ((m_s.x2[k] * m_s.c0[k] + m_s.x1[k] * m_s.c1[k]) + m_s.y2[k] * m_s.c3[k]) +
+                      (x[k] * m_s.c0[k] + m_s.y1[k] * m_s.c2[k]);
             // Without the processor's flush-to-zero a decaying tail would crawl through denormals.
             std::uint32_t bits;
             std::memcpy(&bits, &y, sizeof(bits));
             if ((bits & 0x7f800000u) == 0)
                 y = 0.0f;
             m_s.x2[k] = m_s.x1[k];
-            m_s.x1[k] = x;
+            m_s.x1[k] = x[k];
             m_s.y2[k] = m_s.y1[k];
             m_s.y1[k] = y;
-            p[k] = y;
         }
     }
 
-private:
     CVcfBiquadState m_s;
 };
 
 // The four-lane form relies on the block's flush-to-zero mode (set by the audio block's float-mode guard)
-// instead of testing each value.
+// instead of testing each value. Inputs are packed in registers, never through memory, so no store has to
+// be forwarded into a wider load on the per-frame path.
 class vmBiquadQuadSse
 {
 public:
@@ -107,22 +123,43 @@ public:
         _MM_TRANSPOSE4_PS(m_c0, m_c1, m_c2, m_c3);
     }
 
-    void Step(float* p)
+    void StepSame(float l, float r)
     {
-        const __m128 x = _mm_load_ps(p);
-        __m128 y = _mm_mul_ps(m_y1, m_c2);
-        y = _mm_add_ps(y, _mm_mul_ps(m_y2, m_c3));
-        y = _mm_add_ps(y, _mm_mul_ps(m_x2, m_c0));
-        y = _mm_add_ps(y, _mm_mul_ps(m_x1, m_c1));
-        y = _mm_add_ps(y, _mm_mul_ps(x, m_c0));
+        const __m128 lr = _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r));
+        Step(_mm_movelh_ps(lr, lr));
+    }
+    void StepPipelined(float l, float r)
+    {
+        const __m128 lr = _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r));
+        Step(_mm_movelh_ps(lr, m_y1));
+    }
+    float Out(int k) const
+    {
+        switch (k)
+        {
+        case 0:
+            return _mm_cvtss_f32(m_y1);
+        case 1:
+            return _mm_cvtss_f32(_mm_shuffle_ps(m_y1, m_y1, _MM_SHUFFLE(1, 1, 1, 1)));
+        case 2:
+            return _mm_cvtss_f32(_mm_movehl_ps(m_y1, m_y1));
+        default:
+            return _mm_cvtss_f32(_mm_shuffle_ps(m_y1, m_y1, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+
+private:
+    void Step(__m128 x)
+    {
+        const __m128 history =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(m_x2, m_c0), _mm_mul_ps(m_x1, m_c1)), _mm_mul_ps(m_y2, m_c3));
+        const __m128 y = _mm_add_ps(history, _mm_add_ps(_mm_mul_ps(x, m_c0), _mm_mul_ps(m_y1, m_c2)));
         m_x2 = m_x1;
         m_x1 = x;
         m_y2 = m_y1;
         m_y1 = y;
-        _mm_store_ps(p, y);
     }
 
-private:
     __m128 m_x1;
     __m128 m_x2;
     __m128 m_y1;

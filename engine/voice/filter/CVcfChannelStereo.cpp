@@ -17,17 +17,6 @@ constexpr int kTargetIds[] = {CVcf::kCutoffLId,   CVcf::kCutoffRId, CVcf::kWidth
                               CVcf::kResonanceId, CVcf::kSenseId,   CVcf::kSaturationId};
 
 constexpr float kBaseDrive = 0.8f;
-
-// Two filters in series on one set of sections: the new inputs enter lanes 0 and 1, and the outputs those
-// lanes gave one frame earlier enter lanes 2 and 3, so the second stage runs one sample behind the first.
-template <class TQuad> inline void PipelinedStep(TQuad& quad, float* p, float inL, float inR)
-{
-    p[2] = p[0];
-    p[3] = p[1];
-    p[0] = inL;
-    p[1] = inR;
-    quad.Step(p);
-}
 } // namespace
 
 CVcfChannelStereo::CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput)
@@ -141,11 +130,6 @@ void CVcfChannelStereo::Clear()
 {
     m_state1.Clear();
     m_state2.Clear();
-    for (int k = 0; k < 4; ++k)
-    {
-        m_pipeline1[k] = 0.0f;
-        m_pipeline2[k] = 0.0f;
-    }
     m_previousOutL = 0.0f;
     m_previousOutR = 0.0f;
 }
@@ -164,12 +148,6 @@ void CVcfChannelStereo::ClearInput()
 {
     if (m_pInputBlock == GetInputBlock(0))
         m_pInputBlock->Clear();
-}
-
-float CVcfChannelStereo::InputStage::Apply(float in, float previousOut) const
-{
-    const float u = SoftClip((in + feedback * previousOut) * drive);
-    return std::fabs(u) < kTinyInput ? 0.0f : u * makeup;
 }
 
 void CVcfChannelStereo::Process()
@@ -195,13 +173,9 @@ void CVcfChannelStereo::Process()
     }
 }
 
-template <class TQuad>
-void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveStage, int kernel,
-                                      int sections)
+template <class TQuad, int kSections>
+void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveStage, bool lowPass)
 {
-    if (sections != 1 && sections != 2)
-        return;
-    const bool lowPass = kernel == kLowPass;
     // The low pass feeds its output back inverted, the high pass as it is.
     InputStage stage = curveStage;
     stage.feedback *= lowPass ? -Value(kResonance) : Value(kResonance);
@@ -214,17 +188,15 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
     const float stepR = (m_previousCutoffR - b) / static_cast<float>(io.groups);
 
     TQuad quad(m_state1);
-    alignas(16) float p[4];
-    for (int k = 0; k < 4; ++k)
-        p[k] = m_pipeline1[k];
     float pL = m_previousOutL;
     float pR = m_previousOutR;
     const vmFilterCoeffsButterworth& t = *m_pTables;
     for (int group = 0; group < io.groups; ++group)
     {
+        // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's.
         const int iA = vmFilterCoeffsButterworth::IndexOf(a);
         const int iB = vmFilterCoeffsButterworth::IndexOf(b);
-        if (sections == 1)
+        if (kSections == 1)
         {
             const vmBiquadCoeffs& eA = lowPass ? t.LowPass2(iA) : t.HighPass2(iA);
             const vmBiquadCoeffs& eB = lowPass ? t.LowPass2(iB) : t.HighPass2(iB);
@@ -239,33 +211,27 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
         const int end = group * 4 + 4;
         for (int i = group * 4; i < end; ++i)
         {
-            float yL;
-            float yR;
-            if (sections == 1)
+            const float uL = stage.Apply(io.inL[i], pL);
+            const float uR = stage.Apply(io.inR[i], pR);
+            if (kSections == 1)
             {
-                p[0] = stage.Apply(io.inL[i], pL);
-                p[1] = stage.Apply(io.inR[i], pR);
-                quad.Step(p);
-                yL = p[0];
-                yR = p[1];
+                quad.StepSame(uL, uR);
+                pL = quad.Out(0);
+                pR = quad.Out(1);
             }
             else
             {
-                PipelinedStep(quad, p, stage.Apply(io.inL[i], pL), stage.Apply(io.inR[i], pR));
-                yL = p[2];
-                yR = p[3];
+                quad.StepPipelined(uL, uR);
+                pL = quad.Out(2);
+                pR = quad.Out(3);
             }
-            pL = yL;
-            pR = yR;
-            io.outL[i] += yL * io.gain;
-            io.outR[i] += yR * io.gain;
+            io.outL[i] += pL * io.gain;
+            io.outR[i] += pR * io.gain;
         }
         a += stepL;
         b += stepR;
     }
     quad.Save(m_state1);
-    for (int k = 0; k < 4; ++k)
-        m_pipeline1[k] = p[k];
     m_previousOutL = pL;
     m_previousOutR = pR;
 }
@@ -282,29 +248,25 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
                        GetGain(),
                        m_pInputBlock->GetQuadsPerTick(),
                        m_pInputBlock->GetSamplesPerTick()};
-    const float* inL = io.inL;
-    const float* inR = io.inR;
-    float* outL = io.outL;
-    float* outR = io.outR;
-    const float g = io.gain;
-    const int frames = io.frames;
-
     if (kernel == kPassThrough)
     {
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < io.frames; ++i)
         {
-            outL[i] += inL[i] * g;
-            outR[i] += inR[i] * g;
+            io.outL[i] += io.inL[i] * io.gain;
+            io.outR[i] += io.inR[i] * io.gain;
         }
-        return;
-    }
-    if (kernel == kLowPass || kernel == kHighPass)
-    {
-        RenderLowHigh<TQuad>(io, curveStage, kernel, sections);
         return;
     }
     if (sections != 1 && sections != 2)
         return;
+    if (kernel == kLowPass || kernel == kHighPass)
+    {
+        if (sections == 1)
+            RenderLowHigh<TQuad, 1>(io, curveStage, kernel == kLowPass);
+        else
+            RenderLowHigh<TQuad, 2>(io, curveStage, kernel == kLowPass);
+        return;
+    }
 
     // Band pass and band stop: a low pass and a high pass around the cutoff, the width apart on each
     // side; coefficients once per tick.
@@ -334,71 +296,54 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
         quad2.SetCoefficients(t.HighPass4(highL).first, t.HighPass4(highR).first, t.HighPass4(highL).second,
                               t.HighPass4(highR).second);
     }
-    alignas(16) float p[4];
-    alignas(16) float q[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        p[k] = m_pipeline1[k];
-        q[k] = m_pipeline2[k];
-    }
     float pL = m_previousOutL;
     float pR = m_previousOutR;
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < io.frames; ++i)
     {
-        const float uL = stage.Apply(inL[i], pL);
-        const float uR = stage.Apply(inR[i], pR);
+        const float uL = stage.Apply(io.inL[i], pL);
+        const float uR = stage.Apply(io.inR[i], pR);
         if (sections == 1 && bandPass)
         {
             // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
-            PipelinedStep(quad1, p, uL, uR);
-            pL = p[2];
-            pR = p[3];
-            outL[i] += pL * g;
-            outR[i] += pR * g;
+            quad1.StepPipelined(uL, uR);
+            pL = quad1.Out(2);
+            pR = quad1.Out(3);
+            io.outL[i] += pL * io.gain;
+            io.outR[i] += pR * io.gain;
         }
         else if (sections == 1)
         {
             // Low pass plus high pass of the same input.
-            p[0] = uL;
-            p[1] = uR;
-            p[2] = uL;
-            p[3] = uR;
-            quad1.Step(p);
-            pL = p[2] + p[0];
-            pR = p[3] + p[1];
-            outL[i] += pL * g;
-            outR[i] += pR * g;
+            quad1.StepSame(uL, uR);
+            pL = quad1.Out(2) + quad1.Out(0);
+            pR = quad1.Out(3) + quad1.Out(1);
+            io.outL[i] += pL * io.gain;
+            io.outR[i] += pR * io.gain;
         }
         else
         {
-            // The fourth-order low pass on the first pipeline.
-            PipelinedStep(quad1, p, uL, uR);
-            pL = p[2];
-            pR = p[3];
-            // The fourth-order high pass: after the low pass for the band pass, beside it on the raw
-            // input for the band stop.
-            PipelinedStep(quad2, q, bandPass ? p[2] : inL[i], bandPass ? p[3] : inR[i]);
+            // The fourth-order low pass on the first set of sections, then the fourth-order high pass on
+            // the second: after the low pass for the band pass, beside it on the raw input for the band stop.
+            quad1.StepPipelined(uL, uR);
+            pL = quad1.Out(2);
+            pR = quad1.Out(3);
+            quad2.StepPipelined(bandPass ? pL : io.inL[i], bandPass ? pR : io.inR[i]);
             if (bandPass)
             {
-                outL[i] += q[2] * g;
-                outR[i] += q[3] * g;
+                io.outL[i] += quad2.Out(2) * io.gain;
+                io.outR[i] += quad2.Out(3) * io.gain;
             }
             else
             {
-                outL[i] += pL * g;
-                outL[i] += q[2] * g;
-                outR[i] += pR * g;
-                outR[i] += q[3] * g;
+                io.outL[i] += pL * io.gain;
+                io.outL[i] += quad2.Out(2) * io.gain;
+                io.outR[i] += pR * io.gain;
+                io.outR[i] += quad2.Out(3) * io.gain;
             }
         }
     }
     quad1.Save(m_state1);
     quad2.Save(m_state2);
-    for (int k = 0; k < 4; ++k)
-    {
-        m_pipeline1[k] = p[k];
-        m_pipeline2[k] = q[k];
-    }
     m_previousOutL = pL;
     m_previousOutR = pR;
 }

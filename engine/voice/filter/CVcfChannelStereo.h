@@ -4,8 +4,10 @@
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/voice/CVoiceChannels.h"
 #include "engine/voice/filter/CVcfBiquadState.h"
+#include "engine/voice/vmFilterCurves.h"
 
 #include <atomic>
+#include <cmath>
 
 class CAEEnv;
 class CModulationTarget;
@@ -83,7 +85,12 @@ private:
         float feedback;
         float drive;
         float makeup;
-        float Apply(float in, float previousOut) const;
+        // Inlined into the kernels: it sits on the feedback path of every frame.
+        float Apply(float in, float previousOut) const
+        {
+            const float u = SoftClip((in + feedback * previousOut) * drive);
+            return std::fabs(u) < kTinyInput ? 0.0f : u * makeup;
+        }
     };
 
     // The blocks of one tick and the output gain.
@@ -102,8 +109,8 @@ private:
     void UpdateCutoffBases();
     float Value(int target) const;
     template <class TQuad> void Render(const InputStage& stage, float resonance);
-    template <class TQuad>
-    void RenderLowHigh(const TickIo& io, const InputStage& stage, int kernel, int sections);
+    template <class TQuad, int kSections>
+    void RenderLowHigh(const TickIo& io, const InputStage& stage, bool lowPass);
 
     CModulationTarget* m_pTargets[kTargetCount] = {};
     std::atomic<int> m_typeCode{0};
@@ -123,8 +130,6 @@ private:
     const vmFilterCoeffsButterworth* m_pTables;
     CVcfBiquadState m_state1{};
     CVcfBiquadState m_state2{};
-    alignas(16) float m_pipeline1[4] = {};
-    alignas(16) float m_pipeline2[4] = {};
     bool m_fourLane;
     CAEEnv* m_pEnv;
 };
