@@ -8,9 +8,10 @@
 
 // Four independent biquad sections, one per lane: the left and right side of a filter's first stage
 // (lanes 0 and 1) and of its second stage (lanes 2 and 3). Each lane computes
-//     y = ((x2 c0 + x1 c1) + y2 c3) + (x c0 + y1 c2)
-// in this order, in the scalar and in the four-lane form alike, so the two agree to rounding. The terms of
-// the new input and of the last output come last: they are the ones the next frame waits for.
+//     y = (((x2 c0 + x1 c1) + y2 c3) + y1 c2) + x c0
+// in this order, in the scalar and in the four-lane form alike, so the two agree to rounding. The new
+// input's term comes last: through the resonance feedback and the pipelined second stage it is what the
+// next frames wait for.
 //
 // Plain data, 16-byte aligned, owned by value by a filter channel; touched by the audio thread only (and
 // cleared under the program lock). y1 doubles as the pipeline between the stages: after a step it holds the
@@ -72,8 +73,9 @@ private:
     {
         for (int k = 0; k < 4; ++k)
         {
-            float y = ((m_s.x2[k] * m_s.c0[k] + m_s.x1[k] * m_s.c1[k]) + m_s.y2[k] * m_s.c3[k]) +
-                      (x[k] * m_s.c0[k] + m_s.y1[k] * m_s.c2[k]);
+            float y = (((m_s.x2[k] * m_s.c0[k] + m_s.x1[k] * m_s.c1[k]) + m_s.y2[k] * m_s.c3[k]) +
+                       m_s.y1[k] * m_s.c2[k]) +
+                      x[k] * m_s.c0[k];
             // Without the processor's flush-to-zero a decaying tail would crawl through denormals.
             std::uint32_t bits;
             std::memcpy(&bits, &y, sizeof(bits));
@@ -153,7 +155,7 @@ private:
     {
         const __m128 history =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(m_x2, m_c0), _mm_mul_ps(m_x1, m_c1)), _mm_mul_ps(m_y2, m_c3));
-        const __m128 y = _mm_add_ps(history, _mm_add_ps(_mm_mul_ps(x, m_c0), _mm_mul_ps(m_y1, m_c2)));
+        const __m128 y = _mm_add_ps(_mm_add_ps(history, _mm_mul_ps(m_y1, m_c2)), _mm_mul_ps(x, m_c0));
         m_x2 = m_x1;
         m_x1 = x;
         m_y2 = m_y1;

@@ -179,6 +179,7 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
     // The low pass feeds its output back inverted, the high pass as it is.
     InputStage stage = curveStage;
     stage.feedback *= lowPass ? -Value(kResonance) : Value(kResonance);
+    stage.Prepare();
 
     float a = m_previousCutoffL;
     float b = m_previousCutoffR;
@@ -191,6 +192,12 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
     float pL = m_previousOutL;
     float pR = m_previousOutR;
     const vmFilterCoeffsButterworth& t = *m_pTables;
+    // Locals: the output stores could otherwise alias them and force a reload every frame.
+    const float* const inL = io.inL;
+    const float* const inR = io.inR;
+    float* const outL = io.outL;
+    float* const outR = io.outR;
+    const float gain = io.gain;
     for (int group = 0; group < io.groups; ++group)
     {
         // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's.
@@ -211,8 +218,8 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
         const int end = group * 4 + 4;
         for (int i = group * 4; i < end; ++i)
         {
-            const float uL = stage.Apply(io.inL[i], pL);
-            const float uR = stage.Apply(io.inR[i], pR);
+            const float uL = stage.Apply(inL[i], pL);
+            const float uR = stage.Apply(inR[i], pR);
             if (kSections == 1)
             {
                 quad.StepSame(uL, uR);
@@ -225,8 +232,8 @@ void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveS
                 pL = quad.Out(2);
                 pR = quad.Out(3);
             }
-            io.outL[i] += pL * io.gain;
-            io.outR[i] += pR * io.gain;
+            outL[i] += pL * gain;
+            outR[i] += pR * gain;
         }
         a += stepL;
         b += stepR;
@@ -272,6 +279,7 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
     // side; coefficients once per tick.
     InputStage stage = curveStage;
     stage.feedback *= -resonance;
+    stage.Prepare();
     const float width = Value(kWidth);
     const float cutoffL = Value(kCutoffL);
     const float cutoffR = Value(kCutoffR);

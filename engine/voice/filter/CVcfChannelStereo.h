@@ -88,9 +88,14 @@ private:
         // Inlined into the kernels: it sits on the feedback path of every frame.
         float Apply(float in, float previousOut) const
         {
-            const float u = SoftClip((in + feedback * previousOut) * drive);
+            // (in + feedback x previous) x drive, with the drive folded into the feedback so that the
+            // previous output waits for one multiply and one add.
+            const float u = SoftClip(in * drive + drivenFeedback * previousOut);
             return std::fabs(u) < kTinyInput ? 0.0f : u * makeup;
         }
+        // Call once the feedback factor is final.
+        void Prepare() { drivenFeedback = feedback * drive; }
+        float drivenFeedback = 0.0f;
     };
 
     // The blocks of one tick and the output gain.

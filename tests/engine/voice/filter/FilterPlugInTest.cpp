@@ -32,7 +32,7 @@ std::vector<float> RenderNoise(const Settings& s, int frames = kFrames)
     osctest::OscPlugIn rig;
     CPlugIn& plugIn = rig.PlugIn();
     // Same seed, then a rate change and back: the noise buffer is drawn anew from the seeded generator.
-    plugIn.GetRandom().Seed(20261212u);
+    plugIn.GetRandom().Seed(filtertest::kNoiseSeed);
     testsupport::ApplySampleRate(plugIn, 48000.0f);
     testsupport::ApplySampleRate(plugIn, static_cast<float>(kRate));
     rig.Set(0, CVco::kWaveId, static_cast<float>(CVco::kWaveNoise));

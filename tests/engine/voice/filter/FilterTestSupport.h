@@ -71,11 +71,17 @@ template <class Measure> void ExpectCornersAtNominal1kHz(Measure measure)
     }
 }
 
+constexpr unsigned kNoiseSeed = 20261212u;
+
 class FilterRig
 {
 public:
     explicit FilterRig(float rateHz = 44100.0f, bool fourLane = true) : m_env(testsupport::MakeEnv())
     {
+        // The environment seeds its generator from the clock: seed it alike in every rig and let a rate
+        // change draw the noise buffer anew, so every rig plays the same noise.
+        m_env->GetRandom().Seed(kNoiseSeed);
+        testsupport::ApplySampleRate(*m_env, rateHz == 48000.0f ? 44100.0f : 48000.0f);
         testsupport::ApplySampleRate(*m_env, rateHz);
         m_input = std::make_unique<vmSampleBlock>(m_env.get());
         m_output = std::make_unique<vmSampleBlock>(m_env.get());
