@@ -85,6 +85,10 @@ public:
     virtual void NoteOff(int note, bool notesStillHeld, int heldNote, int heldVelocity, int source);
     // Resets the effect; true.
     virtual bool AllNotesOff();
+    // One tick from the slot's input block into the output block, adding to what is there; called by the
+    // slot on the audio thread, under the program lock, while the effect is the slot's current one. The
+    // base renders nothing.
+    virtual void ProcessEffect() {}
 
     // A suspend of the plug-in clears every effect.
     void Suspend() override;

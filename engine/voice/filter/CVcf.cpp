@@ -235,6 +235,12 @@ void CVcf::NoteOn(int note, int velocity, bool firstNote, int source)
         m_pEffectChannel->NoteOn(note, velocity, firstNote, source);
 }
 
+void CVcf::ProcessEffect()
+{
+    if (m_pEffectChannel != nullptr)
+        m_pEffectChannel->Process();
+}
+
 void CVcf::SetOutputBlock(vmSampleBlock* pBlock)
 {
     CEffect::SetOutputBlock(pBlock);

@@ -92,6 +92,8 @@ public:
     void Reset() override;
     void SetEnabled(bool enabled) override;
     void NoteOn(int note, int velocity, bool firstNote, int source) override;
+    // The effect variant's tick: its channel filters the slot's input block into the slot's output.
+    void ProcessEffect() override;
 
     // The slot's or the signal flow's output: every channel adds into it.
     void SetOutputBlock(vmSampleBlock* pBlock) override;

@@ -194,6 +194,20 @@ TEST(CVcf, EffectIsSilentAfterReselectionAndSuspend)
     }
 }
 
+TEST(CVcf, EffectTickFiltersTheSlotInputIntoTheSlotOutput)
+{
+    FilterRig rig;
+    Settings s;
+    s.type = CVcf::kTypeOff;
+    rig.Apply(s);
+    std::fill(rig.Input().GetLeft(), rig.Input().GetLeft() + rig.TickFrames(), 0.5f);
+    rig.Output().Clear();
+    CEffect& effect = rig.Filter();
+    effect.ProcessEffect();
+    EXPECT_EQ(rig.Output().GetLeft()[0], 0.5f);
+    EXPECT_EQ(rig.Output().GetRight()[0], 0.0f);
+}
+
 TEST(CVcf, KeyTrackingAtSenseOneFollowsTheNoteOnTheCutoffCurve)
 {
     FilterRig rig;
