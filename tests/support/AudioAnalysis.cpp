@@ -181,4 +181,88 @@ SpectrumReport AnalyseSpectrum(const std::vector<float>& x, int n, double rateHz
     return report;
 }
 
+std::vector<double> WelchPowerSpectrum(const std::vector<float>& x, int fftSize)
+{
+    const std::size_t size = static_cast<std::size_t>(fftSize);
+    std::vector<double> power;
+    if (x.size() < size)
+        return power;
+    const double pi = std::acos(-1.0);
+    power.assign(size / 2 + 1, 0.0);
+    std::vector<double> window(size);
+    for (std::size_t i = 0; i < size; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(size));
+    std::vector<std::complex<double>> buffer(size);
+    int segments = 0;
+    for (std::size_t start = 0; start + size <= x.size(); start += size / 2)
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            buffer[i] = x[start + i] * window[i];
+        Fft(buffer);
+        for (std::size_t k = 0; k < power.size(); ++k)
+            power[k] += std::norm(buffer[k]);
+        ++segments;
+    }
+    for (double& p : power)
+        p /= segments;
+    return power;
+}
+
+double BinFrequency(int bin, int fftSize, double rateHz)
+{
+    return bin * rateHz / fftSize;
+}
+
+std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output, int fftSize)
+{
+    const std::vector<double> in = WelchPowerSpectrum(input, fftSize);
+    const std::vector<double> out = WelchPowerSpectrum(output, fftSize);
+    std::vector<double> response(std::min(in.size(), out.size()));
+    for (std::size_t k = 0; k < response.size(); ++k)
+        response[k] = 10.0 * std::log10(std::max(out[k], 1e-300) / std::max(in[k], 1e-300));
+    return response;
+}
+
+double MeanDb(const std::vector<double>& responseDb, double lowHz, double highHz, int fftSize, double rateHz)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t k = 1; k < responseDb.size(); ++k)
+    {
+        const double hz = BinFrequency(static_cast<int>(k), fftSize, rateHz);
+        if (hz >= lowHz && hz <= highHz)
+        {
+            sum += responseDb[k];
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+double ResponseAt(const std::vector<double>& responseDb, double freqHz, int fftSize, double rateHz)
+{
+    const double position = freqHz * fftSize / rateHz;
+    const std::size_t k = static_cast<std::size_t>(position);
+    if (k + 1 >= responseDb.size())
+        return responseDb.empty() ? 0.0 : responseDb.back();
+    const double t = position - static_cast<double>(k);
+    return responseDb[k] + (responseDb[k + 1] - responseDb[k]) * t;
+}
+
+double CrossingHz(const std::vector<double>& responseDb, double levelDb, double fromHz, int fftSize,
+                  double rateHz)
+{
+    std::size_t k = std::max<std::size_t>(1, static_cast<std::size_t>(fromHz * fftSize / rateHz));
+    for (; k + 1 < responseDb.size(); ++k)
+    {
+        const double a = responseDb[k] - levelDb;
+        const double b = responseDb[k + 1] - levelDb;
+        if (a == 0.0)
+            return BinFrequency(static_cast<int>(k), fftSize, rateHz);
+        if ((a < 0.0) != (b < 0.0))
+            return (static_cast<double>(k) + a / (a - b)) * rateHz / fftSize;
+    }
+    return -1.0;
+}
+
 } // namespace audiotest

@@ -41,4 +41,27 @@ struct SpectrumReport
 SpectrumReport AnalyseSpectrum(const std::vector<float>& x, int n, double rateHz, double expectedHz,
                                int guardBins = 8);
 
+// Power per bin (fftSize / 2 + 1 bins) of a signal, averaged over Hann-windowed segments of fftSize samples
+// that overlap by half (Welch). fftSize is a power of two; a signal shorter than one segment gives an empty
+// result.
+std::vector<double> WelchPowerSpectrum(const std::vector<float>& x, int fftSize);
+
+double BinFrequency(int bin, int fftSize, double rateHz);
+
+// The magnitude response in dB of a system that turned `input` into `output`: the ratio of their Welch
+// spectra, bin by bin.
+std::vector<double> ResponseDb(const std::vector<float>& input, const std::vector<float>& output,
+                               int fftSize);
+
+// Mean of a response in dB over the bins from lowHz to highHz.
+double MeanDb(const std::vector<double>& responseDb, double lowHz, double highHz, int fftSize, double rateHz);
+
+// The response in dB at a frequency, interpolated between the two nearest bins.
+double ResponseAt(const std::vector<double>& responseDb, double freqHz, int fftSize, double rateHz);
+
+// The first frequency at or above fromHz where the response crosses levelDb (falling or rising),
+// interpolated between bins; negative when it never does below the highest bin.
+double CrossingHz(const std::vector<double>& responseDb, double levelDb, double fromHz, int fftSize,
+                  double rateHz);
+
 } // namespace audiotest

@@ -6,6 +6,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
+#include "engine/voice/filter/CVcf.h"
 
 #include <cstdio>
 
@@ -34,6 +35,26 @@ const FactoryProgram kPrograms[kProgramCount] = {
     {"Init Quiet", "Low output", 7, 0.33f, 0.5f, 0.0f},
     {"Init Loud", "High output", 7, 0.33f, 2.0f, 0.0f},
 };
+
+// Filter 1 of each defined program, in the order above; type 0 leaves the filter as its defaults have it.
+struct FactoryFilter
+{
+    int type;
+    float cutoff;
+    float resonance;
+    float sense;
+    float saturation;
+};
+
+const FactoryFilter kFilters[kProgramCount] = {
+    {CVcf::kTypeOff, 0.6f, 0.2f, 0.4f, 0.1f},        {CVcf::kTypeLowPass24, 0.55f, 0.5f, 0.4f, 0.1f},
+    {CVcf::kTypeLowPass12, 0.65f, 0.2f, 0.4f, 0.1f}, {CVcf::kTypeLowPass24, 0.7f, 0.2f, 0.4f, 0.1f},
+    {CVcf::kTypeBandPass12, 0.6f, 0.3f, 0.2f, 0.0f}, {CVcf::kTypeHighPass12, 0.3f, 0.1f, 0.0f, 0.0f},
+    {CVcf::kTypeLowPass12, 0.5f, 0.0f, 0.5f, 0.0f},  {CVcf::kTypeLowPass24, 0.8f, 0.6f, 0.4f, 0.3f},
+};
+
+// The filter's choice of "Output" for the output bus.
+constexpr float kFilterToOutput = 3.0f;
 
 void SetValue(CParamContainer* container, int id, float value)
 {
@@ -114,6 +135,17 @@ std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
     if (CProgramParameter* parameter = plugIn.GetProgramParameter(0))
         SetValue(parameter, CProgramParameter::kValueId, program.programParameter);
     ApplyModulation(plugIn, kModulation[isDefined ? index : 0]);
+    const FactoryFilter& filter = kFilters[isDefined ? index : 0];
+    if (CVcf* pFilter = plugIn.GetFilter(0); pFilter != nullptr && filter.type != CVcf::kTypeOff)
+    {
+        SetValue(pFilter, CVcf::kTypeId, static_cast<float>(filter.type));
+        SetValue(pFilter, CVcf::kCutoffLId, filter.cutoff);
+        SetValue(pFilter, CVcf::kCutoffRId, filter.cutoff);
+        SetValue(pFilter, CVcf::kResonanceId, filter.resonance);
+        SetValue(pFilter, CVcf::kSenseId, filter.sense);
+        SetValue(pFilter, CVcf::kSaturationId, filter.saturation);
+        SetValue(pFilter, CVcf::kOutputId, kFilterToOutput);
+    }
     return name;
 }
 } // namespace bankgen

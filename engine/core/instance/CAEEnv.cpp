@@ -18,6 +18,7 @@
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/voice/CConversionTableMgr.h"
 #include "engine/voice/CNoise.h"
+#include "engine/voice/filter/CVcfCoeffTableMgr.h"
 #include "engine/voice/vmBandlimitedImpulseTableMgr.h"
 #include "engine/voice/vmPwmCoeffTable.h"
 #include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
@@ -185,6 +186,8 @@ void CAEEnv::DeleteServices()
     Log("CAEEnv::~CAEEnv() delete m_pSignalFlowMgr ok");
     m_pModulationSourceStateMgr.reset();
     Log("CAEEnv::~CAEEnv() delete m_pModulationSourceStateMgr ok");
+    m_pVcfCoeffTableMgr.reset();
+    Log("CAEEnv::~CAEEnv() delete m_pVcfCoeffTableMgr ok");
     m_programChunks.clear();
     m_programChunks.shrink_to_fit();
     Log("CAEEnv::~CAEEnv() delete m_pProgramChunk ok");
@@ -481,6 +484,16 @@ void CAEEnv::AddSuspendResumeListener(CSuspendResumeListener* listener)
     if (std::find(m_suspendResumeListeners.begin(), m_suspendResumeListeners.end(), listener) ==
         m_suspendResumeListeners.end())
         m_suspendResumeListeners.push_back(listener);
+}
+
+CVcfCoeffTableMgr* CAEEnv::GetVcfCoeffTableMgr()
+{
+    if (m_pVcfCoeffTableMgr == nullptr)
+    {
+        m_pVcfCoeffTableMgr = std::make_unique<CVcfCoeffTableMgr>(this, m_sampleRateInfo);
+        Log("CAEEnv::GetVcfCoeffTableMgr() CVcfCoeffTableMgr ok");
+    }
+    return m_pVcfCoeffTableMgr.get();
 }
 
 const CConversionTable* CAEEnv::GetConversionTable(int index) const

@@ -51,6 +51,7 @@ class vmCpuDetector;
 class vmPrimeNumbers;
 class vmPwmCoeffTable;
 class vmSquarePhaseDistortionCoeffTable;
+class CVcfCoeffTableMgr;
 
 // Objects told when the host suspends and resumes the instance (effMainsChanged).
 class CSuspendResumeListener
@@ -216,6 +217,9 @@ public:
     {
         return m_pSquarePhaseDistortionCoeffTable.get();
     }
+    // The filters' Butterworth tables, built when the first filter channel asks for them (host thread, while
+    // the instance is built).
+    CVcfCoeffTableMgr* GetVcfCoeffTableMgr();
     const vmBandlimitedImpulseTableMgr* GetBandlimitedImpulseTableMgr() const
     {
         return m_pBandlimitedImpulseTableMgr.get();
@@ -295,6 +299,7 @@ private:
     std::unique_ptr<vmPwmCoeffTable> m_pPwmCoeffTable;
     std::unique_ptr<vmSquarePhaseDistortionCoeffTable> m_pSquarePhaseDistortionCoeffTable;
     std::unique_ptr<vmBandlimitedImpulseTableMgr> m_pBandlimitedImpulseTableMgr;
+    std::unique_ptr<CVcfCoeffTableMgr> m_pVcfCoeffTableMgr;
     CNoteTable m_noteTable;
     std::unique_ptr<CSignalFlowMgr> m_pSignalFlowMgr;
     std::unique_ptr<CModulationSourceStateMgr> m_pModulationSourceStateMgr;

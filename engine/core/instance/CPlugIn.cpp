@@ -17,6 +17,7 @@
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
@@ -71,6 +72,12 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     BuildOscillators();
     LogStep("6"); // the buddy connectors join here
     LogStep("7"); // filters
+    m_pFilters[0] = new CVcf(this, CVcf::kSynthFilter1Id, CVcf::kFilter1Layout, &m_sourceChoices,
+                             &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter1));
+    m_pFilters[0]->SetName("Filter 1");
+    m_pFilters[1] = new CVcf(this, CVcf::kSynthFilter2Id, CVcf::kFilter2Layout, &m_sourceChoices,
+                             &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter2));
+    m_pFilters[1]->SetName("Filter 2");
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();
@@ -80,6 +87,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         voiceModules.randomSources.Add(random.get());
     for (CAdsr* pAdsr : m_pAdsrs)
         voiceModules.adsrs.Add(pAdsr);
+    for (CVcf* pFilter : m_pFilters)
+        voiceModules.filters.Add(pFilter);
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     for (int i = 0; i < kEffectSlotCount; ++i)
@@ -141,13 +150,15 @@ void CPlugIn::FillRoutingTables()
 {
     // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
     CSignalFlowComponent* const targets[kRoutingTargetCount] = {
-        nullptr, nullptr, m_pEffectSlots[0], m_pEffectSlots[1], m_pEffectSlots[2], m_pOutputBus.get()};
+        m_pFilters[0], m_pFilters[1], m_pEffectSlots[0], m_pEffectSlots[1], m_pEffectSlots[2], m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
     for (int i = 0; i < kEffectSlotCount; ++i)
         m_pEffectSlots[i]->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Effect1) + i]);
     for (CVco* pOscillator : m_pOscillators)
         pOscillator->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Oscillators)]);
+    m_pFilters[0]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter1)]);
+    m_pFilters[1]->SetOutputTargetList(&m_routingTables[static_cast<int>(ERoutingTable::Filter2)]);
 }
 
 void CPlugIn::BuildOscillators()

@@ -22,6 +22,7 @@ class CModulationUnit;
 class vmRandomModSource;
 class CPolySynth;
 class CVco;
+class CVcf;
 class CProgramParameter;
 class vmOutputBus;
 
@@ -71,6 +72,11 @@ public:
         return index >= 0 && index < kOscillatorCount ? m_pOscillators[index] : nullptr;
     }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
+    static constexpr int kFilterCount = 2;
+    CVcf* GetFilter(int index) const
+    {
+        return index >= 0 && index < kFilterCount ? m_pFilters[index] : nullptr;
+    }
 
     // The routing table of a sending module (ERoutingTable order).
     const COutputTargetList& GetRoutingTable(int table) const { return m_routingTables[table]; }
@@ -112,6 +118,7 @@ private:
     // The oscillators' "Mod Type" and "Mix Type" choices (partners are earlier oscillators).
     CModulationSourceList m_modTypeChoices[kOscillatorCount];
     CModulationSourceList m_mixTypeChoices[kOscillatorCount];
+    CVcf* m_pFilters[kFilterCount] = {};
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
 

@@ -12,6 +12,8 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/filter/CVcf.h"
+#include "engine/voice/osc/CVco.h"
 
 #include "support/AllocationCounter.h"
 #include "support/EffectTestSupport.h"
@@ -264,4 +266,51 @@ TEST(CPlugInRealTime, EnvelopesAndLfosAllocateNothingWhileTheyRun)
     // The envelopes did run (the slowest, delayed one too), and so did the synchronised LFO.
     EXPECT_GT(loudestEnvelope, 0.5f);
     EXPECT_TRUE(plugin->GetLfo(1)->IsSynced());
+}
+
+TEST(CPlugInRealTime, RenderingThroughBothFiltersAllocatesNothing)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    plugin->resume();
+    // Oscillator 1 through filter 1 into filter 2, oscillator 2 into filter 2, filter 2 to the output.
+    for (int i = 0; i < 2; ++i)
+    {
+        plugin->GetOscillator(i)->SetParameterValue(CVco::kOnOffId, 1.0f);
+        plugin->GetOscillator(i)->SetParameterValue(CVco::kAdsrId, -1.0f);
+        plugin->GetOscillator(i)->SetParameterValue(CVco::kOutputId, i == 0 ? 0.0f : 8.0f);
+    }
+    CVcf* filters[2] = {plugin->GetFilter(0), plugin->GetFilter(1)};
+    filters[0]->SetParameterValue(CVcf::kOutputId, 8.0f);
+    filters[1]->SetParameterValue(CVcf::kOutputId, 3.0f);
+    filters[0]->SetParameterValue(CVcf::kTypeId, static_cast<float>(CVcf::kTypeLowPass24));
+    filters[1]->SetParameterValue(CVcf::kTypeId, static_cast<float>(CVcf::kTypeBandPass24));
+    filters[0]->SetParameterValue(CVcf::kResonanceId, 0.9f);
+
+    miditest::HostEvents notes;
+    for (int note = 48; note < 64; ++note)
+        notes.Midi(note - 48, 0x90, note, 100);
+    miditest::HostEvents release;
+    release.Midi(0, 0xB0, 123, 0);
+    std::vector<float> left(1024), right(1024);
+    float* outputs[2] = {left.data(), right.data()};
+    vst::VstEvents* const noteEvents = notes.Get();
+    vst::VstEvents* const releaseEvents = release.Get();
+    plugin->processEvents(noteEvents);
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    const int types[] = {CVcf::kTypeHighPass12, CVcf::kTypeBandStop24, CVcf::kTypeLowPass12, CVcf::kTypeOff};
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 200; ++block)
+    {
+        // Automation and type changes arrive between blocks, as from a host's audio thread.
+        filters[0]->SetParameterValue(CVcf::kCutoffLId, static_cast<float>(block % 50) / 50.0f);
+        filters[1]->SetParameterValue(CVcf::kSenseId, static_cast<float>(block % 10) / 10.0f);
+        if (block % 40 == 0)
+            filters[1]->SetParameterValue(CVcf::kTypeId, static_cast<float>(types[(block / 40) % 4]));
+        if (block == 100)
+            plugin->setSampleRate(48000.0f);
+        plugin->processEvents(block % 50 == 49 ? releaseEvents : noteEvents);
+        plugin->processReplacing(nullptr, outputs, 1 + (block * 37) % 1024);
+    }
+    EXPECT_EQ(counter.GetCount(), 0);
 }

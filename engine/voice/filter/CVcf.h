@@ -1,0 +1,135 @@
+#pragma once
+
+#include "engine/core/params/CValueListener.h"
+#include "engine/core/signal/CSignalFlowComponent.h"
+#include "engine/effects/CEffect.h"
+#include "engine/modulation/CModulationTargetMgr.h"
+#include "engine/voice/CVoiceChannels.h"
+
+class CBuddyConnectorMgr;
+class CModulationSourceList;
+class CModulationUnit;
+class CParameter;
+class CVcfChannelStereo;
+struct CValueTableRow;
+
+// A filter module: the two synth filters (containers 131 and 132, one stereo channel per voice, fed by the
+// voice's oscillators) and the "Filter" effect of every effect slot (one channel fed by the slot's input).
+// It owns the parameters, a fixed-target modulation unit for each modulatable one, the link that lets
+// "Cutoff R" follow "Cutoff L", and its channels, and hands every parameter change to the channels, which
+// do the signal processing.
+//
+// Built on the host thread while the instance is built; its voice channels are created by the voices then.
+// Parameter changes arrive on the thread that sets them; Reset takes the environment's program lock; the
+// channels render on the audio thread.
+class CVcf : public CEffect,
+             public CSignalFlowComponent,
+             public CModulationTargetMgr,
+             public CValueListener,
+             public CVoiceChannelSource<CVoiceFilterChannel>
+{
+public:
+    static constexpr int kTypeId = 1;
+    static constexpr int kOrderId = 2;
+    static constexpr int kCutoffLId = 4;
+    static constexpr int kCutoffRId = 5;
+    static constexpr int kWidthId = 8;
+    static constexpr int kInvertId = 64;
+    static constexpr int kResonanceId = 128;
+    static constexpr int kSenseId = 256;
+    static constexpr int kSaturationId = 512;
+    static constexpr int kOutputId = 1024;
+
+    static constexpr int kSynthFilter1Id = 131;
+    static constexpr int kSynthFilter2Id = 132;
+    static constexpr int kMaxChannels = 16;
+    static constexpr int kUnitCount = 6;
+    // Layout row where the cutoff link's button sits.
+    static constexpr int kBuddyButtonRow = 997;
+    // Container index of the effect variant inside its slot.
+    static constexpr int kEffectChildIndex = 3;
+    static constexpr int kEffectTypeId = 4;
+
+    // Filter type codes: the low nibble the response, bits 4..7 hold 1, bit 8 the 24 dB form.
+    static constexpr int kTypeOff = 0;
+    static constexpr int kTypeLowPass12 = 0x11;
+    static constexpr int kTypeHighPass12 = 0x12;
+    static constexpr int kTypeBandPass12 = 0x13;
+    static constexpr int kTypeBandStop12 = 0x14;
+    static constexpr int kTypeLowPass24 = 0x111;
+    static constexpr int kTypeHighPass24 = 0x112;
+    static constexpr int kTypeBandPass24 = 0x113;
+    static constexpr int kTypeBandStop24 = 0x114;
+
+    // The panel layouts of the two synth filters and of the effect variant (their values are defaults).
+    static const CLayoutRow kFilter1Layout[];
+    static const CLayoutRow kFilter2Layout[];
+    static const CLayoutRow kEffectLayout[];
+
+    // Synth filter. pOutputChoices: the choice list of "Output" (null: "off" 0, "on" 1). pSourceList2 null:
+    // both unit sources choose from list 1.
+    CVcf(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const CModulationSourceList* pSourceList1,
+         const CModulationSourceList* pSourceList2, const CValueTableRow* pOutputChoices);
+    // Filter effect of a slot (container id: the slot's id x 256 + 3).
+    CVcf(const CEffectSlotLink& slot, int containerId, const CLayoutRow* pLayout,
+         const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
+    ~CVcf() override;
+
+    using CParamContainer::GetEnv;
+
+    // A channel for a voice (-1: the effect channel); null once 16 exist. The voices call it through
+    // CreateVoiceChannel.
+    CVcfChannelStereo* CreateChannel(int voice, bool first);
+    CVoiceFilterChannel* CreateVoiceChannel(int voice) override;
+
+    // The routing table of the module's outputs (not owned); the current "Output" is applied at once.
+    void SetOutputTargetList(const COutputTargetList* pList);
+
+    void OnValueChanged(int id, float value) override;
+    void OnValue(int /*id*/, float /*value*/) override {}
+
+    // CEffect.
+    void Reset() override;
+    void SetEnabled(bool enabled) override;
+    void NoteOn(int note, int velocity, bool firstNote, int source) override;
+    // The effect variant's tick: its channel filters the slot's input block into the slot's output.
+    void ProcessEffect() override;
+
+    // The slot's or the signal flow's output: every channel adds into it.
+    void SetOutputBlock(vmSampleBlock* pBlock) override;
+
+    int GetFilterChannelCount() const { return m_channelCount; }
+    CVcfChannelStereo* GetFilterChannel(int index) const;
+    CVcfChannelStereo* GetEffectChannel() const { return m_pEffectChannel; }
+    bool IsPolyphonic() const { return m_polyphonic; }
+    CModulationUnit* GetUnit(int index) const;
+    CBuddyConnectorMgr* GetBuddyConnectorMgr() const { return m_pBuddyMgr; }
+    CParameter* GetParameterById(int id) const { return FindParameter(id); }
+
+protected:
+    void OnActiveChanged(bool active) override;
+
+private:
+    void Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
+              const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2,
+              const CValueTableRow* pOutputChoices);
+    void CreateParameters(const CValueTableRow* pOutputChoices);
+    void CreateUnits(const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
+
+    CParameter* m_pType = nullptr;
+    CParameter* m_pOrder = nullptr;
+    CParameter* m_pCutoffL = nullptr;
+    CParameter* m_pCutoffR = nullptr;
+    CParameter* m_pWidth = nullptr;
+    CParameter* m_pInvert = nullptr;
+    CParameter* m_pResonance = nullptr;
+    CParameter* m_pSense = nullptr;
+    CParameter* m_pSaturation = nullptr;
+    CParameter* m_pOutput = nullptr;
+    CModulationUnit* m_pUnits[kUnitCount] = {};
+    CBuddyConnectorMgr* m_pBuddyMgr = nullptr;
+    CVcfChannelStereo* m_pChannels[kMaxChannels + 1] = {};
+    int m_channelCount = 0;
+    CVcfChannelStereo* m_pEffectChannel = nullptr;
+    bool m_polyphonic = true;
+};

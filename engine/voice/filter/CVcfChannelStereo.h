@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/core/signal/CSignalFlowComponentChannel.h"
+#include "engine/modulation/CModulationTargetMgr.h"
+#include "engine/voice/CVoiceChannels.h"
+#include "engine/voice/filter/CVcfBiquadState.h"
+#include "engine/voice/vmFilterCurves.h"
+
+#include <atomic>
+#include <cmath>
+
+class CAEEnv;
+class CModulationTarget;
+class CVcf;
+class vmFilterCoeffsButterworth;
+class vmSampleBlock;
+
+// The signal path of a filter module: one per voice for the synth filters, one for the filter effect. Once
+// per tick it reads the modulated values of its six targets, filters the tick of its input block (left and
+// right) through a driven, soft-clipping input stage with resonance feedback and Butterworth biquads, and
+// adds the result, scaled by the gain of its output entry, into its output block. It also carries the
+// voice's fade-out handshake and the filter's key tracking.
+//
+// Owned by its module. Process, NoteOn, StartFadeOut and ClearInput run on the audio thread; OnValueChanged
+// on whichever thread sets a parameter (it only writes single words and target bases); Reset under the
+// environment's program lock. Cutoffs, width, resonance, sense and saturation are normalised 0..1.
+class CVcfChannelStereo : public CSignalFlowComponentChannel,
+                          public CModulationTargetMgrChannel,
+                          public CVoiceFilterChannel
+{
+public:
+    // Kernels by the low nibble of the type code.
+    static constexpr int kPassThrough = 0;
+    static constexpr int kLowPass = 1;
+    static constexpr int kHighPass = 2;
+    static constexpr int kBandPass = 3;
+    static constexpr int kBandStop = 4;
+    // Magnitudes below this leave the input stage as 0, so a silent input lets the feedback die out to
+    // exact zeros instead of circulating ever smaller values.
+    static constexpr float kTinyInput = 1e-20f;
+
+    // voice -1 for the effect channel; kind: the signal-flow channel kind; pEffectInput: the effect slot's
+    // input block, null for a synth filter (the channel then reads its own input 0).
+    CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput);
+    ~CVcfChannelStereo() override;
+
+    void OnValueChanged(int id, float value);
+
+    // CVoiceFilterChannel.
+    void NoteOn(int note, int velocity, bool firstNote, int source) override;
+    void SetFadeOutListener(CVcfFadeOutListener* pListener) override { m_pFadeOutListener = pListener; }
+    void StartFadeOut() override;
+    void ClearInput() override;
+    void Process() override;
+
+    // Only a fading channel is cleared (and reports its fade-out); a playing one keeps its state.
+    void Reset();
+    // Clears the filter state and the feedback, fading or not (the filter effect on enable, suspend and
+    // all-notes-off).
+    void Clear();
+
+    // Chooses the four-lane or the scalar kernels (normally the processor's SSE flag decides).
+    void SetFourLane(bool fourLane) { m_fourLane = fourLane; }
+
+    int GetKernel() const { return m_kernel.load(std::memory_order_relaxed); }
+    int GetSections() const { return m_sections.load(std::memory_order_relaxed); }
+    bool IsFading() const { return m_fading; }
+    vmSampleBlock* GetFilterInput() const { return m_pInputBlock; }
+
+private:
+    enum TargetIndex
+    {
+        kCutoffL,
+        kCutoffR,
+        kWidth,
+        kResonance,
+        kSense,
+        kSaturation,
+        kTargetCount
+    };
+
+    // The driven, soft-clipping input stage of one tick.
+    struct InputStage
+    {
+        float feedback;
+        float drive;
+        float makeup;
+        // Inlined into the kernels: it sits on the feedback path of every frame.
+        float Apply(float in, float previousOut) const
+        {
+            // (in + feedback x previous) x drive, with the drive folded into the feedback so that the
+            // previous output waits for one multiply and one add.
+            const float u = SoftClip(in * drive + drivenFeedback * previousOut);
+            return std::fabs(u) < kTinyInput ? 0.0f : u * makeup;
+        }
+        // Call once the feedback factor is final.
+        void Prepare() { drivenFeedback = feedback * drive; }
+        float drivenFeedback = 0.0f;
+    };
+
+    // The blocks of one tick and the output gain.
+    struct TickIo
+    {
+        const float* inL;
+        const float* inR;
+        float* outL;
+        float* outR;
+        float gain;
+        int groups;
+        int frames;
+    };
+
+    void SetType(int code);
+    void UpdateCutoffBases();
+    float Value(int target) const;
+    template <class TQuad> void Render(const InputStage& stage, float resonance);
+    template <class TQuad, int kSections>
+    void RenderLowHigh(const TickIo& io, const InputStage& stage, bool lowPass);
+
+    CModulationTarget* m_pTargets[kTargetCount] = {};
+    std::atomic<int> m_typeCode{0};
+    std::atomic<int> m_kernel{kPassThrough};
+    std::atomic<int> m_sections{1};
+    std::atomic<float> m_cutoffL{0.0f};
+    std::atomic<float> m_cutoffR{0.0f};
+    std::atomic<float> m_sense{0.0f};
+    std::atomic<float> m_keyOffset{0.0f};
+    float m_previousCutoffL = 0.0f;
+    float m_previousCutoffR = 0.0f;
+    float m_previousOutL = 0.0f;
+    float m_previousOutR = 0.0f;
+    bool m_fading = false;
+    CVcfFadeOutListener* m_pFadeOutListener = nullptr;
+    vmSampleBlock* m_pInputBlock;
+    const vmFilterCoeffsButterworth* m_pTables;
+    CVcfBiquadState m_state1{};
+    CVcfBiquadState m_state2{};
+    bool m_fourLane;
+    CAEEnv* m_pEnv;
+};

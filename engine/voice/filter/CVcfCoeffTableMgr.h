@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/voice/filter/vmFilterCoeffsButterworth.h"
+
+class CAEEnv;
+
+// The environment's holder of the Butterworth tables that every filter channel of the instance shares.
+// Created by the environment when the first filter channel asks for it (host thread, while the instance is
+// built) and deleted with the environment's services.
+class CVcfCoeffTableMgr
+{
+public:
+    CVcfCoeffTableMgr(CAEEnv* pEnv, CSampleRateInfo& rateInfo) : m_tables(rateInfo), m_pEnv(pEnv) {}
+
+    const vmFilterCoeffsButterworth& GetTables() const { return m_tables; }
+    CAEEnv* GetEnv() const { return m_pEnv; }
+
+private:
+    vmFilterCoeffsButterworth m_tables;
+    CAEEnv* m_pEnv;
+};
