@@ -25,6 +25,7 @@ class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
 class CReverb;
+class CVcf;
 struct CValueTableRow;
 
 class CEffectMgr : public CParamContainer, public CMidiControllable, public CSignalFlowComponent
@@ -87,6 +88,7 @@ public:
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
     CReverb* GetReverb() const { return m_pReverb; }
+    CVcf* GetFilter() const { return m_pFilter; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
     CParameter* GetTypeParameter() const { return m_pType; }
     CParameter* GetOutputParameter() const { return m_pOutput; }
@@ -109,6 +111,7 @@ private:
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
     CReverb* m_pReverb = nullptr;
+    CVcf* m_pFilter = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
     CFileMgr* m_pFileMgr = nullptr;
     std::string m_title;

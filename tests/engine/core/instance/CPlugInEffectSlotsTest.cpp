@@ -5,6 +5,7 @@
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
 #include "engine/effects/reverb/CReverb.h"
+#include "engine/voice/osc/CVco.h"
 #include "engine/voice/vmOutputBus.h"
 
 #include "support/EffectTestSupport.h"
@@ -20,12 +21,16 @@
 TEST(CPlugInEffectSlots, SlotsRouteIntoLaterSlotsAndTheOutputBus)
 {
     auto plugin = testsupport::MakePlugIn();
+    // The factory program sends oscillator 1 through filter 1 into slot 1; send it straight to the output, so
+    // that nothing reaches the slots.
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+        plugin->GetOscillator(i)->SetParameterValue(CVco::kOutputId, CVco::kOutputBus);
     CEffectMgr* slots[3] = {plugin->GetEffectSlot(0), plugin->GetEffectSlot(1), plugin->GetEffectSlot(2)};
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_NE(slots[i], nullptr);
         EXPECT_EQ(slots[i]->GetId(), 151 + i);
-        EXPECT_FALSE(slots[i]->IsOn()); // nothing sounds yet
+        EXPECT_FALSE(slots[i]->IsOn());
     }
     // Slot 1 at "Effect 3" (id 2): slot 3 is reached through it, slot 2 is not.
     effecttest::FeedingSource source(plugin.get(), slots[0]);

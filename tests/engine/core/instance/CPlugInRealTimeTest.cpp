@@ -299,6 +299,7 @@ TEST(CPlugInRealTime, RenderingThroughBothFiltersAllocatesNothing)
     plugin->processReplacing(nullptr, outputs, 512);
 
     const int types[] = {CVcf::kTypeHighPass12, CVcf::kTypeBandStop24, CVcf::kTypeLowPass12, CVcf::kTypeOff};
+    long offAudioThread = 0;
     testsupport::AllocationCounter counter;
     for (int block = 0; block < 200; ++block)
     {
@@ -308,9 +309,17 @@ TEST(CPlugInRealTime, RenderingThroughBothFiltersAllocatesNothing)
         if (block % 40 == 0)
             filters[1]->SetParameterValue(CVcf::kTypeId, static_cast<float>(types[(block / 40) % 4]));
         if (block == 100)
+        {
+            // Hosts change the rate while the instance is suspended, off the audio thread; resume rebuilds
+            // what depends on it and may allocate. Only the blocks are counted.
+            const long beforeRateChange = counter.GetCount();
+            plugin->suspend();
             plugin->setSampleRate(48000.0f);
+            plugin->resume();
+            offAudioThread += counter.GetCount() - beforeRateChange;
+        }
         plugin->processEvents(block % 50 == 49 ? releaseEvents : noteEvents);
         plugin->processReplacing(nullptr, outputs, 1 + (block * 37) % 1024);
     }
-    EXPECT_EQ(counter.GetCount(), 0);
+    EXPECT_EQ(counter.GetCount() - offAudioThread, 0);
 }

@@ -2,6 +2,7 @@
 // engine's white noise into filter 1, which sends to the output. Each type is compared with "Off" on the
 // same noise (two instances whose generators are seeded alike), Welch-averaged.
 
+#include "engine/effects/CEffectMgr.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
 #include "engine/voice/vmFilterCurves.h"
@@ -166,4 +167,33 @@ TEST(FilterPlugIn, KeyTrackingAtSenseOnePutsTheCornerOnTheNote)
         const double passDb = audiotest::MeanDb(r, 20.0, noteHz / 3.0, kFftSize, kRate);
         EXPECT_NEAR(Corner(r, passDb, noteHz / 3.0) / noteHz, 1.0, 0.05);
     }
+}
+
+TEST(FilterPlugIn, FilterEffectInASlotFiltersWhatReachesTheSlot)
+{
+    // Oscillator 1's noise into effect slot 1, the slot to the output; the slot passes it through (" --- ")
+    // or runs its filter effect as a 24 dB low pass at 200 Hz.
+    double rms[2] = {};
+    for (int withFilter = 0; withFilter < 2; ++withFilter)
+    {
+        osctest::OscPlugIn rig;
+        rig.Set(0, CVco::kWaveId, static_cast<float>(CVco::kWaveNoise));
+        rig.Set(0, CVco::kGainId, kNoiseGain);
+        rig.Set(0, CVco::kOutputId, 2.0f); // "Effect 1"
+        CEffectMgr& slot = *rig.PlugIn().GetEffectSlot(0);
+        slot.SetParameterValue(CEffectMgr::kOutputId, 1.0f); // "Output"
+        CVcf& filter = *slot.GetFilter();
+        filter.SetParameterValue(CVcf::kTypeId, static_cast<float>(CVcf::kTypeLowPass24));
+        filter.SetParameterValue(CVcf::kCutoffLId, FrequencyToNorm(200.0f));
+        filter.SetParameterValue(CVcf::kCutoffRId, FrequencyToNorm(200.0f));
+        slot.SetParameterValue(CEffectMgr::kTypeId,
+                               withFilter != 0 ? static_cast<float>(CEffectMgr::kTypeFilter) : 0.0f);
+        rig.NoteOn(60);
+        rig.Flush();
+        rms[withFilter] = audiotest::Rms(rig.RenderLeft(static_cast<int>(kRate / 2)));
+    }
+    ASSERT_GT(rms[0], 0.01);
+    // White noise through a 200 Hz low pass keeps well under a tenth of its level.
+    EXPECT_LT(rms[1], rms[0] * 0.15);
+    EXPECT_GT(rms[1], rms[0] * 0.02);
 }
