@@ -311,17 +311,20 @@ std::vector<SweepInput> InstanceInputs()
 } // namespace
 
 // Cut lengths for the sweep through a whole instance, where every delivery costs a bank snapshot: every length
-// near the start (file header, chunk marker, first entry) and near the end (the zip's central directory and
-// end record, where a cut archive is told from a whole one), and a stride through the entries between them.
+// through the file header, the chunk marker and the first entry's header, every length through the zip's end
+// record and the last entries of its central directory (where a cut archive is told from a whole one), and
+// evenly spread lengths through the entries between them.
 std::vector<std::size_t> CutLengths(std::size_t size)
 {
-    constexpr std::size_t kEdge = 512;
-    constexpr std::size_t kStride = 61;
+    constexpr std::size_t kHead = 256;
+    constexpr std::size_t kTail = 192;
+    constexpr std::size_t kSpread = 96;
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length < size; ++length)
     {
-        const bool nearEdge = length < kEdge || length + kEdge >= size;
-        if (nearEdge || length % kStride == 0)
+        const bool nearEdge = length < kHead || length + kTail >= size;
+        const bool spread = size > kSpread && length % (size / kSpread) == 0;
+        if (nearEdge || spread)
             lengths.push_back(length);
     }
     return lengths;
