@@ -71,7 +71,8 @@ public:
     // Renders ticks of the voices alone into the bus block, ahead of master gain and high pass.
     Stereo RenderVoices(int ticks)
     {
-        Flush();
+        if (m_eventsPending)
+            Flush();
         Stereo out;
         vmSampleBlock& bus = m_plugIn->GetOutputBus()->GetBusBlock();
         for (int t = 0; t < ticks; ++t)
@@ -85,7 +86,11 @@ public:
     }
 
     // Lets queued MIDI events reach the voices (one tick through the block loop).
-    void Flush() { Render(m_plugIn->GetSampleRateInfo().GetSamplesPerTick() + 1); }
+    void Flush()
+    {
+        m_eventsPending = false;
+        Render(m_plugIn->GetSampleRateInfo().GetSamplesPerTick() + 1);
+    }
 
 private:
     void Send(int status, int data1, int data2)
@@ -93,9 +98,11 @@ private:
         miditest::HostEvents events;
         events.Midi(0, status, data1, data2);
         m_plugIn->processEvents(events.Get());
+        m_eventsPending = true;
     }
 
     std::unique_ptr<CPlugIn> m_plugIn;
+    bool m_eventsPending = false;
 };
 
 } // namespace osctest
