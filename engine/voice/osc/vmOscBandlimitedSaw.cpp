@@ -138,6 +138,18 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
         else
             m_nextStep = m_nextMaster = 0.0f;
     }
+    else if (m_hub.changeCounter != m_lastSeen)
+    {
+        // A new frequency normally waits for the next step; after a very low one that may be minutes away,
+        // so a step farther away than a whole new period comes now.
+        const float freqHz = m_hub.freqHz;
+        const float periodLimit =
+            freqHz > 0.0f ? std::max(kMinPeriod, m_rateInfo.GetSampleRate() / freqHz) : 0.0f;
+        if (!(freqHz > 0.0f) || m_nextStep > periodLimit)
+            m_nextStep = 0.0f;
+        if (m_sync && m_nextMaster > periodLimit)
+            m_nextMaster = periodLimit;
+    }
     // Every pass moves the step or the master event on by at least a sample, so the loop ends in the tick.
     while (!m_standing)
     {

@@ -90,6 +90,23 @@ void vmOscBandlimitedSquare::Update(float position)
     m_lowHalf = h - m_highHalf;
 }
 
+void vmOscBandlimitedSquare::PullInEdges()
+{
+    // A new frequency normally waits for the middle of the current phase; after a very low one that phase
+    // may last minutes, so an edge farther away than a whole new period comes within the new half period.
+    const float freqHz = m_hub.freqHz;
+    if (!(freqHz > 0.0f))
+    {
+        Update(0.0f);
+        return;
+    }
+    const float periodLimit = std::max(2.0f, m_rateInfo.GetSampleRate() / freqHz);
+    if (m_nextEdge > periodLimit)
+        m_nextEdge = periodLimit * 0.5f;
+    if (m_sync && m_nextMaster > periodLimit)
+        m_nextMaster = periodLimit;
+}
+
 void vmOscBandlimitedSquare::InsertImpulse(float position, bool rising)
 {
     const vmOscImpulsePosition at(position, m_samplesPerTick);
@@ -143,6 +160,8 @@ void vmOscBandlimitedSquare::RenderTick(float* out)
         if (!m_standing)
             m_nextEdge = m_nextMaster = 0.0f;
     }
+    else if (m_hub.changeCounter != m_lastSeen)
+        PullInEdges();
     if (!m_standing)
     {
         if (!m_sync)
