@@ -183,7 +183,9 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     float* schedule = m_schedule.data() + m_scheduleHalf * n;
     if (m_standing)
         std::fill(schedule, schedule + n, 0.0f);
-    float integrator = m_integrator;
+    // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
+    // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
+    // four samples waits for the previous result.
     float slope = m_slope;
     for (int k = 0; k < n; ++k)
     {
@@ -192,7 +194,28 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
             slope = schedule[k];
             schedule[k] = 0.0f;
         }
-        integrator = (integrator + buffer[k] + slope) * kLeak;
+        out[k] = (buffer[k] + slope) * kLeak;
+    }
+    constexpr float kLeak2 = kLeak * kLeak;
+    constexpr float kLeak3 = kLeak2 * kLeak;
+    constexpr float kLeak4 = kLeak2 * kLeak2;
+    float integrator = m_integrator;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const float c1 = out[k];
+        const float c2 = kLeak * c1 + out[k + 1];
+        const float c3 = kLeak * c2 + out[k + 2];
+        const float c4 = kLeak * c3 + out[k + 3];
+        out[k] = kLeak * integrator + c1;
+        out[k + 1] = kLeak2 * integrator + c2;
+        out[k + 2] = kLeak3 * integrator + c3;
+        integrator = kLeak4 * integrator + c4;
+        out[k + 3] = integrator;
+    }
+    for (; k < n; ++k)
+    {
+        integrator = kLeak * integrator + out[k];
         out[k] = integrator;
     }
     m_integrator = integrator;

@@ -59,4 +59,5 @@ TEST(CVcoRobustness, ExtremeSettingsStayFiniteAndBounded)
         }
     }
     EXPECT_EQ(renders, 4 * 3 * 2 * 15);
+    synth.Global(CGlobalParamMgr::kPitchId, 1.0f); // saved with the global settings
 }

@@ -27,12 +27,14 @@ struct Stereo
 class OscPlugIn
 {
 public:
-    // Oscillator 1 on, straight to "Output", not enveloped, no detune; oscillators 2 and 3 off.
+    // Oscillator 1 on, straight to "Output", not enveloped, in tune without detune; oscillators 2 and 3 off.
     explicit OscPlugIn(float rateHz = 44100.0f) : m_plugIn(testsupport::MakePlugIn(false))
     {
         testsupport::ApplySampleRate(*m_plugIn, rateHz);
         m_plugIn->resume();
         Global(CGlobalParamMgr::kDetuneId, 0.0f);
+        // "Pitch" is a global setting that an earlier instance of the test process may have saved.
+        Global(CGlobalParamMgr::kPitchId, 1.0f);
         for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
         {
             Set(i, CVco::kOnOffId, i == 0 ? 1.0f : 0.0f);
