@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -108,4 +111,27 @@ TEST_F(PluginTest, FactoryProgramsSoundInTune)
         plugin->Dispatch(vst::effMainsChanged, 0, 0);
         plugin->Dispatch(vst::effMainsChanged, 0, 1);
     }
+}
+
+// The demo phrase of scripts/run.sh: a melody on the one-voice program, rendered by the test host's command.
+TEST_F(PluginTest, DemoPhraseRendersThroughTheTestHost)
+{
+    const std::filesystem::path wav = m_dataHome / "demo.wav";
+    const std::string command = std::string("'") + VSTHOST_PATH + "' render '" + VIRMOL_PLUGIN_PATH + "' '" +
+                                wav.string() +
+                                "' --seconds 2 --notes 48,55,60,63,67,72,67,63 --phrase --repeat 5512 "
+                                "--program 1 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    const std::size_t peakAt = output.find("peak ");
+    ASSERT_NE(peakAt, std::string::npos) << output;
+    const double peak = std::atof(output.c_str() + peakAt + 5);
+    EXPECT_GT(peak, 0.05) << output;
+    EXPECT_LT(peak, 1.0) << output;
+    EXPECT_GT(std::filesystem::file_size(wav), 2u * 44100u * 2u * 2u);
 }
