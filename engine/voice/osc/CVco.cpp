@@ -478,14 +478,6 @@ float CVco::DetuneOffsetHz(int moduleIndex, float detune)
     return moduleIndex >= 1 && moduleIndex <= 3 ? kDetuneHz[moduleIndex - 1] * detune : 0.0f;
 }
 
-const float* CVco::GetAdsrLevel(int voice) const
-{
-    if (m_pAdsrs == nullptr || m_pAdsr == nullptr)
-        return nullptr;
-    const CModulationSourceEntry* pEntry = m_pAdsrs->FindById(static_cast<int>(m_pAdsr->GetValue()));
-    return pEntry != nullptr && pEntry->m_pSource != nullptr ? pEntry->m_pSource->GetOutput(voice) : nullptr;
-}
-
 int CVco::OnEvent(int event, int, void*)
 {
     if (event == kEventWaveChanged || event == kEventShaperCurveChanged)

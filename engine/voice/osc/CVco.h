@@ -134,8 +134,6 @@ public:
     int GetModuleIndex() const { return m_moduleIndex; }
     const CModulationSourceList& GetModTypes() const { return *m_pModTypes; }
     const CModulationSourceList& GetMixTypes() const { return *m_pMixTypes; }
-    // The level of the amplitude ADSR the "ADSR" parameter names, for a voice; null for none.
-    const float* GetAdsrLevel(int voice) const;
     CModulationUnit* GetUnit(int parameterId) const;
     unsigned GetCurveChangeCount() const { return m_curveChanges; }
 

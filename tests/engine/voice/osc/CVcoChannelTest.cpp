@@ -267,3 +267,41 @@ TEST(CVcoChannel, HalfsModulatedBeyondTheRangeStayAtItsEnd)
     ASSERT_NE(pChannel, nullptr);
     EXPECT_NEAR(pChannel->GetFrequency(), 55.0f * 8.0f, 0.01f) << "three octaves up, not back to the note";
 }
+
+TEST(CVcoChannel, AmplitudeAdsrScalesTheLevelAndTheModulatorFollowsTheRate)
+{
+    // An envelope that stands at a level of its own.
+    class LevelAdsr : public CVoiceAdsrChannel
+    {
+    public:
+        void NoteOn(int, int, bool, int) override {}
+        void NoteOff(int, bool, int, int, int) override {}
+        void AllNotesOff() override {}
+        void SetStateListener(CChannelStateListener*) override {}
+        CChannelStateListener* GetStateListener() const override { return nullptr; }
+        void Step() override {}
+        float GetOutput() const override { return m_level; }
+        float m_level = 0.5f;
+    };
+    osctest::OscPlugIn synth(96000.0f);
+    synth.Set(0, CVco::kWaveId, CVco::kWaveSine);
+    synth.NoteOn(69);
+    synth.RenderVoices(10);
+    CVcoChannel* pChannel = LastChannel(synth, 0);
+    ASSERT_NE(pChannel, nullptr);
+    const double full = audiotest::Rms(synth.RenderVoices(200).left);
+    LevelAdsr adsr;
+    pChannel->SetAmplitudeAdsr(&adsr);
+    synth.RenderVoices(2);
+    EXPECT_NEAR(audiotest::ToDb(audiotest::Rms(synth.RenderVoices(200).left) / full), -6.02, 0.1);
+    adsr.m_level = 0.0f;
+    synth.RenderVoices(2);
+    EXPECT_LT(audiotest::PeakAbs(synth.RenderVoices(20).left), 1e-9);
+    pChannel->SetAmplitudeAdsr(nullptr);
+
+    // "Mix" at full depth plays the own sine modulator: in tune at a rate other than the one it was built at.
+    synth.Set(0, CVco::kMixTypeId, CVco::kMixMix);
+    synth.Set(0, CVco::kMixDepthId, 1.0f);
+    synth.RenderVoices(10);
+    EXPECT_NEAR(audiotest::ZeroCrossingFrequency(synth.RenderVoices(500).left, 96000.0), 440.0, 0.05);
+}
