@@ -407,10 +407,15 @@ void CVco::OnValueChanged(int id, float value)
         SetActive(value > 0.5f);
         break;
     case kAdsrId:
-        if (m_pUnits[0] != nullptr && m_pAdsrs != nullptr)
+        if (CModulationUnit* pUnit = GetUnit(kAdsrInUseId))
         {
-            if (CModulationUnit* pUnit = GetUnit(kAdsrInUseId))
+            // " --- " names no ADSR: the unit rests instead of being handed a source its list lacks (which
+            // it would refuse, log and replace by "ADSR 1").
+            const bool none = value < 0.0f;
+            pUnit->SetUnitEnabled(!none && CSignalFlowComponent::IsActive());
+            if (!none)
                 pUnit->SetParameterValue(CModulationUnit::kSource1Id, value);
+            pUnit->UpdateState();
         }
         break;
     default:
@@ -497,7 +502,9 @@ void CVco::ApplyEnabled(bool enabled)
     CParamContainer::SetEnabled(enabled);
     for (int i = 0; i < m_unitCount; ++i)
     {
-        m_pUnits[i]->SetUnitEnabled(enabled);
+        const bool noAdsr =
+            m_pUnits[i]->GetTargetId() == kAdsrInUseId && m_pAdsr != nullptr && m_pAdsr->GetValue() < 0.0f;
+        m_pUnits[i]->SetUnitEnabled(enabled && !noAdsr);
         m_pUnits[i]->UpdateState();
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/modulation/CModulationUnit.h"
 #include "engine/voice/osc/CVcoChannel.h"
 
 #include "OscTestSupport.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParameters)
 {
@@ -135,4 +138,45 @@ TEST(CVco, TurningAnOscillatorOffSilencesItAndOnResumes)
     EXPECT_EQ(pChannel->GetOutput()[0], 0.0f);
     synth.Osc(0).SetActive(true);
     EXPECT_GT(audiotest::PeakAbs(synth.RenderVoices(10).left), 0.1);
+}
+
+TEST(CVco, CurveShowsOnePeriodOfTheWave)
+{
+    osctest::OscPlugIn synth;
+    CVco& osc = synth.Osc(0);
+    std::vector<float> points(200);
+    for (const int wave : {CVco::kWaveSine, CVco::kWaveSquare, CVco::kWaveSaw})
+    {
+        osc.SetParameterValue(CVco::kWaveId, static_cast<float>(wave));
+        const unsigned changes = osc.GetCurveChangeCount();
+        osc.SetParameterValue(CVco::kModDepthId, 0.0f);
+        EXPECT_GT(osc.GetCurveChangeCount(), changes) << "a depth change redraws the curve";
+        osc.GetCurve(points.data(), static_cast<int>(points.size()));
+        const auto [low, high] = std::minmax_element(points.begin(), points.end());
+        EXPECT_LT(*low, -0.8f) << wave;
+        EXPECT_GT(*high, 0.8f) << wave;
+        EXPECT_LT(*high, 1.3f) << wave;
+        int upward = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            upward += points[i - 1] < 0.0f && points[i] >= 0.0f ? 1 : 0;
+        EXPECT_LE(upward, 2) << wave;
+    }
+    float few[2] = {5.0f, 5.0f};
+    osc.GetCurve(few, 2);
+    EXPECT_EQ(few[0], 0.0f);
+    EXPECT_EQ(few[1], 0.0f);
+}
+
+TEST(CVco, NoAdsrLeavesTheAdsrUnitAtRestWithoutARefusedValue)
+{
+    auto plugIn = testsupport::MakePlugIn(true);
+    CVco& osc = *plugIn->GetOscillator(0);
+    CModulationUnit* pUnit = osc.GetUnit(CVco::kAdsrInUseId);
+    ASSERT_NE(pUnit, nullptr);
+    osc.SetParameterValue(CVco::kAdsrId, 2.0f); // "ADSR 3"
+    EXPECT_TRUE(pUnit->IsUnitEnabled());
+    EXPECT_EQ(pUnit->FindParameter(CModulationUnit::kSource1Id)->GetValue(), 2.0f);
+    osc.SetParameterValue(CVco::kAdsrId, -1.0f); // " --- "
+    EXPECT_FALSE(pUnit->IsUnitEnabled());
+    EXPECT_FALSE(pUnit->FindParameter(CModulationUnit::kSource1Id)->HasRangeError());
 }
