@@ -138,6 +138,24 @@ constexpr int kAdsrInUseUnitIndex = 8;
 const CLayoutRow kAdsrInUseLayout[] = {LAYOUT_END_LISTED};
 } // namespace
 
+const CLayoutRow CVco::kBuddyLayout[] = {{kWaveId, 10, 42, kOnOffButton, 0.0f},
+                                         {kModTypeId, 10, 85, kOnOffButton, 0.0f},
+                                         {kModDepthId, 10, 100, kOnOffButton, 0.0f},
+                                         {kMixTypeId, 10, 125, kOnOffButton, 0.0f},
+                                         {kMixDepthId, 10, 140, kOnOffButton, 0.0f},
+                                         {kShaperId, 10, 165, kOnOffButton, 0.0f},
+                                         {kShaperDepthId, 10, 180, kOnOffButton, 0.0f},
+                                         {kHalfsId, 10, 205, kOnOffButton, 0.0f},
+                                         {kTuneId, 10, 230, kOnOffButton, 0.0f},
+                                         {kHalfs2Id, 10, 255, kOnOffButton, 0.0f},
+                                         {kTune2Id, 10, 280, kOnOffButton, 0.0f},
+                                         {kGlideId, 10, 305, kOnOffButton, 0.0f},
+                                         {kPanId, 10, 330, kOnOffButton, 0.0f},
+                                         {kGainId, 10, 355, kOnOffButton, 0.0f},
+                                         {kAdsrId, 10, 380, kOnOffButton, 0.0f},
+                                         {kOutputId, 10, 405, kOnOffButton, 0.0f},
+                                         LAYOUT_END_LISTED};
+
 CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, const CModulationSourceList* pSources,
            const CModulationSourceList* pModTypes, const CModulationSourceList* pMixTypes,
            const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices)

@@ -91,6 +91,10 @@ public:
          const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices);
     ~CVco() override;
 
+    // The link buttons between two neighbouring oscillators (containers 71 and 72): one per setting row.
+    static const CLayoutRow kBuddyLayout[];
+    static constexpr int kFirstBuddyContainerId = 71;
+
     // The "Mod Type" and "Mix Type" lists of module moduleIndex (1..3); earlier[i] is module i + 1, the
     // partner its rows name.
     static void BuildModeLists(int moduleIndex, CVco* const* earlier, CModulationSourceList& modTypes,

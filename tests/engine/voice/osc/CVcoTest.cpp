@@ -2,6 +2,7 @@
 // settings and the pitch wheel that reach its channels.
 
 #include "engine/core/events/vmEventIds.h"
+#include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationUnit.h"
@@ -179,4 +180,18 @@ TEST(CVco, NoAdsrLeavesTheAdsrUnitAtRestWithoutARefusedValue)
     osc.SetParameterValue(CVco::kAdsrId, -1.0f); // " --- "
     EXPECT_FALSE(pUnit->IsUnitEnabled());
     EXPECT_FALSE(pUnit->FindParameter(CModulationUnit::kSource1Id)->HasRangeError());
+}
+
+TEST(CVco, LinkButtonsMakeTheNextOscillatorFollow)
+{
+    osctest::OscPlugIn synth;
+    auto* pLinks = dynamic_cast<CBuddyConnectorMgr*>(
+        synth.PlugIn().GetParamContainerMgr()->FindParamContainer(CVco::kFirstBuddyContainerId));
+    ASSERT_NE(pLinks, nullptr);
+    ASSERT_NE(synth.PlugIn().GetParamContainerMgr()->FindParamContainer(CVco::kFirstBuddyContainerId + 1),
+              nullptr);
+    pLinks->SetParameterValue(CVco::kTuneId, 1.0f);
+    synth.Set(0, CVco::kTuneId, 0.25f);
+    EXPECT_FLOAT_EQ(synth.Osc(1).FindParameter(CVco::kTuneId)->GetValue(), 0.25f);
+    EXPECT_EQ(synth.Osc(2).FindParameter(CVco::kTuneId)->GetValue(), 0.0f);
 }
