@@ -32,14 +32,9 @@ vmOscBandlimitedSaw::vmOscBandlimitedSaw(const CSampleRateInfo& rateInfo,
 void vmOscBandlimitedSaw::Resize()
 {
     m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::max(m_samplesPerTick, CSampleRateInfo::kMaxTableSamplesPerTick));
-    if (m_stepBuffer.size() < capacity + kTaps)
-        m_stepBuffer.resize(capacity + kTaps);
-    if (m_schedule.size() < 2 * capacity)
-        m_schedule.resize(2 * capacity);
-    if (m_preRoll.size() < capacity)
-        m_preRoll.resize(capacity);
+    GrowTickBuffer(m_stepBuffer, m_rateInfo, 1, kTaps);
+    GrowTickBuffer(m_schedule, m_rateInfo, 2, 0);
+    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSaw::OnRateChanged()

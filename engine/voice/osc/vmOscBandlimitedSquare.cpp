@@ -31,13 +31,8 @@ vmOscBandlimitedSquare::vmOscBandlimitedSquare(const CSampleRateInfo& rateInfo,
 void vmOscBandlimitedSquare::Resize()
 {
     m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::max(m_samplesPerTick, CSampleRateInfo::kMaxTableSamplesPerTick));
-    // Sized for the largest tick of the supported rates: only a larger one allocates.
-    if (m_impulseBuffer.size() < capacity + kTaps)
-        m_impulseBuffer.resize(capacity + kTaps);
-    if (m_preRoll.size() < capacity)
-        m_preRoll.resize(capacity);
+    GrowTickBuffer(m_impulseBuffer, m_rateInfo, 1, kTaps);
+    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSquare::OnRateChanged()
