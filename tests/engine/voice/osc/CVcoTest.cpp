@@ -43,6 +43,16 @@ TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParameters)
                 EXPECT_NE(manager.GetAutomatableParameter(index), pParameter);
         }
     }
+    // The fixed-target units store under (module id + 50) x 256 + their index.
+    const int units[][2] = {{CVco::kModDepthId, 0}, {CVco::kTuneId, 2},     {CVco::kGlideId, 3},
+                            {CVco::kPanId, 4},      {CVco::kGainId, 5},     {CVco::kHalfsId, 6},
+                            {CVco::kNoiseId, 7},    {CVco::kMixDepthId, 9}, {CVco::kHalfs2Id, 20},
+                            {CVco::kTune2Id, 21},   {CVco::kAdsrInUseId, 8}};
+    for (const auto& unit : units)
+    {
+        ASSERT_NE(synth.Osc(2).GetUnit(unit[0]), nullptr) << unit[0];
+        EXPECT_EQ(synth.Osc(2).GetUnit(unit[0])->GetId(), (43 + 50) * 256 + unit[1]) << unit[0];
+    }
     EXPECT_EQ(synth.Osc(0).CParamContainer::GetName(), "OSC 1");
     EXPECT_EQ(synth.Osc(2).GetHelpLink(), "/oscillators");
 }
