@@ -12,3 +12,9 @@ mkdir -p "$HOME/.vst"
 cp build/release/Virmol.so "$HOME/.vst/Virmol.so"
 echo "Installed $HOME/.vst/Virmol.so"
 build/release/vsthost info "$HOME/.vst/Virmol.so"
+
+# A short phrase on the one-voice factory program, rendered through the plug-in by the test host.
+demo="$root/build/release/virmol-demo.wav"
+build/release/vsthost render "$HOME/.vst/Virmol.so" "$demo" --seconds 4 --notes "48,55,60,63,67,72,67,63" \
+    --phrase --repeat 11025 --program 1
+echo "Demo phrase: $demo"

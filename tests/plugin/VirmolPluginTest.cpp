@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -91,7 +92,8 @@ TEST_F(PluginTest, IdentityAsAHostScansIt)
 
     for (const vsthost::CanDoAnswer& answer : info.canDo)
     {
-        const bool receives = answer.capability == "receiveVstEvents" || answer.capability == "receiveVstMidiEvent";
+        const bool receives =
+            answer.capability == "receiveVstEvents" || answer.capability == "receiveVstMidiEvent";
         EXPECT_EQ(answer.answer, receives ? 1 : -1) << answer.capability;
     }
     char other[] = "ReceiveVstMidiEvent";
@@ -137,8 +139,9 @@ TEST_F(PluginTest, HostVersionZeroIsRefusedAndEveryOtherAnswerAccepted)
 TEST_F(PluginTest, DispatcherBeforeOpenAndWithoutClose)
 {
     // Hosts ask for the category before effOpen and may drop an instance without effClose.
-    vst::AEffect* effect = m_library->Entry()([](vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*,
-                                                 float) -> vst::intptr { return opcode == 1 ? 2400 : 0; });
+    vst::AEffect* effect =
+        m_library->Entry()([](vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*,
+                              float) -> vst::intptr { return opcode == 1 ? 2400 : 0; });
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->dispatcher(effect, vst::effGetPlugCategory, 0, 0, nullptr, 0), vst::kPlugCategSynth);
     EXPECT_EQ(effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0), 1);
@@ -165,13 +168,27 @@ TEST_F(PluginTest, HostileArgumentsAreAnsweredWithoutACrash)
     auto plugin = CreateInstance();
     ASSERT_NE(plugin, nullptr);
     // Null pointers where hosts normally pass buffers.
-    for (vst::int32 opcode : {vst::effGetProgramName, vst::effGetParamLabel, vst::effGetParamDisplay,
-                              vst::effGetParamName, vst::effEditGetRect, vst::effEditOpen, vst::effGetChunk,
-                              vst::effSetChunk, vst::effProcessEvents, vst::effString2Parameter,
-                              vst::effGetProgramNameIndexed, vst::effGetInputProperties,
-                              vst::effGetOutputProperties, vst::effGetEffectName, vst::effGetVendorString,
-                              vst::effGetProductString, vst::effCanDo, vst::effGetParameterProperties,
-                              vst::effGetMidiProgramName, vst::effGetMidiKeyName, vst::effSetProgramName})
+    for (vst::int32 opcode : {vst::effGetProgramName,
+                              vst::effGetParamLabel,
+                              vst::effGetParamDisplay,
+                              vst::effGetParamName,
+                              vst::effEditGetRect,
+                              vst::effEditOpen,
+                              vst::effGetChunk,
+                              vst::effSetChunk,
+                              vst::effProcessEvents,
+                              vst::effString2Parameter,
+                              vst::effGetProgramNameIndexed,
+                              vst::effGetInputProperties,
+                              vst::effGetOutputProperties,
+                              vst::effGetEffectName,
+                              vst::effGetVendorString,
+                              vst::effGetProductString,
+                              vst::effCanDo,
+                              vst::effGetParameterProperties,
+                              vst::effGetMidiProgramName,
+                              vst::effGetMidiKeyName,
+                              vst::effSetProgramName})
         plugin->Dispatch(opcode, 0, 0, nullptr, 0.0f);
     // Negative and out-of-range indices and values.
     char text[256] = {};
@@ -201,7 +218,7 @@ TEST_F(PluginTest, HostileArgumentsAreAnsweredWithoutACrash)
         EXPECT_EQ(sample, 0.0f);
 }
 
-TEST_F(PluginTest, RendersSilenceAtEverySupportedRate)
+TEST_F(PluginTest, RendersTheFirstProgramAtEverySupportedRate)
 {
     for (double rate : {32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 22050.0})
     {
@@ -214,11 +231,14 @@ TEST_F(PluginTest, RendersSilenceAtEverySupportedRate)
         ASSERT_TRUE(plugin->Render({{0, 60, 100, true}, {700, 60, 0, false}}, 2000, 333, left, right))
             << plugin->LastError();
         ASSERT_EQ(left.size(), 2000u);
+        float peak = 0.0f;
         for (size_t i = 0; i < left.size(); ++i)
         {
-            ASSERT_EQ(left[i], 0.0f);
-            ASSERT_EQ(right[i], 0.0f);
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << rate << " frame " << i;
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
         }
+        EXPECT_GT(peak, 0.05f) << rate;
+        EXPECT_LT(peak, 1.5f) << rate;
     }
 }
 
@@ -274,15 +294,17 @@ TEST_F(PluginTest, EachInstanceWritesNumberedLogsWithHeaderAndFooter)
             // Host traffic appears in both files; progress lines only in the log.
             EXPECT_NE(text.find("<- VST::getEffectName() = 'Virmol'"), std::string::npos) << name;
             EXPECT_NE(text.find("-> VST::setUniqueID() = 1300131187"), std::string::npos) << name;
-            EXPECT_EQ(text.find("CAEEnv::CAEEnv() ok") != std::string::npos, std::string(kind) == "Log") << name;
+            EXPECT_EQ(text.find("CAEEnv::CAEEnv() ok") != std::string::npos, std::string(kind) == "Log")
+                << name;
         }
     }
 }
 
 TEST_F(PluginTest, CloseAnswersOneAndEndsTheInstance)
 {
-    vst::AEffect* effect = m_library->Entry()([](vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*,
-                                                 float) -> vst::intptr { return opcode == 1 ? 2400 : 0; });
+    vst::AEffect* effect =
+        m_library->Entry()([](vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*,
+                              float) -> vst::intptr { return opcode == 1 ? 2400 : 0; });
     ASSERT_NE(effect, nullptr);
     // The record is gone after effClose, so only the instance's log can tell that it was destroyed.
     EXPECT_EQ(effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0), 1);
@@ -292,7 +314,8 @@ TEST_F(PluginTest, CloseAnswersOneAndEndsTheInstance)
         if (entry.path().filename().string().find("_Log.txt") == std::string::npos)
             continue;
         const std::string text = ReadFile(entry.path());
-        if (text.find("CAEEnv::~CAEEnv() ok") != std::string::npos && text.find("END LOG") != std::string::npos)
+        if (text.find("CAEEnv::~CAEEnv() ok") != std::string::npos &&
+            text.find("END LOG") != std::string::npos)
             ++closedLogs;
     }
     EXPECT_EQ(closedLogs, 1);

@@ -1,9 +1,14 @@
 // Host framing of the rendered output as a host drives it: every block size gives exactly the frames asked
-// for, and all sizes give the same stream (silence, while the voices have no sound modules).
+// for, and all sizes give the same stream; and the factory programs sound.
 
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/AudioAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -34,6 +39,10 @@ std::vector<float> RenderInBlocks(vsthost::HostedPlugin& plugin, int blockFrames
             if (offFrame >= start && offFrame < start + frames)
                 messages.push_back({offFrame - start, 0x80, static_cast<unsigned char>(48 + key), 0});
         }
+        // In time order, as hosts hand events over.
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const vsthost::MidiMessage& a, const vsthost::MidiMessage& b)
+                         { return a.deltaFrames < b.deltaFrames; });
         if (!messages.empty())
             plugin.SendMidi(messages);
         std::vector<float> blockLeft(frames + 1, nan), blockRight(frames + 1, nan);
@@ -62,10 +71,67 @@ TEST_F(PluginTest, EveryHostBlockSizeGivesTheFramesAskedForAndTheSameStream)
         const std::vector<float> stream = RenderInBlocks(*plugin, blockFrames, wroteOutside);
         EXPECT_FALSE(wroteOutside) << "wrote past the block";
         ASSERT_EQ(stream.size(), 2u * kTotalFrames);
+        float peak = 0.0f;
         for (std::size_t i = 0; i < stream.size(); ++i)
-            ASSERT_EQ(stream[i], 0.0f) << i; // also catches a frame left unwritten (NaN)
+        {
+            ASSERT_TRUE(std::isfinite(stream[i])) << i; // also catches a frame left unwritten (NaN)
+            peak = std::max(peak, std::fabs(stream[i]));
+        }
+        EXPECT_GT(peak, 0.05f) << "the first factory program sounds";
         if (reference.empty())
             reference = stream;
         EXPECT_EQ(stream, reference);
     }
+}
+
+TEST_F(PluginTest, FactoryProgramsSoundInTune)
+{
+    vsthost::HostOptions options;
+    options.blockSize = 512;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const int second = 44100;
+    for (int program = 0; program < 8; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        std::vector<float> left, right;
+        ASSERT_TRUE(
+            plugin->Render({{0, 69, 100, true}, {second, 69, 0, false}}, second + 4410, 512, left, right))
+            << plugin->LastError();
+        const std::vector<float> held = audiotest::Slice(left, 4410, static_cast<std::size_t>(second));
+        EXPECT_TRUE(audiotest::AllFinite(left) && audiotest::AllFinite(right)) << program;
+        EXPECT_GT(audiotest::Rms(held) + audiotest::Rms(audiotest::Slice(right, 4410, second)), 0.01)
+            << program;
+        EXPECT_LT(audiotest::PeakAbs(left), 1.5) << program;
+        if (program == 0)
+        {
+            // One saw on oscillator 1, which "Detune" 0.33 moves by -0.46 Hz.
+            EXPECT_NEAR(audiotest::ZeroCrossingFrequency(held, second), 440.0 - 0.33 * 1.4, 0.05);
+        }
+        plugin->Dispatch(vst::effMainsChanged, 0, 0);
+        plugin->Dispatch(vst::effMainsChanged, 0, 1);
+    }
+}
+
+// The demo phrase of scripts/run.sh: a melody on the one-voice program, rendered by the test host's command.
+TEST_F(PluginTest, DemoPhraseRendersThroughTheTestHost)
+{
+    const std::filesystem::path wav = m_dataHome / "demo.wav";
+    const std::string command = std::string("'") + VSTHOST_PATH + "' render '" + VIRMOL_PLUGIN_PATH + "' '" +
+                                wav.string() +
+                                "' --seconds 2 --notes 48,55,60,63,67,72,67,63 --phrase --repeat 5512 "
+                                "--program 1 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    const std::size_t peakAt = output.find("peak ");
+    ASSERT_NE(peakAt, std::string::npos) << output;
+    const double peak = std::atof(output.c_str() + peakAt + 5);
+    EXPECT_GT(peak, 0.05) << output;
+    EXPECT_LT(peak, 1.0) << output;
+    EXPECT_GT(std::filesystem::file_size(wav), 2u * 44100u * 2u * 2u);
 }

@@ -809,6 +809,7 @@ TEST(VstHostCommandTest, BadRequestsFailWithAMessage)
         {"render /usr/lib/vst/Kars-vst.so out.wav --notes 60,200", 2, "--notes"},
         {"render /usr/lib/vst/Kars-vst.so out.wav --seconds", 2, "needs a value"},
         {"render /usr/lib/vst/Kars-vst.so out.wav --repeat 1", 2, "--repeat"},
+        {"render /usr/lib/vst/Kars-vst.so out.wav --program -3", 2, "--program"},
         {"render /usr/lib/vst/Kars-vst.so out.wav --loud 1", 2, "unknown option"},
         {"info /nonexistent/plugin.so", 1, "cannot load"},
     };

@@ -7,6 +7,7 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/filter/CVcf.h"
+#include "engine/voice/osc/CVco.h"
 
 #include <cstdio>
 
@@ -14,6 +15,20 @@ namespace bankgen
 {
 namespace
 {
+// One oscillator of a program; every program sends its oscillators straight to the output bus until the
+// filters join. Values are the parameters' own (wave list values, semitones, 0..1 depths).
+struct FactoryOscillator
+{
+    float on;
+    float wave;
+    float modType;
+    float modDepth;
+    float mixType;
+    float mixDepth;
+    float halfs;
+    float gain;
+};
+
 struct FactoryProgram
 {
     const char* name;
@@ -22,18 +37,60 @@ struct FactoryProgram
     float detune;
     float gain;
     float programParameter; // the first program parameter's value
+    FactoryOscillator oscillators[3];
 };
 
-// Until the sound modules exist the programs differ in the instrument's own settings only.
+constexpr float kSaw = CVco::kWaveSaw;
+constexpr float kSquare = CVco::kWaveSquare;
+constexpr float kSine = CVco::kWaveSine;
+constexpr float kPdSine = CVco::kWavePdSine;
+constexpr FactoryOscillator kOff = {0, kSaw, 0, 0, 0, 0, 0, 0.7f};
+
 const FactoryProgram kPrograms[kProgramCount] = {
-    {"Init", "...", 7, 0.33f, 1.0f, 0.0f}, // every parameter at its first value
-    {"Init Mono", "One voice", 0, 0.0f, 1.0f, 0.0f},
-    {"Init Duo", "Two voices", 1, 0.2f, 1.0f, 0.0f},
-    {"Init Poly 16", "All sixteen voices", 15, 0.33f, 0.8f, 0.0f},
-    {"Init Wide", "Strong detune", 7, 0.8f, 1.0f, 0.0f},
-    {"Init Tight", "No detune", 7, 0.0f, 1.0f, 0.0f},
-    {"Init Quiet", "Low output", 7, 0.33f, 0.5f, 0.0f},
-    {"Init Loud", "High output", 7, 0.33f, 2.0f, 0.0f},
+    {"Init", "...", 7, 0.33f, 1.0f, 0.0f, {{1, kSaw, 0, 0, 0, 0, 0, 0.7f}, kOff, kOff}},
+    {"Init Mono", "One voice", 0, 0.0f, 1.0f, 0.0f, {{1, kSquare, 0, 0.3f, 0, 0, 0, 0.7f}, kOff, kOff}},
+    {"Init Duo",
+     "Two voices",
+     1,
+     0.2f,
+     1.0f,
+     0.0f,
+     {{1, kSaw, 0, 0, 0, 0, 0, 0.6f}, {1, kSaw, 0, 0, 0, 0, 0, 0.6f}, kOff}},
+    {"Init Poly 16",
+     "All sixteen voices",
+     15,
+     0.33f,
+     0.8f,
+     0.0f,
+     {{1, kSaw, 0, 0, 0, 0, 0, 0.6f}, {1, kSquare, 0, 0, 0, 0, -12, 0.5f}, kOff}},
+    {"Init Wide",
+     "Strong detune",
+     7,
+     0.8f,
+     1.0f,
+     0.0f,
+     {{1, kSaw, 0, 0, 0, 0, 0, 0.5f}, {1, kSaw, 0, 0, 0, 0, 0, 0.5f}, {1, kSaw, 0, 0, 0, 0, 0, 0.5f}}},
+    {"Init Tight",
+     "No detune",
+     7,
+     0.0f,
+     1.0f,
+     0.0f,
+     {{1, kSine, 0, 0, 0, 0, 0, 0.7f}, {1, kPdSine, 0, 0.2f, 0, 0, 12, 0.4f}, kOff}},
+    {"Init Quiet",
+     "Low output",
+     7,
+     0.33f,
+     0.5f,
+     0.0f,
+     {{1, kSquare, CVco::kModSync, 0.4f, 0, 0, 0, 0.7f}, kOff, kOff}},
+    {"Init Loud",
+     "High output",
+     7,
+     0.33f,
+     2.0f,
+     0.0f,
+     {{1, kSine, CVco::kModFm, 0.6f, CVco::kMixRing, 0.2f, 0, 0.5f}, kOff, kOff}},
 };
 
 // Filter 1 of each defined program, in the order above; type 0 leaves the filter as its defaults have it.
@@ -136,8 +193,26 @@ std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
         SetValue(parameter, CProgramParameter::kValueId, program.programParameter);
     ApplyModulation(plugIn, kModulation[isDefined ? index : 0]);
     const FactoryFilter& filter = kFilters[isDefined ? index : 0];
-    if (CVcf* pFilter = plugIn.GetFilter(0); pFilter != nullptr && filter.type != CVcf::kTypeOff)
+    const bool filtered = plugIn.GetFilter(0) != nullptr && filter.type != CVcf::kTypeOff;
+    // The oscillators play through filter 1 where the program uses it, else straight to the output bus.
+    const float oscillatorOutput = static_cast<float>(filtered ? CVco::kOutputFilter1 : CVco::kOutputBus);
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
     {
+        CVco* osc = plugIn.GetOscillator(i);
+        const FactoryOscillator& settings = program.oscillators[i];
+        SetValue(osc, CVco::kOnOffId, settings.on);
+        SetValue(osc, CVco::kOutputId, oscillatorOutput);
+        SetValue(osc, CVco::kWaveId, settings.wave);
+        SetValue(osc, CVco::kModTypeId, settings.modType);
+        SetValue(osc, CVco::kModDepthId, settings.modDepth);
+        SetValue(osc, CVco::kMixTypeId, settings.mixType);
+        SetValue(osc, CVco::kMixDepthId, settings.mixDepth);
+        SetValue(osc, CVco::kHalfsId, settings.halfs);
+        SetValue(osc, CVco::kGainId, settings.gain);
+    }
+    if (filtered)
+    {
+        CVcf* pFilter = plugIn.GetFilter(0);
         SetValue(pFilter, CVcf::kTypeId, static_cast<float>(filter.type));
         SetValue(pFilter, CVcf::kCutoffLId, filter.cutoff);
         SetValue(pFilter, CVcf::kCutoffRId, filter.cutoff);

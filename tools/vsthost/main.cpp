@@ -28,9 +28,12 @@ const char* const kUsage =
     "  vsthost info <plugin.so>\n"
     "      prints what a host learns about the plug-in\n"
     "  vsthost render <plugin.so> <out.wav> [--rate R] [--block N] [--seconds S] [--float]\n"
-    "                 [--notes \"60,64,67\"] [--repeat F] [--version-answer V]\n"
+    "                 [--notes \"60,64,67\"] [--repeat F] [--phrase] [--program P] [--version-answer V]\n"
     "      plays the notes (velocity 100) for most of S seconds, then releases them;\n"
-    "      with --repeat, strikes them every F frames instead and holds them for half of F\n"
+    "      with --repeat, strikes them every F frames instead and holds them for half of F;\n"
+    "      with --phrase, plays them one after another (each for F frames, or an equal share of S), in a "
+    "loop;\n"
+    "      --program selects the plug-in's program P first\n"
     "      defaults: --rate 44100 --block 512 --seconds 2 --notes 60 --version-answer 2400; 16-bit output\n";
 
 int Usage(const std::string& problem)
@@ -96,6 +99,8 @@ struct RenderRequest
     bool floatOutput = false;
     std::vector<int> notes{60};
     long repeatFrames = 0; // 0: the notes are struck once
+    bool phrase = false;   // the notes one after another instead of together
+    long program = -1;     // -1: the plug-in's own first program
     long versionAnswer = 2400;
 };
 
@@ -105,9 +110,9 @@ bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::stri
     for (int i = 4; i < argc; ++i)
     {
         const std::string option = argv[i];
-        if (option == "--float")
+        if (option == "--float" || option == "--phrase")
         {
-            request.floatOutput = true;
+            (option == "--float" ? request.floatOutput : request.phrase) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -127,6 +132,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::stri
             ok = ParseNotes(value, request.notes);
         else if (option == "--repeat")
             ok = ParseLong(value, 2, kMaxFrames, request.repeatFrames);
+        else if (option == "--program")
+            ok = ParseLong(value, 0, 1 << 16, request.program);
         else if (option == "--version-answer")
             ok = ParseLong(value, -2147483647L - 1, 2147483647L, request.versionAnswer);
         else
@@ -181,10 +188,28 @@ float Peak(const std::vector<float>& left, const std::vector<float>& right)
     return peak;
 }
 
+// A phrase: the notes one after another, each struck for a step and released after most of it, looping
+// until the end.
+std::vector<vsthost::NoteEvent> PhraseEvents(const RenderRequest& request, int totalFrames)
+{
+    const int count = static_cast<int>(request.notes.size());
+    const int step =
+        std::max(2, request.repeatFrames > 0 ? static_cast<int>(request.repeatFrames) : totalFrames / count);
+    std::vector<vsthost::NoteEvent> events;
+    for (int start = 0, i = 0; start < totalFrames; start += step, i = (i + 1) % count)
+    {
+        events.push_back({start, request.notes[static_cast<std::size_t>(i)], kNoteVelocity, true});
+        events.push_back({start + step * 4 / 5, request.notes[static_cast<std::size_t>(i)], 0, false});
+    }
+    return events;
+}
+
 // The notes struck at the start and released near the end, or struck every repeatFrames and released
 // half-way.
 std::vector<vsthost::NoteEvent> NoteEvents(const RenderRequest& request, int totalFrames)
 {
+    if (request.phrase)
+        return PhraseEvents(request, totalFrames);
     const int period = request.repeatFrames > 0 ? static_cast<int>(request.repeatFrames) : totalFrames;
     const int held = request.repeatFrames > 0 ? period / 2 : static_cast<int>(totalFrames * kHeldShare);
     std::vector<vsthost::NoteEvent> events;
@@ -213,6 +238,8 @@ int RunRender(const RenderRequest& request)
     if (!plugin)
         return Failure(error);
 
+    if (request.program >= 0)
+        plugin->Dispatch(vst::effSetProgram, 0, request.program);
     const int totalFrames =
         static_cast<int>(std::lround(request.seconds * static_cast<double>(request.sampleRate)));
     const std::vector<vsthost::NoteEvent> events = NoteEvents(request, totalFrames);

@@ -6,6 +6,7 @@
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
@@ -24,6 +25,13 @@
 
 #include <algorithm>
 #include <string>
+
+namespace
+{
+// Link buttons between neighbouring oscillators, in pixels.
+constexpr int kBuddyButtonWidth = 6;
+constexpr int kBuddyButtonHeight = 11;
+} // namespace
 
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
     : CAEEnv(hostCallback, descriptor)
@@ -70,7 +78,10 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("5");
     LogStep("5.1"); // wave shapers
     BuildOscillators();
-    LogStep("6"); // the buddy connectors join here
+    for (int i = 0; i + 1 < kOscillatorCount; ++i)
+        new CBuddyConnectorMgr(this, CVco::kFirstBuddyContainerId + i, CVco::kBuddyLayout, m_pOscillators[i],
+                               m_pOscillators[i + 1], false, kBuddyButtonWidth, kBuddyButtonHeight);
+    LogStep("6");
     LogStep("7"); // filters
     m_pFilters[0] = new CVcf(this, CVcf::kSynthFilter1Id, CVcf::kFilter1Layout, &m_sourceChoices,
                              &m_sourceChoices, GetOutputChoices(ERoutingTable::Filter1));

@@ -8,9 +8,10 @@
 
 void CProgramStreamWriter::Int(std::int32_t value)
 {
-    std::vector<unsigned char> bytes;
-    AppendInt32(bytes, value, false);
-    m_stream.Write(bytes.data(), bytes.size());
+    // A stream holds thousands of these: no allocation per value.
+    unsigned char bytes[4];
+    Int32ToBytes(bytes, value, false);
+    m_stream.Write(bytes, sizeof bytes);
 }
 
 void CProgramStreamWriter::TagInt(std::int32_t tag, std::int32_t value)

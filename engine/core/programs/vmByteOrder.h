@@ -14,6 +14,17 @@ inline std::int32_t Int32FromBytes(const unsigned char* b, bool bigEndian)
     return static_cast<std::int32_t>(u);
 }
 
+// Writes the four bytes of value to b.
+inline void Int32ToBytes(unsigned char* b, std::int32_t value, bool bigEndian)
+{
+    const std::uint32_t u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+    {
+        const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+        b[i] = static_cast<unsigned char>(u >> shift);
+    }
+}
+
 inline void AppendInt32(std::vector<unsigned char>& out, std::int32_t value, bool bigEndian)
 {
     const std::uint32_t u = static_cast<std::uint32_t>(value);

@@ -138,6 +138,24 @@ constexpr int kAdsrInUseUnitIndex = 8;
 const CLayoutRow kAdsrInUseLayout[] = {LAYOUT_END_LISTED};
 } // namespace
 
+const CLayoutRow CVco::kBuddyLayout[] = {{kWaveId, 10, 42, kOnOffButton, 0.0f},
+                                         {kModTypeId, 10, 85, kOnOffButton, 0.0f},
+                                         {kModDepthId, 10, 100, kOnOffButton, 0.0f},
+                                         {kMixTypeId, 10, 125, kOnOffButton, 0.0f},
+                                         {kMixDepthId, 10, 140, kOnOffButton, 0.0f},
+                                         {kShaperId, 10, 165, kOnOffButton, 0.0f},
+                                         {kShaperDepthId, 10, 180, kOnOffButton, 0.0f},
+                                         {kHalfsId, 10, 205, kOnOffButton, 0.0f},
+                                         {kTuneId, 10, 230, kOnOffButton, 0.0f},
+                                         {kHalfs2Id, 10, 255, kOnOffButton, 0.0f},
+                                         {kTune2Id, 10, 280, kOnOffButton, 0.0f},
+                                         {kGlideId, 10, 305, kOnOffButton, 0.0f},
+                                         {kPanId, 10, 330, kOnOffButton, 0.0f},
+                                         {kGainId, 10, 355, kOnOffButton, 0.0f},
+                                         {kAdsrId, 10, 380, kOnOffButton, 0.0f},
+                                         {kOutputId, 10, 405, kOnOffButton, 0.0f},
+                                         LAYOUT_END_LISTED};
+
 CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, const CModulationSourceList* pSources,
            const CModulationSourceList* pModTypes, const CModulationSourceList* pMixTypes,
            const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices)
@@ -407,10 +425,15 @@ void CVco::OnValueChanged(int id, float value)
         SetActive(value > 0.5f);
         break;
     case kAdsrId:
-        if (m_pUnits[0] != nullptr && m_pAdsrs != nullptr)
+        if (CModulationUnit* pUnit = GetUnit(kAdsrInUseId))
         {
-            if (CModulationUnit* pUnit = GetUnit(kAdsrInUseId))
+            // " --- " names no ADSR: the unit rests instead of being handed a source its list lacks (which
+            // it would refuse, log and replace by "ADSR 1").
+            const bool none = value < 0.0f;
+            pUnit->SetUnitEnabled(!none && CSignalFlowComponent::IsActive());
+            if (!none)
                 pUnit->SetParameterValue(CModulationUnit::kSource1Id, value);
+            pUnit->UpdateState();
         }
         break;
     default:
@@ -478,14 +501,6 @@ float CVco::DetuneOffsetHz(int moduleIndex, float detune)
     return moduleIndex >= 1 && moduleIndex <= 3 ? kDetuneHz[moduleIndex - 1] * detune : 0.0f;
 }
 
-const float* CVco::GetAdsrLevel(int voice) const
-{
-    if (m_pAdsrs == nullptr || m_pAdsr == nullptr)
-        return nullptr;
-    const CModulationSourceEntry* pEntry = m_pAdsrs->FindById(static_cast<int>(m_pAdsr->GetValue()));
-    return pEntry != nullptr && pEntry->m_pSource != nullptr ? pEntry->m_pSource->GetOutput(voice) : nullptr;
-}
-
 int CVco::OnEvent(int event, int, void*)
 {
     if (event == kEventWaveChanged || event == kEventShaperCurveChanged)
@@ -505,7 +520,9 @@ void CVco::ApplyEnabled(bool enabled)
     CParamContainer::SetEnabled(enabled);
     for (int i = 0; i < m_unitCount; ++i)
     {
-        m_pUnits[i]->SetUnitEnabled(enabled);
+        const bool noAdsr =
+            m_pUnits[i]->GetTargetId() == kAdsrInUseId && m_pAdsr != nullptr && m_pAdsr->GetValue() < 0.0f;
+        m_pUnits[i]->SetUnitEnabled(enabled && !noAdsr);
         m_pUnits[i]->UpdateState();
     }
 }

@@ -81,7 +81,8 @@ public:
     static constexpr int kMixAm = 30;
     static constexpr int kMixRing = 40;
 
-    // "Output" value of the output bus.
+    // "Output" values of filter 1 and of the output bus.
+    static constexpr int kOutputFilter1 = 0;
     static constexpr int kOutputBus = 4;
 
     // moduleIndex 1..3. pModTypes / pMixTypes null: the module's own lists. pAdsrs: "ADSR 1".."ADSR 5" (ids
@@ -90,6 +91,10 @@ public:
          const CModulationSourceList* pModTypes, const CModulationSourceList* pMixTypes,
          const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices);
     ~CVco() override;
+
+    // The link buttons between two neighbouring oscillators (containers 71 and 72): one per setting row.
+    static const CLayoutRow kBuddyLayout[];
+    static constexpr int kFirstBuddyContainerId = 71;
 
     // The "Mod Type" and "Mix Type" lists of module moduleIndex (1..3); earlier[i] is module i + 1, the
     // partner its rows name.
@@ -134,8 +139,6 @@ public:
     int GetModuleIndex() const { return m_moduleIndex; }
     const CModulationSourceList& GetModTypes() const { return *m_pModTypes; }
     const CModulationSourceList& GetMixTypes() const { return *m_pMixTypes; }
-    // The level of the amplitude ADSR the "ADSR" parameter names, for a voice; null for none.
-    const float* GetAdsrLevel(int voice) const;
     CModulationUnit* GetUnit(int parameterId) const;
     unsigned GetCurveChangeCount() const { return m_curveChanges; }
 

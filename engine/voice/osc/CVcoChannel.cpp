@@ -254,11 +254,6 @@ void CVcoChannel::Clear()
     m_rightGain.Jump(0.0f);
 }
 
-void CVcoChannel::SetAmplitudeAdsr(CVoiceAdsrChannel* pAdsr)
-{
-    m_pAdsrLevel = pAdsr != nullptr ? m_pModule->GetAdsrLevel(GetVoice()) : nullptr;
-}
-
 void CVcoChannel::SetDisplayFrequency(float freqHz)
 {
     m_currentHz = freqHz;
@@ -321,8 +316,8 @@ void CVcoChannel::UpdateRamps()
     if (m_mixClass != kOscMixNone)
         m_mixDepth.SetTarget(Target(kMixDepth));
     float gain = Target(kGain) * GetGain();
-    if (m_pAdsrLevel != nullptr)
-        gain *= ReadSourceValue(m_pAdsrLevel);
+    if (m_pAdsr != nullptr)
+        gain *= m_pAdsr->GetOutput();
     const float pan = std::clamp(Target(kPan), 0.0f, 1.0f);
     m_leftGain.SetTarget(gain * PanLeft(pan));
     m_rightGain.SetTarget(gain * PanRight(pan));
@@ -338,9 +333,12 @@ void CVcoChannel::RenderModulator(int samples)
         m_modulatorReset = false;
         m_modulator.Restart();
     }
-    if (freqHz != m_modulatorFreqHz)
+    // A new sample rate changes the increments of the same frequency.
+    const float rateHz = m_pEnv->GetSampleRateInfo().GetSampleRate();
+    if (freqHz != m_modulatorFreqHz || rateHz != m_modulatorRateHz)
     {
         m_modulatorFreqHz = freqHz;
+        m_modulatorRateHz = rateHz;
         m_modulator.SetFrequency(freqHz, 0.5f);
     }
     float* block = m_modulatorBlock.get();

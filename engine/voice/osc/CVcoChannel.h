@@ -41,7 +41,7 @@ public:
     void Glide(float newFreqHz, float oldFreqHz) override;
     void Clear() override;
     void SetWheelActive(bool active) override { m_wheelActive = active; }
-    void SetAmplitudeAdsr(CVoiceAdsrChannel* pAdsr) override;
+    void SetAmplitudeAdsr(CVoiceAdsrChannel* pAdsr) override { m_pAdsr = pAdsr; }
     void SetNextChannel(CVoiceOscillatorChannel* pNext) override { m_pNext = pNext; }
     void Process() override { Render(); }
 
@@ -68,7 +68,7 @@ public:
     int GetSourceMode() const { return m_sourceMode; }
     CVoiceOscillatorChannel* GetNextChannel() const { return m_pNext; }
     bool IsWheelActive() const { return m_wheelActive; }
-    bool HasAmplitudeLevel() const { return m_pAdsrLevel != nullptr; }
+    CVoiceAdsrChannel* GetAmplitudeAdsr() const { return m_pAdsr; }
     // Tests compare the two forms of the kernels (normally the processor decides).
     void SetUseSse(bool sse) { m_sse = sse; }
 
@@ -100,6 +100,7 @@ private:
     CNoiseReader m_noiseReader;
     vmOscTriangle m_modulator;
     float m_modulatorFreqHz = 440.0f;
+    float m_modulatorRateHz = 0.0f;
     bool m_modulatorReset = true;
     bool m_ownModulatorNeeded = false;
     bool m_noiseNeeded = false;
@@ -131,7 +132,7 @@ private:
     int m_glideRemaining = -1;
     float m_glideMs = -1.0f;
     float m_freqHz = 440.0f;
-    const float* m_pAdsrLevel = nullptr;
+    CVoiceAdsrChannel* m_pAdsr = nullptr;
     bool m_silent = false;
     bool m_sse = false;
     CVoiceOscillatorChannel* m_pNext = nullptr;

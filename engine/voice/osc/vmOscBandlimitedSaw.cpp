@@ -32,14 +32,9 @@ vmOscBandlimitedSaw::vmOscBandlimitedSaw(const CSampleRateInfo& rateInfo,
 void vmOscBandlimitedSaw::Resize()
 {
     m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::max(m_samplesPerTick, CSampleRateInfo::kMaxTableSamplesPerTick));
-    if (m_stepBuffer.size() < capacity + kTaps)
-        m_stepBuffer.resize(capacity + kTaps);
-    if (m_schedule.size() < 2 * capacity)
-        m_schedule.resize(2 * capacity);
-    if (m_preRoll.size() < capacity)
-        m_preRoll.resize(capacity);
+    GrowTickBuffer(m_stepBuffer, m_rateInfo, 1, kTaps);
+    GrowTickBuffer(m_schedule, m_rateInfo, 2, 0);
+    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSaw::OnRateChanged()
@@ -138,6 +133,18 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
         else
             m_nextStep = m_nextMaster = 0.0f;
     }
+    else if (m_hub.changeCounter != m_lastSeen)
+    {
+        // A new frequency normally waits for the next step; after a very low one that may be minutes away,
+        // so a step farther away than a whole new period comes now.
+        const float freqHz = m_hub.freqHz;
+        const float periodLimit =
+            freqHz > 0.0f ? std::max(kMinPeriod, m_rateInfo.GetSampleRate() / freqHz) : 0.0f;
+        if (!(freqHz > 0.0f) || m_nextStep > periodLimit)
+            m_nextStep = 0.0f;
+        if (m_sync && m_nextMaster > periodLimit)
+            m_nextMaster = periodLimit;
+    }
     // Every pass moves the step or the master event on by at least a sample, so the loop ends in the tick.
     while (!m_standing)
     {
@@ -171,7 +178,9 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     float* schedule = m_schedule.data() + m_scheduleHalf * n;
     if (m_standing)
         std::fill(schedule, schedule + n, 0.0f);
-    float integrator = m_integrator;
+    // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
+    // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
+    // four samples waits for the previous result.
     float slope = m_slope;
     for (int k = 0; k < n; ++k)
     {
@@ -180,7 +189,28 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
             slope = schedule[k];
             schedule[k] = 0.0f;
         }
-        integrator = (integrator + buffer[k] + slope) * kLeak;
+        out[k] = (buffer[k] + slope) * kLeak;
+    }
+    constexpr float kLeak2 = kLeak * kLeak;
+    constexpr float kLeak3 = kLeak2 * kLeak;
+    constexpr float kLeak4 = kLeak2 * kLeak2;
+    float integrator = m_integrator;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const float c1 = out[k];
+        const float c2 = kLeak * c1 + out[k + 1];
+        const float c3 = kLeak * c2 + out[k + 2];
+        const float c4 = kLeak * c3 + out[k + 3];
+        out[k] = kLeak * integrator + c1;
+        out[k + 1] = kLeak2 * integrator + c2;
+        out[k + 2] = kLeak3 * integrator + c3;
+        integrator = kLeak4 * integrator + c4;
+        out[k + 3] = integrator;
+    }
+    for (; k < n; ++k)
+    {
+        integrator = kLeak * integrator + out[k];
         out[k] = integrator;
     }
     m_integrator = integrator;

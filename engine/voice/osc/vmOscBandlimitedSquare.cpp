@@ -31,13 +31,8 @@ vmOscBandlimitedSquare::vmOscBandlimitedSquare(const CSampleRateInfo& rateInfo,
 void vmOscBandlimitedSquare::Resize()
 {
     m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::max(m_samplesPerTick, CSampleRateInfo::kMaxTableSamplesPerTick));
-    // Sized for the largest tick of the supported rates: only a larger one allocates.
-    if (m_impulseBuffer.size() < capacity + kTaps)
-        m_impulseBuffer.resize(capacity + kTaps);
-    if (m_preRoll.size() < capacity)
-        m_preRoll.resize(capacity);
+    GrowTickBuffer(m_impulseBuffer, m_rateInfo, 1, kTaps);
+    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSquare::OnRateChanged()
@@ -88,6 +83,23 @@ void vmOscBandlimitedSquare::Update(float position)
     }
     m_highHalf = std::min(std::max((m_hub.pulseWidth + 1.0f) * 0.5f * h, 1.0f), h - 1.0f);
     m_lowHalf = h - m_highHalf;
+}
+
+void vmOscBandlimitedSquare::PullInEdges()
+{
+    // A new frequency normally waits for the middle of the current phase; after a very low one that phase
+    // may last minutes, so an edge farther away than a whole new period comes within the new half period.
+    const float freqHz = m_hub.freqHz;
+    if (!(freqHz > 0.0f))
+    {
+        Update(0.0f);
+        return;
+    }
+    const float periodLimit = std::max(2.0f, m_rateInfo.GetSampleRate() / freqHz);
+    if (m_nextEdge > periodLimit)
+        m_nextEdge = periodLimit * 0.5f;
+    if (m_sync && m_nextMaster > periodLimit)
+        m_nextMaster = periodLimit;
 }
 
 void vmOscBandlimitedSquare::InsertImpulse(float position, bool rising)
@@ -143,6 +155,8 @@ void vmOscBandlimitedSquare::RenderTick(float* out)
         if (!m_standing)
             m_nextEdge = m_nextMaster = 0.0f;
     }
+    else if (m_hub.changeCounter != m_lastSeen)
+        PullInEdges();
     if (!m_standing)
     {
         if (!m_sync)

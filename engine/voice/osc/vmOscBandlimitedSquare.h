@@ -32,6 +32,7 @@ private:
     void Reset();
     void RenderTick(float* out);
     void Update(float position);
+    void PullInEdges();
     void InsertImpulse(float position, bool rising);
     void Resize();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/voice/vmBandlimitedImpulseTableMgr.h"
 
 #include <algorithm>
@@ -21,3 +22,14 @@ struct vmOscImpulsePosition
             vmBandlimitedImpulseTableMgr::kRows - 1);
     }
 };
+
+// Grows a buffer of the band-limited engines to `ticks` ticks plus `extra` values. Sized for the largest tick
+// of the supported rates, so that only a larger tick (a rate beyond them) allocates.
+template <typename Buffer>
+void GrowTickBuffer(Buffer& buffer, const CSampleRateInfo& rateInfo, int ticks, int extra)
+{
+    const int tick = std::max(rateInfo.GetSamplesPerTick(), CSampleRateInfo::kMaxTableSamplesPerTick);
+    const std::size_t size = static_cast<std::size_t>(ticks * tick + extra);
+    if (buffer.size() < size)
+        buffer.resize(size);
+}

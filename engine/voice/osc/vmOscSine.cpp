@@ -14,6 +14,8 @@ namespace
 constexpr float kSyncRateShare = 0.48f;
 constexpr float kSyncSlaveRatio = 32.0f;
 constexpr float kSyncSlaveHeadroomHz = 100.0f;
+// Where Restart puts a triangle (its minimum, rising) in the positions SetPosition takes.
+constexpr double kRestartPosition = 0.75;
 } // namespace
 
 vmOscSine::vmOscSine(const CSampleRateInfo& rateInfo, const vmPwmCoeffTable& pwmTable,
@@ -85,8 +87,13 @@ void vmOscSine::Render(float* out, int frames)
             out[i] = Tri2SineApprox(out[i]);
         return;
     }
+    // The slave restarts (r - 1) / 2 of its period behind the master's own restart phase (the minimum, a
+    // quarter period before the middle from which SetPosition counts), so that half a master period later,
+    // where the cross-fade hears only the slave, it stands exactly where the master would: a sync amount near
+    // zero sounds like the plain sine.
     const double slaveOffset = m_masterFreqHz > 0.0f ? (m_slaveFreqHz / m_masterFreqHz - 1.0) * 0.5 : 0.0;
-    const double slaveRestart = 1.0 - (slaveOffset - std::floor(slaveOffset));
+    const double restart = kRestartPosition - (slaveOffset - std::floor(slaveOffset));
+    const double slaveRestart = restart < 0.0 ? restart + 1.0 : restart;
     for (int i = 0; i < frames; ++i)
     {
         double sinceWrap = 0.0;

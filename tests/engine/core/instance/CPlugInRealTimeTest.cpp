@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -322,4 +323,44 @@ TEST(CPlugInRealTime, RenderingThroughBothFiltersAllocatesNothing)
         plugin->processReplacing(nullptr, outputs, 1 + (block * 37) % 1024);
     }
     EXPECT_EQ(counter.GetCount() - offAudioThread, 0);
+}
+
+TEST(CPlugInRealTime, ThreeSoundingOscillatorsAllocateNothing)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    plugin->resume();
+    // Every oscillator to the output bus, each with another wave and render mode (own sine, noise, partner).
+    const float waves[] = {CVco::kWaveSaw, CVco::kWaveSquare, CVco::kWavePdSine};
+    const float modTypes[] = {CVco::kModFm, CVco::kModSync, 1.0f};
+    const float mixTypes[] = {CVco::kMixNoise, CVco::kMixAm, 43.0f};
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
+        CVco* osc = plugin->GetOscillator(i);
+        osc->SetParameterValue(CVco::kOutputId, CVco::kOutputBus);
+        osc->SetParameterValue(CVco::kWaveId, waves[i]);
+        osc->SetParameterValue(CVco::kModTypeId, modTypes[i]);
+        osc->SetParameterValue(CVco::kModDepthId, 0.5f);
+        osc->SetParameterValue(CVco::kMixTypeId, mixTypes[i]);
+        osc->SetParameterValue(CVco::kMixDepthId, 0.5f);
+        osc->SetParameterValue(CVco::kGlideId, 100.0f);
+    }
+    miditest::HostEvents notes;
+    for (int note = 30; note < 100; note += 5)
+        notes.Midi(note, 0x90, note, 100).Midi(note + 200, 0xE0, 0, note);
+    miditest::HostEvents releases;
+    for (int note = 30; note < 100; note += 10)
+        releases.Midi(note, 0x80, note, 0);
+    vst::VstEvents* const batches[2] = {notes.Get(), releases.Get()};
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 100; ++block)
+    {
+        plugin->processEvents(batches[block % 2]);
+        plugin->processReplacing(nullptr, outputs, 441);
+    }
+    EXPECT_EQ(counter.GetCount(), 0);
+    EXPECT_GT(std::fabs(left[100]) + std::fabs(right[200]), 0.0f) << "the oscillators sound";
 }

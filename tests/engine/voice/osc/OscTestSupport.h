@@ -27,12 +27,14 @@ struct Stereo
 class OscPlugIn
 {
 public:
-    // Oscillator 1 on, straight to "Output", not enveloped, no detune; oscillators 2 and 3 off.
+    // Oscillator 1 on, straight to "Output", not enveloped, in tune without detune; oscillators 2 and 3 off.
     explicit OscPlugIn(float rateHz = 44100.0f) : m_plugIn(testsupport::MakePlugIn(false))
     {
         testsupport::ApplySampleRate(*m_plugIn, rateHz);
         m_plugIn->resume();
         Global(CGlobalParamMgr::kDetuneId, 0.0f);
+        // "Pitch" is a global setting that an earlier instance of the test process may have saved.
+        Global(CGlobalParamMgr::kPitchId, 1.0f);
         for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
         {
             Set(i, CVco::kOnOffId, i == 0 ? 1.0f : 0.0f);
@@ -71,7 +73,8 @@ public:
     // Renders ticks of the voices alone into the bus block, ahead of master gain and high pass.
     Stereo RenderVoices(int ticks)
     {
-        Flush();
+        if (m_eventsPending)
+            Flush();
         Stereo out;
         vmSampleBlock& bus = m_plugIn->GetOutputBus()->GetBusBlock();
         for (int t = 0; t < ticks; ++t)
@@ -85,7 +88,11 @@ public:
     }
 
     // Lets queued MIDI events reach the voices (one tick through the block loop).
-    void Flush() { Render(m_plugIn->GetSampleRateInfo().GetSamplesPerTick() + 1); }
+    void Flush()
+    {
+        m_eventsPending = false;
+        Render(m_plugIn->GetSampleRateInfo().GetSamplesPerTick() + 1);
+    }
 
 private:
     void Send(int status, int data1, int data2)
@@ -93,9 +100,11 @@ private:
         miditest::HostEvents events;
         events.Midi(0, status, data1, data2);
         m_plugIn->processEvents(events.Get());
+        m_eventsPending = true;
     }
 
     std::unique_ptr<CPlugIn> m_plugIn;
+    bool m_eventsPending = false;
 };
 
 } // namespace osctest

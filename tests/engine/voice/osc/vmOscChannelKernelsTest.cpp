@@ -1,0 +1,85 @@
+// The four-lane forms of the channel's mix and output stages against their scalar reference, and the
+// channel rendered with either form.
+
+#include "engine/voice/osc/vmOscChannelKernels.h"
+#include "engine/core/services/vmAlignedFloats.h"
+#include "engine/voice/osc/CVcoChannel.h"
+
+#include "OscTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+constexpr int kFrames = 192;
+
+vmAlignedFloats RandomBlock(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+    vmAlignedFloats block = AllocateAlignedFloats(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        block[i] = value(random);
+    return block;
+}
+
+void ExpectClose(const float* a, const float* b, int n, const char* what)
+{
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-5f) << what << " sample " << i;
+}
+} // namespace
+
+TEST(vmOscChannelKernels, FourLaneFormsMatchTheScalarOnes)
+{
+    std::mt19937 random(12);
+    for (const int mixClass : {kOscMix, kOscMixAm, kOscMixRing, kOscMixNone})
+    {
+        const vmAlignedFloats source = RandomBlock(random);
+        vmAlignedFloats scalar = RandomBlock(random);
+        vmAlignedFloats lanes = AllocateAlignedFloats(kFrames);
+        std::copy(scalar.get(), scalar.get() + kFrames, lanes.get());
+        OscMixScalar(scalar.get(), source.get(), kFrames, mixClass, 0.2f, 0.004f);
+        OscMixSse(lanes.get(), source.get(), kFrames, mixClass, 0.2f, 0.004f);
+        ExpectClose(scalar.get(), lanes.get(), kFrames, "mix");
+    }
+    const vmOscOutputRamps ramps{0.1f, 0.003f, 0.9f, -0.004f, -0.5f, 0.001f};
+    const vmAlignedFloats y = RandomBlock(random);
+    vmAlignedFloats left[2] = {RandomBlock(random), AllocateAlignedFloats(kFrames)};
+    vmAlignedFloats right[2] = {RandomBlock(random), AllocateAlignedFloats(kFrames)};
+    std::copy(left[0].get(), left[0].get() + kFrames, left[1].get());
+    std::copy(right[0].get(), right[0].get() + kFrames, right[1].get());
+    OscOutputAddScalar(left[0].get(), right[0].get(), y.get(), kFrames, ramps);
+    OscOutputAddSse(left[1].get(), right[1].get(), y.get(), kFrames, ramps);
+    ExpectClose(left[0].get(), left[1].get(), kFrames, "left");
+    ExpectClose(right[0].get(), right[1].get(), kFrames, "right");
+    // The ramp reaches its target at the last sample.
+    vmAlignedFloats zero = AllocateAlignedFloats(kFrames);
+    vmAlignedFloats one = AllocateAlignedFloats(kFrames);
+    std::fill(zero.get(), zero.get() + kFrames, 0.0f);
+    std::fill(one.get(), one.get() + kFrames, 1.0f);
+    OscOutputAddSse(zero.get(), zero.get(), one.get(), kFrames,
+                    {0.0f, 1.0f / kFrames, 0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(zero[kFrames - 1], 1.0f, 1e-5f);
+}
+
+TEST(vmOscChannelKernels, ChannelSoundsTheSameWithEitherForm)
+{
+    std::vector<float> rendered[2];
+    for (const bool sse : {false, true})
+    {
+        osctest::OscPlugIn synth;
+        synth.Set(0, CVco::kWaveId, CVco::kWaveSaw);
+        synth.Set(0, CVco::kMixTypeId, CVco::kMixAm);
+        synth.Set(0, CVco::kMixDepthId, 0.6f);
+        synth.Set(0, CVco::kPanId, 0.3f);
+        for (int voice = 0; voice < 16; ++voice)
+            synth.Osc(0).GetChannel(voice)->SetUseSse(sse);
+        synth.NoteOn(60);
+        synth.NoteOn(67);
+        rendered[sse ? 1 : 0] = synth.RenderVoices(50).left;
+    }
+    ASSERT_EQ(rendered[0].size(), rendered[1].size());
+    ExpectClose(rendered[0].data(), rendered[1].data(), static_cast<int>(rendered[0].size()), "channel");
+}
