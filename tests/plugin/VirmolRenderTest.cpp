@@ -100,7 +100,11 @@ TEST_F(PluginTest, FactoryProgramsSoundInTune)
             << plugin->LastError();
         const std::vector<float> held = audiotest::Slice(left, 4410, static_cast<std::size_t>(second));
         EXPECT_TRUE(audiotest::AllFinite(left) && audiotest::AllFinite(right)) << program;
-        EXPECT_GT(audiotest::Rms(held) + audiotest::Rms(audiotest::Slice(right, 4410, second)), 0.01)
+        // Over the whole note: a pluck has decayed by the time the held part starts.
+        const std::size_t noteFrames = static_cast<std::size_t>(second);
+        EXPECT_GT(audiotest::Rms(audiotest::Slice(left, 0, noteFrames)) +
+                      audiotest::Rms(audiotest::Slice(right, 0, noteFrames)),
+                  0.01)
             << program;
         EXPECT_LT(audiotest::PeakAbs(left), 1.5) << program;
         if (program == 0)

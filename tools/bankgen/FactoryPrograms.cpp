@@ -191,7 +191,6 @@ std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
         plugIn.GetDescriptionParameter()->SetText(program.description, false);
     if (CProgramParameter* parameter = plugIn.GetProgramParameter(0))
         SetValue(parameter, CProgramParameter::kValueId, program.programParameter);
-    ApplyModulation(plugIn, kModulation[isDefined ? index : 0]);
     const FactoryFilter& filter = kFilters[isDefined ? index : 0];
     const bool filtered = plugIn.GetFilter(0) != nullptr && filter.type != CVcf::kTypeOff;
     // The oscillators play through filter 1 where the program uses it, else straight to the output bus.
@@ -221,6 +220,8 @@ std::string ApplyFactoryProgram(CPlugIn& plugIn, int index)
         SetValue(pFilter, CVcf::kSaturationId, filter.saturation);
         SetValue(pFilter, CVcf::kOutputId, kFilterToOutput);
     }
+    // Last: setting the oscillators recomputes which sources are in use.
+    ApplyModulation(plugIn, kModulation[isDefined ? index : 0]);
     return name;
 }
 } // namespace bankgen

@@ -18,13 +18,14 @@
 #include <cmath>
 #include <vector>
 
-TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParameters)
+TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParametersAndTheLfos)
 {
     osctest::OscPlugIn synth;
     CParamContainerMgr& manager = *synth.PlugIn().GetParamContainerMgr();
     const int ids[] = {CVco::kModDepthId, CVco::kMixDepthId, CVco::kTuneId,   CVco::kGlideId, CVco::kPanId,
                        CVco::kGainId,     CVco::kHalfsId,    CVco::kHalfs2Id, CVco::kTune2Id};
-    const int first = CPlugIn::kProgramParameterCount;
+    // The four LFOs, built before the oscillators, export four parameters each.
+    const int first = CPlugIn::kProgramParameterCount + 4 * 4;
     for (int osc = 0; osc < CPlugIn::kOscillatorCount; ++osc)
     {
         for (int i = 0; i < 9; ++i)
