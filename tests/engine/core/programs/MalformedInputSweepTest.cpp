@@ -349,10 +349,16 @@ TEST(MalformedInputSweepTest, ChunksThroughSetChunkFlipsAndLengthOverwrites)
     const programtest::BankState restored = RestoredState(plugIn);
     std::mt19937 random(1005);
     const std::uint32_t lengths[] = {0, 0xFFFFFFFF, 0x7FFFFFFF};
-    // Each delivery reads and snapshots a whole bank: a few dozen rounds per input here, while the fuzz target
-    // searches the same readers in depth.
+    // Each delivery reads, checks and restores a whole bank: a few dozen rounds per input here (fewer in the
+    // sanitizer build, which runs them ten times slower), while the fuzz target searches the same readers in
+    // depth.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kRounds = 16;
+#else
+    constexpr int kRounds = 60;
+#endif
     for (const SweepInput& input : InstanceInputs())
-        for (int round = 0; round < 60; ++round)
+        for (int round = 0; round < kRounds; ++round)
         {
             const Bytes damaged = Damage(*input.bytes, random, round % 2 == 0, lengths);
             if (Deliver(plugIn, restored, damaged, input.isPreset, input.isFile))
