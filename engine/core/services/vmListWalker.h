@@ -7,8 +7,10 @@
 // walk the same list again.
 //
 // The list owns one walker and tells it of every removal (OnRemoved, with the index the entry had) and of
-// Clear (OnCleared). Each walk lives on its caller's stack: nothing is allocated. Not locked: it belongs to
-// the thread that owns the list.
+// Clear (OnCleared). Each walk lives on its caller's stack: nothing is allocated. The walks in progress are
+// kept per thread: a list that two threads walk at once (a parameter's controls, notified from the audio
+// thread and from the editor) gives each thread its own walks, and a removal adjusts the walks of the thread
+// that removes, which are the ones its callee can be inside of.
 class vmListWalker
 {
 public:
@@ -21,8 +23,8 @@ public:
     // the call.
     template <typename Visit> void Walk(int count, Visit&& visit)
     {
-        Cursor cursor{0, count, m_pInnermost};
-        Scope scope(*this, cursor);
+        Cursor cursor{this, 0, count, t_pInnermost};
+        Scope scope(cursor);
         while (cursor.next < cursor.end)
             visit(cursor.next++);
     }
@@ -30,8 +32,10 @@ public:
     // The entry at index left the list; the entries behind it moved down one place.
     void OnRemoved(int index)
     {
-        for (Cursor* pCursor = m_pInnermost; pCursor != nullptr; pCursor = pCursor->pOuter)
+        for (Cursor* pCursor = t_pInnermost; pCursor != nullptr; pCursor = pCursor->pOuter)
         {
+            if (pCursor->pWalker != this)
+                continue;
             if (index < pCursor->end)
                 --pCursor->end;
             if (index < pCursor->next)
@@ -42,36 +46,46 @@ public:
     // Every entry left: the walks in progress end after their current call.
     void OnCleared()
     {
-        for (Cursor* pCursor = m_pInnermost; pCursor != nullptr; pCursor = pCursor->pOuter)
-            pCursor->next = pCursor->end = 0;
+        for (Cursor* pCursor = t_pInnermost; pCursor != nullptr; pCursor = pCursor->pOuter)
+        {
+            if (pCursor->pWalker == this)
+                pCursor->next = pCursor->end = 0;
+        }
     }
 
-    bool IsWalking() const { return m_pInnermost != nullptr; }
+    // Whether the calling thread is inside a walk of this list.
+    bool IsWalking() const
+    {
+        for (const Cursor* pCursor = t_pInnermost; pCursor != nullptr; pCursor = pCursor->pOuter)
+        {
+            if (pCursor->pWalker == this)
+                return true;
+        }
+        return false;
+    }
 
 private:
     struct Cursor
     {
+        const vmListWalker* pWalker;
         int next;
         int end;
         Cursor* pOuter;
     };
 
-    // Pushes a walk's cursor for the walk's lifetime.
+    // Pushes a walk's cursor on the calling thread's chain for the walk's lifetime.
     class Scope
     {
     public:
-        Scope(vmListWalker& walker, Cursor& cursor) : m_walker(walker), m_cursor(cursor)
-        {
-            m_walker.m_pInnermost = &m_cursor;
-        }
-        ~Scope() { m_walker.m_pInnermost = m_cursor.pOuter; }
+        explicit Scope(Cursor& cursor) : m_cursor(cursor) { t_pInnermost = &m_cursor; }
+        ~Scope() { t_pInnermost = m_cursor.pOuter; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
-        vmListWalker& m_walker;
         Cursor& m_cursor;
     };
 
-    Cursor* m_pInnermost = nullptr;
+    // The innermost walk in progress on this thread, over any list.
+    static inline thread_local Cursor* t_pInnermost = nullptr;
 };
