@@ -1,15 +1,16 @@
 #include "engine/core/instance/CPlugIn.h"
 
-#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugInRouting.h"
-#include "engine/core/params/CProgramParameter.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CProgramParameter.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/voice/CPolySynth.h"
@@ -38,7 +39,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("4");
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
-    // The LFOs, sequencers, ADSRs and envelopes join here.
+    // The LFOs, sequencers and ADSRs join here.
+    m_pEnvelopeMgr = new CEnvelopeMgr(this, CEnvelopeMgr::kContainerId);
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
             std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
@@ -60,6 +62,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     voiceModules.pKeyboard = m_pKeyboardSources.get();
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
+        voiceModules.envelopes.Add(m_pEnvelopeMgr->GetEnvelope(i));
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     LogStep("9"); // effect slots
@@ -73,12 +77,15 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("13"); // editor environment
     LogStep("14");
     FinishConstruction();
+    // Every table was built once above; from here on changes are rebuilt in the background.
+    m_pRebuildService->StartWorker();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
 CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
+    m_pRebuildService->StopWorker();
     SaveGlobalSettings();
     // The output bus is no container; the containers (the global parameters, the program parameters and
     // every module) end with the container manager when the environment deletes it.
@@ -98,6 +105,8 @@ void CPlugIn::BuildChoiceLists()
         sources.random[i] = m_pRandomSources[i].get();
     for (int i = 0; i < kProgramParameterCount; ++i)
         sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
+    for (int i = 0; i < vmModulationIds::kEnvelopeCount; ++i)
+        sources.envelope[i] = m_pEnvelopeMgr->GetEnvelope(i);
     BuildModulationSourceList(m_sourceChoices, sources);
     BuildAdsrChoiceList(m_adsrChoices, sources);
 }

@@ -7,12 +7,14 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/services/vmDeferredRebuild.h"
 #include "engine/core/signal/COutputTargetList.h"
 #include "engine/modulation/CModulationUnitList.h"
 #include "engine/modulation/vmModulationChoices.h"
 
 #include <memory>
 
+class CEnvelopeMgr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -64,6 +66,11 @@ public:
         return index >= 0 && index < vmModulationIds::kUnitCount ? m_pUnits[index] : nullptr;
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
+    CEnvelopeMgr* GetEnvelopeMgr() const { return m_pEnvelopeMgr; }
+    // Rebuilds the tables that parameter changes invalidate, off the audio thread.
+    vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
+    // Modules that outlive this object (containers end with the environment) share the service.
+    const std::shared_ptr<vmDeferredRebuild>& GetRebuildServicePtr() const { return m_pRebuildService; }
 
 private:
     void LogStep(const char* step);
@@ -75,6 +82,8 @@ private:
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
 
+    // Its worker stops before any module goes; the modules that use it keep it until they end.
+    std::shared_ptr<vmDeferredRebuild> m_pRebuildService = std::make_shared<vmDeferredRebuild>();
     // Containers: owned by the container manager once constructed.
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
@@ -92,4 +101,5 @@ private:
     CModulationTargetList m_targetChoices;
     CModulationUnitList m_unitList;
     CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
+    CEnvelopeMgr* m_pEnvelopeMgr = nullptr;
 };

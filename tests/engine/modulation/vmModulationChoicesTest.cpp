@@ -111,12 +111,14 @@ TEST(vmModulationChoices, TargetModulesAndContainerIdsArePinned)
 TEST(vmModulationChoices, ProgramParameterPublishesItsValue)
 {
     auto env = testsupport::MakePlugIn();
+    // The plug-in's own modules have registered theirs; the program parameter adds none.
+    const int registered = env->GetModulationSourceStateMgr()->GetSourceCount();
     auto* par = new CProgramParameter(env.get(), vmModulationIds::kFirstProgramParameterContainer);
     CModulationSource* pSource = par->GetModulationSource();
     EXPECT_EQ(*pSource->GetOutput(0), 0.0f);
     par->FindParameter(CProgramParameter::kValueId)->SetValue(0.75f);
     EXPECT_EQ(*pSource->GetOutput(7), 0.75f);
     EXPECT_EQ(pSource->GetMonoOutput(), par->GetValuePtr());
-    EXPECT_EQ(env->GetModulationSourceStateMgr()->GetSourceCount(), 0);
+    EXPECT_EQ(env->GetModulationSourceStateMgr()->GetSourceCount(), registered);
     EXPECT_TRUE(pSource->IsInUse());
 }

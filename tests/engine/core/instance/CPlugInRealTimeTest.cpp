@@ -2,6 +2,7 @@
 // allocates nothing once the first block has run.
 
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/voice/CPolySynth.h"
 
 #include "support/AllocationCounter.h"
@@ -27,6 +28,9 @@ TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
     auto plugin = testsupport::MakePlugIn(true);
     plugin->resume();
     plugin->GetPolySynth()->SetVoiceCount(8);
+    // Modules that run only while in use are switched on, so that their channels render too.
+    for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
+        plugin->GetEnvelopeMgr()->GetEnvelope(i)->SetInUse(true);
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
     // stolen keys that find no voice and are logged), a controller, pitch bend and all notes off.

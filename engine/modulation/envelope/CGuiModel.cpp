@@ -1,0 +1,133 @@
+#include "engine/modulation/envelope/CGuiModel.h"
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr std::int32_t kModelMarker = 1;
+// Each entry holds at least its two int32 fields.
+constexpr std::int64_t kMinEntryBytes = 8;
+} // namespace
+
+void CGuiModel::AttachView(CGuiModelView* pView)
+{
+    if (pView == nullptr || std::find(m_views.begin(), m_views.end(), pView) != m_views.end())
+        return;
+    m_views.push_back(pView);
+    pView->SetModelEnabled(m_enabled);
+}
+
+void CGuiModel::DetachView(CGuiModelView* pView)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), pView), m_views.end());
+}
+
+void CGuiModel::StoreViews(CGuiModelView* pView)
+{
+    for (CGuiModelView* view : m_views)
+    {
+        if (pView != nullptr && view != pView)
+            continue;
+        wxMemoryOutputStream out;
+        view->GetViewState().WriteToStream(out);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(out.GetLength()));
+        out.CopyTo(bytes.data(), bytes.size());
+        m_viewData = std::move(bytes);
+    }
+}
+
+void CGuiModel::LoadViews(CGuiModelView* pView)
+{
+    for (CGuiModelView* view : m_views)
+    {
+        if (pView != nullptr && view != pView)
+            continue;
+        if (m_viewData.empty())
+            view->GetViewState().Reset();
+        else
+        {
+            wxMemoryInputStream in(m_viewData.data(), m_viewData.size());
+            view->GetViewState().ReadFromStream(in);
+        }
+        view->OnModelChanged();
+    }
+}
+
+void CGuiModel::NotifyViews()
+{
+    for (CGuiModelView* view : m_views)
+        view->OnModelChanged();
+}
+
+void CGuiModel::SetViewsSelected(bool selected)
+{
+    for (CGuiModelView* view : m_views)
+        view->SetViewSelected(selected);
+}
+
+void CGuiModel::SetModelEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    for (CGuiModelView* view : m_views)
+        view->SetModelEnabled(enabled);
+}
+
+void CGuiModel::WriteData()
+{
+    WriteModelData();
+}
+
+void CGuiModel::ReadData(int /*version*/)
+{
+    ReadModelData();
+}
+
+void CGuiModel::WriteModelData()
+{
+    StoreViews(nullptr);
+    WriteInt(kModelMarker);
+    WriteInt(1);
+    WriteInt(0);
+    WriteInt(static_cast<std::int32_t>(m_viewData.size()));
+    WriteBytes(m_viewData.data(), m_viewData.size());
+}
+
+void CGuiModel::ReadModelData()
+{
+    if (ReadInt() != kModelMarker)
+        return;
+    const std::int32_t count = ReadInt();
+    const std::int64_t remaining = RemainingBytes();
+    if (count < 0 || (remaining >= 0 && count > remaining / kMinEntryBytes))
+    {
+        MarkReadShort();
+        return;
+    }
+    std::vector<unsigned char> data = m_viewData;
+    bool replaced = false;
+    for (std::int32_t i = 0; i < count && !WasReadShort(); ++i)
+    {
+        ReadInt();
+        const std::int32_t length = ReadInt();
+        if (length <= 0 || WasReadShort())
+            continue;
+        std::vector<unsigned char> bytes;
+        if (!ReadBytes(length, bytes))
+            return; // damaged: the view bytes stay as they were
+        data = std::move(bytes);
+        replaced = true;
+    }
+    if (WasReadShort())
+        return;
+    if (replaced)
+        m_viewData = std::move(data);
+    LoadViews(nullptr);
+}
+
+void CGuiModel::Reset()
+{
+    m_viewData.clear();
+    LoadViews(nullptr);
+}
