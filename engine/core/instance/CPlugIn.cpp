@@ -13,6 +13,7 @@
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
@@ -30,7 +31,9 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
 
     m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
     LogStep("2");
-    LogStep("3"); // the wave lab joins here
+    LogStep("3");
+    // Before the oscillators, which take its rows and wave sets.
+    m_pWaveLab = new CWaveLab(this, CWaveLab::kContainerId, m_pRebuildService);
     for (int i = 0; i < kProgramParameterCount; ++i)
     {
         m_pProgramParameters[i] = new CProgramParameter(this, kFirstProgramParameterId + i);

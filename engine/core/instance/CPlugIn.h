@@ -15,6 +15,7 @@
 #include <memory>
 
 class CEnvelopeMgr;
+class CWaveLab;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -67,6 +68,7 @@ public:
     }
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
     CEnvelopeMgr* GetEnvelopeMgr() const { return m_pEnvelopeMgr; }
+    CWaveLab* GetWaveLab() const { return m_pWaveLab; }
     // Rebuilds the tables that parameter changes invalidate, off the audio thread.
     vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
     // Modules that outlive this object (containers end with the environment) share the service.
@@ -102,4 +104,5 @@ private:
     CModulationUnitList m_unitList;
     CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
     CEnvelopeMgr* m_pEnvelopeMgr = nullptr;
+    CWaveLab* m_pWaveLab = nullptr;
 };

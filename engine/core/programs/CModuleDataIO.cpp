@@ -15,17 +15,22 @@ namespace
 const char* const kUnreadName = "#+~";
 } // namespace
 
-CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts,
-                             const std::string& extension)
-    : m_pEnv(pEnv), m_pContainer(pContainer), m_texts(std::move(texts)), m_extension(extension),
-      m_pFileMgr(std::make_unique<CFileMgr>(pEnv, -1, ""))
+CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr)
+    : m_pEnv(pEnv), m_pContainer(pContainer), m_texts(std::move(texts)), m_pFileMgr(pFileMgr)
 {
+    if (m_texts.programName.empty())
+        m_texts.programName = m_texts.formatName;
+    if (m_pFileMgr == nullptr)
+    {
+        m_pOwnFileMgr = std::make_unique<CFileMgr>(pEnv, -1, "");
+        m_pFileMgr = m_pOwnFileMgr.get();
+    }
 }
 
-CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, const std::string& extension)
-    : m_pEnv(pEnv), m_pSet(pSet), m_texts(std::move(texts)), m_extension(extension),
-      m_pFileMgr(std::make_unique<CFileMgr>(pEnv, -1, ""))
+CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr)
+    : CModuleDataIO(pEnv, static_cast<CParamContainer*>(nullptr), std::move(texts), pFileMgr)
 {
+    m_pSet = pSet;
 }
 
 CModuleDataIO::~CModuleDataIO() = default;
@@ -33,8 +38,8 @@ CModuleDataIO::~CModuleDataIO() = default;
 std::unique_ptr<CProgram> CModuleDataIO::MakeProgram(const std::string& name) const
 {
     if (m_pSet != nullptr)
-        return std::make_unique<CProgram>(m_pSet, m_texts.formatName, kDataVersion, name, 0);
-    return std::make_unique<CProgram>(m_pContainer, m_texts.formatName, kDataVersion, name, 0);
+        return std::make_unique<CProgram>(m_pSet, m_texts.formatName, m_texts.version, name, 0);
+    return std::make_unique<CProgram>(m_pContainer, m_texts.formatName, m_texts.version, name, 0);
 }
 
 void CModuleDataIO::ShowUnsuitable() const
@@ -55,7 +60,7 @@ bool CModuleDataIO::ApplyIfSuitable(CProgram& program)
         if (kind != PAR_KIND_TEXT && kind != PAR_KIND_STREAMABLE && !std::isfinite(value->GetValue()))
             numbers = false;
     }
-    if (program.GetName() != m_texts.formatName || !numbers)
+    if (program.GetName() != m_texts.programName || !numbers)
     {
         ShowUnsuitable();
         return false;
@@ -64,25 +69,25 @@ bool CModuleDataIO::ApplyIfSuitable(CProgram& program)
     return true;
 }
 
-bool CModuleDataIO::Read(const std::string& title)
+bool CModuleDataIO::Read()
 {
     auto program = MakeProgram(kUnreadName);
     // A cancelled or failed read changes nothing; the file manager reports file errors itself.
-    if (!program->LoadFromFile(*m_pFileMgr, title, m_extension))
+    if (!program->LoadFromFile(*m_pFileMgr, m_texts.readTitle, m_texts.extension))
         return false;
     return ApplyIfSuitable(*program);
 }
 
-bool CModuleDataIO::Write(const std::string& title)
+bool CModuleDataIO::Write()
 {
-    auto program = MakeProgram(m_texts.formatName);
+    auto program = MakeProgram(m_texts.programName);
     program->ReadParameterValues();
-    return program->SaveToFile(*m_pFileMgr, title, m_extension);
+    return program->SaveToFile(*m_pFileMgr, m_texts.writeTitle, m_texts.extension);
 }
 
 bool CModuleDataIO::Copy()
 {
-    auto program = MakeProgram(m_texts.formatName);
+    auto program = MakeProgram(m_texts.programName);
     program->ReadParameterValues();
     return program->CopyToClipboard();
 }

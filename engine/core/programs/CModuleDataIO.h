@@ -1,8 +1,9 @@
 #pragma once
-// The four operations of a module's copy/paste bar: read and write its data as a "vmd" data file, copy it
-// to and paste it from the clipboard. The data is a program of version 1000 over the module's container (or
-// a parameter set spanning several) named after its data format ("Data(Envelope)", "Data(WaveShaper)"...).
-// Data of another format, or whose values are no numbers, shows the module's error box and changes nothing.
+// The four operations of a module's copy/paste bar: read and write its data as a data file, copy it to and
+// paste it from the clipboard. The data is a program over the module's container (or a parameter set
+// spanning several), of version 1000 and named after its data format ("Data(Envelope)", "Data(WaveShaper)"
+// ...) unless the format says otherwise. Data of another format, or whose values are no numbers, shows the
+// module's error box and changes nothing.
 //
 // Owned by the module; GUI thread (or a test's thread), never the audio thread.
 
@@ -22,21 +23,27 @@ public:
 
     struct Texts
     {
-        std::string formatName;   // the program's name and clipboard format
+        std::string formatName;   // the clipboard format, and the program's name unless programName is set
         std::string errorText;    // "Data not suitable for this ..."
         std::string errorCaption; // "... Error"
+        std::string programName = std::string();
+        int version = kDataVersion;
+        std::string extension = "vmd";
+        std::string readTitle = "Read Virmol data file";
+        std::string writeTitle = "Write Virmol data file";
     };
 
-    CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts,
-                  const std::string& extension = "vmd");
-    CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, const std::string& extension = "vmd");
+    // pFileMgr: the module's own file manager (remembering its directory); null for one without a stored
+    // directory.
+    CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr = nullptr);
+    CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr = nullptr);
     ~CModuleDataIO();
     CModuleDataIO(const CModuleDataIO&) = delete;
     CModuleDataIO& operator=(const CModuleDataIO&) = delete;
 
     // True when data was applied (Read, Paste) or written (Write, Copy).
-    bool Read(const std::string& title = "Read Virmol data file");
-    bool Write(const std::string& title = "Write Virmol data file");
+    bool Read();
+    bool Write();
     bool Copy();
     bool Paste();
 
@@ -53,6 +60,6 @@ private:
     CParamContainer* m_pContainer = nullptr;
     CParameterSet* m_pSet = nullptr;
     Texts m_texts;
-    std::string m_extension;
-    std::unique_ptr<CFileMgr> m_pFileMgr;
+    std::unique_ptr<CFileMgr> m_pOwnFileMgr;
+    CFileMgr* m_pFileMgr;
 };
