@@ -11,6 +11,7 @@
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
@@ -57,9 +58,11 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
                                           CModulationUnit::kMatrixLayout, &m_sourceChoices, &m_sourceChoices,
                                           &m_targetChoices, &m_unitList);
     LogStep("5");
-    LogStep("5.1"); // wave shapers
-    LogStep("6");   // oscillators and their buddy connectors
-    LogStep("7");   // filters
+    LogStep("5.1");
+    m_pWaveShaperMgr = new vmWaveShaperMgr(this, vmWaveShaperMgr::kContainerId, vmWaveShaperMgr::kShaperCount,
+                                           m_pRebuildService);
+    LogStep("6"); // oscillators and their buddy connectors
+    LogStep("7"); // filters
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();

@@ -16,6 +16,7 @@
 
 class CEnvelopeMgr;
 class CWaveLab;
+class vmWaveShaperMgr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -69,6 +70,7 @@ public:
     CKeyboardModSource* GetKeyboardSources() const { return m_pKeyboardSources.get(); }
     CEnvelopeMgr* GetEnvelopeMgr() const { return m_pEnvelopeMgr; }
     CWaveLab* GetWaveLab() const { return m_pWaveLab; }
+    vmWaveShaperMgr* GetWaveShaperMgr() const { return m_pWaveShaperMgr; }
     // Rebuilds the tables that parameter changes invalidate, off the audio thread.
     vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
     // Modules that outlive this object (containers end with the environment) share the service.
@@ -105,4 +107,5 @@ private:
     CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
     CEnvelopeMgr* m_pEnvelopeMgr = nullptr;
     CWaveLab* m_pWaveLab = nullptr;
+    vmWaveShaperMgr* m_pWaveShaperMgr = nullptr;
 };
