@@ -90,6 +90,9 @@ public:
     virtual void SetStateListener(CChannelStateListener* pListener) = 0;
     virtual CChannelStateListener* GetStateListener() const = 0;
     virtual void Step() = 0;
+    // The envelope's level 0..1 for this tick (ramped from tick to tick), which an oscillator it gates
+    // multiplies its gain by.
+    virtual float GetOutput() const = 0;
 };
 
 // Spline-envelope channel.

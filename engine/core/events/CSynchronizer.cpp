@@ -50,6 +50,30 @@ void CSynchronizer::AddSyncable(CSyncable* pSyncable)
     m_pSyncables[m_syncableCount++] = pSyncable;
 }
 
+void CSynchronizer::RemoveSyncable(CSyncable* pSyncable)
+{
+    if (pSyncable == nullptr)
+        return;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    int kept = 0;
+    for (int i = 0; i < m_syncableCount; ++i)
+    {
+        if (m_pSyncables[i] != pSyncable)
+            m_pSyncables[kept++] = m_pSyncables[i];
+    }
+    if (kept == m_syncableCount)
+        return;
+    m_syncableCount = kept;
+    // A note-off still to come kept its slot reserved; events already in the ring stay in place, muted.
+    if (pSyncable->m_syncTimes.pendingNoteOff < CSyncable::kNoTime && m_reservedSlots > 0)
+        --m_reservedSlots;
+    for (int i = m_read; i != m_write; i = Next(i))
+    {
+        if (m_ring[i].pSyncable == pSyncable)
+            m_ring[i].pSyncable = nullptr;
+    }
+}
+
 double CSynchronizer::GetEffectiveTempo() const
 {
     const double setting = m_tempoSetting.load();
@@ -289,9 +313,10 @@ void CSynchronizer::DispatchEvents(int frames)
     {
         const TimedEvent event = m_ring[m_read];
         m_read = Next(m_read);
-        if (event.status == kNoteOn)
+        // A removed syncable left its events in the ring without a receiver.
+        if (event.pSyncable != nullptr && event.status == kNoteOn)
             event.pSyncable->NoteOn(event.note, event.velocity, true, kMidiSourceSynchronizer);
-        else
+        else if (event.pSyncable != nullptr)
             event.pSyncable->NoteOff(event.note, false, 0, 0, kMidiSourceSynchronizer);
     }
     // Last call of the block: what is left is delivered in the next block, from its first tick on.

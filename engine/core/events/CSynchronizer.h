@@ -43,6 +43,8 @@ public:
 
     // Appends while fewer than 128 are registered (more are ignored).
     void AddSyncable(CSyncable* pSyncable);
+    // Takes a syncable out (a module destroyed before the instance): its pending triggers are dropped.
+    void RemoveSyncable(CSyncable* pSyncable);
     // bpm above 59: a fixed tempo; 59 or less: follow the host. Sends kEventTempoChanged and recomputes the
     // rates. Values that are not finite are ignored.
     void SetTempo(double bpm);

@@ -9,6 +9,7 @@
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
+#include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
@@ -20,6 +21,7 @@
 #include "engine/voice/vmOutputBus.h"
 
 #include <algorithm>
+#include <string>
 
 CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& descriptor)
     : CAEEnv(hostCallback, descriptor)
@@ -43,7 +45,10 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("4");
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
-    // The LFOs, sequencers and ADSRs join here.
+    // The LFOs and sequencers join here.
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        m_pAdsrs[i] = new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
+                                std::to_string(i + 1), nullptr, true);
     m_pEnvelopeMgr = new CEnvelopeMgr(this, CEnvelopeMgr::kContainerId);
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
@@ -68,6 +73,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     voiceModules.pKeyboard = m_pKeyboardSources.get();
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    for (CAdsr* pAdsr : m_pAdsrs)
+        voiceModules.adsrs.Add(pAdsr);
     for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
         voiceModules.envelopes.Add(m_pEnvelopeMgr->GetEnvelope(i));
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
@@ -109,6 +116,8 @@ void CPlugIn::BuildChoiceLists()
         sources.keyboard[i] = m_pKeyboardSources->GetSource(i);
     for (int i = 0; i < kRandomSourceCount; ++i)
         sources.random[i] = m_pRandomSources[i].get();
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        sources.adsr[i] = m_pAdsrs[i];
     for (int i = 0; i < kProgramParameterCount; ++i)
         sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
     for (int i = 0; i < vmModulationIds::kEnvelopeCount; ++i)

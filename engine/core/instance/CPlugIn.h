@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class CAdsr;
 class CEnvelopeMgr;
 class CWaveLab;
 class vmWaveShaperMgr;
@@ -75,6 +76,11 @@ public:
     vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
     // Modules that outlive this object (containers end with the environment) share the service.
     const std::shared_ptr<vmDeferredRebuild>& GetRebuildServicePtr() const { return m_pRebuildService; }
+    // ADSR 1..5 (containers, owned by the container manager).
+    CAdsr* GetAdsr(int index) const
+    {
+        return index >= 0 && index < vmModulationIds::kAdsrCount ? m_pAdsrs[index] : nullptr;
+    }
 
 private:
     void LogStep(const char* step);
@@ -100,6 +106,7 @@ private:
     // the instance lives.
     std::unique_ptr<CKeyboardModSource> m_pKeyboardSources;
     std::unique_ptr<vmRandomModSource> m_pRandomSources[kRandomSourceCount];
+    CAdsr* m_pAdsrs[vmModulationIds::kAdsrCount] = {};
     CModulationSourceList m_sourceChoices;
     CModulationSourceList m_adsrChoices;
     CModulationTargetList m_targetChoices;

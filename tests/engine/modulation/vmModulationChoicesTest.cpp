@@ -111,7 +111,6 @@ TEST(vmModulationChoices, TargetModulesAndContainerIdsArePinned)
 TEST(vmModulationChoices, ProgramParameterPublishesItsValue)
 {
     auto env = testsupport::MakePlugIn();
-    // The plug-in's own modules have registered theirs; the program parameter adds none.
     const int registered = env->GetModulationSourceStateMgr()->GetSourceCount();
     auto* par = new CProgramParameter(env.get(), vmModulationIds::kFirstProgramParameterContainer);
     CModulationSource* pSource = par->GetModulationSource();
@@ -119,6 +118,7 @@ TEST(vmModulationChoices, ProgramParameterPublishesItsValue)
     par->FindParameter(CProgramParameter::kValueId)->SetValue(0.75f);
     EXPECT_EQ(*pSource->GetOutput(7), 0.75f);
     EXPECT_EQ(pSource->GetMonoOutput(), par->GetValuePtr());
+    // Program parameters never go out of use: they do not join the source-state manager.
     EXPECT_EQ(env->GetModulationSourceStateMgr()->GetSourceCount(), registered);
     EXPECT_TRUE(pSource->IsInUse());
 }

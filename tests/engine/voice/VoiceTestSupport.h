@@ -52,6 +52,7 @@ public:
     void AllNotesOff() override { Write("alloff"); }
     void SetStateListener(CChannelStateListener* pListener) override { m_pListener = pListener; }
     CChannelStateListener* GetStateListener() const override { return m_pListener; }
+    float GetOutput() const override { return 0.0f; }
     void Step() override
     {
         ++m_steps;

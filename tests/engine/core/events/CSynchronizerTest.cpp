@@ -3,9 +3,9 @@
 
 #include "engine/core/events/CSynchronizer.h"
 
-#include "support/MidiTestSupport.h"
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmEventListener.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,25 @@ TEST_F(CSynchronizerTest, GateZeroTwoSyncablesAndLengthZero)
     EXPECT_EQ(gateless.m_triggers[1].frame, first + 44);
     EXPECT_EQ(sameBeat.m_triggers[0].frame, first + 88);
     EXPECT_EQ(sameBeat.m_triggers[1].frame, first + 132);
+}
+
+// A syncable that leaves (its module is destroyed) hears nothing more: not its note-off still in the ring,
+// nor its later triggers; the others keep their grid.
+TEST_F(CSynchronizerTest, ARemovedSyncableHearsNothingMore)
+{
+    TestSyncable& leaving = Add(1.0, 0.0);
+    TestSyncable& staying = Add(1.0, 0.5);
+    m_pSync->SetTempo(120.0);
+    // The block that holds the first beat delivers the note-on and leaves its note-off in the ring.
+    Run(22088, 44);
+    ASSERT_EQ(leaving.m_triggers.size(), 1u);
+    m_pSync->RemoveSyncable(&leaving);
+    EXPECT_EQ(m_pSync->GetSyncableCount(), 1);
+    Run(44100 * 2);
+    EXPECT_EQ(leaving.m_triggers.size(), 1u);
+    EXPECT_GE(staying.m_triggers.size(), 6u);
+    m_pSync->SetTempo(90.0);
+    EXPECT_FLOAT_EQ(leaving.m_rate, 2.0f);
 }
 
 // Following the host: a tempo change is announced and every rate follows at the next block.
