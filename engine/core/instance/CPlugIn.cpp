@@ -9,9 +9,10 @@
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/modulation/CKeyboardModSource.h"
-#include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
@@ -45,10 +46,16 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("4");
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
-    // The LFOs and sequencers join here.
+    // The LFOs join here.
+    int sequencerIds[vmModulationIds::kAdsrCount];
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
-        m_pAdsrs[i] = new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
-                                std::to_string(i + 1), nullptr, true);
+        sequencerIds[i] = MakeContainerId(CAdsr::kContainerIds[i], CAdsr::kSequencerChildIndex);
+    m_pSequencerMgr = new vmMonoSequencerMgr(this, vmMonoSequencerMgr::kContainerId, sequencerIds,
+                                             vmModulationIds::kAdsrCount);
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        m_pAdsrs[i] =
+            new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
+                      std::to_string(i + 1), m_pSequencerMgr, true);
     m_pEnvelopeMgr = new CEnvelopeMgr(this, CEnvelopeMgr::kContainerId);
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
@@ -73,6 +80,9 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     voiceModules.pKeyboard = m_pKeyboardSources.get();
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    // Each voice ticks its sequencers' senders before its ADSRs.
+    for (int i = 0; i < m_pSequencerMgr->GetSequencerCount(); ++i)
+        voiceModules.sequencers.Add(m_pSequencerMgr->GetSequencer(i));
     for (CAdsr* pAdsr : m_pAdsrs)
         voiceModules.adsrs.Add(pAdsr);
     for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
@@ -99,6 +109,16 @@ CPlugIn::~CPlugIn()
 {
     Log("CPlugIn::~CPlugIn() 1", true);
     m_pRebuildService->StopWorker();
+    // The container manager deletes the sequencers (built first) before the ADSRs whose channels listen to
+    // their trigger senders: the channels leave the senders while both still exist.
+    for (CAdsr* pAdsr : m_pAdsrs)
+    {
+        if (pAdsr == nullptr)
+            continue;
+        pAdsr->GetMonoChannel()->SetTriggerSender(nullptr);
+        for (int i = 0; i < pAdsr->GetChannelCount(); ++i)
+            pAdsr->GetChannel(i)->SetTriggerSender(nullptr);
+    }
     SaveGlobalSettings();
     // The output bus is no container; the containers (the global parameters, the program parameters and
     // every module) end with the container manager when the environment deletes it.

@@ -17,6 +17,7 @@
 class CAdsr;
 class CEnvelopeMgr;
 class CWaveLab;
+class vmMonoSequencerMgr;
 class vmWaveShaperMgr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
@@ -72,6 +73,7 @@ public:
     CEnvelopeMgr* GetEnvelopeMgr() const { return m_pEnvelopeMgr; }
     CWaveLab* GetWaveLab() const { return m_pWaveLab; }
     vmWaveShaperMgr* GetWaveShaperMgr() const { return m_pWaveShaperMgr; }
+    vmMonoSequencerMgr* GetSequencerMgr() const { return m_pSequencerMgr; }
     // Rebuilds the tables that parameter changes invalidate, off the audio thread.
     vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
     // Modules that outlive this object (containers end with the environment) share the service.
@@ -115,4 +117,5 @@ private:
     CEnvelopeMgr* m_pEnvelopeMgr = nullptr;
     CWaveLab* m_pWaveLab = nullptr;
     vmWaveShaperMgr* m_pWaveShaperMgr = nullptr;
+    vmMonoSequencerMgr* m_pSequencerMgr = nullptr;
 };

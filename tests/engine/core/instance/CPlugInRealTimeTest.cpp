@@ -2,7 +2,9 @@
 // allocates nothing once the first block has run.
 
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/voice/CPolySynth.h"
 
 #include "support/AllocationCounter.h"
@@ -31,6 +33,10 @@ TEST(CPlugInRealTime, RenderingWithNotesAllocatesNothingAfterTheFirstBlock)
     // Modules that run only while in use are switched on, so that their channels render too.
     for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
         plugin->GetEnvelopeMgr()->GetEnvelope(i)->SetInUse(true);
+    // ADSR 1 follows sequencer 1: the voices' and the mono trigger senders play too.
+    plugin->GetAdsr(0)
+        ->FindParameter(CAdsr::kTriggerId)
+        ->SetValue(static_cast<float>(plugin->GetSequencerMgr()->GetSequencer(0)->GetId()));
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
     // stolen keys that find no voice and are logged), a controller, pitch bend and all notes off.
