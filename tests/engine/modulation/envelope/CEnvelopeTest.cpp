@@ -7,6 +7,7 @@
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/programs/CProgram.h"
 #include "support/EngineTestSupport.h"
+#include "support/StreamableBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,7 @@
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
-void PutInt(Bytes& out, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF));
-}
-
-void PutFloat(Bytes& out, double value)
-{
-    unsigned char bytes[CStreamable::kExtendedSize];
-    CStreamable::EncodeExtended(value, bytes);
-    out.insert(out.end(), bytes, bytes + sizeof bytes);
-}
+using namespace streamtest;
 
 struct Point
 {
@@ -63,21 +51,6 @@ Bytes WithCount(Bytes bytes, std::int32_t count)
     PutInt(counted, count);
     std::copy(counted.begin(), counted.end(), bytes.begin() + 4);
     return bytes;
-}
-
-Bytes Write(CStreamable& object)
-{
-    wxMemoryOutputStream out;
-    object.WriteToStream(out);
-    Bytes bytes(static_cast<std::size_t>(out.GetLength()));
-    out.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
-
-void Read(CStreamable& object, const Bytes& bytes)
-{
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    object.ReadFromStream(in);
 }
 
 std::vector<float> Table(const CEnvelope& envelope)

@@ -9,6 +9,7 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "support/EngineTestSupport.h"
+#include "support/StreamableBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 namespace
 {
+using namespace streamtest;
+
 struct Sent
 {
     bool on;
@@ -41,21 +44,6 @@ public:
     std::vector<Sent> sent;
     float now = 0.0f;
 };
-
-using Bytes = std::vector<unsigned char>;
-
-void PutInt(Bytes& out, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF));
-}
-
-void PutFloat(Bytes& out, double value)
-{
-    unsigned char bytes[CStreamable::kExtendedSize];
-    CStreamable::EncodeExtended(value, bytes);
-    out.insert(out.end(), bytes, bytes + sizeof bytes);
-}
 
 class SequencerTest : public ::testing::Test
 {
