@@ -181,10 +181,11 @@ void CEnvelope::ReadData(int version)
     float values[4];
     for (float& value : values)
         value = ReadFloat();
-    // The curve is read aside: a record that turns out damaged changes nothing of the envelope.
+    // The curve and the view bytes are read aside: a record that turns out damaged changes nothing.
     CEnvelopeDescSpline curve(m_pEnv, nullptr);
     ReadChild(curve);
-    if (WasReadShort())
+    ModelPart model;
+    if (WasReadShort() || !ReadModelPart(model))
         return;
     CParameter* const targets[4] = {m_playback.pLoopStart, m_playback.pRelStart, m_playback.pEnvEnd,
                                     m_playback.pSmoothing};
@@ -197,7 +198,7 @@ void CEnvelope::ReadData(int version)
     // A curve of another version leaves the points as they are.
     if (curve.GetVersionRead() == CEnvelopeDescSpline::kVersion)
         m_pDesc->TakePoints(curve);
-    ReadModelData();
+    ApplyModelPart(model);
 }
 
 void CEnvelope::Reset()

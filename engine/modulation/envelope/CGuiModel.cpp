@@ -94,36 +94,49 @@ void CGuiModel::WriteModelData()
     WriteBytes(m_viewData.data(), m_viewData.size());
 }
 
-void CGuiModel::ReadModelData()
+bool CGuiModel::ReadModelPart(ModelPart& part)
 {
+    part = ModelPart{};
     if (ReadInt() != kModelMarker)
-        return;
+        return !WasReadShort(); // another marker: nothing of ours follows
     const std::int32_t count = ReadInt();
     const std::int64_t remaining = RemainingBytes();
     if (count < 0 || (remaining >= 0 && count > remaining / kMinEntryBytes))
     {
         MarkReadShort();
-        return;
+        return false;
     }
-    std::vector<unsigned char> data = m_viewData;
-    bool replaced = false;
     for (std::int32_t i = 0; i < count && !WasReadShort(); ++i)
     {
         ReadInt();
         const std::int32_t length = ReadInt();
         if (length <= 0 || WasReadShort())
             continue;
-        std::vector<unsigned char> bytes;
-        if (!ReadBytes(length, bytes))
-            return; // damaged: the view bytes stay as they were
-        data = std::move(bytes);
-        replaced = true;
+        if (!ReadBytes(length, part.viewData))
+            return false;
+        part.present = true;
     }
     if (WasReadShort())
+        return false;
+    part.valid = true;
+    return true;
+}
+
+void CGuiModel::ApplyModelPart(ModelPart& part)
+{
+    if (!part.valid)
         return;
-    if (replaced)
-        m_viewData = std::move(data);
+    if (part.present)
+        m_viewData = std::move(part.viewData);
     LoadViews(nullptr);
+}
+
+void CGuiModel::ReadModelData()
+{
+    // Damaged data leaves the view bytes as they were.
+    ModelPart part;
+    if (ReadModelPart(part))
+        ApplyModelPart(part);
 }
 
 void CGuiModel::Reset()

@@ -55,6 +55,15 @@ protected:
     // The model part of a derived class's stream.
     void WriteModelData();
     void ReadModelData();
+    // The same in two steps, for a class that applies its whole record only once all of it was read.
+    struct ModelPart
+    {
+        bool valid = false;   // the part was read whole (or held no model data)
+        bool present = false; // it carried view bytes
+        std::vector<unsigned char> viewData;
+    };
+    bool ReadModelPart(ModelPart& part);
+    void ApplyModelPart(ModelPart& part);
 
 private:
     std::vector<unsigned char> m_viewData;
