@@ -5,6 +5,7 @@
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/core/params/CProgramParameter.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
@@ -18,6 +19,7 @@
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/osc/CVco.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -73,11 +75,14 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("5.1");
     m_pWaveShaperMgr = new vmWaveShaperMgr(this, vmWaveShaperMgr::kContainerId, vmWaveShaperMgr::kShaperCount,
                                            m_pRebuildService);
-    LogStep("6"); // oscillators and their buddy connectors
+    BuildOscillators();
+    LogStep("6"); // the buddy connectors join here
     LogStep("7"); // filters
     // The voices take their channels from the modules built before them.
     CPolySynthModules voiceModules;
     voiceModules.pKeyboard = m_pKeyboardSources.get();
+    for (CVco* pOscillator : m_pOscillators)
+        voiceModules.oscillators.Add(pOscillator);
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
     // Each voice ticks its sequencers' senders before its ADSRs.
@@ -153,6 +158,50 @@ void CPlugIn::FillRoutingTables()
                                                                 nullptr, nullptr, m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
+    for (CVco* pOscillator : m_pOscillators)
+        pOscillator->ConnectOutputs(&m_routingTables[static_cast<int>(ERoutingTable::Oscillators)]);
+}
+
+void CPlugIn::BuildOscillators()
+{
+    static const char* const kNames[kOscillatorCount] = {"OSC 1", "OSC 2", "OSC 3"};
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
+        m_pOscillators[i] =
+            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
+                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+    }
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        m_pOscillators[i]->SetName(kNames[i]);
+        m_pOscillators[i]->SetHelpLink(2, "/oscillators");
+    }
+    // The global settings were set before the oscillators existed.
+    for (const int id : {CGlobalParamMgr::kPitchId, CGlobalParamMgr::kDetuneId,
+                         CGlobalParamMgr::kWheelRangeId, CGlobalParamMgr::kTuneRangeId})
+    {
+        if (const CParameter* pParameter = m_pGlobalParams->FindParameter(id))
+            ApplyGlobalsToOscillators(id, pParameter->GetValue());
+    }
+}
+
+void CPlugIn::ApplyGlobalsToOscillators(int id, float value)
+{
+    for (int i = 0; i < kOscillatorCount; ++i)
+    {
+        CVco* pOscillator = m_pOscillators[i];
+        if (pOscillator == nullptr)
+            continue;
+        if (id == CGlobalParamMgr::kPitchId)
+            pOscillator->SetPitchFactor(value);
+        else if (id == CGlobalParamMgr::kDetuneId)
+            pOscillator->SetDetune(CVco::DetuneOffsetHz(i + 1, value));
+        else if (id == CGlobalParamMgr::kWheelRangeId)
+            pOscillator->SetWheelRange(static_cast<int>(value) + 1);
+        else if (id == CGlobalParamMgr::kTuneRangeId)
+            pOscillator->SetTuneRange(static_cast<int>(value));
+    }
 }
 
 void CPlugIn::LogStep(const char* step)
@@ -185,7 +234,12 @@ void CPlugIn::OnValueChanged(int id, float value)
         if (m_pOutputBus != nullptr)
             m_pOutputBus->SetHighPass(NormToFrequency(value));
         break;
-    // Pitch, detune, wheel and tuning range reach the oscillators, once those modules exist.
+    case CGlobalParamMgr::kPitchId:
+    case CGlobalParamMgr::kDetuneId:
+    case CGlobalParamMgr::kWheelRangeId:
+    case CGlobalParamMgr::kTuneRangeId:
+        ApplyGlobalsToOscillators(id, value);
+        break;
     default:
         break;
     }

@@ -24,6 +24,7 @@ class CKeyboardModSource;
 class CModulationUnit;
 class vmRandomModSource;
 class CPolySynth;
+class CVco;
 class CProgramParameter;
 class vmOutputBus;
 
@@ -60,6 +61,11 @@ public:
     int GetHeldFrames() const;
 
     CPolySynth* GetPolySynth() { return m_pPolySynth; }
+    static constexpr int kOscillatorCount = 3;
+    CVco* GetOscillator(int index) const
+    {
+        return index >= 0 && index < kOscillatorCount ? m_pOscillators[index] : nullptr;
+    }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
 
     // The routing table of a sending module (ERoutingTable order).
@@ -88,6 +94,9 @@ private:
     void LogStep(const char* step);
     void BuildChoiceLists();
     void FillRoutingTables();
+    void BuildOscillators();
+    // The global settings that reach the oscillators (pitch, detune, wheel and tune range).
+    void ApplyGlobalsToOscillators(int id, float value);
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.
     int CopyToHost(float** outputs, int offset, int wanted);
     // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
@@ -100,6 +109,10 @@ private:
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
+    CVco* m_pOscillators[kOscillatorCount] = {};
+    // The oscillators' "Mod Type" and "Mix Type" choices (partners are earlier oscillators).
+    CModulationSourceList m_modTypeChoices[kOscillatorCount];
+    CModulationSourceList m_mixTypeChoices[kOscillatorCount];
     std::unique_ptr<vmOutputBus> m_pOutputBus;
     COutputTargetList m_routingTables[6];
 

@@ -24,8 +24,8 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
         EXPECT_EQ(plugIn->GetProgramParameter(i)->GetController(), 128 + i);
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
-    // Until the modules exist the program parameters' values are the host's first four parameters.
-    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4);
+    // The program parameters' values are the host's first four parameters; the oscillators' nine each follow.
+    EXPECT_EQ(plugIn->GetParamContainerMgr()->GetAutomatableCount(), 4 + 3 * 9);
 }
 
 TEST(CPlugInConstruction, LogsItsStepsInOrder)

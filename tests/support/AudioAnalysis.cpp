@@ -1,0 +1,184 @@
+#include "support/AudioAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace audiotest
+{
+
+double Mean(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += v;
+    return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
+double Rms(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += static_cast<double>(v) * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+double PeakAbs(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    return peak;
+}
+
+bool AllFinite(const std::vector<float>& x)
+{
+    return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
+}
+
+double ToDb(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1e-30));
+}
+
+std::vector<float> Slice(const std::vector<float>& x, std::size_t begin, std::size_t end)
+{
+    end = std::min(end, x.size());
+    begin = std::min(begin, end);
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(begin),
+                              x.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+double ZeroCrossingFrequency(const std::vector<float>& x, double rateHz)
+{
+    const double mean = Mean(x);
+    double first = -1.0;
+    double last = -1.0;
+    int count = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+    {
+        const double a = x[i - 1] - mean;
+        const double b = x[i] - mean;
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    }
+    if (count < 2)
+        return 0.0;
+    return static_cast<double>(count - 1) * rateHz / (last - first);
+}
+
+namespace
+{
+void Fft(std::vector<std::complex<double>>& a)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i)
+    {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    const double pi = std::acos(-1.0);
+    for (std::size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = -2.0 * pi / static_cast<double>(len);
+        const std::complex<double> wl(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> w(1.0, 0.0);
+            for (std::size_t k = 0; k < len / 2; ++k)
+            {
+                const std::complex<double> u = a[i + k];
+                const std::complex<double> v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= wl;
+            }
+        }
+    }
+}
+} // namespace
+
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& x, int n)
+{
+    const double pi = std::acos(-1.0);
+    const double mean = Mean(Slice(x, 0, static_cast<std::size_t>(n)));
+    std::vector<std::complex<double>> a(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        const double p = 2.0 * pi * i / n;
+        const double w =
+            0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+        const double v = static_cast<std::size_t>(i) < x.size() ? x[static_cast<std::size_t>(i)] - mean : 0.0;
+        a[static_cast<std::size_t>(i)] = w * v;
+    }
+    Fft(a);
+    std::vector<double> magnitude(static_cast<std::size_t>(n / 2 + 1));
+    for (std::size_t k = 0; k < magnitude.size(); ++k)
+        magnitude[k] = std::abs(a[k]);
+    return magnitude;
+}
+
+SpectrumReport AnalyseSpectrum(const std::vector<float>& x, int n, double rateHz, double expectedHz,
+                               int guardBins)
+{
+    const std::vector<double> m = MagnitudeSpectrum(x, n);
+    const double binHz = rateHz / n;
+    const int bins = static_cast<int>(m.size());
+    // The fundamental: the strongest bin within 3 % of the expected frequency, refined by its neighbours.
+    const int low = std::max(1, static_cast<int>(expectedHz * 0.97 / binHz));
+    const int high = std::min(bins - 2, static_cast<int>(expectedHz * 1.03 / binHz) + 1);
+    int peak = low;
+    for (int k = low; k <= high; ++k)
+        if (m[static_cast<std::size_t>(k)] > m[static_cast<std::size_t>(peak)])
+            peak = k;
+    const double a = m[static_cast<std::size_t>(peak - 1)];
+    const double b = m[static_cast<std::size_t>(peak)];
+    const double c = m[static_cast<std::size_t>(peak + 1)];
+    const double denominator = a - 2.0 * b + c;
+    const double offset = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+    SpectrumReport report;
+    report.fundamentalHz = (peak + offset) * binHz;
+    report.fundamentalLevel = b;
+
+    double worst = 0.0;
+    double harmonicPower = 0.0;
+    for (int k = guardBins + 1; k < bins; ++k)
+    {
+        const double hz = k * binHz;
+        const double harmonic = std::round(hz / report.fundamentalHz);
+        const bool nearHarmonic =
+            harmonic >= 1.0 && std::fabs(hz - harmonic * report.fundamentalHz) <= guardBins * binHz;
+        const double v = m[static_cast<std::size_t>(k)];
+        if (!nearHarmonic)
+        {
+            if (v > worst)
+            {
+                worst = v;
+                report.worstInharmonicHz = hz;
+            }
+        }
+        else if (harmonic >= 2.0)
+        {
+            harmonicPower += v * v;
+        }
+    }
+    // The harmonic's power spreads over its window lobe: sum the fundamental's lobe the same way.
+    double fundamentalPower = 0.0;
+    for (int k = std::max(1, peak - guardBins); k <= std::min(bins - 1, peak + guardBins); ++k)
+        fundamentalPower += m[static_cast<std::size_t>(k)] * m[static_cast<std::size_t>(k)];
+    report.worstInharmonicDb = ToDb(worst / b);
+    report.harmonicDistortionDb = 10.0 * std::log10(std::max(harmonicPower, 1e-300) / fundamentalPower);
+    return report;
+}
+
+} // namespace audiotest

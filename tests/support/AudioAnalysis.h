@@ -1,0 +1,44 @@
+#pragma once
+// Measurements on rendered audio for the tests: levels, pitch from zero crossings and a windowed spectrum.
+// Self-contained on purpose: it shares no code with the engine, so an engine fault cannot hide in its own
+// yardstick.
+
+#include <vector>
+
+namespace audiotest
+{
+
+double Mean(const std::vector<float>& x);
+double Rms(const std::vector<float>& x);
+double PeakAbs(const std::vector<float>& x);
+bool AllFinite(const std::vector<float>& x);
+double ToDb(double ratio);
+
+// Samples [begin, end) of x.
+std::vector<float> Slice(const std::vector<float>& x, std::size_t begin, std::size_t end);
+
+// Frequency in Hz from the upward zero crossings of x minus its mean, interpolated between samples; 0 when
+// fewer than two crossings are found.
+double ZeroCrossingFrequency(const std::vector<float>& x, double rateHz);
+
+// Magnitude spectrum of the first n samples of x (n a power of two) under a four-term Blackman-Harris
+// window; bin k is k x rate / n Hz. Sidelobes stay below -92 dB, the main lobe spans 4 bins each side.
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& x, int n);
+
+struct SpectrumReport
+{
+    double fundamentalHz = 0.0;
+    double fundamentalLevel = 0.0;
+    // The strongest component that is not a harmonic (nor DC), relative to the fundamental in dB.
+    double worstInharmonicDb = 0.0;
+    double worstInharmonicHz = 0.0;
+    // Harmonics 2 and up relative to the fundamental (total harmonic distortion), in dB.
+    double harmonicDistortionDb = 0.0;
+};
+
+// Analyses a periodic signal whose fundamental is near expectedHz: harmonics are the components within
+// guardBins of a multiple of the measured fundamental.
+SpectrumReport AnalyseSpectrum(const std::vector<float>& x, int n, double rateHz, double expectedHz,
+                               int guardBins = 8);
+
+} // namespace audiotest
