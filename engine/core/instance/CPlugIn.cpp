@@ -172,8 +172,12 @@ void CPlugIn::BuildOscillators()
             new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
                      &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
+    vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
+    for (int i = 0; i < CWaveLab::kWaveCount; ++i)
+        customWaves[i] = m_pWaveLab->GetWaveSet(i);
     for (int i = 0; i < kOscillatorCount; ++i)
     {
+        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, customWaves, CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
         m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }

@@ -6,6 +6,7 @@
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/voice/CPolySynth.h"
+#include "engine/voice/osc/CVco.h"
 
 #include "support/AllocationCounter.h"
 #include "support/EngineTestSupport.h"
