@@ -3,14 +3,14 @@
 #include "engine/core/programs/CModuleDataIO.h"
 
 #include <cstdio>
+#include <string>
 
 CEnvelopeMgr::CEnvelopeMgr(CAEEnv* pEnv, int id)
     : CParamContainer(pEnv, id, "Envelope Mgr", g_layoutNoParameters)
 {
     for (int i = 0; i < kEnvelopeCount; ++i)
     {
-        char name[16];
-        std::snprintf(name, sizeof name, "ENV %d", i + 1);
+        const std::string name = "ENV " + std::to_string(i + 1);
         m_pEnvelopes[i] = new CEnvelope(pEnv, id + 1 + i, CEnvelope::kLayout, name, true);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -18,8 +19,7 @@ vmMonoSequencerMgr::vmMonoSequencerMgr(CAEEnv* pEnv, int id, const int* ids, int
     CParamOptionList pages;
     for (int i = 0; i < m_count; ++i)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "Sequencer %d", i + 1);
+        const std::string name = "Sequencer " + std::to_string(i + 1);
         m_pSequencers[i] = new vmMonoSequencer(pEnv, ids[i], name, true);
         pages.Add(i, std::to_string(i + 1), name);
     }

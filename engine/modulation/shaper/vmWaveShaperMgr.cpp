@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -25,12 +26,9 @@ vmWaveShaperMgr::vmWaveShaperMgr(CAEEnv* pEnv, int id, int count, std::shared_pt
     CParamOptionList pages;
     for (int i = 0; i < m_count; ++i)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "Wave Shaper %d", i + 1);
+        const std::string name = "Wave Shaper " + std::to_string(i + 1);
         m_pShapers[i] = new vmWaveShaper(pEnv, MakeChildId(i), name, pRebuild);
-        char shortName[8];
-        std::snprintf(shortName, sizeof shortName, "%d", i + 1);
-        pages.Add(i, shortName, name);
+        pages.Add(i, std::to_string(i + 1), name);
     }
     new CParameter(this, PAR_STORE_GLOBAL, 0, kPageId, "", 0.0f, pages);
     SetDefaultsFromLayout(kMgrLayout);

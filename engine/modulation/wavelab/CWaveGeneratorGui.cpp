@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -108,10 +109,8 @@ CWaveGeneratorGui::CWaveGeneratorGui(CAEEnv* pEnv, int containerId, const std::s
     base->SetRange(0.0001f, 1.0f);
     for (int i = 1; i <= kHarmonicCount; ++i)
     {
-        char harmonic[16];
-        std::snprintf(harmonic, sizeof harmonic, "Harm %d", i);
-        new CParameter(this, PAR_STORE_PROGRAM, 0, kFirstHarmonicId + i - 1, harmonic, 0.0f,
-                       FormatHundredths);
+        new CParameter(this, PAR_STORE_PROGRAM, 0, kFirstHarmonicId + i - 1, "Harm " + std::to_string(i),
+                       0.0f, FormatHundredths);
     }
     new CParameter(this, PAR_STORE_PROGRAM, 0, kWaveId, "Wave", 4.0f, kShapeTable);
     new CParameter(this, PAR_STORE_PROGRAM, 0, kDryWetId, "Dry/Wet", 1.0f, FormatWholePercent);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -32,8 +33,7 @@ CWaveLab::CWaveLab(CAEEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pReb
     for (int i = 0; i < kWaveCount; ++i)
     {
         m_pWaveSets[i] = std::make_unique<vmWaveDescSet>(pEnv, &kWaveRows[i]);
-        char name[16];
-        std::snprintf(name, sizeof name, "Wave %d", i + 1);
+        const std::string name = "Wave " + std::to_string(i + 1);
         m_pGenerators[i] =
             new CWaveGeneratorGui(pEnv, id + 1 + i, name, m_pWaveSets[i].get(), m_pFileMgr, pRebuild);
         m_pGenerators[i]->RenderNow();
