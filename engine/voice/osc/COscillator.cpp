@@ -43,7 +43,7 @@ COscillator::COscillator(CAEEnv* pEnv, int noiseIndex)
       m_saw(m_rateInfo, *pEnv->GetBandlimitedImpulseTableMgr(), *this),
       m_phaseDistortion(m_rateInfo, *pEnv->GetPwmCoeffTable(), *pEnv->GetSquarePhaseDistortionCoeffTable(),
                         SineTable(pEnv), *this),
-      m_custom(m_rateInfo, *pEnv->GetPwmCoeffTable(), *this)
+      m_custom(m_rateInfo, *pEnv->GetPwmCoeffTable(), *this), m_waveDesc(m_rateInfo, *this)
 {
 }
 
@@ -83,6 +83,7 @@ void COscillator::RequestEngineResets()
     m_saw.RequestReset();
     m_phaseDistortion.RequestReset();
     m_custom.RequestReset();
+    m_waveDesc.RequestResync();
 }
 
 void COscillator::Restart()
@@ -98,6 +99,7 @@ void COscillator::OnSampleRateChanged(const CSampleRateInfo&)
     m_saw.OnRateChanged();
     m_phaseDistortion.OnRateChanged();
     m_custom.OnRateChanged();
+    m_waveDesc.OnRateChanged();
 }
 
 void COscillator::Render(float* out, float* pDc)
@@ -120,7 +122,11 @@ void COscillator::Render(float* out, float* pDc)
         m_phaseDistortion.Render(out, frames);
         break;
     case kCustom:
-        m_custom.Render(out, frames, pDc);
+        // Hard sync has an engine of its own for custom waves; it needs no dc correction.
+        if (mode == vmOscModulationHub::kModeSync)
+            m_waveDesc.Render(out, frames);
+        else
+            m_custom.Render(out, frames, pDc);
         break;
     default:
         // The sine and the LFO's shapes.

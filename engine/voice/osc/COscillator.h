@@ -8,6 +8,7 @@
 #include "engine/voice/osc/vmOscSine.h"
 #include "engine/voice/vmSampleRateFollower.h"
 #include "engine/voice/wavetable/vmOscCustomWave.h"
+#include "engine/voice/wavetable/vmOscWaveDesc.h"
 
 class CAEEnv;
 
@@ -40,7 +41,12 @@ public:
     void Render(float* out, float* pDc);
     void Restart();
     // The custom wave that code kCustom plays (null: silence). Program lock held by the caller.
-    void SetWaveDesc(const vmWaveDescSet* pSet) { m_custom.SetWaveDesc(pSet); }
+    void SetWaveDesc(const vmWaveDescSet* pSet)
+    {
+        m_custom.SetWaveDesc(pSet);
+        m_waveDesc.SetWaveDesc(pSet);
+    }
+    const vmOscWaveDesc& GetWaveDescEngine() const { return m_waveDesc; }
     const vmOscCustomWave& GetCustomEngine() const { return m_custom; }
 
     int GetWaveform() const { return m_waveform; }
@@ -69,6 +75,7 @@ private:
     vmOscBandlimitedSaw m_saw;
     vmOscPhaseDistortion m_phaseDistortion;
     vmOscCustomWave m_custom;
+    vmOscWaveDesc m_waveDesc;
     int m_waveform = kNone;
     int m_requestedWaveform = kSquare;
     bool m_requestPending = true;

@@ -9,6 +9,7 @@
 #include "engine/voice/osc/vmOscModulationHub.h"
 #include "engine/voice/vmPwmCoeffTable.h"
 #include "engine/voice/wavetable/vmOscCustomWave.h"
+#include "engine/voice/wavetable/vmOscWaveDesc.h"
 #include "engine/voice/wavetable/vmWaveDescSet.h"
 #include "support/AudioAnalysis.h"
 
@@ -127,4 +128,33 @@ TEST(CustomWavePlayback, RampStandsStillOutsideThePlayableRange)
         EXPECT_EQ(engine.GetRisingIncrement() == 0.0f, c.standing) << c.freqHz;
         EXPECT_TRUE(audiotest::AllFinite(out));
     }
+}
+
+TEST(CustomWavePlayback, HardSyncEngineKeepsTheWaveAtAmountZeroAndStaysBoundedAtFull)
+{
+    auto env = testsupport::MakePlugIn();
+    env->GetWaveLab()->GetGenerator(0)->FindParameter(CWaveGeneratorGui::kDryWetId)->SetValue(0.0f);
+    env->GetWaveLab()->GetGenerator(0)->RenderNow();
+    vmOscModulationHub hub;
+    hub.SetMode(vmOscModulationHub::kModeSync);
+    hub.SetFrequency(440.0f);
+    vmOscWaveDesc engine(env->GetSampleRateInfo(), hub);
+    std::vector<float> silent(44, 1.0f);
+    engine.Render(silent.data(), 44);
+    EXPECT_EQ(silent, std::vector<float>(44, 0.0f)); // no wave yet
+    engine.SetWaveDesc(env->GetWaveLab()->GetWaveSet(0));
+
+    std::vector<float> out(kFftSize);
+    for (int done = 0; done < kFftSize; done += 44)
+        engine.Render(out.data() + done, std::min(44, kFftSize - done));
+    const audiotest::SpectrumReport plain = audiotest::AnalyseSpectrum(out, kFftSize, 44100.0, 440.0);
+    EXPECT_NEAR(plain.fundamentalHz, 440.0, 1.0);
+    EXPECT_LT(plain.harmonicDistortionDb, -40.0);
+
+    hub.SetSyncAmount(1.0f);
+    for (int done = 0; done < kFftSize; done += 44)
+        engine.Render(out.data() + done, std::min(44, kFftSize - done));
+    EXPECT_TRUE(audiotest::AllFinite(out));
+    EXPECT_LE(audiotest::PeakAbs(out), 1.05);
+    EXPECT_GT(engine.GetSlaveFrequency(), engine.GetMasterFrequency());
 }
