@@ -5,12 +5,13 @@
 // than it was given, when an update writes an archive that cannot be read back, or when a program it accepted
 // does not read back after being written again.
 
-#include "engine/core/programs/CDataFile.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CDataFile.h"
+#include "engine/core/programs/CModuleDataIO.h"
 #include "engine/core/programs/CParameterSet.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramBlob.h"
 #include "engine/core/programs/CProgramFileIO.h"
@@ -18,10 +19,16 @@
 #include "engine/core/programs/CStreamable.h"
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/programs/CZipChunk.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
+#include "engine/modulation/wavelab/CWaveGeneratorGui.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
 
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -121,6 +128,30 @@ void CheckRewrite(CProgram& program, CProgram& again)
     Check(again.ReadFromStream(in) && !again.HasParametersMissing());
 }
 
+// The streamable objects of the modules read the input directly; whatever they accept, the envelope table
+// stays a curve of levels 0..1 and the sequence stays within its steps.
+void ReadModuleObjects(CPlugIn* plugIn, const std::uint8_t* data, std::size_t size)
+{
+    CEnvelope* envelope = plugIn->GetEnvelopeMgr()->GetEnvelope(0);
+    vmMonoSeqSimpleData* steps = plugIn->GetSequencerMgr()->GetSequencer(0)->GetData();
+    CStreamable* const objects[] = {&envelope->GetCurve(), static_cast<CGuiModel*>(envelope), steps};
+    for (CStreamable* object : objects)
+    {
+        wxMemoryInputStream in(data, size);
+        object->ReadFromStream(in);
+    }
+    envelope->RenderTable();
+    const float* table = envelope->GetPlayback().table.Read();
+    for (int i = 0; i < CEnvelopePlayback::kTableLength; ++i)
+        Check(table[i] >= 0.0f && table[i] <= 1.0f);
+    plugIn->GetSequencerMgr()->GetSequencer(0)->CompileSteps();
+    Check(plugIn->GetSequencerMgr()->GetSequencer(0)->GetEvents().count <= 65);
+    CModuleDataIO::Texts texts{"ovVirmolWaveSpec", "x", "y"};
+    texts.programName = "WaveGenProgram";
+    texts.version = 110;
+    CModuleDataIO(plugIn, plugIn->GetWaveLab()->GetGenerator(0), texts).ApplyBlob(data, size);
+}
+
 void ReadPrograms(const std::uint8_t* data, std::size_t size)
 {
     static Instance* instance = new Instance;
@@ -152,6 +183,7 @@ void ReadPrograms(const std::uint8_t* data, std::size_t size)
     }
 
     instance->plugIn->GetProgramMgr()->LoadProgram(0, data, size);
+    ReadModuleObjects(instance->plugIn, data, size);
 }
 } // namespace
 

@@ -15,8 +15,12 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
 #include "engine/modulation/vmRandomModSource.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
@@ -44,7 +48,9 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
 
     m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
     LogStep("2");
-    LogStep("3"); // the wave lab joins here
+    LogStep("3");
+    // Before the oscillators, which take its rows and wave sets.
+    m_pWaveLab = new CWaveLab(this, CWaveLab::kContainerId, m_pRebuildService);
     for (int i = 0; i < kProgramParameterCount; ++i)
     {
         m_pProgramParameters[i] = new CProgramParameter(this, kFirstProgramParameterId + i);
@@ -56,12 +62,16 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
         m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
                               std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
-    // The sequencers join here.
+    int sequencerIds[vmModulationIds::kAdsrCount];
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        sequencerIds[i] = MakeContainerId(CAdsr::kContainerIds[i], CAdsr::kSequencerChildIndex);
+    m_pSequencerMgr = new vmMonoSequencerMgr(this, vmMonoSequencerMgr::kContainerId, sequencerIds,
+                                             vmModulationIds::kAdsrCount);
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
         m_pAdsrs[i] =
             new CAdsr(this, CAdsr::kContainerIds[i], i == 0 ? CAdsr::kLayoutFirst : CAdsr::kLayoutOther,
-                      std::to_string(i + 1), nullptr, true);
-    // The envelopes join here.
+                      std::to_string(i + 1), m_pSequencerMgr, true);
+    m_pEnvelopeMgr = new CEnvelopeMgr(this, CEnvelopeMgr::kContainerId);
     for (int i = 0; i < kRandomSourceCount; ++i)
         m_pRandomSources[i] =
             std::make_unique<vmRandomModSource>(this, vmModulationIds::kFirstRandomNumber + i);
@@ -76,7 +86,9 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
                                           CModulationUnit::kMatrixLayout, &m_sourceChoices, &m_sourceChoices,
                                           &m_targetChoices, &m_unitList);
     LogStep("5");
-    LogStep("5.1"); // wave shapers
+    LogStep("5.1");
+    m_pWaveShaperMgr = new vmWaveShaperMgr(this, vmWaveShaperMgr::kContainerId, vmWaveShaperMgr::kShaperCount,
+                                           m_pRebuildService);
     BuildOscillators();
     for (int i = 0; i + 1 < kOscillatorCount; ++i)
         new CBuddyConnectorMgr(this, CVco::kFirstBuddyContainerId + i, CVco::kBuddyLayout, m_pOscillators[i],
@@ -96,10 +108,15 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         voiceModules.oscillators.Add(pOscillator);
     for (const auto& random : m_pRandomSources)
         voiceModules.randomSources.Add(random.get());
+    // Each voice ticks its sequencers' senders before its ADSRs.
+    for (int i = 0; i < m_pSequencerMgr->GetSequencerCount(); ++i)
+        voiceModules.sequencers.Add(m_pSequencerMgr->GetSequencer(i));
     for (CAdsr* pAdsr : m_pAdsrs)
         voiceModules.adsrs.Add(pAdsr);
     for (CVcf* pFilter : m_pFilters)
         voiceModules.filters.Add(pFilter);
+    for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
+        voiceModules.envelopes.Add(m_pEnvelopeMgr->GetEnvelope(i));
     m_pPolySynth = new CPolySynth(this, CPolySynth::kContainerId, voiceModules);
     LogStep("8");
     for (int i = 0; i < kEffectSlotCount; ++i)
@@ -120,6 +137,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("13"); // editor environment
     LogStep("14");
     FinishConstruction();
+    // Every table was built once above; from here on changes are rebuilt in the background.
+    m_pRebuildService->StartWorker();
     Log("CPlugIn::CPlugIn() ok", true);
 }
 
@@ -129,6 +148,17 @@ CPlugIn::~CPlugIn()
     // The editor's controls point at the modules and parameters: it goes before any of them (and before
     // the global settings are saved, so that what it stores on closing is in them).
     DeleteEditor();
+    m_pRebuildService->StopWorker();
+    // The container manager deletes the sequencers (built first) before the ADSRs whose channels listen to
+    // their trigger senders: the channels leave the senders while both still exist.
+    for (CAdsr* pAdsr : m_pAdsrs)
+    {
+        if (pAdsr == nullptr)
+            continue;
+        pAdsr->GetMonoChannel()->SetTriggerSender(nullptr);
+        for (int i = 0; i < pAdsr->GetChannelCount(); ++i)
+            pAdsr->GetChannel(i)->SetTriggerSender(nullptr);
+    }
     SaveGlobalSettings();
     // The containers (the global parameters, the program parameters and every module) end with the
     // container manager when the environment deletes it. The voices and units point at the keyboard and
@@ -153,6 +183,8 @@ void CPlugIn::BuildChoiceLists()
         sources.lfo[i] = m_pLfos[i];
     for (int i = 0; i < kProgramParameterCount; ++i)
         sources.programParameter[i] = m_pProgramParameters[i]->GetModulationSource();
+    for (int i = 0; i < vmModulationIds::kEnvelopeCount; ++i)
+        sources.envelope[i] = m_pEnvelopeMgr->GetEnvelope(i);
     BuildModulationSourceList(m_sourceChoices, sources);
     BuildAdsrChoiceList(m_adsrChoices, sources);
 }
@@ -182,8 +214,12 @@ void CPlugIn::BuildOscillators()
             new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
                      &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
+    vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
+    for (int i = 0; i < CWaveLab::kWaveCount; ++i)
+        customWaves[i] = m_pWaveLab->GetWaveSet(i);
     for (int i = 0; i < kOscillatorCount; ++i)
     {
+        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, customWaves, CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
         m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }

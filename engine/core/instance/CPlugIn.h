@@ -7,6 +7,7 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/services/vmDeferredRebuild.h"
 #include "engine/core/signal/COutputTargetList.h"
 #include "engine/modulation/CModulationUnitList.h"
 #include "engine/modulation/vmModulationChoices.h"
@@ -16,6 +17,10 @@
 class CEffectMgr;
 class CAdsr;
 class CLfo;
+class CEnvelopeMgr;
+class CWaveLab;
+class vmMonoSequencerMgr;
+class vmWaveShaperMgr;
 class CGlobalParamMgr;
 class CKeyboardModSource;
 class CModulationUnit;
@@ -91,6 +96,15 @@ public:
     {
         return index >= 0 && index < vmModulationIds::kLfoCount ? m_pLfos[index] : nullptr;
     }
+    CEnvelopeMgr* GetEnvelopeMgr() const { return m_pEnvelopeMgr; }
+    CWaveLab* GetWaveLab() const { return m_pWaveLab; }
+    vmWaveShaperMgr* GetWaveShaperMgr() const { return m_pWaveShaperMgr; }
+    vmMonoSequencerMgr* GetSequencerMgr() const { return m_pSequencerMgr; }
+    // Rebuilds the tables that parameter changes invalidate, off the audio thread.
+    vmDeferredRebuild& GetRebuildService() { return *m_pRebuildService; }
+    // Modules that outlive this object (containers end with the environment) share the service.
+    const std::shared_ptr<vmDeferredRebuild>& GetRebuildServicePtr() const { return m_pRebuildService; }
+    // ADSR 1..5 (containers, owned by the container manager).
     CAdsr* GetAdsr(int index) const
     {
         return index >= 0 && index < vmModulationIds::kAdsrCount ? m_pAdsrs[index] : nullptr;
@@ -109,6 +123,8 @@ private:
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
 
+    // Its worker stops before any module goes; the modules that use it keep it until they end.
+    std::shared_ptr<vmDeferredRebuild> m_pRebuildService = std::make_shared<vmDeferredRebuild>();
     // Containers: owned by the container manager once constructed.
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
@@ -134,4 +150,8 @@ private:
     CModulationTargetList m_targetChoices;
     CModulationUnitList m_unitList;
     CModulationUnit* m_pUnits[vmModulationIds::kUnitCount] = {};
+    CEnvelopeMgr* m_pEnvelopeMgr = nullptr;
+    CWaveLab* m_pWaveLab = nullptr;
+    vmWaveShaperMgr* m_pWaveShaperMgr = nullptr;
+    vmMonoSequencerMgr* m_pSequencerMgr = nullptr;
 };

@@ -102,3 +102,25 @@ void CStreamable::ReadChild(CStreamable& child)
     child.ReadFromStream(*m_pIn);
     m_readShort = m_readShort || child.WasReadShort();
 }
+
+std::int64_t CStreamable::RemainingBytes() const
+{
+    return m_pReader != nullptr ? m_pReader->Remaining() : 0;
+}
+
+void CStreamable::WriteBytes(const void* bytes, std::size_t count)
+{
+    if (m_pOut != nullptr && count > 0)
+        m_pOut->Write(bytes, count);
+}
+
+bool CStreamable::ReadBytes(std::int64_t length, std::vector<unsigned char>& out)
+{
+    if (m_pReader == nullptr || !m_pReader->ReadBlock(length, out))
+    {
+        out.clear();
+        m_readShort = true;
+        return false;
+    }
+    return true;
+}

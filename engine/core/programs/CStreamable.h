@@ -13,8 +13,10 @@
 
 #include <wx/stream.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CStreamReader;
 
@@ -50,6 +52,13 @@ protected:
     float ReadFloat();
     void WriteChild(CStreamable& child);
     void ReadChild(CStreamable& child);
+    void WriteBytes(const void* bytes, std::size_t count);
+    // length bytes into out; a length beyond the bytes left (or negative) reads nothing and counts as short.
+    bool ReadBytes(std::int64_t length, std::vector<unsigned char>& out);
+    // Bytes left to read, or -1 when the stream cannot tell; counts read from the data are bounded by it.
+    std::int64_t RemainingBytes() const;
+    // The data cannot be what it claims (a count beyond the bytes left): the read counts as short.
+    void MarkReadShort() { m_readShort = true; }
 
 private:
     int m_version;

@@ -42,7 +42,8 @@ COscillator::COscillator(CAEEnv* pEnv, int noiseIndex)
       m_square(m_rateInfo, *pEnv->GetBandlimitedImpulseTableMgr(), *this),
       m_saw(m_rateInfo, *pEnv->GetBandlimitedImpulseTableMgr(), *this),
       m_phaseDistortion(m_rateInfo, *pEnv->GetPwmCoeffTable(), *pEnv->GetSquarePhaseDistortionCoeffTable(),
-                        SineTable(pEnv), *this)
+                        SineTable(pEnv), *this),
+      m_custom(m_rateInfo, *pEnv->GetPwmCoeffTable(), *this), m_waveDesc(m_rateInfo, *this)
 {
 }
 
@@ -81,6 +82,8 @@ void COscillator::RequestEngineResets()
     m_square.RequestReset();
     m_saw.RequestReset();
     m_phaseDistortion.RequestReset();
+    m_custom.RequestReset();
+    m_waveDesc.RequestResync();
 }
 
 void COscillator::Restart()
@@ -95,6 +98,8 @@ void COscillator::OnSampleRateChanged(const CSampleRateInfo&)
     m_square.OnRateChanged();
     m_saw.OnRateChanged();
     m_phaseDistortion.OnRateChanged();
+    m_custom.OnRateChanged();
+    m_waveDesc.OnRateChanged();
 }
 
 void COscillator::Render(float* out, float* pDc)
@@ -116,8 +121,15 @@ void COscillator::Render(float* out, float* pDc)
     case kPhaseDistortion:
         m_phaseDistortion.Render(out, frames);
         break;
+    case kCustom:
+        // Hard sync has an engine of its own for custom waves; it needs no dc correction.
+        if (mode == vmOscModulationHub::kModeSync)
+            m_waveDesc.Render(out, frames);
+        else
+            m_custom.Render(out, frames, pDc);
+        break;
     default:
-        // The sine and the LFO's shapes; custom waves join here with the wave lab.
+        // The sine and the LFO's shapes.
         m_sine.Render(out, frames);
         break;
     }

@@ -7,6 +7,8 @@
 #include "engine/voice/osc/vmOscPhaseDistortion.h"
 #include "engine/voice/osc/vmOscSine.h"
 #include "engine/voice/vmSampleRateFollower.h"
+#include "engine/voice/wavetable/vmOscCustomWave.h"
+#include "engine/voice/wavetable/vmOscWaveDesc.h"
 
 class CAEEnv;
 
@@ -38,6 +40,14 @@ public:
     // One tick into out; *pDc receives what the caller adds to centre the wave (0 unless the engine says).
     void Render(float* out, float* pDc);
     void Restart();
+    // The custom wave that code kCustom plays (null: silence). Program lock held by the caller.
+    void SetWaveDesc(const vmWaveDescSet* pSet)
+    {
+        m_custom.SetWaveDesc(pSet);
+        m_waveDesc.SetWaveDesc(pSet);
+    }
+    const vmOscWaveDesc& GetWaveDescEngine() const { return m_waveDesc; }
+    const vmOscCustomWave& GetCustomEngine() const { return m_custom; }
 
     int GetWaveform() const { return m_waveform; }
     const vmOscSine& GetSineEngine() const { return m_sine; }
@@ -64,6 +74,8 @@ private:
     vmOscBandlimitedSquare m_square;
     vmOscBandlimitedSaw m_saw;
     vmOscPhaseDistortion m_phaseDistortion;
+    vmOscCustomWave m_custom;
+    vmOscWaveDesc m_waveDesc;
     int m_waveform = kNone;
     int m_requestedWaveform = kSquare;
     bool m_requestPending = true;

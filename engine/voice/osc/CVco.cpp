@@ -1,5 +1,7 @@
 #include "engine/voice/osc/CVco.h"
 
+#include "engine/voice/wavetable/vmWaveDescSet.h"
+
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/instance/CAEEnv.h"
@@ -449,8 +451,13 @@ void CVco::UpdateWave()
     const int value = static_cast<int>(m_pWave->GetValue());
     int code = COscillator::kSquare;
     bool custom = false;
+    const vmWaveDescSet* pSet = nullptr;
     if (value >= kFirstCustomWave)
-        custom = true; // the wave lab's sets join later: until then there is none to play
+    {
+        custom = true;
+        if (value - kFirstCustomWave < kMaxCustomWaves)
+            pSet = m_pCustomSets[value - kFirstCustomWave];
+    }
     else if (value == 1 || value == 2 || value == 3 || value == 4)
         code = value;
     else if (value == kWaveSaw)
@@ -459,10 +466,25 @@ void CVco::UpdateWave()
         code = COscillator::kPhaseDistortion;
     else if (value == 21)
         code = 9;
-    ForEachChannel([code, custom](CVcoChannel& channel) { channel.SetWave(code, custom); });
+    ForEachChannel([code, custom, pSet](CVcoChannel& channel) { channel.SetWave(code, custom, pSet); });
     if (m_pDisplayChannel != nullptr)
-        m_pDisplayChannel->SetWave(code, custom);
+        m_pDisplayChannel->SetWave(code, custom, pSet);
     ++m_curveChanges;
+}
+
+void CVco::SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pSets, int count)
+{
+    count = std::clamp(count, 0, kMaxCustomWaves);
+    for (int i = 0; i < kMaxCustomWaves; ++i)
+        m_pCustomSets[i] = i < count ? pSets[i] : nullptr;
+    if (m_pWave == nullptr || pRows == nullptr)
+        return;
+    CParamOptionList waves;
+    waves.AddFromTable(kWaveTable);
+    waves.AddSeparator();
+    waves.AddFromTable(pRows);
+    m_pWave->SetValueList(waves, true);
+    UpdateWave();
 }
 
 float CVco::ConvertProgramValue(float value, CParameter* pParameter, int programVersion)

@@ -14,6 +14,7 @@
 
 class CModulationUnit;
 class CVcoChannel;
+class vmWaveDescSet;
 struct CValueTableRow;
 
 // One of the three oscillator modules (containers 41..43, "VCO"): the parameters of an oscillator with their
@@ -118,6 +119,11 @@ public:
     void OnPitchBend(float value) override;
     int OnEvent(int event, int value, void* sender) override;
 
+    // The custom waves the "Wave" list offers after its own rows (list values kFirstCustomWave + i), and
+    // their table sets (not owned; they live as long as the instance's wave lab).
+    static constexpr int kMaxCustomWaves = 5;
+    void SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pSets, int count);
+
     CParameter* GetAdsrParameter() override { return m_pAdsr; }
     CParameter* GetOnOffParameter() override { return m_pOnOff; }
 
@@ -161,6 +167,7 @@ private:
 
     int m_moduleIndex;
     CParameter* m_pWave = nullptr;
+    vmWaveDescSet* m_pCustomSets[kMaxCustomWaves] = {};
     CParameter* m_pOnOff = nullptr;
     CParameter* m_pModType = nullptr;
     CParameter* m_pMixType = nullptr;

@@ -110,14 +110,14 @@ float CVcoChannel::SemitoneFactor(float semitones) const
     return m_pEnv->GetNoteTable().GetSemitoneFactor(static_cast<int>(clamped));
 }
 
-void CVcoChannel::SetWave(int code, bool custom)
+void CVcoChannel::SetWave(int code, bool custom, const vmWaveDescSet* pSet)
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_sourceMode = kSourceOscillator;
     if (custom)
     {
-        // Custom waves join with the wave lab; until then a custom choice plays the plain shape.
-        m_oscillator.RequestWaveform(kWaveNone);
+        m_oscillator.SetWaveDesc(pSet);
+        m_oscillator.RequestWaveform(COscillator::kCustom);
     }
     else if (code == COscillator::kNoise)
         m_sourceMode = kSourceNoise;

@@ -46,7 +46,8 @@ public:
     void Process() override { Render(); }
 
     // A waveform code of the module's wave list mapping (custom: a wave set index). Takes the program lock.
-    void SetWave(int code, bool custom);
+    // custom: the module plays pSet (a custom wave; null plays silence).
+    void SetWave(int code, bool custom, const vmWaveDescSet* pSet = nullptr);
     // A module parameter changed: modulation-target bases, or the modes.
     void SetParameter(int id, float value);
     // Reads the module's "Mod Type" and "Mix Type" and wires the sources they name. Takes the program lock.

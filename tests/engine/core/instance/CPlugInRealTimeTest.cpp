@@ -13,6 +13,8 @@
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/voice/osc/CVco.h"
 
 #include "support/AllocationCounter.h"
@@ -68,6 +70,13 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     plugin->GetGlobalParams()->FindParameter(CGlobalParamMgr::kGainId)->SetMidiController(7);
     const int automatable = plugin->GetParamContainerMgr()->GetAutomatableCount();
     ASSERT_GT(automatable, 0);
+    // Modules that run only while in use are switched on, so that their channels render too.
+    for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
+        plugin->GetEnvelopeMgr()->GetEnvelope(i)->SetInUse(true);
+    // ADSR 1 follows sequencer 1: the voices' and the mono trigger senders play too.
+    plugin->GetAdsr(0)
+        ->FindParameter(CAdsr::kTriggerId)
+        ->SetValue(static_cast<float>(plugin->GetSequencerMgr()->GetSequencer(0)->GetId()));
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
     // stolen keys that find no voice and are logged), controllers, pitch bend and all notes off.

@@ -1,0 +1,56 @@
+#include "engine/modulation/shaper/vmShaperKernels.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+float ShaperLookupScalar(const float* tableMiddle, float x)
+{
+    // NaN fails both comparisons and reads the middle.
+    float clamped = 0.0f;
+    if (x >= -1.0f && x <= 1.0f)
+        clamped = x;
+    else if (x > 1.0f)
+        clamped = 1.0f;
+    else if (x < -1.0f)
+        clamped = -1.0f;
+    return tableMiddle[static_cast<int>(clamped * 31998.0f)];
+}
+
+void ShaperMixScalar(float* y, const float* work, int n, const float* tableMiddle, float depthStart,
+                     float depthStep, float wet)
+{
+    const float dry = 1.0f - wet;
+    float depth = depthStart;
+    for (int i = 0; i < n; ++i)
+    {
+        y[i] = y[i] * dry + ShaperLookupScalar(tableMiddle, depth * work[i]) * wet;
+        depth += depthStep;
+    }
+}
+
+void ShaperMixSse(float* y, const float* work, int n, const float* tableMiddle, float depthStart,
+                  float depthStep, float wet)
+{
+    const __m128 dry4 = _mm_set1_ps(1.0f - wet);
+    const __m128 wet4 = _mm_set1_ps(wet);
+    const __m128 scale = _mm_set1_ps(32000.0f);
+    const __m128 low = _mm_set1_ps(-31998.0f);
+    const __m128 high = _mm_set1_ps(31998.0f);
+    __m128 depth = _mm_setr_ps(depthStart, depthStart + depthStep, depthStart + 2.0f * depthStep,
+                               depthStart + 3.0f * depthStep);
+    const __m128 depthStep4 = _mm_set1_ps(4.0f * depthStep);
+    alignas(16) int index[4];
+    for (int i = 0; i < n; i += 4)
+    {
+        __m128 x = _mm_mul_ps(_mm_mul_ps(depth, _mm_loadu_ps(work + i)), scale);
+        // NaN lanes become 0 before the limits (min and max would turn them into a limit).
+        x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+        x = _mm_min_ps(_mm_max_ps(x, low), high);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(x));
+        const __m128 shaped = _mm_setr_ps(tableMiddle[index[0]], tableMiddle[index[1]], tableMiddle[index[2]],
+                                          tableMiddle[index[3]]);
+        const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(y + i), dry4), _mm_mul_ps(shaped, wet4));
+        _mm_storeu_ps(y + i, out);
+        depth = _mm_add_ps(depth, depthStep4);
+    }
+}
