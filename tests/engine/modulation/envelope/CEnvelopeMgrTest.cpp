@@ -4,7 +4,7 @@
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 
 #include "engine/core/instance/vmUiServices.h"
-#include "engine/core/params/CProgramParameter.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/programs/CModuleDataIO.h"
 #include "engine/core/programs/CProgram.h"
 #include "support/EngineTestSupport.h"
