@@ -15,6 +15,7 @@
 #include "engine/core/params/CValueListenerMgr.h"
 #include "engine/core/services/vmFixedList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -237,7 +238,9 @@ private:
     std::string m_name;
     ParamFormatter m_formatter;
     float m_defaultValue;
-    float m_targetValue;
+    // Read by threads that do not set it (the rebuild worker reading a shaper's or a custom wave's settings,
+    // the audio thread's smoothing) while another thread sets it; its loads cost a plain move.
+    std::atomic<float> m_targetValue;
     float m_currentValue;
     const CCurvePoint* m_pCurve = nullptr;
     float m_minimum = 0.0f;
