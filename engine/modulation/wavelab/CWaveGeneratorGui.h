@@ -51,7 +51,7 @@ public:
     // Invents a wave from the engine's 15-bit generator.
     void Random(vmRandomGenerator& random);
 
-    // Wave specification files ("vmw") and the clipboard; false when nothing was applied or written.
+    // Wave files ("vmw") and the clipboard; false when nothing was applied or written.
     bool ReadFile();
     bool WriteFile();
     bool Copy();

@@ -1,7 +1,7 @@
 #pragma once
 // The five custom waves the oscillators offer as "1".."5" in their "Wave" list (list values 100..104): per
 // wave a band-limited table set (vmWaveDescSet) and the generator that describes it (CWaveGeneratorGui,
-// containers 61..65), the selected page, and the generators' wave specification files.
+// containers 61..65), the selected page, and the generators' wave files ("vmw").
 //
 // Container 60 ("WaveLab"), built by the plug-in object before the oscillators, which take its rows and
 // table sets; deleted by the container manager. Every wave is rendered once at construction; later changes

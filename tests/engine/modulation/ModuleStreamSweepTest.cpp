@@ -1,4 +1,4 @@
-// The modules' own stream readers (envelope, its curve, sequencer steps) and the wave lab's specification
+// The modules' own stream readers (envelope, its curve, sequencer steps) and the wave lab's wave-file
 // blobs against damaged input: every truncation of a valid record is refused and changes nothing, and
 // seeded byte flips never put a value outside its range into the envelope table or the sequence.
 
@@ -91,7 +91,7 @@ TEST_F(ModuleStreamSweep, FlippedBytesKeepTheModulesSound)
     }
 }
 
-TEST_F(ModuleStreamSweep, WaveSpecificationBlobsWithDamageOrNanChangeNothing)
+TEST_F(ModuleStreamSweep, WaveFileBlobsWithDamageOrNanChangeNothing)
 {
     CWaveGeneratorGui* generator = plugin->GetWaveLab()->GetGenerator(0);
     CModuleDataIO::Texts texts{"ovVirmolWaveSpec", "x", "y"};
@@ -118,7 +118,7 @@ TEST_F(ModuleStreamSweep, WaveSpecificationBlobsWithDamageOrNanChangeNothing)
         ASSERT_TRUE(unchanged()) << length;
     }
 
-    // A specification holding a value that is no number is refused whole.
+    // A wave file holding a value that is no number is refused whole.
     generator->FindParameter(CWaveGeneratorGui::kSaturationId)->SetValue(0.5f);
     CProgram withNan(generator, texts.formatName, texts.version, texts.programName, 0);
     withNan.ReadParameterValues();

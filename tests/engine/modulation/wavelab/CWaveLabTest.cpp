@@ -1,5 +1,5 @@
-// The wave lab's engine: the additive render and its shapes, Random on the engine's generator, wave
-// specification files, and the headless path from a parameter change to the oscillators' tables.
+// The wave lab's engine: the additive render and its shapes, Random on the engine's generator,
+// wave files ("vmw"), and the headless path from a parameter change to the oscillators' tables.
 
 #include "engine/modulation/wavelab/CWaveLab.h"
 
@@ -147,7 +147,7 @@ TEST_F(WaveLabTest, RandomKeepsEveryParameterInRange)
     }
 }
 
-TEST_F(WaveLabTest, SpecificationFilesRestoreEveryParameterAndRefuseOthers)
+TEST_F(WaveLabTest, WaveFilesRestoreEveryParameterAndRefuseOthers)
 {
     ScratchDir dir;
     for (int i = 0; i < generator->GetParameterCount(); ++i)
