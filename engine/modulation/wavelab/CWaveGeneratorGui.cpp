@@ -239,7 +239,8 @@ void CWaveGeneratorGui::Random(vmRandomGenerator& random)
 
 CModuleDataIO::Texts CWaveGeneratorGui::SpecFormat() const
 {
-    CModuleDataIO::Texts texts{"ovVirmolWaveSpec", "Not a wave specification file", "Custom Waves Error"};
+    // The format name and the dialog titles are the wave files' fixed names, which stored files and users know.
+    CModuleDataIO::Texts texts{"ovVirmolWaveSpec", "Not a custom wave file", "Custom Waves Error"};
     texts.programName = "WaveGenProgram";
     texts.version = 110;
     texts.extension = "vmw";
