@@ -1,5 +1,6 @@
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "bench/PlugInRenderBench.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/voice/filter/CVcf.h"
@@ -52,17 +53,7 @@ void BM_SixteenVoicesTwoFilters(benchmark::State& state)
         notes.Midi(note, 0x90, 40 + 2 * note, 100);
     plugin->processEvents(notes.Get());
 
-    std::vector<float> left(kBlockFrames), right(kBlockFrames);
-    float* outputs[2] = {left.data(), right.data()};
-    for (auto _ : state)
-    {
-        for (int done = 0; done < kSampleRate; done += kBlockFrames)
-            plugin->processReplacing(nullptr, outputs, std::min(kBlockFrames, kSampleRate - done));
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kSampleRate);
-    state.counters["x_realtime"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    benchsupport::RenderSecondsAsRealTimeFactor(state, *plugin);
 }
 BENCHMARK(BM_SixteenVoicesTwoFilters)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "bench/PlugInRenderBench.h"
 #include "engine/voice/osc/CVco.h"
 #include "tests/support/TestEnv.h"
 
@@ -51,18 +52,7 @@ void BM_SixteenVoicesThreeSaws(benchmark::State& state)
                     sizeof pEvent);
     }
     plugin->processEvents(pEvents);
-    std::vector<float> left(kBlockFrames), right(kBlockFrames);
-    float* outputs[2] = {left.data(), right.data()};
-    plugin->processReplacing(nullptr, outputs, kBlockFrames);
-    for (auto _ : state)
-    {
-        for (int done = 0; done < kSampleRate; done += kBlockFrames)
-            plugin->processReplacing(nullptr, outputs, std::min(kBlockFrames, kSampleRate - done));
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kSampleRate);
-    state.counters["x_realtime"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    benchsupport::RenderSecondsAsRealTimeFactor(state, *plugin);
 }
 BENCHMARK(BM_SixteenVoicesThreeSaws)->Unit(benchmark::kMillisecond);
 } // namespace
