@@ -210,9 +210,9 @@ void CPlugIn::BuildOscillators()
     for (int i = 0; i < kOscillatorCount; ++i)
     {
         CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
-        m_pOscillators[i] =
-            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
-                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+        m_pOscillators[i] = new CVco(this, CVco::kFirstContainerId + i, i + 1, m_pWaveShaperMgr,
+                                     &m_sourceChoices, &m_modTypeChoices[i], &m_mixTypeChoices[i],
+                                     &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
     vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
     for (int i = 0; i < CWaveLab::kWaveCount; ++i)

@@ -15,6 +15,7 @@
 #include "engine/voice/filter/CVcf.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/voice/osc/CVco.h"
 
 #include "support/AllocationCounter.h"
@@ -77,6 +78,18 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     plugin->GetAdsr(0)
         ->FindParameter(CAdsr::kTriggerId)
         ->SetValue(static_cast<float>(plugin->GetSequencerMgr()->GetSequencer(0)->GetId()));
+    // Every oscillator sends its voices through a wave shaper of its own; shaper 1's "Mix" follows
+    // controller 8, so the block marks its curve for the rebuild worker, which swaps new tables in between
+    // blocks.
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
+        CVco* pOscillator = plugin->GetOscillator(i);
+        pOscillator->SetParameterValue(CVco::kOnOffId, 1.0f);
+        pOscillator->SetParameterValue(CVco::kShaperId,
+                                       static_cast<float>(plugin->GetWaveShaperMgr()->GetShaper(i)->GetId()));
+        pOscillator->SetParameterValue(CVco::kShaperDepthId, 0.8f);
+    }
+    plugin->GetWaveShaperMgr()->GetShaper(0)->FindParameter(vmWaveShaper::kMixId)->SetMidiController(8);
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
     // stolen keys that find no voice and are logged), controllers, pitch bend and all notes off.
@@ -84,6 +97,7 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     for (int note = 40; note < 60; ++note)
         batches[0].Midi(note - 40, 0x90, note, 100);
     batches[1].Midi(0, 0xE0, 0, 80).Midi(3, 0xB0, 7, 100).Midi(9, 0xB0, 7, 20).Midi(12, 0xE0, 127, 127);
+    batches[1].Midi(20, 0xB0, 8, 90);
     for (int note = 40; note < 60; note += 2)
         batches[2].Midi(note - 40, 0x80, note, 0);
     batches[3].Midi(5, 0x90, 70, 90).Midi(6, 0x90, 72, 0).Midi(300, 0x90, 74, 1).Midi(301, 0xB0, 1, 64);
