@@ -60,8 +60,11 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
         m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
                               std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
+        m_pLfos[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
+    }
     int sequencerIds[vmModulationIds::kAdsrCount];
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
         sequencerIds[i] = MakeContainerId(CAdsr::kContainerIds[i], CAdsr::kSequencerChildIndex);
@@ -214,12 +217,10 @@ void CPlugIn::BuildOscillators()
                                      &m_sourceChoices, &m_modTypeChoices[i], &m_mixTypeChoices[i],
                                      &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
-    vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
-    for (int i = 0; i < CWaveLab::kWaveCount; ++i)
-        customWaves[i] = m_pWaveLab->GetWaveSet(i);
     for (int i = 0; i < kOscillatorCount; ++i)
     {
-        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, customWaves, CWaveLab::kWaveCount);
+        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(),
+                                          CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
         m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }

@@ -16,9 +16,12 @@
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
+#include "engine/modulation/wavelab/CWaveGeneratorGui.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/osc/CVco.h"
 
 #include "support/AllocationCounter.h"
+#include "support/AudioAnalysis.h"
 #include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
 #include "support/MidiTestSupport.h"
@@ -386,4 +389,64 @@ TEST(CPlugInRealTime, ThreeSoundingOscillatorsAllocateNothing)
     }
     EXPECT_EQ(counter.GetCount(), 0);
     EXPECT_GT(std::fabs(left[100]) + std::fabs(right[200]), 0.0f) << "the oscillators sound";
+}
+
+TEST(CPlugInRealTime, CustomWavesInOscillatorsAndLfosAllocateNothing)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    plugin->resume();
+    // Each oscillator plays a custom wave another way: warped by PWM (stepped several times per sample),
+    // frequency-modulated, and hard-synced.
+    const float modTypes[] = {CVco::kModPwm, CVco::kModFm, CVco::kModSync};
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
+        CVco* osc = plugin->GetOscillator(i);
+        osc->SetParameterValue(CVco::kOnOffId, 1.0f);
+        osc->SetParameterValue(CVco::kOutputId, CVco::kOutputBus);
+        osc->SetParameterValue(CVco::kWaveId, static_cast<float>(CVco::kFirstCustomWave + i));
+        osc->SetParameterValue(CVco::kModTypeId, modTypes[i]);
+        osc->SetParameterValue(CVco::kModDepthId, 0.4f);
+    }
+    // Every LFO plays a custom wave, two of them warped.
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
+        CLfo* pLfo = plugin->GetLfo(i);
+        pLfo->SetInUse(true);
+        pLfo->SetParameterValue(CLfo::kWaveId, static_cast<float>(CLfo::kFirstCustomWave + i));
+        pLfo->SetParameterValue(CLfo::kRateId, 5.0f + i);
+        pLfo->SetParameterValue(CLfo::kPwmId, i % 2 == 0 ? 0.5f : 0.8f);
+    }
+    miditest::HostEvents notes;
+    for (int note = 30; note < 110; note += 7)
+        notes.Midi(note, 0x90, note, 100);
+    miditest::HostEvents releases;
+    for (int note = 30; note < 110; note += 14)
+        releases.Midi(note, 0x80, note, 0);
+    vst::VstEvents* const batches[2] = {notes.Get(), releases.Get()};
+    std::vector<float> left(1024), right(1024);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    const float lfoBefore = plugin->GetLfo(0)->GetValue();
+    long offAudioThread = 0;
+    float loudest = 0.0f;
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block == 50)
+        {
+            // A wave is redrawn between blocks, as the rebuild service does off the audio thread.
+            const long beforeRedraw = counter.GetCount();
+            CWaveGeneratorGui* generator = plugin->GetWaveLab()->GetGenerator(1);
+            generator->FindParameter(CWaveGeneratorGui::kFirstHarmonicId + 2)->SetValue(0.7f);
+            plugin->GetRebuildService().RunPending();
+            offAudioThread += counter.GetCount() - beforeRedraw;
+        }
+        plugin->processEvents(batches[block % 2]);
+        plugin->processReplacing(nullptr, outputs, 441);
+        loudest = std::max(loudest, static_cast<float>(audiotest::PeakAbs(left)));
+    }
+    EXPECT_EQ(counter.GetCount() - offAudioThread, 0);
+    EXPECT_GT(loudest, 0.01f) << "the custom waves sound";
+    EXPECT_NE(plugin->GetLfo(0)->GetValue(), lfoBefore) << "the LFOs run";
 }
