@@ -8,6 +8,7 @@
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
+#include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
 #include "engine/voice/filter/CVcf.h"
 
@@ -69,7 +70,9 @@ CEffectMgr::CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
     link.pPositionTracker = m_pPositionTracker;
     m_pEcho = new CEchoeStereoEffect(link, MakeChildId(CEchoeStereoEffect::kChildIndex));
     AddEffect(m_pEcho, kTypeEcho);
-    // The phaser (child 1) and the chorus (child 2) join here.
+    m_pPhaser = new CPhaser(link, MakeChildId(CPhaser::kChildIndex));
+    AddEffect(m_pPhaser, kTypePhaser);
+    // The chorus (child 2) joins here.
     m_pReverb = new CReverb(link, MakeChildId(CReverb::kChildIndex));
     AddEffect(m_pReverb, kTypeReverb);
     // With a source list, the filter effect (child 3, type 4) and the formant filter (child 4, type 5) join

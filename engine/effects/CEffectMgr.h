@@ -24,6 +24,7 @@ class CFileMgr;
 class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
+class CPhaser;
 class CReverb;
 class CVcf;
 struct CValueTableRow;
@@ -87,6 +88,7 @@ public:
     bool IsOn() const { return IsActive(); }
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
+    CPhaser* GetPhaser() const { return m_pPhaser; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
@@ -110,6 +112,7 @@ private:
     std::atomic<CEffect*> m_pCurrent{nullptr};
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
+    CPhaser* m_pPhaser = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
