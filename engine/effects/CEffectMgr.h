@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CChorus;
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
@@ -87,6 +88,7 @@ public:
     bool IsOn() const { return IsActive(); }
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
+    CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
@@ -110,6 +112,7 @@ private:
     std::atomic<CEffect*> m_pCurrent{nullptr};
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
+    CChorus* m_pChorus = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
