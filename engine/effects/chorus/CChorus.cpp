@@ -29,6 +29,10 @@ const CLayoutRow kLayout[] = {
     {C::kHighPassId, 150, 50, kGauge, 0.0f}, {C::kDryWetId, 100, 65, kLabel, 0.8f},
     {C::kDryWetId, 150, 65, kGauge, 0.8f},   LAYOUT_END_ALL};
 
+// The private LFO shows only its rate, beside the chorus's controls.
+const CLayoutRow kLfoLayout[] = {
+    {CLfo::kRateId, 0, 0, kLabel, 0.1f}, {CLfo::kRateId, 35, 0, kGauge, 0.1f}, LAYOUT_END_LISTED};
+
 const CValueTableRow kModeTable[] = {{"2-Stage", "", C::kTwoStage},
                                      {"4-Stage", "", C::kFourStage},
                                      {"Flange", "", C::kFlange},
@@ -55,7 +59,9 @@ CChorus::CChorus(const CEffectSlotLink& slot, int containerId)
 {
     SetPanelInfo("KadeChorus", kHelpLinkKind, "/effects/kadechorus");
     CreateParameters();
+    CreateLfo();
     GetParameterSet().AddParamContainer(kOwnGroup, this);
+    GetParameterSet().AddParamContainer(kLfoGroup, m_pLfo);
     SetDefaultsFromLayout(kLayout);
 
     m_left.Reserve(LineSamples(kHighestTableRate));
@@ -96,6 +102,17 @@ void CChorus::CreateParameters()
 
     m_pHighPass->AddValueListener(this, kHighPassListenerId);
     m_pDelay->AddValueListener(this, kDelayListenerId);
+}
+
+void CChorus::CreateLfo()
+{
+    // Owned by the container manager, like the chorus itself.
+    m_pLfo = new CLfo(GetEnv(), MakeChildId(kLfoChildIndex), kLfoLayout, kLfoGroup,
+                      CLfoSetup::ForEffect(kMaxLfoRateHz));
+    // A sine, so that the second output runs a quarter period ahead for "4-Stage".
+    m_pLfo->EnableSecondOutput();
+    m_pLfo->SetParameterValue(CLfo::kWaveId, static_cast<float>(CLfo::kWaveSine));
+    m_pLfo->SetParameterValue(CLfo::kPwmId, 0.5f);
 }
 
 int CChorus::LineSamples(float sampleRate)
@@ -151,15 +168,9 @@ void CChorus::OnValue(int id, float value)
 
 void CChorus::Tick(int /*rateCode*/)
 {
-    float lfo = 0.5f;
-    float lfo2 = 0.5f;
-    if (m_pLfo != nullptr)
-    {
-        lfo = m_pLfo->GetValue();
-        lfo2 = m_pLfo->GetSecondValue();
-    }
-    const Targets targets = DelayTargets(GetMode(), m_pDelay->GetCurrentValue(), m_pDepth->GetCurrentValue(),
-                                         lfo, lfo2, GetEnv()->GetSampleRateInfo().GetSamplesPerMs());
+    const Targets targets =
+        DelayTargets(GetMode(), m_pDelay->GetCurrentValue(), m_pDepth->GetCurrentValue(), m_pLfo->GetValue(),
+                     m_pLfo->GetSecondValue(), GetEnv()->GetSampleRateInfo().GetSamplesPerMs());
     m_left.SetTargets(targets.delay[0][0], targets.delay[0][1]);
     m_right.SetTargets(targets.delay[1][0], targets.delay[1][1]);
 }

@@ -35,6 +35,9 @@ public:
     static constexpr int kModeId = 5;
     // Row of the layout table where the LFO's controls go.
     static constexpr int kLfoRowId = 1000;
+    // The private LFO: its child index and its group in the data files.
+    static constexpr int kLfoChildIndex = 0;
+    static constexpr const char* kLfoGroup = "LFO";
 
     // Values of "Type".
     static constexpr int kTwoStage = 0;
@@ -79,6 +82,7 @@ private:
     static constexpr int kDelayListenerId = 1;
 
     void CreateParameters();
+    void CreateLfo();
     void ResizeLines();
 
     CChorusChannel m_left;

@@ -8,7 +8,10 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CParameterSet.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
 #include "support/ByteFixtures.h"
 #include "support/EffectTestSupport.h"
@@ -70,6 +73,36 @@ Stereo Constant(int frames, float value)
     std::fill(s.left.begin(), s.left.end(), value);
     std::fill(s.right.begin(), s.right.end(), value);
     return s;
+}
+
+// The same noise on both channels.
+Stereo MonoNoise(int frames)
+{
+    Stereo s = Noise(frames, 1.0f);
+    s.right = s.left;
+    return s;
+}
+
+// The delay of a wet-only channel in ms, measured every 5 ms over 4 ms windows: the first window searches
+// lowLag..highLag, each later one near the lag before (the delay moves a few samples per window, and a
+// narrow search keeps a chance match of the noise far away from winning). The wet path is one sample shorter
+// than the delay it is set to: the sample is added back.
+std::vector<double> MeasuredDelaysMs(const std::vector<float>& in, const std::vector<float>& out, int from,
+                                     int lowLag, int highLag)
+{
+    const int hop = 240;
+    const int window = 192;
+    const int reach = 16;
+    std::vector<double> delays;
+    double lag = -1.0;
+    for (int begin = from; begin + window <= static_cast<int>(out.size()); begin += hop)
+    {
+        const int low = lag < 0.0 ? lowLag : std::max(lowLag, static_cast<int>(lag) - reach);
+        const int high = lag < 0.0 ? highLag : std::min(highLag, static_cast<int>(lag) + reach);
+        lag = audiotest::BestLag(in, out, static_cast<std::size_t>(begin), window, low, high);
+        delays.push_back((lag + 1.0) / 48.0);
+    }
+    return delays;
 }
 
 vmHeadlessUi& HeadlessUi(CAEEnv& env)
@@ -169,6 +202,67 @@ TEST(CChorus, WetPathAtDepthZeroIsOneSampleShorterThanTheDryPath)
             ASSERT_NEAR(out.left[i], expected, 1e-4f) << c.mode << " " << i;
             ASSERT_EQ(out.right[i], out.left[i]) << c.mode << " " << i;
         }
+    }
+}
+
+TEST(CChorus, OneHertzLfoSwingsTheDelayByNinetyPercentOfDepthEachWay)
+{
+    // "2-Stage", wet only, Delay 10 ms, Depth 0.25: the left line's delay moves between 7.75 and 12.25 ms
+    // once a second, the right one in the opposite direction.
+    SlotFixture f;
+    Settings s;
+    s.depth = 0.25f;
+    CChorus& chorus = SelectChorus(f, s);
+    chorus.GetLfo()->SetParameterValue(CLfo::kRateId, 1.0f);
+    const Stereo in = MonoNoise(61000);
+    const Stereo out = f.Render(in);
+    const std::vector<double> left = MeasuredDelaysMs(in.left, out.left, 800, 300, 660);
+    const std::vector<double> right = MeasuredDelaysMs(in.right, out.right, 800, 300, 660);
+
+    EXPECT_NEAR(*std::max_element(left.begin(), left.end()), 12.25, 0.05);
+    EXPECT_NEAR(*std::min_element(left.begin(), left.end()), 7.75, 0.05);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_NEAR(left[i] + right[i], 20.0, 0.1) << i;
+
+    // The period, from the crossings of the centre (interpolated between measurements 5 ms apart).
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < left.size(); ++i)
+    {
+        const double a = left[i - 1] - 10.0;
+        const double b = left[i] - 10.0;
+        if ((a < 0.0) != (b < 0.0))
+            crossings.push_back((static_cast<double>(i - 1) + a / (a - b)) * 0.005);
+    }
+    ASSERT_GE(crossings.size(), 2u);
+    const double periodS =
+        2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+    EXPECT_NEAR(periodS, 1.0, 0.02);
+}
+
+TEST(CChorus, FlangeMovesBothChannelsAlikeTheOtherTypesApart)
+{
+    struct Case
+    {
+        int mode;
+        bool equal;
+    };
+    const Case cases[] = {{C::kFlange, true}, {C::kTwoStage, false}, {C::kFourStage, false}};
+    for (const Case& c : cases)
+    {
+        SlotFixture f;
+        Settings s;
+        s.mode = c.mode;
+        s.depth = 0.5f;
+        CChorus& chorus = SelectChorus(f, s);
+        chorus.GetLfo()->SetParameterValue(CLfo::kRateId, 2.0f);
+        const Stereo out = f.Render(MonoNoise(12000));
+        std::vector<float> difference(out.left.size());
+        for (std::size_t i = 0; i < difference.size(); ++i)
+            difference[i] = out.left[i] - out.right[i];
+        if (c.equal)
+            EXPECT_EQ(audiotest::PeakAbs(difference), 0.0) << c.mode;
+        else
+            EXPECT_GT(audiotest::Rms(difference), 0.1 * audiotest::Rms(out.left)) << c.mode;
     }
 }
 
@@ -342,7 +436,7 @@ TEST(CChorus, ParametersStartAtTheirDefaultsAndShowTheirUnits)
     EXPECT_FLOAT_EQ(delay.GetValue(), 10.0f); // refused: the default
 }
 
-TEST(CChorus, DataFileCarriesTheChorusParameters)
+TEST(CChorus, DataFileCarriesTheChorusAndItsLfo)
 {
     ScratchDir dir;
     SlotFixture f;
@@ -358,16 +452,22 @@ TEST(CChorus, DataFileCarriesTheChorusParameters)
                           {C::kDepthId, 0.6f, 0.1f},    {C::kDryWetId, 0.25f, 1.0f}};
     for (const Case& c : cases)
         chorus.SetParameterValue(c.id, c.stored);
+    // The LFO's rate travels under its own group.
+    CParameter& rate = *chorus.GetLfo()->FindParameter(CLfo::kRateId);
+    EXPECT_EQ(chorus.GetParameterSet().FindParameter(C::kLfoGroup, CLfo::kRateId), &rate);
+    rate.SetValue(3.5f);
     const std::string path = dir.File("chorus.vmd");
     HeadlessUi(*f.env).SetNextFileChoice(path);
     EXPECT_EQ(chorus.OnEvent(0, CEffect::kCommandWrite, nullptr), 1);
     for (const Case& c : cases)
         chorus.SetParameterValue(c.id, c.changed);
+    rate.SetValue(0.1f);
 
     HeadlessUi(*f.env).SetNextFileChoice(path);
     chorus.OnEvent(0, CEffect::kCommandRead, nullptr);
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(chorus.FindParameter(c.id)->GetValue(), c.stored) << c.id;
+    EXPECT_FLOAT_EQ(rate.GetValue(), 3.5f);
 }
 
 TEST(CChorus, ThroughThePlugInDryWetZeroDelaysTheSlotsInputByDelay)
@@ -403,4 +503,42 @@ TEST(CChorus, ThroughThePlugInDryWetZeroDelaysTheSlotsInputByDelay)
         ASSERT_NEAR(delayed.left[i], left, 1e-6f) << i;
         ASSERT_NEAR(delayed.right[i], right, 1e-6f) << i;
     }
+}
+
+TEST(CChorus, RenderingThroughThePlugInAllocatesNothing)
+{
+    Settings s;
+    s.mode = C::kFourStage;
+    s.delayMs = 20.0f;
+    s.depth = 1.0f;
+    s.feedback = 0.8f;
+    s.highPass = 0.5f;
+    s.dryWet = 0.6f;
+    auto plugin = PlugInWithSlot(CEffectMgr::kTypeChorus, s);
+    effecttest::FeedingSource source(plugin.get(), plugin->GetEffectSlot(0));
+    CChorus& chorus = *plugin->GetEffectSlot(0)->GetChorus();
+    chorus.GetLfo()->SetParameterValue(CLfo::kRateId, 5.0f);
+    miditest::HostEvents notes, allOff;
+    notes.Midi(0, 0x90, 60, 100).Midi(30, 0x80, 60, 0);
+    allOff.Midi(3, 0xB0, 123, 0);
+    vst::VstEvents* const noteEvents = notes.Get();
+    vst::VstEvents* const allOffEvents = allOff.Get();
+    std::vector<float> left(4096), right(4096);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    // Every type, and "Delay" moving (its smoothing steps move the dry rings' ends inside the blocks).
+    const int blockSizes[] = {1, 64, 441, 4096};
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 120; ++block)
+    {
+        if (block % 20 == 0)
+        {
+            chorus.SetParameterValue(C::kModeId, static_cast<float>((block / 20) % 3));
+            chorus.SetParameterValue(C::kDelayId, block % 40 == 0 ? 45.0f : 2.0f);
+        }
+        plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
+        plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
+    }
+    EXPECT_EQ(counter.GetCount(), 0);
 }
