@@ -30,6 +30,7 @@ namespace
 {
 using C = CChorus;
 
+// In the order of aggregate initialisation: type, delay, depth, feedback, hi pass, dry/wet.
 struct Settings
 {
     int mode = C::kTwoStage;
@@ -158,13 +159,7 @@ TEST(CChorus, DryWetZeroIsTheInputDelayedByDelay)
     for (const Case& c : cases)
     {
         SlotFixture f(c.rateHz);
-        Settings s;
-        s.mode = c.mode;
-        s.delayMs = c.delayMs;
-        s.depth = 1.0f;
-        s.feedback = 0.5f;
-        s.dryWet = 0.0f;
-        SelectChorus(f, s);
+        SelectChorus(f, {c.mode, c.delayMs, 1.0f, 0.5f, 0.0f, 0.0f});
         const Stereo in = Noise(4 * c.delaySamples, 1.0f);
         const Stereo out = f.Render(in);
         for (int i = 0; i < in.Frames(); ++i)
@@ -310,11 +305,7 @@ TEST(CChorus, DelayChangesKeepTheDryRingPlaying)
 TEST(CChorus, SelectionSuspendAndAllNotesOffClearTheLines)
 {
     SlotFixture f;
-    Settings s;
-    s.depth = 0.5f;
-    s.feedback = 1.0f;
-    s.dryWet = 0.5f;
-    SelectChorus(f, s);
+    SelectChorus(f, {C::kTwoStage, 10.0f, 0.5f, 1.0f, 0.0f, 0.5f});
     const std::function<void()> enders[] = {
         [&]
         {
@@ -370,13 +361,7 @@ TEST(CChorus, SampleRateChangeKeepsTheDelaysInMilliseconds)
     // The lines are rebuilt for each rate. From 192 kHz with the longest swing down to 32 kHz the ramps still
     // aim at delays longer than the new lines until the next targets: reads stay inside them.
     SlotFixture f(192000.0f);
-    Settings s;
-    s.mode = C::kFourStage;
-    s.delayMs = 50.0f;
-    s.depth = 1.0f;
-    s.feedback = 0.9f;
-    s.dryWet = 0.5f;
-    CChorus& chorus = SelectChorus(f, s);
+    CChorus& chorus = SelectChorus(f, {C::kFourStage, 50.0f, 1.0f, 0.9f, 0.0f, 0.5f});
     f.Render(Noise(19200, 1.0f));
     for (float rate : {32000.0f, 48000.0f, 192000.0f, 44100.0f})
     {
@@ -473,12 +458,7 @@ TEST(CChorus, DataFileCarriesTheChorusAndItsLfo)
 TEST(CChorus, ThroughThePlugInDryWetZeroDelaysTheSlotsInputByDelay)
 {
     // Two instances play the same note; one passes slot 1 through, the other runs the chorus fully dry.
-    Settings s;
-    s.mode = C::kFourStage;
-    s.delayMs = 10.0f;
-    s.depth = 1.0f;
-    s.feedback = 0.7f;
-    s.dryWet = 0.0f;
+    const Settings s{C::kFourStage, 10.0f, 1.0f, 0.7f, 0.0f, 0.0f};
     auto plain = PlugInWithSlot(CEffectMgr::kTypeNone, s);
     auto chorus = PlugInWithSlot(CEffectMgr::kTypeChorus, s);
     effecttest::FeedingSource plainSource(plain.get(), plain->GetEffectSlot(0));
@@ -507,13 +487,7 @@ TEST(CChorus, ThroughThePlugInDryWetZeroDelaysTheSlotsInputByDelay)
 
 TEST(CChorus, RenderingThroughThePlugInAllocatesNothing)
 {
-    Settings s;
-    s.mode = C::kFourStage;
-    s.delayMs = 20.0f;
-    s.depth = 1.0f;
-    s.feedback = 0.8f;
-    s.highPass = 0.5f;
-    s.dryWet = 0.6f;
+    const Settings s{C::kFourStage, 20.0f, 1.0f, 0.8f, 0.5f, 0.6f};
     auto plugin = PlugInWithSlot(CEffectMgr::kTypeChorus, s);
     effecttest::FeedingSource source(plugin.get(), plugin->GetEffectSlot(0));
     CChorus& chorus = *plugin->GetEffectSlot(0)->GetChorus();
