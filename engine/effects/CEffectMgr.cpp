@@ -7,6 +7,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/effects/CEffect.h"
+#include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
 #include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
@@ -72,7 +73,8 @@ CEffectMgr::CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
     AddEffect(m_pEcho, kTypeEcho);
     m_pPhaser = new CPhaser(link, MakeChildId(CPhaser::kChildIndex));
     AddEffect(m_pPhaser, kTypePhaser);
-    // The chorus (child 2) joins here.
+    m_pChorus = new CChorus(link, MakeChildId(CChorus::kChildIndex));
+    AddEffect(m_pChorus, kTypeChorus);
     m_pReverb = new CReverb(link, MakeChildId(CReverb::kChildIndex));
     AddEffect(m_pReverb, kTypeReverb);
     // With a source list, the filter effect (child 3, type 4) and the formant filter (child 4, type 5) join

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CChorus;
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
@@ -89,6 +90,7 @@ public:
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
     CPhaser* GetPhaser() const { return m_pPhaser; }
+    CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
@@ -113,6 +115,7 @@ private:
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
     CPhaser* m_pPhaser = nullptr;
+    CChorus* m_pChorus = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
