@@ -21,6 +21,7 @@
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
+class CFormant;
 class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
@@ -89,6 +90,7 @@ public:
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
+    CFormant* GetFormant() const { return m_pFormant; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
     CParameter* GetTypeParameter() const { return m_pType; }
     CParameter* GetOutputParameter() const { return m_pOutput; }
@@ -112,6 +114,7 @@ private:
     CEchoeStereoEffect* m_pEcho = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
+    CFormant* m_pFormant = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
     CFileMgr* m_pFileMgr = nullptr;
     std::string m_title;
