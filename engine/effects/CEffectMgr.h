@@ -22,6 +22,7 @@ class CChorus;
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
+class CFormant;
 class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
@@ -93,6 +94,7 @@ public:
     CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
+    CFormant* GetFormant() const { return m_pFormant; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
     CParameter* GetTypeParameter() const { return m_pType; }
     CParameter* GetOutputParameter() const { return m_pOutput; }
@@ -118,6 +120,7 @@ private:
     CChorus* m_pChorus = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
+    CFormant* m_pFormant = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
     CFileMgr* m_pFileMgr = nullptr;
     std::string m_title;
