@@ -8,6 +8,7 @@
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/effects/CEffectMgr.h"
@@ -24,6 +25,7 @@
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -45,6 +47,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("1");
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
+    m_pRecorder = std::make_unique<CAudioRecorder>(this);
 
     m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
     LogStep("2");
@@ -151,6 +154,8 @@ CPlugIn::~CPlugIn()
     // The editor's controls point at the modules and parameters: it goes before any of them (and before
     // the global settings are saved, so that what it stores on closing is in them).
     DeleteEditor();
+    // A recording still running is finished, its file complete, while the log and the lock it uses exist.
+    m_pRecorder.reset();
     m_pRebuildService->StopWorker();
     // The container manager deletes the sequencers (built first) before the ADSRs whose channels listen to
     // their trigger senders: the channels leave the senders while both still exist.
@@ -292,6 +297,11 @@ void CPlugIn::OnValueChanged(int id, float value)
     }
 }
 
+void CPlugIn::ToggleRecording()
+{
+    m_pRecorder->ToggleRecording(GetProgramMgr()->GetProgramName(GetProgramMgr()->GetCurProgram()));
+}
+
 CParameter* CPlugIn::GetDescriptionParameter() const
 {
     return m_pGlobalParams->GetDescriptionParameter();
@@ -368,4 +378,5 @@ void CPlugIn::RenderSubBlock()
     for (CEffectMgr* slot : m_pEffectSlots)
         slot->Process();
     m_pOutputBus->FinishTick();
+    m_pRecorder->PutBlock(m_pOutputBus->GetBusBlock());
 }

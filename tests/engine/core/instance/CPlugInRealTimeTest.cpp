@@ -19,9 +19,11 @@
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/osc/CVco.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 
 #include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
+#include "support/ByteFixtures.h"
 #include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
 #include "support/MidiTestSupport.h"
@@ -114,6 +116,9 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     std::vector<float> left(4096), right(4096);
     float* outputs[2] = {left.data(), right.data()};
     plugin->processReplacing(nullptr, outputs, 512);
+    // A recording runs throughout: the block copies every tick into it, and hands full nodes over.
+    ScratchDir dir;
+    ASSERT_TRUE(plugin->GetRecorder().Start(dir.File("take.wav")));
 
     testsupport::SysCallCounter::AllowLocksTakenBy(
         [&] { wxCriticalSectionLocker hold(plugin->GetProgramLock()); });
@@ -134,6 +139,9 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(locks, 0);
+    // (Whether the writer kept up with a render this much faster than real time is not this test's concern.)
+    EXPECT_GT(plugin->GetRecorder().GetStream().GetNodesHandedOver(), 2);
+    plugin->GetRecorder().Stop();
 
     // The lines of that traffic reach the log all the same, from the writer thread.
     plugin->FlushLog();
