@@ -6,9 +6,10 @@
 // of its target manager, so matrix units reach it while it is in use.
 //
 // An LFO steps its oscillator every 5th tick (an LFO step, about 5 ms) and ramps its output linearly over
-// the ticks in between. The plug-in object builds four (containers 11 to 14); the chorus and phaser will
-// build private ones. The module owns its output channel (stepped by the scheduler) and its display channel
-// (stepped by GetCurve for the editor).
+// the ticks in between. The plug-in object builds four (containers 11 to 14); the chorus and phaser build
+// private ones (see CLfoSetup), which are nobody's modulation source and which the host does not see: their
+// parameters travel in programs and in their effect's data files only. The module owns its output channel
+// (stepped by the scheduler) and its display channel (stepped by GetCurve for the editor).
 //
 // Threads: steps and ramps on the audio thread (scheduler); parameter changes write target records and
 // oscillator requests from the thread that sets the parameter (atomic words); the synchronizer calls the
@@ -26,11 +27,29 @@
 #include "engine/voice/vmSampleRateFollower.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class CLfo;
 class CModulationTarget;
+
+// How an LFO is built: the instrument's four, or an effect's own.
+struct CLfoSetup
+{
+    // The top of Rate (Step Rate goes to twice that).
+    float maxRateHz = 20.0f;
+    // Build the channel that runs (every LFO that sounds has one).
+    bool outputChannel = true;
+    // Join the source-state manager, which stops the LFO while no unit reads it (the instrument's LFOs).
+    bool registerSource = true;
+    // Rate, PWM, Step Rate and Glide reach the host. An effect's LFO stays hidden, so that building one
+    // never shifts the host's parameter indices.
+    bool automatable = true;
+
+    // An effect's private LFO: always running, not a source, not automatable.
+    static CLfoSetup ForEffect(float maxRateHz);
+};
 
 class CLfoChannel : public CModulationTargetMgrChannel, public CValueListenerMgr, public CSyncable
 {
@@ -140,8 +159,9 @@ public:
     static const CLayoutRow kLayoutFirst[];
     static const CLayoutRow kLayoutOther[];
 
-    // maxRateHz: the top of Rate (Step Rate goes to twice that). outputChannel: build the channel that
-    // runs (the LFOs always do). registerSource: join the source-state manager (the instrument's LFOs).
+    CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+         const CLfoSetup& setup);
+    // An automatable LFO (see CLfoSetup).
     CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name, float maxRateHz,
          bool outputChannel, bool registerSource);
     ~CLfo() override;
@@ -201,6 +221,8 @@ private:
     float ValueOf(int id) const;
 
     const float m_maxRateHz;
+    // PAR_FLAG_AUTOMATABLE, or 0 for an effect's LFO.
+    const std::uint32_t m_hostFlag;
     std::atomic<float> m_stepIntervalMs{5.0f};
     std::atomic<float> m_pwmOverride{-1.0f};
     std::atomic<bool> m_synced{false};

@@ -6,7 +6,9 @@
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/params/CModulationSourceList.h"
+#include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/CModulationUnitList.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
@@ -169,6 +171,44 @@ TEST_F(CLfoTest, RisingRisesAlmostThroughTheWholePeriod)
     }
     EXPECT_GT(rising, ticks * 97 / 100);
     delete pLfo;
+}
+
+TEST(CLfoPrivate, AnEffectsLfoIsStoredButNeitherAutomatedNorASource)
+{
+    // Host indices must not move when an effect builds its LFO; its parameters still travel in programs,
+    // and it runs whether or not a unit reads it.
+    auto pEnv = testsupport::MakeEnv();
+    CParamContainerMgr& mgr = *pEnv->GetParamContainerMgr();
+    CModulationSourceStateMgr& states = *pEnv->GetModulationSourceStateMgr();
+    struct Case
+    {
+        bool effect;
+        int automatableAdded;
+        int sourcesAdded;
+    };
+    const Case cases[] = {{false, 4, 1}, {true, 0, 0}};
+    int containerId = 11;
+    for (const Case& c : cases)
+    {
+        const int automatable = mgr.GetAutomatableCount();
+        const int stored = mgr.GetStorageCount(PAR_STORE_PROGRAM);
+        const int sources = states.GetSourceCount();
+        const CLfoSetup setup = c.effect ? CLfoSetup::ForEffect(10.0f) : CLfoSetup{};
+        auto* pLfo = new CLfo(pEnv.get(), containerId++, CLfo::kLayoutOther, "LFO", setup);
+        EXPECT_EQ(mgr.GetAutomatableCount() - automatable, c.automatableAdded) << c.effect;
+        EXPECT_EQ(mgr.GetStorageCount(PAR_STORE_PROGRAM) - stored, 8) << c.effect;
+        EXPECT_EQ(states.GetSourceCount() - sources, c.sourcesAdded) << c.effect;
+        EXPECT_EQ(pLfo->FindParameter(CLfo::kStepRateId)->GetMaximum(), 2.0f * setup.maxRateHz);
+
+        // No unit reads any LFO here: the pass stops the instrument's, the effect's keeps moving.
+        pLfo->SetParameterValue(CLfo::kRateId, 5.0f);
+        states.UpdateSourcesInUse();
+        const float before = pLfo->GetValue();
+        for (int i = 0; i < 50; ++i)
+            pEnv->GetScheduler()->Advance(kTick);
+        EXPECT_EQ(pLfo->IsActive(), c.effect);
+        EXPECT_EQ(pLfo->GetValue() != before, c.effect);
+    }
 }
 
 TEST_F(CLfoTest, OldProgramsWavesMoveToTheirNewValues)
