@@ -192,15 +192,17 @@ void SyncBass(Patch& p)
 
 void FmBass(Patch& p)
 {
-    p.Description("A sine bass with an FM bite that decays into a round tone");
+    p.Description("A sine bass with FM growl and a saw bite that the filter closes on each note");
     p.Voices(4);
-    p.Osc(1, kSine, -12, 0.85f);
+    p.Osc(1, kSine, -12, 0.8f);
     p.OscSet(1, CVco::kModTypeId, CVco::kModFm);
-    p.OscSet(1, CVco::kModDepthId, 0.05f);
-    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.35f);
+    p.OscSet(1, CVco::kModDepthId, 0.3f);
+    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.7f);
+    p.Osc(2, kSaw, -12, 0.3f);
+    p.Filter(1, kLowPass24, 0.3f, 0.3f, 0.3f);
+    p.CutoffMod(1, kAdsr2, 0.45f);
     p.Adsr(1, 3, 600, 0.5f, 120, 2);
     p.Adsr(2, 2, 220, 0.0f, 100, 3);
-    p.Filter(1, kLowPass12, 0.6f, 0.0f);
     p.Gain(1.05f);
 }
 
@@ -318,16 +320,17 @@ void NylonPluck(Patch& p)
 
 void TinePiano(Patch& p)
 {
-    p.Description("An electric piano: the FM bell of the strike fades, the harder the louder");
+    p.Description("An electric piano: a bright tine two octaves up rings out over a mellow FM body");
     p.Voices(12, 0.15f);
     p.Osc(1, kSine, 0, 0.7f);
     p.OscSet(1, CVco::kModTypeId, CVco::kModFm);
-    p.OscSet(1, CVco::kModDepthId, 0.02f);
-    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.25f);
-    p.Osc(2, kSine, 12, 0.12f);
+    p.OscSet(1, CVco::kModDepthId, 0.2f);
+    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.5f);
+    p.Osc(2, kSine, 24, 0.0f);
+    p.OscMod(2, CVco::kGainId, kAdsr2, 0.3f);
     p.Adsr(1, 2, 1800, 0.15f, 350, 3);
-    p.Adsr(2, 2, 500, 0.0f, 200, 3);
-    Vibrato(p, 4.5f, 0.02f, 2);
+    p.Adsr(2, 2, 400, 0.0f, 200, 3);
+    Vibrato(p, 4.5f, 0.02f, 1);
     ThroughReverb(p, 1.0f, 0.15f);
     p.Gain(0.7f);
 }
