@@ -6,10 +6,8 @@
 #include "tests/support/AudioAnalysis.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 using virmoltest::PluginTest;
@@ -127,10 +125,6 @@ TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
         plugin->Dispatch(vst::effSetProgram, 0, program);
         const std::string name = plugin->GetString(vst::effGetProgramName);
         SCOPED_TRACE(std::to_string(program) + " " + name);
-        // A program's shaper curves and custom waves are rebuilt by the instance's background worker, at most
-        // 100 ms after the change and never by the block: a phrase played the instant the program changes
-        // would hear the previous curves. Give the worker its turn, with room for a loaded machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // A fresh start: nothing of the previous program's tail rings on.
         plugin->Stop();
         plugin->Start();
