@@ -531,17 +531,17 @@ void FoldedSineLead(Patch& p)
 {
     p.Description("A sine folded by a wave shaper; an LFO moves the fold for a vocal edge");
     p.Voices(2);
-    p.Shaper(2, 0.6f, 0.5f, 0.0f, 0.0f);
+    p.Shaper(2, 0.6f, 0.5f, 0.3f, 0.3f);
     p.Osc(1, kSine, 0, 0.6f);
-    p.OscShaper(1, 2, 0.35f);
+    p.OscShaper(1, 2, 0.85f);
     p.Lfo(1, CLfo::kWaveSine, 0.5f);
-    p.OscMod(1, CVco::kShaperDepthId, kLfo1, 0.35f, ModMode::kBipolar);
+    p.OscMod(1, CVco::kShaperDepthId, kLfo1, 0.15f, ModMode::kBipolar);
     p.OscSet(1, CVco::kGlideId, 40);
     Vibrato(p, 5.3f, 0.06f, 1);
     p.Filter(1, kLowPass12, 0.7f, 0.1f);
     p.Adsr(1, 8, 300, 0.8f, 250, 1);
     ThroughEcho(p, 0.22f, 400, 300, 0.3f);
-    p.Gain(3.2f);
+    p.Gain(2.8f);
 }
 
 // ---- Effects --------------------------------------------------------------------------------------------

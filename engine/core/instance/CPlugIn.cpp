@@ -1,11 +1,11 @@
 #include "engine/core/instance/CPlugIn.h"
 
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugInRouting.h"
+#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
@@ -13,10 +13,10 @@
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/modulation/CKeyboardModSource.h"
-#include "engine/modulation/adsr/CAdsr.h"
-#include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/vmModulationChoices.h"
@@ -131,7 +131,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pEffectSlots[i] = new CEffectMgr(this, kFirstEffectSlotId + i, CEffectMgr::kSlotLayout,
                                            &m_sourceChoices, GetOutputChoices(table));
         m_pEffectSlots[i]->SetTitle("Effect " + std::to_string(i + 1));
-        m_pEffectSlots[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
+        m_pEffectSlots[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(),
+                                          CWaveLab::kWaveCount);
     }
     LogStep("9");
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
@@ -201,8 +202,9 @@ void CPlugIn::BuildChoiceLists()
 void CPlugIn::FillRoutingTables()
 {
     // Stages whose modules are not built yet stay without target; modules choose from these tables by id.
-    CSignalFlowComponent* const targets[kRoutingTargetCount] = {
-        m_pFilters[0], m_pFilters[1], m_pEffectSlots[0], m_pEffectSlots[1], m_pEffectSlots[2], m_pOutputBus.get()};
+    CSignalFlowComponent* const targets[kRoutingTargetCount] = {m_pFilters[0],     m_pFilters[1],
+                                                                m_pEffectSlots[0], m_pEffectSlots[1],
+                                                                m_pEffectSlots[2], m_pOutputBus.get()};
     for (int table = 0; table < kRoutingTableCount; ++table)
         FillRoutingTable(static_cast<ERoutingTable>(table), targets, m_routingTables[table]);
     for (int i = 0; i < kEffectSlotCount; ++i)
@@ -315,6 +317,19 @@ void CPlugIn::WriteSilence(float** outputs, vst::int32 sampleFrames) const
         if (outputs[channel] != nullptr)
             std::fill(outputs[channel], outputs[channel] + sampleFrames, 0.0f);
     }
+}
+
+void CPlugIn::setProgram(vst::int32 program)
+{
+    CAEEnv::setProgram(program);
+    m_pRebuildService->RunPending();
+}
+
+vst::int32 CPlugIn::setChunk(void* data, vst::int32 byteSize, bool isPreset)
+{
+    const vst::int32 result = CAEEnv::setChunk(data, byteSize, isPreset);
+    m_pRebuildService->RunPending();
+    return result;
 }
 
 void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 sampleFrames)

@@ -55,6 +55,12 @@ public:
         return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
     }
 
+    // A program or bank from the host: once applied, the tables its settings invalidate (shaper curves,
+    // custom waves) are rebuilt before the call returns, so its first notes do not play the old curves
+    // until the rebuild service's next run. Host threads, as the environment's program calls.
+    void setProgram(vst::int32 program) override;
+    vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+
     // Renders one host block into the two outputs, tick by tick. Silence while a program is being applied.
     void processReplacing(float** inputs, float** outputs, vst::int32 sampleFrames) override;
 

@@ -3,12 +3,14 @@
 
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CStreamable.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
-#include "engine/core/events/vmEventIds.h"
-#include "engine/core/events/vmEventListener.h"
+#include "engine/modulation/shaper/vmWaveShaper.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "support/EngineTestSupport.h"
 #include "support/ProgramMgrTestSupport.h"
 #include "support/ProgramTestSupport.h"
@@ -74,7 +76,32 @@ TEST_F(ProgramMgrTest, StartsWithTheFactoryBank)
     // The factory programs shape their envelope and LFO.
     plugIn->setProgram(10);
     EXPECT_EQ(plugIn->GetAdsr(0)->FindParameter(CAdsr::kAttackId)->GetValue(), 450.0f);
-    EXPECT_EQ(plugIn->GetLfo(0)->FindParameter(CLfo::kWaveId)->GetValue(), static_cast<float>(CLfo::kWaveSine));
+    EXPECT_EQ(plugIn->GetLfo(0)->FindParameter(CLfo::kWaveId)->GetValue(),
+              static_cast<float>(CLfo::kWaveSine));
+}
+
+// A program or bank from the host has its shaper curves rebuilt before the call returns, so its first notes
+// do not play the curves of the program before it until the rebuild service's next run.
+TEST_F(ProgramMgrTest, HostProgramCallsRebuildTheCurvesTheyChange)
+{
+    plugIn->GetRebuildService().SetExternalDriver(true); // no worker: only the program calls rebuild
+    int shaped = -1; // a factory program that shapes a sine through wave shaper 2
+    for (int i = 0; i < 32 && shaped < 0; ++i)
+        if (Programs().GetProgramName(i) == "Folded Sine Lead")
+            shaped = i;
+    ASSERT_GE(shaped, 0);
+    vmWaveShaper* shaper = plugIn->GetWaveShaperMgr()->GetShaper(1);
+    const Bytes bank = GetChunk(*plugIn, false);
+    const std::function<void()> hostCalls[] = {[&] { plugIn->setProgram(shaped); },
+                                               [&] { SetChunk(*plugIn, bank, false); }};
+    for (const auto& call : hostCalls)
+    {
+        plugIn->setProgram(0);
+        shaper->FindParameter(vmWaveShaper::kFreqId)->SetValue(0.9f); // a pending rebuild
+        ASSERT_TRUE(shaper->IsRebuildPending());
+        call();
+        EXPECT_FALSE(shaper->IsRebuildPending());
+    }
 }
 
 TEST_F(ProgramMgrTest, BankChunkRoundTrip)
