@@ -8,6 +8,7 @@
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/effects/CEffectMgr.h"
@@ -24,6 +25,7 @@
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -45,6 +47,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("1");
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
+    m_pRecorder = std::make_unique<CAudioRecorder>(this);
 
     m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
     LogStep("2");
@@ -128,6 +131,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pEffectSlots[i] = new CEffectMgr(this, kFirstEffectSlotId + i, CEffectMgr::kSlotLayout,
                                            &m_sourceChoices, GetOutputChoices(table));
         m_pEffectSlots[i]->SetTitle("Effect " + std::to_string(i + 1));
+        m_pEffectSlots[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
     }
     LogStep("9");
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
@@ -151,6 +155,8 @@ CPlugIn::~CPlugIn()
     // The editor's controls point at the modules and parameters: it goes before any of them (and before
     // the global settings are saved, so that what it stores on closing is in them).
     DeleteEditor();
+    // A recording still running is finished, its file complete, while the log and the lock it uses exist.
+    m_pRecorder.reset();
     m_pRebuildService->StopWorker();
     // The container manager deletes the sequencers (built first) before the ADSRs whose channels listen to
     // their trigger senders: the channels leave the senders while both still exist.
@@ -213,9 +219,9 @@ void CPlugIn::BuildOscillators()
     for (int i = 0; i < kOscillatorCount; ++i)
     {
         CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
-        m_pOscillators[i] =
-            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
-                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+        m_pOscillators[i] = new CVco(this, CVco::kFirstContainerId + i, i + 1, m_pWaveShaperMgr,
+                                     &m_sourceChoices, &m_modTypeChoices[i], &m_mixTypeChoices[i],
+                                     &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
     for (int i = 0; i < kOscillatorCount; ++i)
     {
@@ -290,6 +296,11 @@ void CPlugIn::OnValueChanged(int id, float value)
     default:
         break;
     }
+}
+
+void CPlugIn::ToggleRecording()
+{
+    m_pRecorder->ToggleRecording(GetProgramMgr()->GetProgramName(GetProgramMgr()->GetCurProgram()));
 }
 
 CParameter* CPlugIn::GetDescriptionParameter() const
@@ -368,4 +379,5 @@ void CPlugIn::RenderSubBlock()
     for (CEffectMgr* slot : m_pEffectSlots)
         slot->Process();
     m_pOutputBus->FinishTick();
+    m_pRecorder->PutBlock(m_pOutputBus->GetBusBlock());
 }
