@@ -51,10 +51,15 @@ bool vmWaveDescSet::SetWave(const float* points, int count, float phaseOffset)
     m_base.Publish();
 
     m_spectrum.Analyse(m_base.GetData());
-    for (int i = 0; i < kLevelCount; ++i)
+    for (int i = 0; i < kLevelCount; i += 2)
     {
-        m_spectrum.Synthesise(m_pLevels[i]->BackData(), kHarmonics[i] / 2, phaseOffset);
+        vmWaveTable* pNext = i + 1 < kLevelCount ? m_pLevels[i + 1].get() : nullptr;
+        m_spectrum.SynthesisePair(m_pLevels[i]->BackData(), kHarmonics[i] / 2,
+                                  pNext != nullptr ? pNext->BackData() : nullptr,
+                                  pNext != nullptr ? kHarmonics[i + 1] / 2 : 0, phaseOffset);
         m_pLevels[i]->FinishBack();
+        if (pNext != nullptr)
+            pNext->FinishBack();
     }
     {
         wxCriticalSectionLocker programLock(m_pEnv->GetProgramLock());

@@ -33,24 +33,37 @@ void vmWaveSpectrum::Analyse(const float* points)
     }
 }
 
-std::complex<double> vmWaveSpectrum::GetHarmonic(int h) const
+void vmWaveSpectrum::SynthesisePair(float* outA, int maxHarmonicA, float* outB, int maxHarmonicB,
+                                    double phaseOffset)
 {
-    return h >= 0 && h < static_cast<int>(m_harmonics.size()) ? m_harmonics[static_cast<std::size_t>(h)]
-                                                              : std::complex<double>();
-}
-
-void vmWaveSpectrum::Synthesise(float* out, int maxHarmonic, double phaseOffset)
-{
-    const int top = std::clamp(maxHarmonic, 0, GetMaxHarmonic());
     std::fill(m_work.begin(), m_work.end(), std::complex<double>());
-    // A delay of phaseOffset periods turns harmonic h by -2 pi h phaseOffset.
     const double turn = phaseOffset - std::floor(phaseOffset);
-    for (int h = 0; h <= top; ++h)
-        m_work[static_cast<std::size_t>(h)] =
-            m_harmonics[static_cast<std::size_t>(h)] * std::polar(1.0, -kTwoPi * h * turn);
+    AddTable(maxHarmonicA, turn, {1.0, 0.0});
+    if (outB != nullptr)
+        AddTable(maxHarmonicB, turn, {0.0, 1.0});
     Transform(m_work.data(), m_tableSize, true);
     for (int j = 0; j < m_tableSize; ++j)
-        out[j] = static_cast<float>(m_work[static_cast<std::size_t>(j)].real());
+        outA[j] = static_cast<float>(m_work[static_cast<std::size_t>(j)].real());
+    if (outB != nullptr)
+    {
+        for (int j = 0; j < m_tableSize; ++j)
+            outB[j] = static_cast<float>(m_work[static_cast<std::size_t>(j)].imag());
+    }
+}
+
+void vmWaveSpectrum::AddTable(int maxHarmonic, double turn, std::complex<double> unit)
+{
+    const int top = std::clamp(maxHarmonic, 0, GetMaxHarmonic());
+    m_work[0] += unit * m_harmonics[0].real();
+    for (int h = 1; h <= top; ++h)
+    {
+        // A delay of `turn` periods turns harmonic h by -2 pi h turn; bins h and tableSize - h each carry
+        // half of it.
+        const std::complex<double> c =
+            0.5 * m_harmonics[static_cast<std::size_t>(h)] * std::polar(1.0, -kTwoPi * h * turn);
+        m_work[static_cast<std::size_t>(h)] += unit * c;
+        m_work[static_cast<std::size_t>(m_tableSize - h)] += unit * std::conj(c);
+    }
 }
 
 void vmWaveSpectrum::Transform(std::complex<double>* data, int n, bool inverse) const

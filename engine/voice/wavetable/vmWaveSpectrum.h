@@ -15,24 +15,22 @@ class vmWaveSpectrum
 public:
     vmWaveSpectrum(int waveSize, int tableSize);
 
-    int GetWaveSize() const { return m_waveSize; }
-    int GetTableSize() const { return m_tableSize; }
     // The highest harmonic a cycle of waveSize points holds.
     int GetMaxHarmonic() const { return m_waveSize / 2; }
 
     // Takes the harmonics of a cycle of waveSize points.
     void Analyse(const float* points);
 
-    // tableSize points of the analysed cycle with its mean and harmonics 1..maxHarmonic, delayed by
-    // phaseOffset periods: out[j] = cycle(j / tableSize - phaseOffset), where point n of the analysed cycle
-    // sits at n / waveSize.
-    void Synthesise(float* out, int maxHarmonic, double phaseOffset);
-
-    // The analysed harmonic h (0..waveSize / 2) as amplitude and phase of its cosine: cycle(t) = sum over h
-    // of |c| cos(2 pi h t + arg c).
-    std::complex<double> GetHarmonic(int h) const;
+    // Two tables of tableSize points from one transform (outB may be null): the analysed cycle with its mean
+    // and harmonics 1..maxHarmonicA (1..maxHarmonicB), delayed by phaseOffset periods: out[j] = cycle(j /
+    // tableSize - phaseOffset), where point n of the analysed cycle sits at n / waveSize. A real table's
+    // spectrum is symmetric, so one table goes into the transform's real part and the other into its
+    // imaginary part.
+    void SynthesisePair(float* outA, int maxHarmonicA, float* outB, int maxHarmonicB, double phaseOffset);
 
 private:
+    // Adds the symmetric spectrum of a table with harmonics 0..maxHarmonic, times unit (1 or i).
+    void AddTable(int maxHarmonic, double turn, std::complex<double> unit);
     // In-place radix-2 transform of n points (a power of two up to tableSize); inverse without scaling.
     void Transform(std::complex<double>* data, int n, bool inverse) const;
 
@@ -40,6 +38,7 @@ private:
     int m_tableSize;
     // exp(-2 pi i k / tableSize) for k < tableSize / 2; smaller transforms step through it.
     std::vector<std::complex<double>> m_twiddles;
+    // Harmonic h as its cosine's amplitude and phase: cycle(t) = sum over h of |c| cos(2 pi h t + arg c).
     std::vector<std::complex<double>> m_harmonics;
     std::vector<std::complex<double>> m_work;
 };
