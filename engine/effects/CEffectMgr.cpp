@@ -12,6 +12,7 @@
 #include "engine/effects/formant/CFormant.h"
 #include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/filter/CVcf.h"
 
 #include <cmath>
@@ -238,4 +239,9 @@ bool CEffectMgr::AllNotesOff()
     if (IsActive() && effect != nullptr)
         return effect->AllNotesOff();
     return true;
+}
+
+void CEffectMgr::SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count)
+{
+    m_pPhaser->GetLfo().SetCustomWaves(pRows, pWaves, count);
 }

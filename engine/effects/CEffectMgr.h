@@ -28,6 +28,8 @@ class CModulationSourceList;
 class CParameter;
 class CPhaser;
 class CReverb;
+class vmWaveDescSet;
+struct CValueTableRow;
 class CVcf;
 struct CValueTableRow;
 
@@ -91,6 +93,9 @@ public:
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
     CPhaser* GetPhaser() const { return m_pPhaser; }
+    // Lets the phaser's LFO play the wave lab's custom waves (while the instance is built; the waves must
+    // outlive the slot).
+    void SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count);
     CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }

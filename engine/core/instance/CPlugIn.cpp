@@ -131,6 +131,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pEffectSlots[i] = new CEffectMgr(this, kFirstEffectSlotId + i, CEffectMgr::kSlotLayout,
                                            &m_sourceChoices, GetOutputChoices(table));
         m_pEffectSlots[i]->SetTitle("Effect " + std::to_string(i + 1));
+        m_pEffectSlots[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
     }
     LogStep("9");
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");

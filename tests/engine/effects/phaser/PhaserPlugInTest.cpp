@@ -214,3 +214,19 @@ TEST(PhaserPlugIn, RenderingWithThePhaserAllocatesNothingAndShowsTheHostNothingN
         }
     }
 }
+
+TEST(PhaserPlugIn, EverySlotsPhaserLfoPlaysTheWaveLabsCustomWaves)
+{
+    PhaserRig rig(CEffectMgr::kTypePhaser);
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        CLfo& lfo = rig.PlugIn().GetEffectSlot(slot)->GetPhaser()->GetLfo();
+        EXPECT_EQ(lfo.GetCustomWaveCount(), CLfo::kCustomWaveCount) << slot;
+        lfo.SetParameterValue(CLfo::kWaveId, 102.0f);
+        EXPECT_EQ(lfo.FindParameter(CLfo::kWaveId)->GetValue(), 102.0f) << slot;
+    }
+    rig.Start();
+    const osctest::Stereo out = rig.Render(0.05);
+    for (float sample : out.left)
+        ASSERT_TRUE(std::isfinite(sample));
+}
