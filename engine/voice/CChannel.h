@@ -30,6 +30,9 @@ public:
     virtual void SetActive(bool active);
     // Renders one tick (audio thread, for the voices of the active list only).
     virtual void Process();
+    // Renders the ticks of this voice and the next one of the active list together, with the result of
+    // Process on each, one after the other; false (nothing rendered) where the voice cannot.
+    virtual bool ProcessWith(CChannel& /*next*/) { return false; }
 
     int GetNote() const { return m_note; }
     void SetNote(int note) { m_note = static_cast<std::int8_t>(note); }

@@ -1,7 +1,7 @@
 #include "engine/voice/CChannelMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
 
 #include <algorithm>
 
@@ -172,6 +172,18 @@ void CChannelMgr::ProcessActiveChannels()
 {
     if (IsBlocked())
         return;
-    for (CChannel* pChannel = m_head.GetNext(); pChannel != nullptr; pChannel = pChannel->GetNext())
+    // Two voices at a time where they can: the filters of both then run side by side. A voice that ends
+    // during its tick leaves the list, but its link still leads on to the voice after it.
+    CChannel* pChannel = m_head.GetNext();
+    while (pChannel != nullptr)
+    {
+        CChannel* pNext = pChannel->GetNext();
+        if (m_voicesInPairs && pNext != nullptr && pChannel->ProcessWith(*pNext))
+        {
+            pChannel = pNext->GetNext();
+            continue;
+        }
         pChannel->Process();
+        pChannel = pChannel->GetNext();
+    }
 }

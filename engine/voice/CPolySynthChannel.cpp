@@ -127,6 +127,13 @@ void CPolySynthChannel::SetActive(bool active)
 
 void CPolySynthChannel::Process()
 {
+    ProcessSources();
+    for (CVoiceFilterChannel* pFilter : m_filters)
+        pFilter->Process();
+}
+
+void CPolySynthChannel::ProcessSources()
+{
     for (CVoiceSequencePlayer* pPlayer : m_sequencePlayers)
         pPlayer->Tick();
     for (CVoiceAdsrChannel* pAdsr : m_adsrs)
@@ -137,8 +144,22 @@ void CPolySynthChannel::Process()
         pFilter->ClearInput();
     for (CVoiceOscillatorChannel* pOscillator : m_oscillators)
         pOscillator->Process();
-    for (CVoiceFilterChannel* pFilter : m_filters)
-        pFilter->Process();
+}
+
+bool CPolySynthChannel::ProcessWith(CChannel& next)
+{
+    auto* pNext = dynamic_cast<CPolySynthChannel*>(&next);
+    if (pNext == nullptr || pNext == this || pNext->m_filters.GetCount() != m_filters.GetCount())
+        return false;
+    // A filter reads nothing the other voice writes, so the next voice's sources may run before this
+    // voice's filters. Blocks the voices share (the output bus, the effect inputs) receive the same
+    // contributions; only where an oscillator adds straight into one do the sums come in another order,
+    // which changes nothing but the rounding.
+    ProcessSources();
+    pNext->ProcessSources();
+    for (int i = 0; i < m_filters.GetCount(); ++i)
+        m_filters.Get(i)->ProcessWith(*pNext->m_filters.Get(i));
+    return true;
 }
 
 void CPolySynthChannel::OnChannelStateChanged()

@@ -24,6 +24,8 @@ public:
     bool Reset() override;
     void SetActive(bool active) override;
     void Process() override;
+    // The sources and oscillators of both voices, then each filter of both side by side.
+    bool ProcessWith(CChannel& next) override;
 
     // A gating ADSR's release has ended.
     void OnChannelStateChanged() override;
@@ -41,6 +43,8 @@ public:
     CVoiceOscillatorChannel* GetOscillatorChannel(int index) const { return m_oscillators.Get(index); }
 
 private:
+    // Sequencers, envelopes and oscillators of one tick: everything before the filters.
+    void ProcessSources();
     using Modules = CPolySynthModules;
 
     void CreateChannels(const CPolySynthModules& modules);

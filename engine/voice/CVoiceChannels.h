@@ -64,6 +64,13 @@ public:
     virtual void StartFadeOut() = 0;
     virtual void ClearInput() = 0;
     virtual void Process() = 0;
+    // This channel's tick and then the other's (the same filter of another voice), or both together where
+    // the channel can do so with the same result.
+    virtual void ProcessWith(CVoiceFilterChannel& other)
+    {
+        Process();
+        other.Process();
+    }
 };
 
 // ADSR channel: an envelope started by the voice's notes; a gating one tells its state listener when its

@@ -75,7 +75,9 @@ TEST_F(PluginTest, HostParameterListKeepsItsOrderAndReservedIndicesNameNothing)
     const Module modules[] = {
         {4, {"Param."}},                            // the program parameters
         {4, {"Rate", "PWM", "Step Rate", "Glide"}}, // LFO 1..4
-        {3, {"Depth", "Depth", "Tune", "Gliding", "Panning", "Gain", "Halfs", "Halfs 2nd", "Tune 2nd"}},
+        {3,
+         {"Depth", "Depth", "Freq.", "Tune", "Gliding", "Noise", "Panning", "Gain", "Halfs", "Halfs 2nd",
+          "Tune 2nd"}},
         {2, filter}, // filters 1 and 2
         {3, filter}, // the filter effect of each slot
     };

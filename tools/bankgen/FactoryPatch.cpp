@@ -6,7 +6,10 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
+#include "engine/effects/formant/CFormant.h"
+#include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/adsr/CAdsr.h"
@@ -176,9 +179,6 @@ void Patch::OscRoute(int n, Route route)
 void Patch::OscMod(int n, int targetId, float source, float amount, ModMode mode)
 {
     CVco* pOsc = m_plugIn.GetOscillator(n - 1);
-    if (targetId == CVco::kShaperDepthId && pOsc != nullptr &&
-        pOsc->FindParameter(CVco::kShaperId) == nullptr)
-        return; // no shaper yet (see OscShaper)
     SetUnit(pOsc != nullptr ? pOsc->GetUnit(targetId) : nullptr, source, amount, mode);
 }
 
@@ -318,13 +318,6 @@ void Patch::Shaper(int n, float freq, float fm, float saturation, float mix, flo
 
 void Patch::OscShaper(int osc, int shaper, float depth)
 {
-    // An instrument whose oscillators offer no shaper yet plays the program unshaped.
-    CVco* pOsc = m_plugIn.GetOscillator(osc - 1);
-    if (pOsc != nullptr && pOsc->FindParameter(CVco::kShaperId) == nullptr)
-    {
-        std::fprintf(stderr, "virmol_bankgen: oscillator %d has no wave shaper; left unshaped\n", osc);
-        return;
-    }
     OscSet(osc, CVco::kShaperId, static_cast<float>(m_plugIn.GetWaveShaperMgr()->MakeChildId(shaper - 1)));
     OscSet(osc, CVco::kShaperDepthId, depth);
 }
@@ -372,6 +365,50 @@ void Patch::Reverb(int n, float durationS, float roomSize, float damping, float 
                {R::kDryId, dry},
                {R::kWetId, wet},
                {R::kPredelayId, predelayMs}});
+}
+
+void Patch::Chorus(int n, int mode, float delayMs, float depth, float feedback, float dryWet, float rateHz)
+{
+    using C = CChorus;
+    EffectSet(n, CEffectMgr::kTypeChorus,
+              {{C::kModeId, static_cast<float>(mode)},
+               {C::kDelayId, delayMs},
+               {C::kDepthId, depth},
+               {C::kFeedbackId, feedback},
+               {C::kDryWetId, dryWet}});
+    CEffectMgr* pSlot = m_plugIn.GetEffectSlot(n - 1);
+    Set(pSlot->GetChorus()->GetLfo(), CLfo::kRateId, rateHz);
+}
+
+void Patch::Phaser(int n, float feedback, float depth, float offset, float dryWet, float rateHz, bool opposed)
+{
+    using P = CPhaser;
+    EffectSet(
+        n, CEffectMgr::kTypePhaser,
+        {{P::kFeedbackId, feedback},
+         {P::kDepthId, depth},
+         {P::kOffsetId, offset},
+         {P::kDryWetId, dryWet},
+         {P::kModulationId, static_cast<float>(opposed ? P::kModulationOpposed : P::kModulationInPhase)}});
+    CEffectMgr* pSlot = m_plugIn.GetEffectSlot(n - 1);
+    Set(&pSlot->GetPhaser()->GetLfo(), CLfo::kRateId, rateHz);
+}
+
+void Patch::Formant(int n, float vowelLeft, float vowelRight, float glideMs, float dryWet)
+{
+    using F = CFormant;
+    EffectSet(n, CEffectMgr::kTypeFormant,
+              {{F::kVowelLId, vowelLeft},
+               {F::kVowelRId, vowelRight},
+               {F::kGlideId, glideMs},
+               {F::kDryWetId, dryWet}});
+}
+
+void Patch::FormantMod(int n, int unit, float source, float amount, ModMode mode)
+{
+    CEffectMgr* pSlot = m_plugIn.GetEffectSlot(n - 1);
+    CFormant* pFormant = pSlot != nullptr ? pSlot->GetFormant() : nullptr;
+    SetUnit(pFormant != nullptr ? pFormant->GetUnit(unit) : nullptr, source, amount, mode);
 }
 
 void Patch::SlotFilter(int n, int type, float cutoff, float resonance)

@@ -130,7 +130,17 @@ public:
     // The filter effect of slot n.
     void SlotFilter(int n, int type, float cutoff, float resonance);
     void SlotFilterMod(int n, FilterTarget target, float source, float amount, ModMode mode = ModMode::kUp);
-    // Any parameter of the slot's effect of a type (the effects being built join through this).
+    // The chorus of slot n: mode (CChorus::kTwoStage, kFourStage, kFlange), delay in ms, depth, feedback,
+    // dry/wet and the rate of its own LFO in Hz.
+    void Chorus(int n, int mode, float delayMs, float depth, float feedback, float dryWet, float rateHz);
+    // The phaser of slot n: feedback, sweep depth and offset, dry/wet, the rate of its own LFO, and whether
+    // the sides sweep in opposition.
+    void Phaser(int n, float feedback, float depth, float offset, float dryWet, float rateHz, bool opposed);
+    // The formant effect of slot n: the vowels of both sides (0..1 across the five vowels), glide, dry/wet.
+    void Formant(int n, float vowelLeft, float vowelRight, float glideMs, float dryWet);
+    // A unit of the formant effect of slot n: 0 vowel left, 1 vowel right, 2 glide, 3 dry/wet.
+    void FormantMod(int n, int unit, float source, float amount, ModMode mode = ModMode::kBipolar);
+    // Any parameter of the slot's effect of a type.
     void EffectSet(int n, int type, int id, float value);
 
     // The first program parameter, a modulation source and a virtual controller.

@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/effects/chorus/CChorus.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/filter/CVcf.h"
@@ -30,6 +31,9 @@ constexpr int kHighPass12 = CVcf::kTypeHighPass12;
 constexpr int kEcho = CEffectMgr::kTypeEcho;
 constexpr int kReverb = CEffectMgr::kTypeReverb;
 constexpr int kFilterEffect = CEffectMgr::kTypeFilter;
+constexpr int kChorus = CEffectMgr::kTypeChorus;
+constexpr int kPhaser = CEffectMgr::kTypePhaser;
+constexpr int kFormant = CEffectMgr::kTypeFormant;
 
 using namespace source;
 
@@ -54,6 +58,15 @@ void ThroughEcho(Patch& p, float dryWet, float leftMs, float rightMs, float feed
     }
 }
 
+// The voices through filter 1 into an effect of slot 1 (set by the caller), then a reverb in slot 2.
+void ThroughEffectAndReverb(Patch& p, int type, float durationS, float wet)
+{
+    p.FilterRoute(1, Route::kEffect1);
+    p.Slot(1, type, Route::kEffect2);
+    p.Slot(2, kReverb);
+    p.Reverb(2, durationS, 0.6f, 0.5f, 1.0f, wet);
+}
+
 // A slow vibrato on every sounding oscillator from LFO 4.
 void Vibrato(Patch& p, float rateHz, float depth, int oscillators)
 {
@@ -66,7 +79,8 @@ void Vibrato(Patch& p, float rateHz, float depth, int oscillators)
 
 void WarmPolySaw(Patch& p)
 {
-    p.Description("Two detuned saws and a sub, a soft filter sweep on each note, a little room");
+    p.Description(
+        "Two detuned saws and a sub, a soft filter sweep on each note, a soft chorus and a little room");
     p.Voices(8, 0.6f);
     p.Osc(1, kSaw, 0, 0.55f, 0.35f);
     p.Osc(2, kSaw, 0, 0.55f, 0.65f);
@@ -75,13 +89,14 @@ void WarmPolySaw(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.25f);
     p.Adsr(1, 8, 400, 0.8f, 350);
     p.Adsr(2, 5, 700, 0.25f, 400, 2);
-    ThroughReverb(p, 1.6f, 0.2f);
-    p.Gain(0.45f);
+    ThroughEffectAndReverb(p, kChorus, 1.6f, 0.2f);
+    p.Chorus(1, CChorus::kTwoStage, 8.0f, 0.4f, 0.1f, 0.35f, 0.45f);
+    p.Gain(0.5f);
 }
 
 void PwmStrings(Patch& p)
 {
-    p.Description("Two pulse waves whose widths drift apart, slow bow, long hall");
+    p.Description("Two pulse waves whose widths drift apart, slow bow, an ensemble chorus, long hall");
     p.Voices(8, 0.4f);
     p.Osc(1, kSquare, 0, 0.5f, 0.3f);
     p.Osc(2, kSquare, 0, 0.5f, 0.7f);
@@ -93,8 +108,9 @@ void PwmStrings(Patch& p)
     p.OscMod(2, CVco::kModDepthId, kLfo2, 0.5f, ModMode::kBipolar);
     p.Filter(1, kLowPass12, 0.58f, 0.1f);
     p.Adsr(1, 280, 900, 0.85f, 900, 1);
-    ThroughReverb(p, 2.2f, 0.3f);
-    p.Gain(0.65f);
+    ThroughEffectAndReverb(p, kChorus, 2.2f, 0.3f);
+    p.Chorus(1, CChorus::kFourStage, 12.0f, 0.5f, 0.1f, 0.4f, 0.3f);
+    p.Gain(0.85f);
 }
 
 void GlassPad(Patch& p)
@@ -115,7 +131,7 @@ void GlassPad(Patch& p)
 
 void SlowSweepPad(Patch& p)
 {
-    p.Description("Three saws under a resonant filter that breathes over several seconds");
+    p.Description("Three saws; a resonant filter and a wide phaser breathe over several seconds");
     p.Voices(8, 0.8f);
     p.Osc(1, kSaw, 0, 0.45f, 0.3f);
     p.Osc(2, kSaw, 0, 0.45f, 0.7f);
@@ -124,25 +140,27 @@ void SlowSweepPad(Patch& p)
     p.Lfo(1, CLfo::kWaveTriangle, 0.09f);
     p.CutoffMod(1, kLfo1, 0.3f, ModMode::kBipolar);
     p.Adsr(1, 600, 1000, 0.9f, 1500, 1);
-    ThroughReverb(p, 2.0f, 0.3f);
-    p.Gain(0.75f);
+    ThroughEffectAndReverb(p, kPhaser, 2.0f, 0.3f);
+    p.Phaser(1, 0.6f, 0.6f, 0.5f, 0.5f, 0.12f, true);
+    p.Gain(1.3f);
 }
 
 void HallChoirPad(Patch& p)
 {
-    p.Description("A vowel-like band-pass over saws and noise breath, in a large hall");
+    p.Description("Saws and breath sung through slowly changing vowels, in a large hall");
     p.Voices(8, 0.5f);
     p.Osc(1, kSaw, 0, 0.5f, 0.35f);
-    p.Osc(2, kSaw, 12, 0.3f, 0.65f);
-    p.Osc(3, kNoise, 0, 0.06f);
-    p.Filter(1, kBandPass12, 0.5f, 0.35f, 0.3f);
-    p.Lfo(1, CLfo::kWaveSine, 0.2f);
-    p.FilterMod(1, FilterTarget::kCutoffLeft, kLfo1, 0.06f, ModMode::kBipolar);
-    p.FilterMod(1, FilterTarget::kCutoffRight, kLfo1, 0.09f, ModMode::kBipolar);
+    p.Osc(2, kSaw, 12, 0.25f, 0.65f);
+    p.Osc(3, kNoise, 0, 0.05f);
+    p.Filter(1, kLowPass12, 0.7f, 0.1f);
     Vibrato(p, 4.8f, 0.05f, 2);
     p.Adsr(1, 700, 1000, 0.9f, 1800, 1);
-    ThroughReverb(p, 2.4f, 0.45f, 0.4f);
-    p.Gain(1.25f);
+    ThroughEffectAndReverb(p, kFormant, 2.4f, 0.45f);
+    p.Formant(1, 0.3f, 0.45f, 200.0f, 1.0f);
+    p.Lfo(1, CLfo::kWaveTriangle, 0.15f);
+    p.FormantMod(1, 0, kLfo1, 0.25f);
+    p.FormantMod(1, 1, kLfo1, 0.2f);
+    p.Gain(0.9f);
 }
 
 // ---- Basses ---------------------------------------------------------------------------------------------
@@ -192,16 +210,18 @@ void SyncBass(Patch& p)
 
 void FmBass(Patch& p)
 {
-    p.Description("A sine bass with an FM bite that decays into a round tone");
+    p.Description("A sine bass with FM growl and a saw bite that the filter closes on each note");
     p.Voices(4);
-    p.Osc(1, kSine, -12, 0.85f);
+    p.Osc(1, kSine, -12, 0.8f);
     p.OscSet(1, CVco::kModTypeId, CVco::kModFm);
-    p.OscSet(1, CVco::kModDepthId, 0.05f);
-    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.35f);
+    p.OscSet(1, CVco::kModDepthId, 0.3f);
+    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.7f);
+    p.Osc(2, kSaw, -12, 0.3f);
+    p.Filter(1, kLowPass24, 0.3f, 0.3f, 0.3f);
+    p.CutoffMod(1, kAdsr2, 0.45f);
     p.Adsr(1, 3, 600, 0.5f, 120, 2);
     p.Adsr(2, 2, 220, 0.0f, 100, 3);
-    p.Filter(1, kLowPass12, 0.6f, 0.0f);
-    p.Gain(1.05f);
+    p.Gain(1.4f);
 }
 
 // ---- Leads ----------------------------------------------------------------------------------------------
@@ -318,36 +338,39 @@ void NylonPluck(Patch& p)
 
 void TinePiano(Patch& p)
 {
-    p.Description("An electric piano: the FM bell of the strike fades, the harder the louder");
+    p.Description("An electric piano: a bright tine two octaves up rings out over a mellow FM body");
     p.Voices(12, 0.15f);
     p.Osc(1, kSine, 0, 0.7f);
     p.OscSet(1, CVco::kModTypeId, CVco::kModFm);
-    p.OscSet(1, CVco::kModDepthId, 0.02f);
-    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.25f);
-    p.Osc(2, kSine, 12, 0.12f);
+    p.OscSet(1, CVco::kModDepthId, 0.2f);
+    p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.5f);
+    p.Osc(2, kSine, 24, 0.0f);
+    p.OscMod(2, CVco::kGainId, kAdsr2, 0.3f);
     p.Adsr(1, 2, 1800, 0.15f, 350, 3);
-    p.Adsr(2, 2, 500, 0.0f, 200, 3);
-    Vibrato(p, 4.5f, 0.02f, 2);
+    p.Adsr(2, 2, 400, 0.0f, 200, 3);
+    Vibrato(p, 4.5f, 0.02f, 1);
     ThroughReverb(p, 1.0f, 0.15f);
     p.Gain(0.7f);
 }
 
 void DrawbarOrgan(Patch& p)
 {
-    p.Description("Sines at the octave and the twelfth, organ keying, a gentle vibrato");
+    p.Description(
+        "Sines at the octave and the twelfth, organ keying, a gentle vibrato and a swirling phaser");
     p.Voices(12, 0.0f);
     p.Osc(1, kSine, 0, 0.5f);
     p.Osc(2, kSine, 12, 0.35f);
     p.Osc(3, kSine, 19, 0.22f);
     p.Adsr(1, 5, 50, 1.0f, 40, 0);
     Vibrato(p, 6.2f, 0.04f, 3);
-    ThroughReverb(p, 1.0f, 0.15f);
-    p.Gain(0.45f);
+    ThroughEffectAndReverb(p, kPhaser, 1.0f, 0.15f);
+    p.Phaser(1, 0.4f, 0.5f, 0.4f, 0.35f, 0.8f, true);
+    p.Gain(0.65f);
 }
 
 void FunkyClav(Patch& p)
 {
-    p.Description("A thin pulse through a band-pass, short and percussive");
+    p.Description("A thin pulse through a band-pass, short and percussive, through a phaser");
     p.Voices(8, 0.0f);
     p.Osc(1, kSquare, 0, 0.7f);
     p.OscSet(1, CVco::kModDepthId, 0.75f);
@@ -355,7 +378,10 @@ void FunkyClav(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.2f);
     p.Adsr(1, 2, 350, 0.15f, 60, 3);
     p.Adsr(2, 2, 120, 0.0f, 60, 3);
-    p.Gain(1.0f);
+    p.FilterRoute(1, Route::kEffect1);
+    p.Slot(1, kPhaser);
+    p.Phaser(1, 0.7f, 0.7f, 0.5f, 0.5f, 0.6f, false);
+    p.Gain(1.4f);
 }
 
 void BellKeys(Patch& p)
@@ -389,7 +415,7 @@ void StepPulse(Patch& p)
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.6f);
     ThroughEcho(p, 0.2f, 375, 250, 0.25f);
-    p.Gain(1.3f);
+    p.Gain(1.15f);
 }
 
 void SequencedBass(Patch& p)
@@ -407,7 +433,7 @@ void SequencedBass(Patch& p)
         16, 0.7f);
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.7f);
-    p.Gain(1.95f);
+    p.Gain(1.65f);
 }
 
 void GatedPad(Patch& p)
@@ -436,7 +462,7 @@ void ArpSparkle(Patch& p)
     p.Sequence(1, {1.0f, 0.5f, 0.7f, 0.3f, 0.9f, 0.5f, 0.6f, 0.3f}, 32, 0.5f);
     p.SequencedGain({1}, 0.6f);
     ThroughEcho(p, 0.3f, 250, 375, 0.45f, 0.2f);
-    p.Gain(1.05f);
+    p.Gain(1.3f);
 }
 
 // ---- Spline envelopes and wave shapers
@@ -488,17 +514,17 @@ void EnvelopeRhythm(Patch& p)
 
 void ShaperGrowl(Patch& p)
 {
-    p.Description("A saw folded through a wave shaper whose depth follows each note's attack");
+    p.Description("A sine bass folded by a wave shaper; the fold opens with each note's attack");
     p.Voices(1);
     p.Shaper(1, 0.45f, 0.3f, 0.3f, 0.5f);
-    p.Osc(1, kSaw, -12, 0.7f);
+    p.Osc(1, kSine, -12, 0.7f);
     p.OscShaper(1, 1, 0.2f);
     p.OscMod(1, CVco::kShaperDepthId, kAdsr2, 0.6f);
     p.Osc(2, kSine, -24, 0.4f);
     p.Filter(1, kLowPass24, 0.5f, 0.25f, 0.3f);
     p.Adsr(1, 3, 300, 0.7f, 90, 2);
     p.Adsr(2, 5, 400, 0.2f, 150, 2);
-    p.Gain(1.75f);
+    p.Gain(2.55f);
 }
 
 void FoldedSineLead(Patch& p)
@@ -515,7 +541,7 @@ void FoldedSineLead(Patch& p)
     p.Filter(1, kLowPass12, 0.7f, 0.1f);
     p.Adsr(1, 8, 300, 0.8f, 250, 1);
     ThroughEcho(p, 0.22f, 400, 300, 0.3f);
-    p.Gain(1.4f);
+    p.Gain(3.2f);
 }
 
 // ---- Effects --------------------------------------------------------------------------------------------

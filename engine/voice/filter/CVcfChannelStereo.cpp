@@ -150,21 +150,20 @@ void CVcfChannelStereo::ClearInput()
         m_pInputBlock->Clear();
 }
 
-void CVcfChannelStereo::Process()
+CVcfChannelStereo::InputStage CVcfChannelStereo::BeginTick(float& resonance)
 {
-    if (!IsActive())
-        return;
     const float saturation = Value(kSaturation);
-    const float resonance = Value(kResonance);
+    resonance = Value(kResonance);
     InputStage stage;
     stage.drive = saturation + kBaseDrive;
     stage.makeup = 1.0f / (0.5f * saturation + 1.0f);
     // Feedback is off during the last tick of a fade-out; its sign is set per kernel.
     stage.feedback = m_fading ? 0.0f : SaturationFeedbackCurve(saturation);
-    if (m_fourLane)
-        Render<vmBiquadQuadSse>(stage, resonance);
-    else
-        Render<vmBiquadQuadScalar>(stage, resonance);
+    return stage;
+}
+
+void CVcfChannelStereo::EndTick()
+{
     if (m_fading)
     {
         m_fading = false;
@@ -173,88 +172,194 @@ void CVcfChannelStereo::Process()
     }
 }
 
-template <class TQuad, int kSections>
-void CVcfChannelStereo::RenderLowHigh(const TickIo& io, const InputStage& curveStage, bool lowPass)
+CVcfChannelStereo::TickIo CVcfChannelStereo::GetTickIo()
 {
-    // The low pass feeds its output back inverted, the high pass as it is.
-    InputStage stage = curveStage;
-    stage.feedback *= lowPass ? -Value(kResonance) : Value(kResonance);
-    stage.Prepare();
+    vmSampleBlock& out = *GetOutputBlock();
+    return {m_pInputBlock->GetLeft(),
+            m_pInputBlock->GetRight(),
+            out.GetLeft(),
+            out.GetRight(),
+            GetGain(),
+            m_pInputBlock->GetQuadsPerTick(),
+            m_pInputBlock->GetSamplesPerTick()};
+}
 
-    float a = m_previousCutoffL;
-    float b = m_previousCutoffR;
-    m_previousCutoffL = Value(kCutoffL);
-    m_previousCutoffR = Value(kCutoffR);
-    const float stepL = (m_previousCutoffL - a) / static_cast<float>(io.groups);
-    const float stepR = (m_previousCutoffR - b) / static_cast<float>(io.groups);
+void CVcfChannelStereo::Process()
+{
+    if (!IsActive())
+        return;
+    float resonance = 0.0f;
+    const InputStage stage = BeginTick(resonance);
+    if (m_fourLane)
+        Render<vmBiquadQuadSse>(stage, resonance);
+    else
+        Render<vmBiquadQuadScalar>(stage, resonance);
+    EndTick();
+}
 
-    TQuad quad(m_state1);
-    float pL = m_previousOutL;
-    float pR = m_previousOutR;
-    const vmFilterCoeffsButterworth& t = *m_pTables;
-    // Locals: the output stores could otherwise alias them and force a reload every frame.
-    const float* const inL = io.inL;
-    const float* const inR = io.inR;
-    float* const outL = io.outL;
-    float* const outR = io.outR;
-    const float gain = io.gain;
-    for (int group = 0; group < io.groups; ++group)
+bool CVcfChannelStereo::CanRunBeside(const CVcfChannelStereo& other, int sections) const
+{
+    const auto lowOrHigh = [](int kernel) { return kernel == kLowPass || kernel == kHighPass; };
+    // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
+    return this != &other && IsActive() && other.IsActive() && !m_fading && !other.m_fading &&
+           m_fourLane == other.m_fourLane && lowOrHigh(GetKernel()) && lowOrHigh(other.GetKernel()) &&
+           (sections == 1 || sections == 2) && sections == other.GetSections() &&
+           m_pInputBlock->GetQuadsPerTick() == other.m_pInputBlock->GetQuadsPerTick();
+}
+
+void CVcfChannelStereo::ProcessWith(CVoiceFilterChannel& other)
+{
+    auto* pOther = dynamic_cast<CVcfChannelStereo*>(&other);
+    const int sections = GetSections();
+    if (pOther == nullptr || !CanRunBeside(*pOther, sections))
     {
-        // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's.
-        const int iA = vmFilterCoeffsButterworth::IndexOf(a);
-        const int iB = vmFilterCoeffsButterworth::IndexOf(b);
-        if (kSections == 1)
+        Process();
+        other.Process();
+        return;
+    }
+    if (m_fourLane)
+        RenderLowHighBeside<vmBiquadQuadSse>(*pOther, sections);
+    else
+        RenderLowHighBeside<vmBiquadQuadScalar>(*pOther, sections);
+}
+
+template <class TQuad> void CVcfChannelStereo::RenderLowHighBeside(CVcfChannelStereo& other, int sections)
+{
+    // The same reads of the targets, channel by channel, as Process makes.
+    float resonance = 0.0f;
+    const InputStage stage = BeginTick(resonance);
+    const InputStage otherStage = other.BeginTick(resonance);
+    const TickIo io = GetTickIo();
+    const TickIo otherIo = other.GetTickIo();
+    const bool lowPass = GetKernel() == kLowPass;
+    const bool otherLowPass = other.GetKernel() == kLowPass;
+    if (sections == 1)
+    {
+        LowHighRun<TQuad, 1> run(*this, io, stage, lowPass);
+        LowHighRun<TQuad, 1> otherRun(other, otherIo, otherStage, otherLowPass);
+        RunLowHigh(io.groups, run, otherRun);
+    }
+    else
+    {
+        LowHighRun<TQuad, 2> run(*this, io, stage, lowPass);
+        LowHighRun<TQuad, 2> otherRun(other, otherIo, otherStage, otherLowPass);
+        RunLowHigh(io.groups, run, otherRun);
+    }
+}
+
+// One channel's low or high pass over one tick, cut into the steps of the frame loop so that RunLowHigh
+// can run the frames of two channels side by side. Its locals stay in registers once inlined.
+template <class TQuad, int kSections> class CVcfChannelStereo::LowHighRun
+{
+public:
+    LowHighRun(CVcfChannelStereo& channel, const TickIo& io, const InputStage& curveStage, bool lowPass)
+        : m_channel(channel), m_io(io), m_lowPass(lowPass), m_stage(curveStage), m_tables(*channel.m_pTables),
+          m_quad(channel.m_state1), m_pL(channel.m_previousOutL), m_pR(channel.m_previousOutR)
+    {
+        // The low pass feeds its output back inverted, the high pass as it is.
+        m_stage.feedback *= m_lowPass ? -channel.Value(kResonance) : channel.Value(kResonance);
+        m_stage.Prepare();
+        m_a = channel.m_previousCutoffL;
+        m_b = channel.m_previousCutoffR;
+        channel.m_previousCutoffL = channel.Value(kCutoffL);
+        channel.m_previousCutoffR = channel.Value(kCutoffR);
+        m_stepL = (channel.m_previousCutoffL - m_a) / static_cast<float>(io.groups);
+        m_stepR = (channel.m_previousCutoffR - m_b) / static_cast<float>(io.groups);
+    }
+
+    // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's. A held
+    // cutoff picks the same table rows group after group; the sections keep the ones they have.
+    // Forced inline: called as a function, a frame would load and store the run's state around every call.
+    [[gnu::always_inline]] void LoadCoefficients()
+    {
+        const int iA = vmFilterCoeffsButterworth::IndexOf(m_a);
+        const int iB = vmFilterCoeffsButterworth::IndexOf(m_b);
+        if (iA != m_loadedA || iB != m_loadedB)
         {
-            const vmBiquadCoeffs& eA = lowPass ? t.LowPass2(iA) : t.HighPass2(iA);
-            const vmBiquadCoeffs& eB = lowPass ? t.LowPass2(iB) : t.HighPass2(iB);
-            quad.SetCoefficients(eA, eB, eA, eB);
-        }
-        else
-        {
-            const vmBiquadCoeffPair& eA = lowPass ? t.LowPass4(iA) : t.HighPass4(iA);
-            const vmBiquadCoeffPair& eB = lowPass ? t.LowPass4(iB) : t.HighPass4(iB);
-            quad.SetCoefficients(eA.first, eB.first, eA.second, eB.second);
-        }
-        const int end = group * 4 + 4;
-        for (int i = group * 4; i < end; ++i)
-        {
-            const float uL = stage.Apply(inL[i], pL);
-            const float uR = stage.Apply(inR[i], pR);
             if (kSections == 1)
             {
-                quad.StepSame(uL, uR);
-                pL = quad.Out(0);
-                pR = quad.Out(1);
+                const vmBiquadCoeffs& eA = m_lowPass ? m_tables.LowPass2(iA) : m_tables.HighPass2(iA);
+                const vmBiquadCoeffs& eB = m_lowPass ? m_tables.LowPass2(iB) : m_tables.HighPass2(iB);
+                m_quad.SetCoefficients(eA, eB, eA, eB);
             }
             else
             {
-                quad.StepPipelined(uL, uR);
-                pL = quad.Out(2);
-                pR = quad.Out(3);
+                const vmBiquadCoeffPair& eA = m_lowPass ? m_tables.LowPass4(iA) : m_tables.HighPass4(iA);
+                const vmBiquadCoeffPair& eB = m_lowPass ? m_tables.LowPass4(iB) : m_tables.HighPass4(iB);
+                m_quad.SetCoefficients(eA.first, eB.first, eA.second, eB.second);
             }
-            outL[i] += pL * gain;
-            outR[i] += pR * gain;
         }
-        a += stepL;
-        b += stepR;
+        m_loadedA = iA;
+        m_loadedB = iB;
+        m_a += m_stepL;
+        m_b += m_stepR;
     }
-    quad.Save(m_state1);
-    m_previousOutL = pL;
-    m_previousOutR = pR;
+
+    [[gnu::always_inline]] void Frame(int i)
+    {
+        const float uL = m_stage.Apply(m_io.inL[i], m_pL);
+        const float uR = m_stage.Apply(m_io.inR[i], m_pR);
+        if (kSections == 1)
+        {
+            m_quad.StepSame(uL, uR);
+            m_pL = m_quad.Out(0);
+            m_pR = m_quad.Out(1);
+        }
+        else
+        {
+            m_quad.StepPipelined(uL, uR);
+            m_pL = m_quad.Out(2);
+            m_pR = m_quad.Out(3);
+        }
+        m_io.outL[i] += m_pL * m_io.gain;
+        m_io.outR[i] += m_pR * m_io.gain;
+    }
+
+    void Finish()
+    {
+        m_quad.Save(m_channel.m_state1);
+        m_channel.m_previousOutL = m_pL;
+        m_channel.m_previousOutR = m_pR;
+    }
+
+private:
+    CVcfChannelStereo& m_channel;
+    const TickIo m_io;
+    const bool m_lowPass;
+    InputStage m_stage;
+    const vmFilterCoeffsButterworth& m_tables;
+    TQuad m_quad;
+    float m_pL;
+    float m_pR;
+    // The cutoffs of the current group and their steps per group; the table rows the sections hold.
+    float m_a = 0.0f;
+    float m_stepL = 0.0f;
+    int m_loadedA = -1;
+    float m_b = 0.0f;
+    float m_stepR = 0.0f;
+    int m_loadedB = -1;
+};
+
+template <class... TRuns> void CVcfChannelStereo::RunLowHigh(int groups, TRuns... runs)
+{
+    // The runs are copies of the caller's: as locals that nothing else can point to, their state stays in
+    // registers across the output stores. Finish writes it back to the channels.
+    for (int group = 0; group < groups; ++group)
+    {
+        (runs.LoadCoefficients(), ...);
+        const int end = group * 4 + 4;
+        // Each channel's frame waits on its own previous output; the other's fills the wait.
+        for (int i = group * 4; i < end; ++i)
+            (runs.Frame(i), ...);
+    }
+    (runs.Finish(), ...);
 }
 
 template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveStage, float resonance)
 {
     const int kernel = m_kernel.load(std::memory_order_relaxed);
     const int sections = m_sections.load(std::memory_order_relaxed);
-    vmSampleBlock& out = *GetOutputBlock();
-    const TickIo io = {m_pInputBlock->GetLeft(),
-                       m_pInputBlock->GetRight(),
-                       out.GetLeft(),
-                       out.GetRight(),
-                       GetGain(),
-                       m_pInputBlock->GetQuadsPerTick(),
-                       m_pInputBlock->GetSamplesPerTick()};
+    const TickIo io = GetTickIo();
     if (kernel == kPassThrough)
     {
         for (int i = 0; i < io.frames; ++i)
@@ -269,9 +374,15 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
     if (kernel == kLowPass || kernel == kHighPass)
     {
         if (sections == 1)
-            RenderLowHigh<TQuad, 1>(io, curveStage, kernel == kLowPass);
+        {
+            LowHighRun<TQuad, 1> run(*this, io, curveStage, kernel == kLowPass);
+            RunLowHigh(io.groups, run);
+        }
         else
-            RenderLowHigh<TQuad, 2>(io, curveStage, kernel == kLowPass);
+        {
+            LowHighRun<TQuad, 2> run(*this, io, curveStage, kernel == kLowPass);
+            RunLowHigh(io.groups, run);
+        }
         return;
     }
 

@@ -52,6 +52,10 @@ public:
     void StartFadeOut() override;
     void ClearInput() override;
     void Process() override;
+    // Renders this channel's tick and the other's (the same filter of another voice), with the result of
+    // Process on each. When both run a low or high pass of the same order, their frames run side by side:
+    // each frame waits on its own previous output, and the other channel's work fills the wait.
+    void ProcessWith(CVoiceFilterChannel& other) override;
 
     // Only a fading channel is cleared (and reports its fade-out); a playing one keeps its state.
     void Reset();
@@ -110,12 +114,22 @@ private:
         int frames;
     };
 
+    template <class TQuad, int kSections> class LowHighRun;
+
     void SetType(int code);
     void UpdateCutoffBases();
     float Value(int target) const;
+    // The steps of every tick around the kernel: the input stage from the modulated saturation (and the
+    // modulated resonance), and the fade-out report.
+    InputStage BeginTick(float& resonance);
+    void EndTick();
+    TickIo GetTickIo();
+    // sections: this channel's, read once for the whole tick.
+    bool CanRunBeside(const CVcfChannelStereo& other, int sections) const;
     template <class TQuad> void Render(const InputStage& stage, float resonance);
-    template <class TQuad, int kSections>
-    void RenderLowHigh(const TickIo& io, const InputStage& stage, bool lowPass);
+    template <class TQuad> void RenderLowHighBeside(CVcfChannelStereo& other, int sections);
+    // The frame loop of low or high pass runs (LowHighRun) of one tick each.
+    template <class... TRuns> static void RunLowHigh(int groups, TRuns... runs);
 
     CModulationTarget* m_pTargets[kTargetCount] = {};
     std::atomic<int> m_typeCode{0};

@@ -374,7 +374,7 @@ TEST(CPhaser, DataFileRoundTripsBothGroups)
     const Value values[] = {{&phaser, P::kFeedbackId, 0.3f, 0.9f}, {&phaser, P::kModulationId, 1.0f, 0.0f},
                             {&phaser, P::kDepthId, 0.25f, 0.75f},  {&phaser, P::kOffsetId, 0.7f, 0.3f},
                             {&phaser, P::kDryWetId, 0.8f, 0.1f},   {&lfo, CLfo::kRateId, 3.5f, 0.2f},
-                            {&lfo, CLfo::kWaveId, 5.0f, 3.0f},   {&lfo, CLfo::kStepSyncId, 12.0f, 0.0f},
+                            {&lfo, CLfo::kWaveId, 5.0f, 3.0f},     {&lfo, CLfo::kStepSyncId, 12.0f, 0.0f},
                             {&lfo, CLfo::kGlideId, 100.0f, 0.0f},  {&lfo, CLfo::kPhaseId, 0.25f, 0.75f}};
     for (const Value& v : values)
         v.container->SetParameterValue(v.id, v.written);

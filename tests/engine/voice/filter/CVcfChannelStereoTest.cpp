@@ -291,3 +291,94 @@ TEST(CVcfChannelStereo, StaysFiniteUnderExtremeSettings)
         }
     }
 }
+
+namespace
+{
+// Two filters side by side, as two voices' filters run: each rig's channel gets its own noise, one tick at a
+// time, and either ProcessWith runs both or Process runs one after the other. Returns both outputs, tick
+// after tick. fadeAtTick: the first rig's channel starts to fade out before that tick (-1: never).
+std::vector<float> RenderTwo(const Settings& first, const Settings& second, bool fourLane, bool together,
+                             int fadeAtTick)
+{
+    FilterRig rigs[2] = {FilterRig(44100.0f, fourLane), FilterRig(44100.0f, fourLane)};
+    rigs[0].Apply(first);
+    rigs[1].Apply(second);
+    const int n = rigs[0].TickFrames();
+    const std::vector<float> noise[2] = {rigs[0].Noise(4400, 1.2f, 0), rigs[1].Noise(4400, 1.2f, 3)};
+    std::vector<float> out;
+    for (int tick = 0; tick < 100; ++tick)
+    {
+        // The cutoffs sweep, so the coefficients move within every tick.
+        rigs[0].Set(CVcf::kCutoffLId, first.cutoff + 0.002f * static_cast<float>(tick));
+        rigs[1].Set(CVcf::kCutoffRId, second.cutoff - 0.002f * static_cast<float>(tick));
+        if (tick == fadeAtTick)
+            rigs[0].Channel().StartFadeOut();
+        for (FilterRig& rig : rigs)
+        {
+            const std::size_t offset = static_cast<std::size_t>(tick * n);
+            const std::vector<float>& in = noise[&rig - rigs];
+            std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(offset), n, rig.Input().GetLeft());
+            std::transform(in.begin() + static_cast<std::ptrdiff_t>(offset),
+                           in.begin() + static_cast<std::ptrdiff_t>(offset) + n, rig.Input().GetRight(),
+                           [](float v) { return -0.5f * v; });
+            rig.Output().Clear();
+        }
+        if (together)
+        {
+            rigs[0].Channel().ProcessWith(rigs[1].Channel());
+        }
+        else
+        {
+            rigs[0].Channel().Process();
+            rigs[1].Channel().Process();
+        }
+        for (FilterRig& rig : rigs)
+        {
+            out.insert(out.end(), rig.Output().GetLeft(), rig.Output().GetLeft() + n);
+            out.insert(out.end(), rig.Output().GetRight(), rig.Output().GetRight() + n);
+        }
+    }
+    return out;
+}
+} // namespace
+
+// Two channels processed together give, bit for bit, what each gives on its own: side by side where both
+// run a low or high pass of one order, one after the other otherwise (other kernels or orders, a fade-out).
+TEST(CVcfChannelStereo, TwoChannelsTogetherSoundAsEachAlone)
+{
+    struct Case
+    {
+        int firstType;
+        int secondType;
+        int fadeAtTick;
+    };
+    const Case cases[] = {
+        {CVcf::kTypeLowPass24, CVcf::kTypeLowPass24, -1},  {CVcf::kTypeLowPass12, CVcf::kTypeHighPass12, -1},
+        {CVcf::kTypeHighPass24, CVcf::kTypeLowPass24, -1}, {CVcf::kTypeLowPass24, CVcf::kTypeLowPass12, -1},
+        {CVcf::kTypeLowPass24, CVcf::kTypeBandPass12, -1}, {CVcf::kTypeBandStop24, CVcf::kTypeOff, -1},
+        {CVcf::kTypeLowPass24, CVcf::kTypeLowPass24, 40},
+    };
+    const vmFloatModeGuard floatMode;
+    for (const Case& c : cases)
+    {
+        for (bool fourLane : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << c.firstType << " " << c.secondType << " fade " << c.fadeAtTick
+                                            << (fourLane ? " four-lane" : " scalar"));
+            Settings first;
+            first.type = c.firstType;
+            first.cutoff = 0.4f;
+            first.resonance = 0.9f;
+            first.saturation = 0.3f;
+            Settings second = first;
+            second.type = c.secondType;
+            second.cutoff = 0.7f;
+            second.resonance = 0.6f;
+            second.saturation = 0.0f;
+            const std::vector<float> apart = RenderTwo(first, second, fourLane, false, c.fadeAtTick);
+            const std::vector<float> together = RenderTwo(first, second, fourLane, true, c.fadeAtTick);
+            ASSERT_GT(audiotest::Rms(apart), 0.01);
+            EXPECT_EQ(together, apart);
+        }
+    }
+}
