@@ -109,10 +109,11 @@ void CChorus::CreateLfo()
     // Owned by the container manager, like the chorus itself.
     m_pLfo = new CLfo(GetEnv(), MakeChildId(kLfoChildIndex), kLfoLayout, kLfoGroup,
                       CLfoSetup::ForEffect(kMaxLfoRateHz));
-    // A sine, so that the second output runs a quarter period ahead for "4-Stage".
+    // A sine, so that the second output runs a quarter period ahead for "4-Stage". Set as the defaults: a
+    // data file or program that lacks them brings these back, not the instrument LFO's triangle.
     m_pLfo->EnableSecondOutput();
-    m_pLfo->SetParameterValue(CLfo::kWaveId, static_cast<float>(CLfo::kWaveSine));
-    m_pLfo->SetParameterValue(CLfo::kPwmId, 0.5f);
+    m_pLfo->FindParameter(CLfo::kWaveId)->SetDefault(static_cast<float>(CLfo::kWaveSine));
+    m_pLfo->FindParameter(CLfo::kPwmId)->SetDefault(0.5f);
 }
 
 int CChorus::LineSamples(float sampleRate)

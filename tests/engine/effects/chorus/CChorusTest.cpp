@@ -111,7 +111,8 @@ vmHeadlessUi& HeadlessUi(CAEEnv& env)
     return dynamic_cast<vmHeadlessUi&>(env.GetUi());
 }
 
-// A plug-in at 48 kHz whose oscillators all play into slot 1, set to type, with its chorus set as given.
+// A plug-in at 48 kHz whose oscillators all play in the middle into slot 1, set to type, with its chorus set
+// as given.
 std::unique_ptr<CPlugIn> PlugInWithSlot(int type, const Settings& s)
 {
     auto plugin = testsupport::MakePlugIn();
@@ -119,7 +120,10 @@ std::unique_ptr<CPlugIn> PlugInWithSlot(int type, const Settings& s)
     plugin->resume();
     const float effect1 = 2.0f; // "Effect 1" among the oscillators' outputs
     for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
         plugin->GetOscillator(i)->SetParameterValue(CVco::kOutputId, effect1);
+        plugin->GetOscillator(i)->SetParameterValue(CVco::kPanId, 0.5f);
+    }
     CEffectMgr& slot = *plugin->GetEffectSlot(0);
     Apply(*slot.GetChorus(), s);
     slot.GetTypeParameter()->SetValue(static_cast<float>(type));
@@ -232,6 +236,35 @@ TEST(CChorus, OneHertzLfoSwingsTheDelayByNinetyPercentOfDepthEachWay)
     const double periodS =
         2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
     EXPECT_NEAR(periodS, 1.0, 0.02);
+}
+
+TEST(CChorus, FourStageSecondLineRunsAQuarterPeriodAhead)
+{
+    // A straight line passes the cubic interpolation unchanged, so with a ramp as input the wet output gives
+    // the sum of the two lines' delays sample by sample. Each line swings by S = 0.9 x Depth x Delay (here
+    // 108 samples); a quarter period apart, their mean swings by S / sqrt(2). In step it would not move at
+    // all, in opposition it would swing by S.
+    SlotFixture f;
+    CChorus& chorus = SelectChorus(f, {C::kFourStage, 10.0f, 0.25f, 0.0f, 0.0f, 1.0f});
+    chorus.GetLfo()->SetParameterValue(CLfo::kRateId, 1.0f);
+    const float slope = 1e-4f;
+    Stereo in(60000);
+    for (int i = 0; i < in.Frames(); ++i)
+        in.left[i] = in.right[i] = slope * static_cast<float>(i);
+    const Stereo out = f.Render(in);
+    double highest = -1e9;
+    double lowest = 1e9;
+    for (int i = 1000; i < in.Frames(); ++i)
+    {
+        // out = 0.7 (x(i - d1 + 1) + x(i - d2 + 1)) for a ramp x.
+        const double sum = 2.0 + (2.0 * in.left[i] - out.left[i] / 0.7) / slope;
+        const double mean = 0.5 * sum - 480.0;
+        highest = std::max(highest, mean);
+        lowest = std::min(lowest, mean);
+    }
+    const double swing = 0.9 * 0.25 * 10.0 * 48.0;
+    EXPECT_NEAR(highest, swing / std::sqrt(2.0), 0.02 * swing);
+    EXPECT_NEAR(lowest, -swing / std::sqrt(2.0), 0.02 * swing);
 }
 
 TEST(CChorus, FlangeMovesBothChannelsAlikeTheOtherTypesApart)
@@ -413,6 +446,15 @@ TEST(CChorus, ParametersStartAtTheirDefaultsAndShowTheirUnits)
         mode.GetDisplayText(text);
         EXPECT_STREQ(text, names[value]);
     }
+    // The private LFO: a sine by default (also for data that lack it), up to 10 Hz, none of it automatable.
+    const CLfo& lfo = *chorus.GetLfo();
+    EXPECT_EQ(lfo.FindParameter(CLfo::kWaveId)->GetDefault(), static_cast<float>(CLfo::kWaveSine));
+    EXPECT_EQ(lfo.FindParameter(CLfo::kWaveId)->GetValue(), static_cast<float>(CLfo::kWaveSine));
+    EXPECT_FLOAT_EQ(lfo.FindParameter(CLfo::kRateId)->GetValue(), 0.1f);
+    EXPECT_EQ(lfo.FindParameter(CLfo::kRateId)->GetMaximum(), 10.0f);
+    for (int i = 0; i < lfo.GetParameterCount(); ++i)
+        EXPECT_FALSE(lfo.GetParameter(i)->IsAutomatable()) << lfo.GetParameter(i)->GetName();
+
     // The gauges of "Delay" and "Depth" give their lower half to the small values; "Delay" stays in 1..50.
     CParameter& delay = *chorus.FindParameter(C::kDelayId);
     delay.SetNormalisedValue(0.5f);
@@ -455,33 +497,71 @@ TEST(CChorus, DataFileCarriesTheChorusAndItsLfo)
     EXPECT_FLOAT_EQ(rate.GetValue(), 3.5f);
 }
 
-TEST(CChorus, ThroughThePlugInDryWetZeroDelaysTheSlotsInputByDelay)
+// A fresh instance plays a note into slot 1, set to type, after the smoothed parameters reached their values
+// in silence.
+Stereo PlayThroughSlot(int type, const Settings& s, float lfoRateHz, int frames)
 {
-    // Two instances play the same note; one passes slot 1 through, the other runs the chorus fully dry.
-    const Settings s{C::kFourStage, 10.0f, 1.0f, 0.7f, 0.0f, 0.0f};
-    auto plain = PlugInWithSlot(CEffectMgr::kTypeNone, s);
-    auto chorus = PlugInWithSlot(CEffectMgr::kTypeChorus, s);
-    effecttest::FeedingSource plainSource(plain.get(), plain->GetEffectSlot(0));
-    effecttest::FeedingSource chorusSource(chorus.get(), chorus->GetEffectSlot(0));
-    // The smoothed parameters reach their values in silence.
+    auto plugin = PlugInWithSlot(type, s);
+    plugin->GetEffectSlot(0)->GetChorus()->GetLfo()->SetParameterValue(CLfo::kRateId, lfoRateHz);
+    effecttest::FeedingSource source(plugin.get(), plugin->GetEffectSlot(0));
     Stereo settle(14400);
-    for (CPlugIn* plugin : {plain.get(), chorus.get()})
+    for (int done = 0; done < settle.Frames(); done += 480)
     {
-        for (int done = 0; done < settle.Frames(); done += 480)
+        float* outputs[2] = {settle.left.data() + done, settle.right.data() + done};
+        plugin->processReplacing(nullptr, outputs, 480);
+    }
+    return RenderNote(*plugin, frames);
+}
+
+TEST(CChorus, ThroughThePlugInTheDryAndTheWetPathDelayTheSlotsInput)
+{
+    // Against an instance that passes slot 1 through: fully dry, the input delayed by "Delay", whatever the
+    // lines do; fully wet at Depth 0, one sample less (48 kHz gives 48.0000038 samples per ms, so the wet
+    // read sits a hair off the whole sample).
+    struct Case
+    {
+        Settings settings;
+        int shift;
+        float tolerance;
+    };
+    const Case cases[] = {{{C::kFourStage, 10.0f, 1.0f, 0.7f, 0.0f, 0.0f}, 480, 1e-6f},
+                          {{C::kTwoStage, 10.0f, 0.0f, 0.0f, 0.0f, 1.0f}, 479, 1e-4f}};
+    const Stereo reference = PlayThroughSlot(CEffectMgr::kTypeNone, {}, 0.1f, 9600);
+    ASSERT_GT(audiotest::PeakAbs(reference.left), 0.01);
+    for (const Case& c : cases)
+    {
+        const Stereo chorused = PlayThroughSlot(CEffectMgr::kTypeChorus, c.settings, 0.1f, 9600);
+        for (int i = 0; i < 9600; ++i)
         {
-            float* outputs[2] = {settle.left.data() + done, settle.right.data() + done};
-            plugin->processReplacing(nullptr, outputs, 480);
+            const float left = i >= c.shift ? reference.left[i - c.shift] : 0.0f;
+            const float right = i >= c.shift ? reference.right[i - c.shift] : 0.0f;
+            ASSERT_NEAR(chorused.left[i], left, c.tolerance) << c.shift << " " << i;
+            ASSERT_NEAR(chorused.right[i], right, c.tolerance) << c.shift << " " << i;
         }
     }
-    const Stereo reference = RenderNote(*plain, 9600);
-    const Stereo delayed = RenderNote(*chorus, 9600);
-    ASSERT_GT(audiotest::PeakAbs(reference.left), 0.01);
-    for (int i = 0; i < 9600; ++i)
+}
+
+TEST(CChorus, ThroughThePlugInFlangeKeepsAMonoNoteMonoTwoStageWidensIt)
+{
+    // The note in the middle is mono up to the pan law's rounding (about -90 dB).
+    struct Case
     {
-        const float left = i >= 480 ? reference.left[i - 480] : 0.0f;
-        const float right = i >= 480 ? reference.right[i - 480] : 0.0f;
-        ASSERT_NEAR(delayed.left[i], left, 1e-6f) << i;
-        ASSERT_NEAR(delayed.right[i], right, 1e-6f) << i;
+        int mode;
+        bool equal;
+    };
+    const Case cases[] = {{C::kFlange, true}, {C::kTwoStage, false}};
+    for (const Case& c : cases)
+    {
+        const Stereo out =
+            PlayThroughSlot(CEffectMgr::kTypeChorus, {c.mode, 10.0f, 0.5f, 0.3f, 0.0f, 1.0f}, 2.0f, 9600);
+        ASSERT_GT(audiotest::PeakAbs(out.left), 0.01);
+        std::vector<float> difference(out.left.size());
+        for (std::size_t i = 0; i < difference.size(); ++i)
+            difference[i] = out.left[i] - out.right[i];
+        if (c.equal)
+            EXPECT_LT(audiotest::Rms(difference), 1e-3 * audiotest::Rms(out.left));
+        else
+            EXPECT_GT(audiotest::Rms(difference), 0.1 * audiotest::Rms(out.left));
     }
 }
 
