@@ -11,6 +11,7 @@ packages=(
   valgrind          # memory check of the plug-in in the test host (ctest label valgrind)
   xvfb xauth        # a virtual display for editor tests
   unzip             # an outside check of the zip archives the tests write
+  sox               # an outside reader of the WAV files the recorder writes
   clang libclang-rt-dev  # libFuzzer for the fuzz target of the readers of stored data
 )
 

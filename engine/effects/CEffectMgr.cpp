@@ -7,8 +7,10 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/effects/CEffect.h"
+#include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
 #include "engine/effects/formant/CFormant.h"
+#include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
 #include "engine/voice/filter/CVcf.h"
 
@@ -70,7 +72,10 @@ CEffectMgr::CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
     link.pPositionTracker = m_pPositionTracker;
     m_pEcho = new CEchoeStereoEffect(link, MakeChildId(CEchoeStereoEffect::kChildIndex));
     AddEffect(m_pEcho, kTypeEcho);
-    // The phaser (child 1) and the chorus (child 2) join here.
+    m_pPhaser = new CPhaser(link, MakeChildId(CPhaser::kChildIndex));
+    AddEffect(m_pPhaser, kTypePhaser);
+    m_pChorus = new CChorus(link, MakeChildId(CChorus::kChildIndex));
+    AddEffect(m_pChorus, kTypeChorus);
     m_pReverb = new CReverb(link, MakeChildId(CReverb::kChildIndex));
     AddEffect(m_pReverb, kTypeReverb);
     // With a source list, the filter effect (child 3, type 4) and the formant filter (child 4, type 5) join

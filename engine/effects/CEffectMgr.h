@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CChorus;
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
@@ -25,6 +26,7 @@ class CFormant;
 class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
+class CPhaser;
 class CReverb;
 class CVcf;
 struct CValueTableRow;
@@ -88,6 +90,8 @@ public:
     bool IsOn() const { return IsActive(); }
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
+    CPhaser* GetPhaser() const { return m_pPhaser; }
+    CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
     CFormant* GetFormant() const { return m_pFormant; }
@@ -112,6 +116,8 @@ private:
     std::atomic<CEffect*> m_pCurrent{nullptr};
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
+    CPhaser* m_pPhaser = nullptr;
+    CChorus* m_pChorus = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
     CFormant* m_pFormant = nullptr;

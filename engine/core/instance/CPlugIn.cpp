@@ -8,6 +8,7 @@
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/effects/CEffectMgr.h"
@@ -24,6 +25,7 @@
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -45,6 +47,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("1");
     for (int pin = 0; pin < descriptor.m_numOutputs; ++pin)
         AddOutputPin("Vmol", vst::kVstPinIsStereo);
+    m_pRecorder = std::make_unique<CAudioRecorder>(this);
 
     m_pGlobalParams = new CGlobalParamMgr(this, CGlobalParamMgr::kContainerId, this);
     LogStep("2");
@@ -60,8 +63,11 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
         m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
                               std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
+        m_pLfos[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
+    }
     int sequencerIds[vmModulationIds::kAdsrCount];
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
         sequencerIds[i] = MakeContainerId(CAdsr::kContainerIds[i], CAdsr::kSequencerChildIndex);
@@ -148,6 +154,8 @@ CPlugIn::~CPlugIn()
     // The editor's controls point at the modules and parameters: it goes before any of them (and before
     // the global settings are saved, so that what it stores on closing is in them).
     DeleteEditor();
+    // A recording still running is finished, its file complete, while the log and the lock it uses exist.
+    m_pRecorder.reset();
     m_pRebuildService->StopWorker();
     // The container manager deletes the sequencers (built first) before the ADSRs whose channels listen to
     // their trigger senders: the channels leave the senders while both still exist.
@@ -210,16 +218,14 @@ void CPlugIn::BuildOscillators()
     for (int i = 0; i < kOscillatorCount; ++i)
     {
         CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
-        m_pOscillators[i] =
-            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
-                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+        m_pOscillators[i] = new CVco(this, CVco::kFirstContainerId + i, i + 1, m_pWaveShaperMgr,
+                                     &m_sourceChoices, &m_modTypeChoices[i], &m_mixTypeChoices[i],
+                                     &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
-    vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
-    for (int i = 0; i < CWaveLab::kWaveCount; ++i)
-        customWaves[i] = m_pWaveLab->GetWaveSet(i);
     for (int i = 0; i < kOscillatorCount; ++i)
     {
-        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, customWaves, CWaveLab::kWaveCount);
+        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(),
+                                          CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
         m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }
@@ -289,6 +295,11 @@ void CPlugIn::OnValueChanged(int id, float value)
     default:
         break;
     }
+}
+
+void CPlugIn::ToggleRecording()
+{
+    m_pRecorder->ToggleRecording(GetProgramMgr()->GetProgramName(GetProgramMgr()->GetCurProgram()));
 }
 
 CParameter* CPlugIn::GetDescriptionParameter() const
@@ -367,4 +378,5 @@ void CPlugIn::RenderSubBlock()
     for (CEffectMgr* slot : m_pEffectSlots)
         slot->Process();
     m_pOutputBus->FinishTick();
+    m_pRecorder->PutBlock(m_pOutputBus->GetBusBlock());
 }

@@ -30,6 +30,7 @@ class CVco;
 class CVcf;
 class CProgramParameter;
 class vmOutputBus;
+class CAudioRecorder;
 
 class CPlugIn : public CAEEnv
 {
@@ -77,6 +78,11 @@ public:
         return index >= 0 && index < kOscillatorCount ? m_pOscillators[index] : nullptr;
     }
     vmOutputBus* GetOutputBus() { return m_pOutputBus.get(); }
+    // Records what the host receives into a WAV file; started and stopped on the GUI thread.
+    CAudioRecorder& GetRecorder() { return *m_pRecorder; }
+    // The record button: stops a recording, or starts one through the save dialog with the current program's
+    // name proposed. GUI thread.
+    void ToggleRecording();
     static constexpr int kFilterCount = 2;
     CVcf* GetFilter(int index) const
     {
@@ -136,6 +142,7 @@ private:
     CModulationSourceList m_mixTypeChoices[kOscillatorCount];
     CVcf* m_pFilters[kFilterCount] = {};
     std::unique_ptr<vmOutputBus> m_pOutputBus;
+    std::unique_ptr<CAudioRecorder> m_pRecorder;
     COutputTargetList m_routingTables[6];
 
     // Modulation: sources that are no containers, the choice lists the modules pick from, and the matrix

@@ -1,0 +1,120 @@
+// Recordings started and stopped on one thread while another renders, as a GUI and a host's audio thread
+// do. Meant for the ThreadSanitizer build as well, which reports any race between the block, the GUI's
+// start and stop and the writer thread.
+
+#include "engine/voice/recorder/CAudioRecorder.h"
+
+#include "RecorderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using recordertest::RecordingRig;
+
+namespace
+{
+class AudioThread
+{
+public:
+    explicit AudioThread(CPlugIn& plugin) : m_plugin(plugin)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~AudioThread()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Waits until the thread has rendered `blocks` more blocks.
+    void WaitForBlocks(long blocks) const
+    {
+        const long target = m_blocks.load() + blocks;
+        while (m_blocks.load() < target)
+            std::this_thread::yield();
+    }
+
+private:
+    void Run()
+    {
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        recordertest::RecordingRig::ChordEvents(m_plugin, true);
+        while (!m_stop)
+        {
+            m_plugin.processReplacing(nullptr, outputs, 64 + static_cast<int>(m_blocks.load() % 3) * 64);
+            ++m_blocks;
+            // A host's audio thread waits for its device between blocks (here about ten times faster than
+            // real time); one that never let go of the program lock would starve every other thread of it.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    CPlugIn& m_plugin;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_blocks{0};
+    std::thread m_thread;
+};
+
+// The header is whole and counts what follows it: a whole number of ticks, or the one silent frame of a
+// recording that got no tick.
+void ExpectCompleteFile(const std::string& path, std::uint32_t rateHz, int tickFrames)
+{
+    const recordertest::WavFile wav = recordertest::ReadWav(path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.rateHz, rateHz);
+    EXPECT_EQ(wav.fileBytes, 44u + wav.dataBytes);
+    const std::uint32_t frames = wav.dataBytes / 4;
+    EXPECT_TRUE(frames == 1 || frames % static_cast<std::uint32_t>(tickFrames) == 0) << frames;
+}
+} // namespace
+
+TEST(CAudioRecorderThreads, StartAndStopWhileTheAudioThreadRenders)
+{
+    RecordingRig rig;
+    ScratchDir dir;
+    const std::string path = dir.File("take.wav");
+    AudioThread audio(*rig.plugin);
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int cycle = 0; cycle < 1000; ++cycle)
+    {
+        ASSERT_TRUE(rig.Recorder().Start(path));
+        // Some stops come before the first tick, some after several, a few after a node was handed over.
+        if (cycle % 100 == 99)
+            audio.WaitForBlocks(120);
+        else if (cycle % 2 == 0)
+            audio.WaitForBlocks(cycle % 5);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_TRUE(rig.Recorder().Stop()) << rig.Ui().GetLastMessage();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+        if (cycle % 50 == 0 || cycle % 100 == 99)
+            ExpectCompleteFile(path, 44100, 44);
+    }
+    EXPECT_LT(slowest, std::chrono::seconds(1));
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 0);
+}
+
+TEST(CAudioRecorderThreads, ARateChangeFromTheHostEndsTheRecordingWhileTheAudioThreadRenders)
+{
+    RecordingRig rig;
+    ScratchDir dir;
+    AudioThread audio(*rig.plugin);
+    const float rates[] = {48000.0f, 44100.0f, 96000.0f};
+    float rateHz = 44100.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string path = dir.File("take" + std::to_string(i) + ".wav");
+        const int tickFrames = rig.TickFrames();
+        ASSERT_TRUE(rig.Recorder().Start(path));
+        audio.WaitForBlocks(20);
+        rig.plugin->setSampleRate(rates[i]);
+        ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+        rig.Recorder().Idle();
+        EXPECT_FALSE(rig.Recorder().IsRecording());
+        ExpectCompleteFile(path, static_cast<std::uint32_t>(rateHz), tickFrames);
+        rateHz = rates[i];
+    }
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 3);
+}
