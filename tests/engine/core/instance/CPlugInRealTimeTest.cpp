@@ -8,6 +8,9 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/effects/CEffectMgr.h"
+#include "engine/effects/formant/CFormant.h"
+#include "engine/modulation/CModulationUnit.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
@@ -213,17 +216,27 @@ TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
     plugin->GetSampleRateInfo().RemoveListener(&counter);
 }
 
-TEST(CPlugInRealTime, RenderingThroughEchoAndReverbAllocatesNothing)
+TEST(CPlugInRealTime, RenderingThroughEveryEffectTypeNeitherAllocatesNorWritesNorLocks)
 {
     auto plugin = testsupport::MakePlugIn(true);
     plugin->resume();
-    // A source reaches slot 1 (echo), which feeds slot 2 (reverb), which feeds the output bus.
-    effecttest::FeedingSource source(plugin.get(), plugin->GetEffectSlot(0));
-    plugin->GetEffectSlot(0)->GetTypeParameter()->SetValue(static_cast<float>(CEffectMgr::kTypeEcho));
+    // A source reaches slot 1, which feeds slot 2 (reverb), which feeds the output bus. Slot 1 runs every
+    // effect type in turn.
+    CEffectMgr& first = *plugin->GetEffectSlot(0);
+    effecttest::FeedingSource source(plugin.get(), &first);
     plugin->GetEffectSlot(1)->GetTypeParameter()->SetValue(static_cast<float>(CEffectMgr::kTypeReverb));
     ASSERT_TRUE(plugin->GetEffectSlot(1)->IsOn());
+    // The filter effect filters, and LFO 1 moves the formant's left vowel with a fade of 100 ms, so both
+    // of its sections run.
+    first.GetFilter()->SetParameterValue(CVcf::kTypeId, static_cast<float>(CVcf::kTypeBandPass24));
+    CFormant& formant = *first.GetFormant();
+    formant.SetParameterValue(CFormant::kGlideId, 100.0f);
+    CModulationUnit& vowelUnit = *formant.GetUnit(0);
+    vowelUnit.SetParameterValue(CModulationUnit::kAmountId, 1.0f);
+    vowelUnit.SetParameterValue(CModulationUnit::kSource1Id, 1.0f); // "LFO 1"
+    plugin->GetLfo(0)->SetParameterValue(CLfo::kRateId, 8.0f);
 
-    // Notes, a controller and all notes off (which resets both effects inside the block).
+    // Notes, a controller and all notes off (which resets the effects inside the block).
     miditest::HostEvents notes, allOff;
     notes.Midi(0, 0x90, 60, 100).Midi(10, 0xB0, 7, 90).Midi(20, 0x80, 60, 0);
     allOff.Midi(3, 0xB0, 123, 0);
@@ -231,16 +244,38 @@ TEST(CPlugInRealTime, RenderingThroughEchoAndReverbAllocatesNothing)
     vst::VstEvents* const allOffEvents = allOff.Get();
     std::vector<float> left(4096), right(4096);
     float* outputs[2] = {left.data(), right.data()};
-    plugin->processReplacing(nullptr, outputs, 512);
 
+    const int types[] = {CEffectMgr::kTypeEcho,   CEffectMgr::kTypePhaser,  CEffectMgr::kTypeChorus,
+                         CEffectMgr::kTypeFilter, CEffectMgr::kTypeFormant, CEffectMgr::kTypeReverb};
     const int blockSizes[] = {1, 64, 441, 4096};
-    testsupport::AllocationCounter counter;
-    for (int block = 0; block < 200; ++block)
+    for (int type : types)
     {
-        plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
-        plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
+        SCOPED_TRACE(type);
+        // Choosing a type may build the effect's memory; that happens on the thread that chooses.
+        first.GetTypeParameter()->SetValue(static_cast<float>(type));
+        ASSERT_NE(first.GetCurrentEffect(), nullptr);
+        // The vowel's unit runs exactly while the formant does.
+        EXPECT_EQ(vowelUnit.IsActive(), type == CEffectMgr::kTypeFormant);
+        plugin->processReplacing(nullptr, outputs, 512);
+
+        testsupport::SysCallCounter::AllowLocksTakenBy(
+            [&] { wxCriticalSectionLocker hold(plugin->GetProgramLock()); });
+        testsupport::AllocationCounter allocations;
+        testsupport::SysCallCounter calls;
+        for (int block = 0; block < 120; ++block)
+        {
+            plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
+            plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
+        }
+        const long allocated = allocations.GetCount();
+        const long writes = calls.GetWrites();
+        const long locks = calls.GetLocks();
+        testsupport::SysCallCounter::AllowNoLocks();
+        EXPECT_EQ(allocated, 0);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(locks, 0);
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
     }
-    EXPECT_EQ(counter.GetCount(), 0);
 }
 
 TEST(CPlugInRealTime, EnvelopesAndLfosAllocateNothingWhileTheyRun)
