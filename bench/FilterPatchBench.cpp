@@ -1,11 +1,10 @@
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "bench/HeavyPatch.h"
 #include "bench/PlugInRenderBench.h"
+#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/voice/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
-#include "engine/voice/osc/CVco.h"
 #include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -20,9 +19,8 @@ namespace
 constexpr int kSampleRate = 44100;
 constexpr int kBlockFrames = 512;
 
-// A full 16-voice patch: three saw oscillators into filter 1 (24 dB low pass with resonance), on through
-// filter 2 (24 dB low pass with resonance) to the output, sixteen keys held. One second of audio at
-// 44.1 kHz per iteration; "x_realtime" is how many seconds of audio one core renders per second.
+// The heavy patch (bench/HeavyPatch.h) with sixteen keys held. One second of audio at 44.1 kHz per
+// iteration; "x_realtime" is how many seconds of audio one core renders per second.
 void BM_SixteenVoicesTwoFilters(benchmark::State& state)
 {
     static wxInitializer toolkit;
@@ -30,24 +28,7 @@ void BM_SixteenVoicesTwoFilters(benchmark::State& state)
     plugin->setSampleRate(static_cast<float>(kSampleRate));
     plugin->setBlockSize(kBlockFrames);
     plugin->resume();
-    plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
-    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
-    {
-        CVco* pOscillator = plugin->GetOscillator(i);
-        pOscillator->SetParameterValue(CVco::kOnOffId, 1.0f);
-        pOscillator->SetParameterValue(CVco::kWaveId, static_cast<float>(CVco::kWaveSaw));
-        pOscillator->SetParameterValue(CVco::kAdsrId, -1.0f);
-        pOscillator->SetParameterValue(CVco::kOutputId, 0.0f); // "Filter 1"
-    }
-    const float resonance[CPlugIn::kFilterCount] = {0.7f, 0.5f};
-    const float output[CPlugIn::kFilterCount] = {8.0f, 3.0f}; // "Filter 2", "Output"
-    for (int i = 0; i < CPlugIn::kFilterCount; ++i)
-    {
-        CVcf* pFilter = plugin->GetFilter(i);
-        pFilter->SetParameterValue(CVcf::kTypeId, static_cast<float>(CVcf::kTypeLowPass24));
-        pFilter->SetParameterValue(CVcf::kResonanceId, resonance[i]);
-        pFilter->SetParameterValue(CVcf::kOutputId, output[i]);
-    }
+    benchsupport::SetUpHeavyPatch(*plugin);
     miditest::HostEvents notes;
     for (int note = 0; note < 16; ++note)
         notes.Midi(note, 0x90, 40 + 2 * note, 100);

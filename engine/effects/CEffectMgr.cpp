@@ -7,8 +7,12 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/effects/CEffect.h"
+#include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
+#include "engine/effects/formant/CFormant.h"
+#include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/filter/CVcf.h"
 
 #include <cmath>
@@ -69,16 +73,22 @@ CEffectMgr::CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
     link.pPositionTracker = m_pPositionTracker;
     m_pEcho = new CEchoeStereoEffect(link, MakeChildId(CEchoeStereoEffect::kChildIndex));
     AddEffect(m_pEcho, kTypeEcho);
-    // The phaser (child 1) and the chorus (child 2) join here.
+    m_pPhaser = new CPhaser(link, MakeChildId(CPhaser::kChildIndex));
+    AddEffect(m_pPhaser, kTypePhaser);
+    m_pChorus = new CChorus(link, MakeChildId(CChorus::kChildIndex));
+    AddEffect(m_pChorus, kTypeChorus);
     m_pReverb = new CReverb(link, MakeChildId(CReverb::kChildIndex));
     AddEffect(m_pReverb, kTypeReverb);
     // With a source list, the filter effect (child 3, type 4) and the formant filter (child 4, type 5) join
-    // here; until the formant filter exists its type passes the input through.
+    // here.
     if (pSources != nullptr)
     {
         m_pFilter =
             new CVcf(link, MakeChildId(CVcf::kEffectChildIndex), CVcf::kEffectLayout, pSources, pSources);
         AddEffect(m_pFilter, kTypeFilter);
+        m_pFormant =
+            new CFormant(link, MakeChildId(CFormant::kChildIndex), CFormant::kLayout, pSources, pSources);
+        AddEffect(m_pFormant, kTypeFormant);
     }
 
     m_pType = new CParameter(this, PAR_STORE_PROGRAM, 0, kTypeId, "Type", 0.0f, kTypeTable);
@@ -229,4 +239,9 @@ bool CEffectMgr::AllNotesOff()
     if (IsActive() && effect != nullptr)
         return effect->AllNotesOff();
     return true;
+}
+
+void CEffectMgr::SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count)
+{
+    m_pPhaser->GetLfo().SetCustomWaves(pRows, pWaves, count);
 }

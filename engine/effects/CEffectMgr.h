@@ -18,13 +18,18 @@
 #include <string>
 #include <vector>
 
+class CChorus;
 class CEchoeStereoEffect;
 class CEffect;
 class CFileMgr;
+class CFormant;
 class CGuiPositionTracker;
 class CModulationSourceList;
 class CParameter;
+class CPhaser;
 class CReverb;
+class vmWaveDescSet;
+struct CValueTableRow;
 class CVcf;
 struct CValueTableRow;
 
@@ -87,8 +92,14 @@ public:
     bool IsOn() const { return IsActive(); }
     const std::vector<CEffect*>& GetEffects() const { return m_effects; }
     CEchoeStereoEffect* GetEcho() const { return m_pEcho; }
+    CPhaser* GetPhaser() const { return m_pPhaser; }
+    // Lets the phaser's LFO play the wave lab's custom waves (while the instance is built; the waves must
+    // outlive the slot).
+    void SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count);
+    CChorus* GetChorus() const { return m_pChorus; }
     CReverb* GetReverb() const { return m_pReverb; }
     CVcf* GetFilter() const { return m_pFilter; }
+    CFormant* GetFormant() const { return m_pFormant; }
     CFileMgr* GetFileMgr() const { return m_pFileMgr; }
     CParameter* GetTypeParameter() const { return m_pType; }
     CParameter* GetOutputParameter() const { return m_pOutput; }
@@ -110,8 +121,11 @@ private:
     std::atomic<CEffect*> m_pCurrent{nullptr};
     std::atomic<int> m_currentType{kTypeNone};
     CEchoeStereoEffect* m_pEcho = nullptr;
+    CPhaser* m_pPhaser = nullptr;
+    CChorus* m_pChorus = nullptr;
     CReverb* m_pReverb = nullptr;
     CVcf* m_pFilter = nullptr;
+    CFormant* m_pFormant = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
     CFileMgr* m_pFileMgr = nullptr;
     std::string m_title;

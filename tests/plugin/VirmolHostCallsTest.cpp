@@ -6,7 +6,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 using virmoltest::PluginTest;
 using virmoltest::ReadFile;
@@ -58,6 +60,52 @@ TEST_F(PluginTest, ParameterTextsOutsideTheHostListAreBoundedAndFresh)
     }
 }
 
+// The host's parameter list, index by index: hosts store automation by index, so a parameter that moves
+// breaks every song that automates it. Module by module in construction order; the indices the descriptor
+// announces beyond the list are reserved and name nothing.
+TEST_F(PluginTest, HostParameterListKeepsItsOrderAndReservedIndicesNameNothing)
+{
+    struct Module
+    {
+        int count;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> filter = {"Cutoff L", "Cutoff R", "Width",
+                                             "Resonan.", "Sense",    "Saturat."};
+    const Module modules[] = {
+        {4, {"Param."}},                            // the program parameters
+        {4, {"Rate", "PWM", "Step Rate", "Glide"}}, // LFO 1..4
+        {3, {"Depth", "Depth", "Tune", "Gliding", "Panning", "Gain", "Halfs", "Halfs 2nd", "Tune 2nd"}},
+        {2, filter}, // filters 1 and 2
+        {3, filter}, // the filter effect of each slot
+    };
+    std::vector<std::string> expected;
+    for (const Module& module : modules)
+        for (int i = 0; i < module.count; ++i)
+            expected.insert(expected.end(), module.names.begin(), module.names.end());
+
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    constexpr int kAnnounced = 92;
+    ASSERT_EQ(plugin->Effect()->numParams, kAnnounced);
+    ASSERT_LE(expected.size(), static_cast<std::size_t>(kAnnounced));
+    for (int index = 0; index < kAnnounced; ++index)
+    {
+        SCOPED_TRACE(index);
+        const bool exported = index < static_cast<int>(expected.size());
+        EXPECT_EQ(plugin->GetString(vst::effGetParamName, index), exported ? expected[index] : "");
+        const std::string display = plugin->GetString(vst::effGetParamDisplay, index);
+        EXPECT_EQ(display.empty(), !exported) << display;
+        if (exported)
+            continue;
+        plugin->SetParameter(index, 0.75f);
+        EXPECT_EQ(plugin->GetParameter(index), 0.0f);
+    }
+    // A reserved index set by a host changes none of the exported parameters.
+    for (int index = 0; index < static_cast<int>(expected.size()); ++index)
+        EXPECT_NE(plugin->GetParameter(index), 0.75f) << index;
+}
+
 TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
 {
     auto plugin = CreateInstance();
@@ -68,8 +116,9 @@ TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
         vst::intptr answer;
         const char* text;
     };
-    for (const Case& c : {Case{32, 0, "index range error"}, Case{-1, 0, "index range error"},
-                          Case{INT_MIN, 0, "index range error"}, Case{0, 1, "Init"}, Case{31, 1, "Init 32"}})
+    for (const Case& c :
+         {Case{32, 0, "index range error"}, Case{-1, 0, "index range error"},
+          Case{INT_MIN, 0, "index range error"}, Case{0, 1, "Init"}, Case{31, 1, "Space Bells"}})
     {
         char buffer[256];
         std::memset(buffer, 'x', sizeof(buffer));

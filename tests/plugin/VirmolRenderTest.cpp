@@ -3,13 +3,17 @@
 
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AudioAnalysis.h"
+#include "tests/support/VstHostCommand.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 using virmoltest::PluginTest;
@@ -117,25 +121,81 @@ TEST_F(PluginTest, FactoryProgramsSoundInTune)
     }
 }
 
+using testsupport::CommandResult;
+using testsupport::RunVstHost;
+
 // The demo phrase of scripts/run.sh: a melody on the one-voice program, rendered by the test host's command.
 TEST_F(PluginTest, DemoPhraseRendersThroughTheTestHost)
 {
     const std::filesystem::path wav = m_dataHome / "demo.wav";
-    const std::string command = std::string("'") + VSTHOST_PATH + "' render '" + VIRMOL_PLUGIN_PATH + "' '" +
-                                wav.string() +
-                                "' --seconds 2 --notes 48,55,60,63,67,72,67,63 --phrase --repeat 5512 "
-                                "--program 1 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << output;
-    const std::size_t peakAt = output.find("peak ");
-    ASSERT_NE(peakAt, std::string::npos) << output;
-    const double peak = std::atof(output.c_str() + peakAt + 5);
-    EXPECT_GT(peak, 0.05) << output;
-    EXPECT_LT(peak, 1.0) << output;
+    const CommandResult result =
+        RunVstHost(std::string("render '") + VIRMOL_PLUGIN_PATH + "' '" + wav.string() +
+                   "' --seconds 2 --notes 48,55,60,63,67,72,67,63 --phrase --repeat "
+                   "5512 --program 1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::size_t peakAt = result.output.find("peak ");
+    ASSERT_NE(peakAt, std::string::npos) << result.output;
+    const double peak = std::atof(result.output.c_str() + peakAt + 5);
+    EXPECT_GT(peak, 0.05) << result.output;
+    EXPECT_LT(peak, 1.0) << result.output;
     EXPECT_GT(std::filesystem::file_size(wav), 2u * 44100u * 2u * 2u);
+}
+
+namespace
+{
+// Left channel of a 16-bit stereo file written by the test host, from its first frame at or after fromFrame.
+std::vector<float> ReadPcm16Left(const std::filesystem::path& path, std::size_t fromFrame)
+{
+    const std::string bytes = virmoltest::ReadFile(path);
+    const std::size_t data = bytes.find("data");
+    std::vector<float> left;
+    for (std::size_t at = data + 8 + fromFrame * 4; data != std::string::npos && at + 4 <= bytes.size();
+         at += 4)
+    {
+        const auto low = static_cast<unsigned char>(bytes[at]);
+        const auto high = static_cast<unsigned char>(bytes[at + 1]);
+        left.push_back(static_cast<float>(static_cast<std::int16_t>(low | (high << 8))) / 32768.0f);
+    }
+    return left;
+}
+} // namespace
+
+// What bench/peers.sh relies on: --chunk plays a program a host stored, --hold keeps the keys down to the
+// end, --time reports the speed.
+TEST_F(PluginTest, TestHostPlaysAStoredChunkHeldToTheEnd)
+{
+    // The preset chunk of program 1, as a host stores it; program 0, which plays unless the chunk is applied,
+    // sounds different.
+    const std::filesystem::path chunkPath = m_dataHome / "program1.chunk";
+    {
+        auto plugin = CreateInstance();
+        ASSERT_NE(plugin, nullptr);
+        plugin->Dispatch(vst::effSetProgram, 0, 1);
+        void* pChunk = nullptr;
+        const vst::intptr size = plugin->Dispatch(vst::effGetChunk, 1, 0, &pChunk);
+        ASSERT_GT(size, 0);
+        std::ofstream(chunkPath, std::ios::binary).write(static_cast<const char*>(pChunk), size);
+        plugin->Close();
+    }
+    const std::string plugin = std::string("render '") + VIRMOL_PLUGIN_PATH + "' '";
+    const std::string options = "' --seconds 1 --notes 60 ";
+    const std::filesystem::path byProgram = m_dataHome / "program.wav";
+    const std::filesystem::path byChunk = m_dataHome / "chunk.wav";
+    EXPECT_EQ(RunVstHost(plugin + byProgram.string() + options + "--program 1").exitCode, 0);
+    const CommandResult timed = RunVstHost(plugin + byChunk.string() + options + "--chunk '" +
+                                           chunkPath.string() + "' --hold --time");
+    EXPECT_EQ(timed.exitCode, 0) << timed.output;
+    EXPECT_NE(timed.output.find("x real time"), std::string::npos) << timed.output;
+
+    // The same sound until the key goes up at 0.75 s; over the last tenth of a second the held note sounds
+    // on while the released one has faded.
+    const std::vector<float> released = ReadPcm16Left(byProgram, 0);
+    const std::vector<float> held = ReadPcm16Left(byChunk, 0);
+    ASSERT_EQ(held.size(), 44100u);
+    ASSERT_EQ(released.size(), held.size());
+    const std::size_t keyUp = 33075;
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + keyUp, released.begin()));
+    const std::size_t tail = 39690;
+    EXPECT_GT(audiotest::Rms(audiotest::Slice(held, tail, held.size())),
+              1.5 * audiotest::Rms(audiotest::Slice(released, tail, held.size())));
 }

@@ -265,4 +265,35 @@ double CrossingHz(const std::vector<double>& responseDb, double levelDb, double 
     return -1.0;
 }
 
+double BestLag(const std::vector<float>& input, const std::vector<float>& output, std::size_t begin,
+               std::size_t length, int lowLag, int highLag)
+{
+    double outputEnergy = 0.0;
+    for (std::size_t i = begin; i < begin + length; ++i)
+        outputEnergy += static_cast<double>(output[i]) * output[i];
+    std::vector<double> r;
+    for (int lag = lowLag; lag <= highLag; ++lag)
+    {
+        double cross = 0.0;
+        double inputEnergy = 0.0;
+        for (std::size_t i = begin; i < begin + length; ++i)
+        {
+            const double x = input[i - static_cast<std::size_t>(lag)];
+            cross += output[i] * x;
+            inputEnergy += x * x;
+        }
+        const double norm = std::sqrt(inputEnergy * outputEnergy);
+        r.push_back(norm > 0.0 ? cross / norm : 0.0);
+    }
+    const std::size_t k = static_cast<std::size_t>(std::max_element(r.begin(), r.end()) - r.begin());
+    double offset = 0.0;
+    if (k > 0 && k + 1 < r.size())
+    {
+        const double curvature = r[k - 1] - 2.0 * r[k] + r[k + 1];
+        if (curvature < 0.0)
+            offset = 0.5 * (r[k - 1] - r[k + 1]) / curvature;
+    }
+    return lowLag + static_cast<double>(k) + offset;
+}
+
 } // namespace audiotest

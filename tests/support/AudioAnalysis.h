@@ -64,4 +64,10 @@ double ResponseAt(const std::vector<double>& responseDb, double freqHz, int fftS
 double CrossingHz(const std::vector<double>& responseDb, double levelDb, double fromHz, int fftSize,
                   double rateHz);
 
+// The lag in samples, lowLag..highLag, at which output[begin, begin + length) best matches input delayed by
+// that lag (the peak of the normalised cross-correlation), refined between samples by a parabola through
+// the peak and its neighbours. input must reach back to begin - highLag.
+double BestLag(const std::vector<float>& input, const std::vector<float>& output, std::size_t begin,
+               std::size_t length, int lowLag, int highLag);
+
 } // namespace audiotest

@@ -4,6 +4,7 @@
 // block, so a test writes a tick into the slot's input and reads what the slot made of it.
 
 #include "engine/core/events/CScheduler.h"
+#include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 #include "engine/effects/CEffectMgr.h"
@@ -66,14 +67,17 @@ inline Stereo Noise(int frames, float amplitude, std::uint32_t seed = 88172645u)
 class SlotFixture
 {
 public:
-    // reached: a source leads to the slot, so it is on.
-    explicit SlotFixture(float rateHz = 48000.0f, bool reached = true)
+    // reached: a source leads to the slot, so it is on. withSourceList: the slot gets a source list (with
+    // " --- " alone), so it builds the effects whose parameters carry modulation units.
+    explicit SlotFixture(float rateHz = 48000.0f, bool reached = true, bool withSourceList = false)
     {
+        sources.Add(" --- ", nullptr, 0);
         env = testsupport::MakeEnv();
         testsupport::ApplySampleRate(*env, rateHz);
         capture = std::make_unique<CSignalFlowComponent>(env.get(), SFC_TYPE_DRAIN, "");
         // Owned by the container manager.
-        slot = new CEffectMgr(env.get(), 151, CEffectMgr::kSlotLayout, nullptr, nullptr);
+        slot = new CEffectMgr(env.get(), 151, CEffectMgr::kSlotLayout, withSourceList ? &sources : nullptr,
+                              nullptr);
         targets.Add(0, capture.get(), 0, 1.0f);
         slot->ConnectOutputs(&targets);
         if (reached)
@@ -118,6 +122,8 @@ public:
 
     void SetType(int type) { slot->GetTypeParameter()->SetValue(static_cast<float>(type)); }
 
+    // Outlives the slot, whose units hold on to it.
+    CModulationSourceList sources;
     std::unique_ptr<testsupport::CTestEnv> env;
     std::unique_ptr<CSignalFlowComponent> capture;
     CEffectMgr* slot = nullptr;

@@ -2,6 +2,7 @@
 // plug-ins from Debian's dpf-plugins-vst package, the vsthost command and the WAV writer.
 
 #include "tools/vsthost/VstHost.h"
+#include "tests/support/VstHostCommand.h"
 #include "tools/vsthost/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -742,27 +743,8 @@ TEST(WavWriterTest, ReportsWhatItCannotWrite)
 
 // ---- The vsthost command -------------------------------------------------------------------------------
 
-struct CommandResult
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-CommandResult RunVstHost(const std::string& arguments)
-{
-    CommandResult result;
-    const std::string command = std::string("'") + VSTHOST_PATH + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        result.output += buffer;
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    return result;
-}
+using testsupport::CommandResult;
+using testsupport::RunVstHost;
 
 constexpr const char* kCommandPlugin = "/usr/lib/vst/Kars-vst.so";
 
@@ -811,6 +793,8 @@ TEST(VstHostCommandTest, BadRequestsFailWithAMessage)
         {"render /usr/lib/vst/Kars-vst.so out.wav --repeat 1", 2, "--repeat"},
         {"render /usr/lib/vst/Kars-vst.so out.wav --program -3", 2, "--program"},
         {"render /usr/lib/vst/Kars-vst.so out.wav --loud 1", 2, "unknown option"},
+        {"render /usr/lib/vst/Kars-vst.so out.wav --chunk", 2, "needs a value"},
+        {"render /usr/lib/vst/Kars-vst.so out.wav --chunk /nonexistent/x.chunk", 1, "cannot read the chunk"},
         {"info /nonexistent/plugin.so", 1, "cannot load"},
     };
     for (const Case& c : cases)

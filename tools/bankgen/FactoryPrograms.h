@@ -1,6 +1,7 @@
 #pragma once
-// The programs of the factory bank, defined in code. Each sets the parameters that differ from their
-// defaults; as modules join the instrument, their settings join these definitions.
+// The programs of the factory bank, defined in code (FactoryPrograms.cpp) with the vocabulary of
+// FactoryPatch.h. Each starts from the same plain state and sets what it uses; as modules join the
+// instrument, programs take them up.
 
 #include <string>
 

@@ -5,9 +5,13 @@
 #include "tools/vsthost/WavWriter.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,12 +32,18 @@ const char* const kUsage =
     "  vsthost info <plugin.so>\n"
     "      prints what a host learns about the plug-in\n"
     "  vsthost render <plugin.so> <out.wav> [--rate R] [--block N] [--seconds S] [--float]\n"
-    "                 [--notes \"60,64,67\"] [--repeat F] [--phrase] [--program P] [--version-answer V]\n"
+    "                 [--notes \"60,64,67\"] [--repeat F] [--phrase] [--hold] [--program P] "
+    "[--version-answer V]\n"
+    "                 [--chunk FILE] [--time]\n"
     "      plays the notes (velocity 100) for most of S seconds, then releases them;\n"
+    "      with --hold, holds them to the end instead;\n"
     "      with --repeat, strikes them every F frames instead and holds them for half of F;\n"
     "      with --phrase, plays them one after another (each for F frames, or an equal share of S), in a "
     "loop;\n"
-    "      --program selects the plug-in's program P first\n"
+    "      --program selects the plug-in's program P first; --chunk then hands it FILE as the current\n"
+    "      program's chunk (effSetChunk, preset);\n"
+    "      --time prints the seconds the rendering took (process CPU and wall clock) and the real-time\n"
+    "      factor, seconds of audio per CPU second\n"
     "      defaults: --rate 44100 --block 512 --seconds 2 --notes 60 --version-answer 2400; 16-bit output\n";
 
 int Usage(const std::string& problem)
@@ -100,7 +110,10 @@ struct RenderRequest
     std::vector<int> notes{60};
     long repeatFrames = 0; // 0: the notes are struck once
     bool phrase = false;   // the notes one after another instead of together
+    bool hold = false;     // no note-off: the notes sound to the end
+    bool timed = false;    // print how long the rendering took
     long program = -1;     // -1: the plug-in's own first program
+    std::string chunkPath; // empty: no chunk is loaded
     long versionAnswer = 2400;
 };
 
@@ -110,9 +123,14 @@ bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::stri
     for (int i = 4; i < argc; ++i)
     {
         const std::string option = argv[i];
-        if (option == "--float" || option == "--phrase")
+        bool* flag = option == "--float"    ? &request.floatOutput
+                     : option == "--phrase" ? &request.phrase
+                     : option == "--hold"   ? &request.hold
+                     : option == "--time"   ? &request.timed
+                                            : nullptr;
+        if (flag)
         {
-            (option == "--float" ? request.floatOutput : request.phrase) = true;
+            *flag = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -132,6 +150,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderRequest& request, std::stri
             ok = ParseNotes(value, request.notes);
         else if (option == "--repeat")
             ok = ParseLong(value, 2, kMaxFrames, request.repeatFrames);
+        else if (option == "--chunk")
+            ok = !(request.chunkPath = value).empty();
         else if (option == "--program")
             ok = ParseLong(value, 0, 1 << 16, request.program);
         else if (option == "--version-answer")
@@ -219,11 +239,48 @@ std::vector<vsthost::NoteEvent> NoteEvents(const RenderRequest& request, int tot
         for (int note : request.notes)
         {
             events.push_back({start, note, kNoteVelocity, true});
-            events.push_back({start + held, note, 0, false});
+            if (!request.hold)
+                events.push_back({start + held, note, 0, false});
         }
         start += period;
     } while (start < totalFrames);
     return events;
+}
+
+// Hands the file's bytes to the plug-in as the current program's chunk, as a host restoring a preset does.
+bool LoadChunk(vsthost::HostedPlugin& plugin, const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> chunk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof())
+        chunk.clear();
+    if (chunk.empty())
+    {
+        error = "cannot read the chunk file " + path;
+        return false;
+    }
+    // Plug-ins answer effSetChunk as they like (many always 0), so the answer tells nothing.
+    plugin.Dispatch(vst::effSetChunk, 1, static_cast<vst::intptr>(chunk.size()), chunk.data());
+    return true;
+}
+
+// Process CPU time counts the work of any threads a plug-in renders on besides the caller's; wall-clock
+// time is printed alongside because a busy machine inflates it.
+struct RenderClock
+{
+    std::clock_t cpu;
+    std::chrono::steady_clock::time_point wall;
+
+    static RenderClock Now() { return {std::clock(), std::chrono::steady_clock::now()}; }
+};
+
+void PrintTiming(const RenderClock& started, const RenderClock& finished, double audioSeconds)
+{
+    const double cpuSeconds = static_cast<double>(finished.cpu - started.cpu) / CLOCKS_PER_SEC;
+    const double wallSeconds = std::chrono::duration<double>(finished.wall - started.wall).count();
+    const double factor = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+    std::printf("Timing: %.3f s of audio in %.3f s CPU (%.3f s wall): %.2f x real time\n", audioSeconds,
+                cpuSeconds, wallSeconds, factor);
 }
 
 int RunRender(const RenderRequest& request)
@@ -240,13 +297,17 @@ int RunRender(const RenderRequest& request)
 
     if (request.program >= 0)
         plugin->Dispatch(vst::effSetProgram, 0, request.program);
+    if (!request.chunkPath.empty() && !LoadChunk(*plugin, request.chunkPath, error))
+        return Failure(error);
     const int totalFrames =
         static_cast<int>(std::lround(request.seconds * static_cast<double>(request.sampleRate)));
     const std::vector<vsthost::NoteEvent> events = NoteEvents(request, totalFrames);
     std::vector<float> left;
     std::vector<float> right;
+    const RenderClock started = RenderClock::Now();
     if (!plugin->Render(events, totalFrames, options.blockSize, left, right))
         return Failure("rendering failed: " + plugin->LastError());
+    const RenderClock finished = RenderClock::Now();
     plugin->Close();
 
     const auto format =
@@ -256,6 +317,9 @@ int RunRender(const RenderRequest& request)
         return Failure(error);
     std::printf("Wrote %s: %d frames at %ld Hz, %s, peak %.4f\n", request.outputPath.c_str(), totalFrames,
                 request.sampleRate, request.floatOutput ? "32-bit float" : "16-bit PCM", Peak(left, right));
+    if (request.timed)
+        PrintTiming(started, finished,
+                    static_cast<double>(totalFrames) / static_cast<double>(request.sampleRate));
     return 0;
 }
 

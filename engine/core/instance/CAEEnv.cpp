@@ -1,20 +1,20 @@
 #include "engine/core/instance/CAEEnv.h"
 
-#include "engine/core/programs/CDataFile.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/CScheduler.h"
+#include "engine/core/events/CSynchronizer.h"
+#include "engine/core/instance/vmHostText.h"
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CDataFile.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramFileIO.h"
 #include "engine/core/programs/CProgramMgr.h"
-#include "engine/core/events/CScheduler.h"
-#include "engine/core/signal/CSignalFlowMgr.h"
-#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/services/vmCpuDetector.h"
-#include "engine/core/instance/vmHostText.h"
 #include "engine/core/services/vmPrimeNumbers.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/signal/CSignalFlowMgr.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/voice/CConversionTableMgr.h"
 #include "engine/voice/CNoise.h"
@@ -519,6 +519,12 @@ CParameter* CAEEnv::HostParameter(long long index) const
                : nullptr;
 }
 
+bool CAEEnv::IsReservedHostIndex(long long index) const
+{
+    const int registered = m_pParamContainerMgr != nullptr ? m_pParamContainerMgr->GetAutomatableCount() : 0;
+    return index >= registered && index < m_pDescriptor->m_numParams;
+}
+
 void CAEEnv::setParameter(vst::int32 index, float value)
 {
     const RealTimeCall realTime;
@@ -563,6 +569,8 @@ void CAEEnv::getParameterLabel(vst::int32 index, char* label)
 void CAEEnv::getParameterDisplay(vst::int32 index, char* text)
 {
     CParameter* parameter = HostParameter(index);
+    if (parameter == nullptr && IsReservedHostIndex(index))
+        CopyHostText(text, kHostTextSize, "");
     if (parameter == nullptr || text == nullptr)
         return;
     char display[PAR_DISPLAY_TEXT_SIZE];
@@ -574,7 +582,7 @@ void CAEEnv::getParameterName(vst::int32 index, char* text)
 {
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
-        CopyHostText(text, kHostTextSize, "index overflow");
+        CopyHostText(text, kHostTextSize, IsReservedHostIndex(index) ? "" : "index overflow");
     else
         CopyHostName(text, kHostTextSize, parameter->GetName());
 }

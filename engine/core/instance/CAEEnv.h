@@ -8,14 +8,14 @@
 // that must not overlap a block take it too. The log may be written from any thread: lines go to a queue
 // that a writer thread empties, so no thread that renders or answers the host touches a file.
 
-#include "engine/core/services/CNoteTable.h"
-#include "engine/core/params/CParamContainer.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/instance/CLogWriter.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
-#include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/core/services/CNoteTable.h"
 #include "engine/core/services/vmCompiler.h"
-#include "engine/core/services/vmRandomGenerator.h"
 #include "engine/core/services/vmListWalker.h"
+#include "engine/core/services/vmRandomGenerator.h"
 #include "platform/vst/AudioEffectX.h"
 
 #include <wx/thread.h>
@@ -99,8 +99,9 @@ public:
     vst::int32 canDo(char* text) override;
     vst::int32 processEvents(vst::VstEvents* events) override;
 
-    // Parameters by host index (the automatable parameters in registration order). Indices out of range
-    // are refused quietly.
+    // Parameters by host index (the automatable parameters in registration order). The indices between
+    // the last automatable parameter and the count the descriptor announces are reserved: they name nothing
+    // (empty name and display, value 0, a set is ignored). Indices beyond are refused quietly.
     void setParameter(vst::int32 index, float value) override;
     float getParameter(vst::int32 index) override;
     void getParameterLabel(vst::int32 index, char* label) override;
@@ -255,6 +256,8 @@ private:
     void NotifySuspendResumeListeners(bool resume);
     // The automatable parameter a host index names; null out of range (checked on the full width).
     CParameter* HostParameter(long long index) const;
+    // An index the descriptor announces that no automatable parameter fills.
+    bool IsReservedHostIndex(long long index) const;
     // The chunk getChunk hands out, built into the caller's buffer (the editor's own uses keep the buffer
     // the host was last given intact); its size, 0 when there is none.
     vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);

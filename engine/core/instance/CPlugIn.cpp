@@ -63,8 +63,11 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     // The information, keyboard and GUI property windows join here with the editor.
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
         m_pLfos[i] = new CLfo(this, CLfo::kContainerIds[i], i == 0 ? CLfo::kLayoutFirst : CLfo::kLayoutOther,
                               std::to_string(i + 1), CLfo::kInstrumentMaxRateHz, true, true);
+        m_pLfos[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
+    }
     int sequencerIds[vmModulationIds::kAdsrCount];
     for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
         sequencerIds[i] = MakeContainerId(CAdsr::kContainerIds[i], CAdsr::kSequencerChildIndex);
@@ -128,6 +131,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pEffectSlots[i] = new CEffectMgr(this, kFirstEffectSlotId + i, CEffectMgr::kSlotLayout,
                                            &m_sourceChoices, GetOutputChoices(table));
         m_pEffectSlots[i]->SetTitle("Effect " + std::to_string(i + 1));
+        m_pEffectSlots[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(), CWaveLab::kWaveCount);
     }
     LogStep("9");
     m_pOutputBus = std::make_unique<vmOutputBus>(this, SFC_TYPE_DRAIN, "");
@@ -215,16 +219,14 @@ void CPlugIn::BuildOscillators()
     for (int i = 0; i < kOscillatorCount; ++i)
     {
         CVco::BuildModeLists(i + 1, m_pOscillators, m_modTypeChoices[i], m_mixTypeChoices[i]);
-        m_pOscillators[i] =
-            new CVco(this, CVco::kFirstContainerId + i, i + 1, &m_sourceChoices, &m_modTypeChoices[i],
-                     &m_mixTypeChoices[i], &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
+        m_pOscillators[i] = new CVco(this, CVco::kFirstContainerId + i, i + 1, m_pWaveShaperMgr,
+                                     &m_sourceChoices, &m_modTypeChoices[i], &m_mixTypeChoices[i],
+                                     &m_adsrChoices, GetOutputChoices(ERoutingTable::Oscillators));
     }
-    vmWaveDescSet* customWaves[CWaveLab::kWaveCount];
-    for (int i = 0; i < CWaveLab::kWaveCount; ++i)
-        customWaves[i] = m_pWaveLab->GetWaveSet(i);
     for (int i = 0; i < kOscillatorCount; ++i)
     {
-        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, customWaves, CWaveLab::kWaveCount);
+        m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(),
+                                          CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
         m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }

@@ -10,6 +10,11 @@ void vmDelayCubic::Init(int n)
     m_write = 4;
 }
 
+void vmDelayCubic::Reserve(int n)
+{
+    m_data.reserve(static_cast<std::size_t>(std::max(4, n)) + 4);
+}
+
 void vmDelayCubic::Clear()
 {
     std::fill(m_data.begin(), m_data.end(), 0.0f);
@@ -20,6 +25,14 @@ void vmDelayCubic::SetLength(int m)
 {
     m_wrap = std::max(1, std::min(m_size, m));
     Clear();
+}
+
+void vmDelayCubic::SetRingLength(int m)
+{
+    const int wrap = std::max(1, std::min(m_size, m));
+    if (wrap > m_wrap)
+        std::fill(m_data.begin() + m_wrap, m_data.begin() + wrap, 0.0f);
+    m_wrap = wrap;
 }
 
 float vmDelayCubic::Cycle(float x)

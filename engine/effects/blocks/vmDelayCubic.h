@@ -11,11 +11,18 @@
 class vmDelayCubic
 {
 public:
-    // n + 4 zeros; the write position at index 4; the plain ring wraps at index n.
+    // n + 4 zeros; the write position at index 4; the plain ring wraps at index n. Allocates only when n
+    // exceeds what Reserve or an earlier Init provided.
     void Init(int n);
+    // Room for lines of up to n samples, so that Init within it (a sample-rate change) allocates nothing.
+    void Reserve(int n);
     void Clear();
     // The plain ring wraps at index min(n, m); zeroes the array.
     void SetLength(int m);
+    // The plain ring wraps at index min(n, m) and keeps what it holds: a shorter ring drops its oldest
+    // samples, a longer one zeroes only the part it gains. The delay therefore runs on until the position
+    // reaches the old end, then the gained samples pass as silence and the new delay follows.
+    void SetRingLength(int m);
 
     // Plain ring: returns the value stored wrap-point samples earlier and stores x in its place.
     float Cycle(float x);
@@ -24,6 +31,8 @@ public:
     float Push(float x, float delay);
 
     int GetSize() const { return m_size; }
+    // The plain ring's delay in samples.
+    int GetRingLength() const { return m_wrap; }
 
 private:
     std::vector<float> m_data;

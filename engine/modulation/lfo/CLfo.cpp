@@ -3,6 +3,7 @@
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
+#include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmSyncLengths.h"
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
@@ -10,6 +11,7 @@
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
 #include "engine/voice/osc/vmOscShapers.h"
+#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +299,7 @@ CLfo::CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::
 
 CLfo::~CLfo()
 {
+    ForgetCustomWaves();
     CAEEnv* pEnv = CParamContainer::GetEnv();
     if (pEnv->GetSync() != nullptr)
     {
@@ -317,22 +320,7 @@ void CLfo::CreateParameters()
     pRate->SetCurve(kRateCurve);
     AddTarget(pRate);
 
-    CParamOptionList waves;
-    waves.Add(kWaveTriangle, "Triangle", "");
-    if (!m_hasPwmControl)
-    {
-        waves.Add(kWaveRising, "Rising", "");
-        waves.Add(kWaveFalling, "Falling", "");
-    }
-    waves.Add(kWaveSine, "Sine", "");
-    waves.Add(kWaveArch, "|Sine|", "");
-    waves.Add(kWaveSquare, "Square", "");
-    waves.Add(kWaveRandom, "Random", "");
-    // The custom waves keep their stored values; until the wave lab plays them they sound as Triangle.
-    waves.AddSeparator();
-    for (int i = 0; i < kCustomWaveCount; ++i)
-        waves.Add(kFirstCustomWave + i, std::to_string(i + 1), "Wave " + std::to_string(i + 1));
-    new CParameter(this, PAR_STORE_PROGRAM, 0, kWaveId, "Wave", 0.0f, waves);
+    new CParameter(this, PAR_STORE_PROGRAM, 0, kWaveId, "Wave", 0.0f, WaveList(nullptr));
 
     auto* pPwm = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kPwmId, "PWM", 0.5f, FormatPercent);
     pPwm->SetRange(0.0f, 1.0f);
@@ -355,6 +343,63 @@ void CLfo::CreateParameters()
 
     auto* pPhase = new CParameter(this, PAR_STORE_PROGRAM, 0, kPhaseId, "Phase", 0.5f, FormatDegrees);
     pPhase->SetRange(0.0f, 1.0f);
+}
+
+CParamOptionList CLfo::WaveList(const CValueTableRow* pCustomRows) const
+{
+    CParamOptionList waves;
+    waves.Add(kWaveTriangle, "Triangle", "");
+    if (!m_hasPwmControl)
+    {
+        waves.Add(kWaveRising, "Rising", "");
+        waves.Add(kWaveFalling, "Falling", "");
+    }
+    waves.Add(kWaveSine, "Sine", "");
+    waves.Add(kWaveArch, "|Sine|", "");
+    waves.Add(kWaveSquare, "Square", "");
+    waves.Add(kWaveRandom, "Random", "");
+    if (pCustomRows != nullptr)
+    {
+        waves.AddSeparator();
+        waves.AddFromTable(pCustomRows);
+    }
+    return waves;
+}
+
+void CLfo::SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count)
+{
+    ForgetCustomWaves();
+    m_customWaveCount = pRows != nullptr && pWaves != nullptr ? std::clamp(count, 0, kCustomWaveCount) : 0;
+    for (int i = 0; i < m_customWaveCount; ++i)
+    {
+        m_pCustomWaves[i] = pWaves[i];
+        if (m_pCustomWaves[i] != nullptr)
+            m_pCustomWaves[i]->AddListener(this, -1);
+    }
+    if (CParameter* pWave = FindParameter(kWaveId))
+    {
+        pWave->SetValueList(WaveList(m_customWaveCount > 0 ? pRows : nullptr), true);
+        OnValueChanged(kWaveId, pWave->GetValue());
+    }
+}
+
+void CLfo::ForgetCustomWaves()
+{
+    for (vmWaveDescSet*& pWave : m_pCustomWaves)
+    {
+        if (pWave != nullptr)
+            pWave->RemoveListener(this);
+        pWave = nullptr;
+    }
+    m_customWaveCount = 0;
+}
+
+int CLfo::OnEvent(int event, int value, void* sender)
+{
+    if (event != kEventWaveChanged)
+        return vmSampleRateFollower::OnEvent(event, value, sender);
+    m_curveChanges.fetch_add(1, std::memory_order_relaxed);
+    return 1;
 }
 
 float CLfo::ValueOf(int id) const
@@ -401,9 +446,24 @@ int CLfo::MapWave(float wave, float& pwmOverride)
     case kWaveRandom:
         return CLfoOscillator::kCodeRandom;
     default:
-        // Triangle, and the custom waves while no wave lab plays them.
+        // Triangle, and the custom waves without their tables.
         return CLfoOscillator::kCodeTriangle;
     }
+}
+
+int CLfo::MapWave(float wave, float& pwmOverride, const vmWaveDescSet*& pWave) const
+{
+    pWave = nullptr;
+    if (m_customWaveCount > 0 && wave >= static_cast<float>(kFirstCustomWave) && std::isfinite(wave))
+    {
+        // Values past the last custom wave play the last one.
+        const int index = static_cast<int>(std::min(wave - kFirstCustomWave, kCustomWaveCount - 1.0f));
+        pWave = m_pCustomWaves[std::min(index, m_customWaveCount - 1)];
+    }
+    if (pWave == nullptr)
+        return MapWave(wave, pwmOverride);
+    pwmOverride = -1.0f;
+    return CLfoOscillator::kCodeCustom;
 }
 
 void CLfo::OnValueChanged(int id, float value)
@@ -411,11 +471,12 @@ void CLfo::OnValueChanged(int id, float value)
     if (IsWave(id))
     {
         float pwmOverride = -1.0f;
-        const int code = MapWave(value, pwmOverride);
+        const vmWaveDescSet* pWave = nullptr;
+        const int code = MapWave(value, pwmOverride, pWave);
         m_pwmOverride.store(pwmOverride, std::memory_order_relaxed);
         m_curveChanges.fetch_add(1, std::memory_order_relaxed);
         if (m_pOutput != nullptr)
-            m_pOutput->SetWave(code);
+            m_pOutput->SetWave(code, pWave);
     }
     else if (id == kPwmId || id == kPhaseId)
     {
@@ -531,7 +592,9 @@ void CLfo::GetCurve(float* pBuffer, int n)
     }
     wxCriticalSectionLocker lock(CParamContainer::GetEnv()->GetProgramLock());
     float pwmOverride = -1.0f;
-    m_pDisplay->SetWave(MapWave(ValueOf(kWaveId), pwmOverride));
+    const vmWaveDescSet* pWave = nullptr;
+    const int code = MapWave(ValueOf(kWaveId), pwmOverride, pWave);
+    m_pDisplay->SetWave(code, pWave);
     // One period across the n points; Step Rate and Glide do not show.
     m_pDisplay->SetParameter(kRateId, 1000.0f / (static_cast<float>(n) * GetStepIntervalMs()));
     m_pDisplay->SetParameter(kPwmId, pwmOverride >= 0.0f ? pwmOverride : ValueOf(kPwmId));

@@ -15,10 +15,16 @@
 // oscillator requests from the thread that sets the parameter (atomic words); the synchronizer calls the
 // sync operations on the audio thread or, for a tempo change, under the program lock. GetCurve runs on the
 // editor thread under the program lock.
+//
+// Given the wave lab's waves (SetCustomWaves, while the instance is built), the Wave list ends with a
+// separator and "1".."5" (values 100..104), which play those waves; the LFO then listens to every custom
+// wave and counts its changes (event 1000, from the thread that rebuilds it) as curve changes. The waves
+// must outlive the LFO.
 
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/CSyncable.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CValueListenerMgr.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTargetMgr.h"
@@ -33,6 +39,7 @@
 
 class CLfo;
 class CModulationTarget;
+class vmWaveDescSet;
 
 // How an LFO is built: the instrument's four, or an effect's own.
 struct CLfoSetup
@@ -67,8 +74,11 @@ public:
     void Step();
     // One tick of the output ramp (output channel).
     void Ramp();
-    // An oscillator waveform code (CLfoOscillator).
-    void SetWave(int code) { m_oscillator.RequestWaveform(code); }
+    // An oscillator waveform code (CLfoOscillator) and, for a custom wave, its tables.
+    void SetWave(int code, const vmWaveDescSet* pWave = nullptr)
+    {
+        m_oscillator.RequestWaveform(code, pWave);
+    }
     // A parameter of the LFO changed.
     void SetParameter(int id, float value);
     void EnableSecondOutput() { m_secondOutputEnabled = true; }
@@ -166,6 +176,13 @@ public:
          bool outputChannel, bool registerSource);
     ~CLfo() override;
 
+    // The wave lab's list rows (values 100 and up, up to the end row) and their waves, count of each; a
+    // null row table or a count of 0 takes the custom waves away. Called while the instance is built.
+    void SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pWaves, int count);
+    int GetCustomWaveCount() const { return m_customWaveCount; }
+    // Event 1000 from a custom wave: the curve changed. The sample-rate record's events go on to the base.
+    int OnEvent(int event, int value, void* sender) override;
+
     void OnValueChanged(int id, float value) override;
     // Old programs' Wave values: 1..4 become Sine..Random, 5 and up the custom waves.
     float ConvertProgramValue(float value, CParameter* pParameter, int programVersion) override;
@@ -196,8 +213,11 @@ public:
     float GetSyncRate() const { return m_syncRate.load(std::memory_order_relaxed); }
     float GetPwmOverride() const { return m_pwmOverride.load(std::memory_order_relaxed); }
     bool IsActive() const { return m_active.load(std::memory_order_relaxed); }
-    // The oscillator code a Wave value plays, and the pulse width it forces (-1: the PWM parameter's).
+    // The oscillator code a Wave value plays, and the pulse width it forces (-1: the PWM parameter's); the
+    // custom waves play the triangle here.
     static int MapWave(float wave, float& pwmOverride);
+    // The same with this LFO's custom waves: pWave is the wave a custom code plays, else null.
+    int MapWave(float wave, float& pwmOverride, const vmWaveDescSet*& pWave) const;
 
 protected:
     void OnInUseChanged(bool inUse) override;
@@ -216,6 +236,8 @@ private:
     };
 
     void CreateParameters();
+    CParamOptionList WaveList(const CValueTableRow* pCustomRows) const;
+    void ForgetCustomWaves();
     void UpdateStepInterval(const CSampleRateInfo& rateInfo);
     void ShowRate(int id, float rateHz);
     float ValueOf(int id) const;
@@ -230,6 +252,8 @@ private:
     bool m_hasPwmControl;
     std::atomic<bool> m_active{true};
     std::atomic<int> m_curveChanges{0};
+    vmWaveDescSet* m_pCustomWaves[kCustomWaveCount] = {};
+    int m_customWaveCount = 0;
     std::unique_ptr<CLfoChannel> m_pDisplay;
     std::unique_ptr<CLfoChannel> m_pOutput;
     CStepClock m_stepClock{*this};

@@ -2,6 +2,7 @@
 
 #include "engine/modulation/lfo/vmLfoShapes.h"
 #include "engine/voice/osc/vmOscShapers.h"
+#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,19 +52,33 @@ void CLfoOscillator::UpdateIncrements()
     // An overshoot past a peak, measured in one slope's steps, continues on the other slope.
     m_topRatio = duty / (1.0 - duty);
     m_bottomRatio = (1.0 - duty) / duty;
+    if (m_risingState == kStateCustom)
+        FindBlends(freqHz, duty);
+}
+
+void CLfoOscillator::FindBlends(double freqHz, double duty)
+{
+    // Each half reads the levels for the frequency of a whole wave played at that half's speed.
+    const float risingHz = static_cast<float>(freqHz * 0.5 / duty);
+    const float fallingHz = static_cast<float>(freqHz * 0.5 / (1.0 - duty));
+    m_pWave->Find(m_risingBlend, risingHz);
+    m_pWave->Find(m_fallingBlend, fallingHz);
 }
 
 void CLfoOscillator::ApplyRequest()
 {
-    const int code = m_requestedCode.load(std::memory_order_relaxed);
-    if (code != m_code)
-        SetWaveform(code);
+    const int code = m_requestedCode.load(std::memory_order_acquire);
+    const vmWaveDescSet* pWave =
+        code == kCodeCustom ? m_requestedWave.load(std::memory_order_relaxed) : nullptr;
+    if (code != m_code || pWave != m_pWave)
+        SetWaveform(code, pWave);
 }
 
-void CLfoOscillator::SetWaveform(int code)
+void CLfoOscillator::SetWaveform(int code, const vmWaveDescSet* pWave)
 {
     int risingState = kStateTriangle;
     double minimum = -1.0;
+    double maximum = 1.0;
     switch (code)
     {
     case kCodeSine:
@@ -80,6 +95,14 @@ void CLfoOscillator::SetWaveform(int code)
     case kCodeSquare:
         risingState = kStateSquare;
         break;
+    case kCodeCustom:
+        if (pWave != nullptr)
+        {
+            risingState = kStateCustom;
+            minimum = 0.0;
+            maximum = kCustomMax;
+        }
+        break;
     default:
         break;
     }
@@ -87,10 +110,13 @@ void CLfoOscillator::SetWaveform(int code)
     const double fraction = (m_y - m_min) / (m_max - m_min);
     const bool falling = !IsRising();
     m_code = code;
+    m_pWave = pWave;
+    m_risingBlend = vmWaveTableBlend{};
+    m_fallingBlend = vmWaveTableBlend{};
     m_risingState = risingState;
     m_state = risingState + (falling ? 1 : 0);
     m_min = minimum;
-    m_max = 1.0;
+    m_max = maximum;
     m_y = m_min + std::min(1.0, std::max(0.0, fraction)) * (m_max - m_min);
     UpdateIncrements();
 }
@@ -136,6 +162,9 @@ float CLfoOscillator::Shape(double previous)
         if (IsRising() && previous <= 0.0 && m_y > 0.0 && m_pNoise != nullptr)
             m_held = m_pNoise->Next(m_reader);
         return m_held;
+    case kStateCustom:
+        return IsRising() ? vmWaveDescSet::Read(m_risingBlend, y)
+                          : vmWaveDescSet::Read(m_fallingBlend, kCustomTop - y);
     default:
         return y;
     }

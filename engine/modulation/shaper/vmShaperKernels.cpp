@@ -1,5 +1,7 @@
 #include "engine/modulation/shaper/vmShaperKernels.h"
 
+#include <cmath>
+
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -20,11 +22,10 @@ void ShaperMixScalar(float* y, const float* work, int n, const float* tableMiddl
                      float depthStep, float wet)
 {
     const float dry = 1.0f - wet;
-    float depth = depthStart;
     for (int i = 0; i < n; ++i)
     {
+        const float depth = depthStart + static_cast<float>(i + 1) * depthStep;
         y[i] = y[i] * dry + ShaperLookupScalar(tableMiddle, depth * work[i]) * wet;
-        depth += depthStep;
     }
 }
 
@@ -36,8 +37,8 @@ void ShaperMixSse(float* y, const float* work, int n, const float* tableMiddle, 
     const __m128 scale = _mm_set1_ps(32000.0f);
     const __m128 low = _mm_set1_ps(-31998.0f);
     const __m128 high = _mm_set1_ps(31998.0f);
-    __m128 depth = _mm_setr_ps(depthStart, depthStart + depthStep, depthStart + 2.0f * depthStep,
-                               depthStart + 3.0f * depthStep);
+    __m128 depth = _mm_setr_ps(depthStart + depthStep, depthStart + 2.0f * depthStep,
+                               depthStart + 3.0f * depthStep, depthStart + 4.0f * depthStep);
     const __m128 depthStep4 = _mm_set1_ps(4.0f * depthStep);
     alignas(16) int index[4];
     for (int i = 0; i < n; i += 4)
@@ -53,4 +54,18 @@ void ShaperMixSse(float* y, const float* work, int n, const float* tableMiddle, 
         _mm_storeu_ps(y + i, out);
         depth = _mm_add_ps(depth, depthStep4);
     }
+}
+
+float ShaperSmooth(float* work, const float* y, int n, float state, float keep, float take)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        state = keep * state + take * y[i];
+        work[i] = state;
+    }
+    // Silence decays the state geometrically; below this it is inaudible and only costs time as a denormal
+    // where no flush-to-zero mode is set (the display channel renders on the GUI thread). A state that is no
+    // number fails the test too, so one bad sample does not silence the shaper for good.
+    constexpr float kTiny = 1e-20f;
+    return std::fabs(state) >= kTiny ? state : 0.0f;
 }

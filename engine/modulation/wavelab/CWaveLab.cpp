@@ -32,7 +32,9 @@ CWaveLab::CWaveLab(CAEEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pReb
     pEnv->Log("CWaveLab::CWaveLab() 2");
     for (int i = 0; i < kWaveCount; ++i)
     {
-        m_pWaveSets[i] = std::make_unique<vmWaveDescSet>(pEnv, &kWaveRows[i]);
+        m_pWaveSets[i] = std::make_shared<vmWaveDescSet>(pEnv, &kWaveRows[i]);
+        m_waveSets[i] = m_pWaveSets[i].get();
+        pEnv->KeepUntilModulesAreGone(m_pWaveSets[i]);
         const std::string name = "Wave " + std::to_string(i + 1);
         m_pGenerators[i] =
             new CWaveGeneratorGui(pEnv, id + 1 + i, name, m_pWaveSets[i].get(), m_pFileMgr, pRebuild);

@@ -3,9 +3,11 @@
 // wave a band-limited table set (vmWaveDescSet) and the generator that describes it (CWaveGeneratorGui,
 // containers 61..65), the selected page, and the generators' wave files ("vmw").
 //
-// Container 60 ("WaveLab"), built by the plug-in object before the oscillators, which take its rows and
-// table sets; deleted by the container manager. Every wave is rendered once at construction; later changes
-// are rendered by the rebuild service. GUI operations (Random, files, clipboard) act on the selected page.
+// Container 60 ("WaveLab"), built by the plug-in object before the oscillators and LFOs, which take its rows
+// and table sets; deleted by the container manager. The table sets stay until every module is gone, so the
+// modules built later (which are deleted later) can still leave their listener lists. Every wave is rendered
+// once at construction; later changes are rendered by the rebuild service. GUI operations (Random, files,
+// clipboard) act on the selected page.
 
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"
@@ -34,6 +36,8 @@ public:
     void OnValueChanged(int id, float value) override;
 
     vmWaveDescSet* GetWaveSet(int index) const;
+    // The kWaveCount table sets, in row order.
+    vmWaveDescSet* const* GetWaveSets() const { return m_waveSets; }
     CWaveGeneratorGui* GetGenerator(int index) const;
     // The set of a "Wave" list value 100..104; null for any other value.
     vmWaveDescSet* FindWaveSet(int listValue) const;
@@ -49,7 +53,8 @@ public:
 private:
     CWaveGeneratorGui* Selected() const { return m_pGenerators[m_selectedPage]; }
 
-    std::unique_ptr<vmWaveDescSet> m_pWaveSets[kWaveCount];
+    std::shared_ptr<vmWaveDescSet> m_pWaveSets[kWaveCount];
+    vmWaveDescSet* m_waveSets[kWaveCount] = {};
     CWaveGeneratorGui* m_pGenerators[kWaveCount] = {};
     CFileMgr* m_pFileMgr = nullptr;
     vmRandomGenerator m_random;

@@ -1,11 +1,9 @@
 #include "engine/voice/filter/CVcf.h"
 
 #include "engine/core/instance/CAEEnv.h"
-#include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
-#include "engine/modulation/CModulationUnit.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
 
 namespace
@@ -28,10 +26,7 @@ const CValueTableRow kTypeTable[] = {{"Off", "", CVcf::kTypeOff},
 const CValueTableRow kOrderTable[] = {{"12db", "", 0}, {"24db", "", 1}, VALUE_TABLE_END};
 const CValueTableRow kOffOnTable[] = {{"off", "", 0}, {"on", "", 1}, VALUE_TABLE_END};
 
-// The link button of the two cutoffs: the manager's all button.
-const CLayoutRow kBuddyLayout[] = {{CBuddyConnectorMgr::kAllButtonId, 0, 0, 0, 0.0f}, LAYOUT_END_LISTED};
-constexpr int kBuddyButtonWidth = 16;
-constexpr int kBuddyButtonHeight = 8;
+// Container index of the link button of the two cutoffs.
 constexpr int kBuddyContainerIndex = 20;
 // Fixed units live under the container id of the filter plus 10.
 constexpr int kUnitParentOffset = 10;
@@ -89,15 +84,6 @@ CVcf::~CVcf()
         delete m_pChannels[i];
     m_channelCount = 0;
     m_pEffectChannel = nullptr;
-    // The units and the link are containers of their own that point at this module: they go with it
-    // (leaving the container manager's list) rather than outliving it.
-    for (CModulationUnit*& pUnit : m_pUnits)
-    {
-        delete pUnit;
-        pUnit = nullptr;
-    }
-    delete m_pBuddyMgr;
-    m_pBuddyMgr = nullptr;
 }
 
 void CVcf::Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
@@ -108,9 +94,7 @@ void CVcf::Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
     m_polyphonic = polyphonic;
     CreateParameters(pOutputChoices);
     CreateUnits(pSourceList1, pSourceList2);
-    m_pBuddyMgr = new CBuddyConnectorMgr(GetEnv(), MakeChildId(kBuddyContainerIndex), kBuddyLayout, nullptr,
-                                         nullptr, false, kBuddyButtonWidth, kBuddyButtonHeight);
-    m_pBuddyMgr->AddConnector(m_pCutoffL, m_pCutoffR);
+    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyContainerIndex), m_pCutoffL, m_pCutoffR);
     m_channelCount = 0;
     if (createChannel)
         m_pEffectChannel = CreateChannel(-1, true);
@@ -144,25 +128,12 @@ void CVcf::CreateParameters(const CValueTableRow* pOutputChoices)
 void CVcf::CreateUnits(const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2)
 {
     // Creation order and the container index of each unit; programs store units under these ids.
-    struct UnitSlot
-    {
-        CParameter* pTarget;
-        int index;
-    };
-    const UnitSlot slots[kUnitCount] = {{m_pCutoffL, 0},   {m_pCutoffR, 5}, {m_pWidth, 1},
-                                        {m_pResonance, 2}, {m_pSense, 3},   {m_pSaturation, 4}};
     const int parentId = GetId() + kUnitParentOffset;
-    for (int i = 0; i < kUnitCount; ++i)
-    {
-        m_pUnits[i] = new CModulationUnit(
-            this, MakeContainerId(parentId, slots[i].index), CModulationUnit::kFixedLayout, pSourceList1,
-            pSourceList2 != nullptr ? pSourceList2 : pSourceList1, slots[i].pTarget);
-    }
-}
-
-CModulationUnit* CVcf::GetUnit(int index) const
-{
-    return index >= 0 && index < kUnitCount ? m_pUnits[index] : nullptr;
+    const CFixedUnitSet::UnitTarget units[kUnitCount] = {
+        {m_pCutoffL, MakeContainerId(parentId, 0)}, {m_pCutoffR, MakeContainerId(parentId, 5)},
+        {m_pWidth, MakeContainerId(parentId, 1)},   {m_pResonance, MakeContainerId(parentId, 2)},
+        {m_pSense, MakeContainerId(parentId, 3)},   {m_pSaturation, MakeContainerId(parentId, 4)}};
+    m_units.CreateUnits(this, units, kUnitCount, pSourceList1, pSourceList2);
 }
 
 CVcfChannelStereo* CVcf::GetFilterChannel(int index) const
@@ -252,13 +223,5 @@ void CVcf::SetOutputBlock(vmSampleBlock* pBlock)
 void CVcf::OnActiveChanged(bool active)
 {
     CParamContainer::SetEnabled(active);
-    if (m_pBuddyMgr != nullptr)
-        m_pBuddyMgr->SetEnabled(active);
-    for (CModulationUnit* pUnit : m_pUnits)
-    {
-        if (pUnit == nullptr)
-            continue;
-        pUnit->SetUnitEnabled(active);
-        pUnit->UpdateState();
-    }
+    m_units.SetEnabled(active);
 }

@@ -3,6 +3,7 @@
 #include "engine/core/params/CValueListener.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 #include "engine/effects/CEffect.h"
+#include "engine/modulation/CFixedUnitSet.h"
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/voice/CVoiceChannels.h"
 
@@ -102,8 +103,8 @@ public:
     CVcfChannelStereo* GetFilterChannel(int index) const;
     CVcfChannelStereo* GetEffectChannel() const { return m_pEffectChannel; }
     bool IsPolyphonic() const { return m_polyphonic; }
-    CModulationUnit* GetUnit(int index) const;
-    CBuddyConnectorMgr* GetBuddyConnectorMgr() const { return m_pBuddyMgr; }
+    CModulationUnit* GetUnit(int index) const { return m_units.GetUnit(index); }
+    CBuddyConnectorMgr* GetBuddyConnectorMgr() const { return m_units.GetLink(); }
     CParameter* GetParameterById(int id) const { return FindParameter(id); }
 
 protected:
@@ -126,8 +127,7 @@ private:
     CParameter* m_pSense = nullptr;
     CParameter* m_pSaturation = nullptr;
     CParameter* m_pOutput = nullptr;
-    CModulationUnit* m_pUnits[kUnitCount] = {};
-    CBuddyConnectorMgr* m_pBuddyMgr = nullptr;
+    CFixedUnitSet m_units;
     CVcfChannelStereo* m_pChannels[kMaxChannels + 1] = {};
     int m_channelCount = 0;
     CVcfChannelStereo* m_pEffectChannel = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/voice/osc/CVcoChannel.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ constexpr const char* kContainerName = "VCO";
 
 // Control kinds of the layout rows.
 constexpr int kMenu = 1;
+constexpr int kNoControl = 2;
 constexpr int kOnOffButton = 3;
 constexpr int kGauge = 5;
 constexpr int kCurve = 7;
@@ -27,6 +29,7 @@ constexpr int kLabel = 10;
 constexpr int kHelpLink = 13;
 constexpr int kHelpLinkId = 2000;
 
+constexpr float kDefaultFreq = 0.2f;
 constexpr float kDefaultGlideMs = 1.0f;
 constexpr float kDefaultGain = 0.7f;
 constexpr float kMaxGlideMs = 500.0f;
@@ -67,14 +70,16 @@ constexpr int kOldWaveVersion = 300;
         {CVco::kTuneId, gauge, 230, kGauge, 0.0f}, {CVco::kHalfs2Id, gauge, 255, kGauge, 0.0f},              \
         {CVco::kTune2Id, gauge, 280, kGauge, 0.0f}, {CVco::kGlideId, gauge, 305, kGauge, kDefaultGlideMs},   \
         {CVco::kPanId, gauge, 330, kGauge, pan}, {CVco::kGainId, gauge, 355, kGauge, kDefaultGain},          \
-        {CVco::kAdsrId, menu, 380, kMenu, 0.0f},                                                             \
+        {CVco::kAdsrId, menu, 380, kMenu, 0.0f}, {CVco::kOutputId, menu, 405, kMenu, 0.0f},                  \
+        {CVco::kFreqId, 0, 0, kNoControl, kDefaultFreq}, {CVco::kNoiseId, 0, 0, kNoControl, 0.0f},           \
     {                                                                                                        \
-        CVco::kOutputId, menu, 405, kMenu, 0.0f                                                              \
+        CVco::kSampleNameId, 0, 0, kNoControl, 0.0f                                                          \
     }
 
-// "Freq.", "Noise", "Sample Name" and the ADSR-in-use target have no row: they are neither stored nor
-// exported to the host, and none of them changes the sound.
-const CLayoutRow kLayouts[3][36] = {{VCO_LABEL_ROWS, VCO_CONTROL_ROWS(50, 112, 148, 0.5f), LAYOUT_END_LISTED},
+// "Freq.", "Noise" and "Sample Name" are stored with programs ("Freq." and "Noise" also reach the host) but
+// have no control and change nothing in the sound: their rows build nothing. The ADSR-in-use target has no
+// row: it follows "ADSR" and is not stored.
+const CLayoutRow kLayouts[3][40] = {{VCO_LABEL_ROWS, VCO_CONTROL_ROWS(50, 112, 148, 0.5f), LAYOUT_END_LISTED},
                                     {VCO_CONTROL_ROWS(0, 62, 98, 0.0f), LAYOUT_END_LISTED},
                                     {VCO_CONTROL_ROWS(0, 62, 98, 1.0f), LAYOUT_END_LISTED}};
 
@@ -158,12 +163,13 @@ const CLayoutRow CVco::kBuddyLayout[] = {{kWaveId, 10, 42, kOnOffButton, 0.0f},
                                          {kOutputId, 10, 405, kOnOffButton, 0.0f},
                                          LAYOUT_END_LISTED};
 
-CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, const CModulationSourceList* pSources,
-           const CModulationSourceList* pModTypes, const CModulationSourceList* pMixTypes,
-           const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices)
+CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
+           const CModulationSourceList* pSources, const CModulationSourceList* pModTypes,
+           const CModulationSourceList* pMixTypes, const CModulationSourceList* pAdsrs,
+           const CValueTableRow* pOutputChoices)
     : CParamContainer(pEnv, containerId, kContainerName, kLayouts[std::clamp(moduleIndex, 1, 3) - 1]),
       CSignalFlowComponent(pEnv, SFC_TYPE_SOURCE, ""), CModulationTargetMgr(pEnv),
-      CModulationSource(pEnv, false), m_moduleIndex(moduleIndex),
+      CModulationSource(pEnv, false), m_moduleIndex(moduleIndex), m_pShaperMgr(pShapers),
       m_pModTypes(pModTypes != nullptr ? pModTypes : &m_ownModTypes),
       m_pMixTypes(pMixTypes != nullptr ? pMixTypes : &m_ownMixTypes), m_pAdsrs(pAdsrs)
 {
@@ -248,7 +254,8 @@ void CVco::CreateParameters(const CModulationSourceList* pAdsrs, const CValueTab
     m_pMixType = new CParameter(this, PAR_STORE_PROGRAM, 0, kMixTypeId, "Mix Type", 0.0f, mixTypes);
     auto* mixDepth =
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kMixDepthId, "Depth", 0.0f, FormatPercent);
-    auto* freq = new CParameter(this, PAR_STORE_PROGRAM, kAuto, kFreqId, "Freq.", 0.2f, FormatCutoffHz);
+    auto* freq =
+        new CParameter(this, PAR_STORE_PROGRAM, kAuto, kFreqId, "Freq.", kDefaultFreq, FormatCutoffHz);
     auto* tune = new CParameter(this, PAR_STORE_PROGRAM, kAuto, kTuneId, "Tune", 0.0f, FormatSignedPercent);
     auto* glide =
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kGlideId, "Gliding", kDefaultGlideMs, FormatGlide);
@@ -271,7 +278,8 @@ void CVco::CreateParameters(const CModulationSourceList* pAdsrs, const CValueTab
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kHalfs2Id, "Halfs 2nd", 0.0f, FormatSemitones);
     auto* tune2 =
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kTune2Id, "Tune 2nd", 0.0f, FormatSignedPercent);
-    // "Shaper" and its depth join with the wave shapers.
+    if (m_pShaperMgr != nullptr)
+        CreateShaperParameters();
 
     for (CParameter* pParameter : {modDepth, mixDepth, freq, noise, pan, gain, adsrInUse})
         pParameter->SetRange(0.0f, 1.0f);
@@ -281,6 +289,27 @@ void CVco::CreateParameters(const CModulationSourceList* pAdsrs, const CValueTab
     glide->SetCurve(kGlideCurve);
     halfs->SetIntegerRange(-kMaxHalfs, kMaxHalfs);
     halfs2->SetIntegerRange(kMinHalfs2, kMaxHalfs2);
+}
+
+void CVco::CreateShaperParameters()
+{
+    CParamOptionList shapers;
+    m_pShaperMgr->FillShaperList(shapers, "Wave Shaper ");
+    new CParameter(this, PAR_STORE_PROGRAM, 0, kShaperId, "Shaper", 0.0f, shapers);
+    auto* depth = new CParameter(this, PAR_STORE_PROGRAM, 0, kShaperDepthId, "Depth", 0.0f, FormatPercent);
+    depth->SetRange(0.0f, 1.0f);
+    // Every shaper tells the module of its new curves for the whole life of the instance: the module counts
+    // those of the one it has selected. Registering once, before any rebuild thread runs, keeps the shapers'
+    // listener lists unchanged while that thread walks them.
+    for (int i = 0; i < m_pShaperMgr->GetShaperCount(); ++i)
+        m_pShaperMgr->GetShaper(i)->AddListener(this, -1);
+}
+
+void CVco::SelectShaper(int containerId)
+{
+    m_pShaper.store(m_pShaperMgr != nullptr ? m_pShaperMgr->FindShaper(containerId) : nullptr,
+                    std::memory_order_release);
+    ++m_curveChanges;
 }
 
 void CVco::CreateUnits(const CModulationSourceList* pSources, const CModulationSourceList* pAdsrs)
@@ -426,6 +455,9 @@ void CVco::OnValueChanged(int id, float value)
     case kOnOffId:
         SetActive(value > 0.5f);
         break;
+    case kShaperId:
+        SelectShaper(static_cast<int>(value));
+        break;
     case kAdsrId:
         if (CModulationUnit* pUnit = GetUnit(kAdsrInUseId))
         {
@@ -523,10 +555,16 @@ float CVco::DetuneOffsetHz(int moduleIndex, float detune)
     return moduleIndex >= 1 && moduleIndex <= 3 ? kDetuneHz[moduleIndex - 1] * detune : 0.0f;
 }
 
-int CVco::OnEvent(int event, int, void*)
+int CVco::OnEvent(int event, int, void* sender)
 {
-    if (event == kEventWaveChanged || event == kEventShaperCurveChanged)
+    if (event == kEventWaveChanged)
         ++m_curveChanges;
+    else if (event == kEventShaperCurveChanged)
+    {
+        // Every shaper reports to every module; only the selected one's curve is in this module's sound.
+        if (sender != nullptr && sender == static_cast<const void*>(GetShaper()))
+            ++m_curveChanges;
+    }
     else if (event == kEventProgramChanging)
         m_programLoading = true;
     else if (event == kEventProgramChanged)

@@ -10,11 +10,14 @@
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/voice/CVoiceChannels.h"
 
+#include <atomic>
 #include <memory>
 
 class CModulationUnit;
 class CVcoChannel;
 class vmWaveDescSet;
+class vmWaveShaper;
+class vmWaveShaperMgr;
 struct CValueTableRow;
 
 // One of the three oscillator modules (containers 41..43, "VCO"): the parameters of an oscillator with their
@@ -28,6 +31,8 @@ struct CValueTableRow;
 // manager. Threads: parameter changes arrive on host, GUI or (MIDI controllers) audio thread; waveform and
 // mode changes reach the channels under the program lock. Pitch bend and the channels' rendering run on the
 // audio thread; the global factors are single words written by the thread that sets the global parameter.
+// The selected wave shaper is an atomic pointer the channels read once per tick; the shapers' rebuild
+// thread tells the module of new curves (event 1002).
 class CVco : public CParamContainer,
              public CSignalFlowComponent,
              public CModulationTargetMgr,
@@ -86,11 +91,15 @@ public:
     static constexpr int kOutputFilter1 = 0;
     static constexpr int kOutputBus = 4;
 
-    // moduleIndex 1..3. pModTypes / pMixTypes null: the module's own lists. pAdsrs: "ADSR 1".."ADSR 5" (ids
-    // 0..4); null: no ADSR choice and no ADSR-in-use unit. pOutputChoices null: the module's own list.
-    CVco(CAEEnv* pEnv, int containerId, int moduleIndex, const CModulationSourceList* pSources,
-         const CModulationSourceList* pModTypes, const CModulationSourceList* pMixTypes,
-         const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices);
+    // moduleIndex 1..3. pShapers: the wave shapers the "Shaper" list offers; null: no "Shaper" and no shaper
+    // depth. The shapers must be built before the module and live until it is gone (the plug-in deletes them
+    // before it, when no thread renders or rebuilds any more). pModTypes / pMixTypes null: the module's own
+    // lists. pAdsrs: "ADSR 1".."ADSR 5" (ids 0..4); null: no ADSR choice and no ADSR-in-use unit.
+    // pOutputChoices null: the module's own list.
+    CVco(CAEEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
+         const CModulationSourceList* pSources, const CModulationSourceList* pModTypes,
+         const CModulationSourceList* pMixTypes, const CModulationSourceList* pAdsrs,
+         const CValueTableRow* pOutputChoices);
     ~CVco() override;
 
     // The link buttons between two neighbouring oscillators (containers 71 and 72): one per setting row.
@@ -146,7 +155,9 @@ public:
     const CModulationSourceList& GetModTypes() const { return *m_pModTypes; }
     const CModulationSourceList& GetMixTypes() const { return *m_pMixTypes; }
     CModulationUnit* GetUnit(int parameterId) const;
-    unsigned GetCurveChangeCount() const { return m_curveChanges; }
+    unsigned GetCurveChangeCount() const { return m_curveChanges.load(std::memory_order_relaxed); }
+    // The wave shaper the channels apply; null for none (audio thread: once per tick).
+    const vmWaveShaper* GetShaper() const { return m_pShaper.load(std::memory_order_acquire); }
 
     // The curve the editor shows: n points of one period (GUI thread; renders under the program lock).
     void GetCurve(float* points, int n);
@@ -157,6 +168,8 @@ protected:
 
 private:
     void CreateParameters(const CModulationSourceList* pAdsrs, const CValueTableRow* pOutputChoices);
+    void CreateShaperParameters();
+    void SelectShaper(int containerId);
     void CreateUnits(const CModulationSourceList* pSources, const CModulationSourceList* pAdsrs);
     void UpdateWave();
     void ApplyEnabled(bool enabled);
@@ -173,6 +186,8 @@ private:
     CParameter* m_pMixType = nullptr;
     CParameter* m_pAdsr = nullptr;
     CParameter* m_pOutput = nullptr;
+    vmWaveShaperMgr* m_pShaperMgr;
+    std::atomic<const vmWaveShaper*> m_pShaper{nullptr};
     static constexpr int kMaxUnits = 12;
     CModulationUnit* m_pUnits[kMaxUnits] = {};
     int m_unitCount = 0;
@@ -196,7 +211,7 @@ private:
     int m_channelCount = 0;
     std::unique_ptr<float[]> m_pCurve;
     int m_curveCapacity = 0;
-    unsigned m_curveChanges = 0;
+    std::atomic<unsigned> m_curveChanges{0};
 
     bool m_programLoading = false;
     bool m_modeMoved = false;

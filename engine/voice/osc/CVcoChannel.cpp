@@ -5,6 +5,8 @@
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/modulation/CModulationTarget.h"
+#include "engine/modulation/shaper/vmShaperKernels.h"
+#include "engine/modulation/shaper/vmWaveShaper.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/osc/vmOscChannelKernels.h"
 #include "engine/voice/osc/vmOscShapers.h"
@@ -36,6 +38,11 @@ constexpr int kTargetIds[] = {CVco::kModDepthId,    CVco::kMixDepthId, CVco::kHa
 
 constexpr int kWaveNone = 1;
 
+// A gentle low-pass in front of a voice's shaper (a one-pole near 700 Hz at 44.1 kHz): the curve adds
+// overtones to whatever it shapes, so less high content going in means less folding back.
+constexpr float kSmoothKeep = 0.9f;
+constexpr float kSmoothTake = 0.1f;
+
 // Pan law: about -2.8 dB on each side in the middle, full level at its own end.
 float PanLeft(float p)
 {
@@ -60,7 +67,9 @@ CVcoChannel::CVcoChannel(CVco* pModule, int voice, int noiseIndex)
       m_oscillator(m_pEnv, noiseIndex), m_noiseReader(m_pEnv->GetNoise()->GetReader(noiseIndex)),
       m_modulator(m_pEnv->GetSampleRateInfo(), *m_pEnv->GetPwmCoeffTable()),
       m_mixDepth(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_leftGain(m_pEnv->GetSampleRateInfo(), 0.0f, 1),
-      m_rightGain(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_dc(m_pEnv->GetSampleRateInfo(), 0.0f, 1)
+      m_rightGain(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_dc(m_pEnv->GetSampleRateInfo(), 0.0f, 1),
+      m_shaperDepth(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_smoothKeep(m_display ? 0.0f : kSmoothKeep),
+      m_smoothTake(m_display ? 1.0f : kSmoothTake)
 {
     EnsureCapacity(
         std::max(m_pEnv->GetSampleRateInfo().GetSamplesPerTick(), CSampleRateInfo::kMaxTableSamplesPerTick));
@@ -88,9 +97,9 @@ void CVcoChannel::EnsureCapacity(int samples)
     m_output = AllocateAlignedFloats(static_cast<std::size_t>(samples));
     m_noise = AllocateAlignedFloats(static_cast<std::size_t>(samples));
     m_modulatorBlock = AllocateAlignedFloats(static_cast<std::size_t>(samples));
-    std::fill(m_output.get(), m_output.get() + samples, 0.0f);
-    std::fill(m_noise.get(), m_noise.get() + samples, 0.0f);
-    std::fill(m_modulatorBlock.get(), m_modulatorBlock.get() + samples, 0.0f);
+    m_shaperWork = AllocateAlignedFloats(static_cast<std::size_t>(samples));
+    for (const vmAlignedFloats* pBlock : {&m_output, &m_noise, &m_modulatorBlock, &m_shaperWork})
+        std::fill(pBlock->get(), pBlock->get() + samples, 0.0f);
     m_capacity = samples;
 }
 
@@ -321,6 +330,14 @@ void CVcoChannel::UpdateRamps()
     const float pan = std::clamp(Target(kPan), 0.0f, 1.0f);
     m_leftGain.SetTarget(gain * PanLeft(pan));
     m_rightGain.SetTarget(gain * PanRight(pan));
+    m_shaperDepth.SetTarget(Target(kShaperDepth));
+    if (m_display)
+    {
+        // The display draws one period from a standing start: a ramp from the depths of its last drawing
+        // would bend the beginning of the curve it shows until the next change.
+        m_mixDepth.Jump(m_mixDepth.GetTarget());
+        m_shaperDepth.Jump(m_shaperDepth.GetTarget());
+    }
 }
 
 void CVcoChannel::RenderModulator(int samples)
@@ -404,6 +421,8 @@ void CVcoChannel::Render()
                              m_mixDepth.GetIncrement());
         }
     }
+    if (const vmWaveShaper* pShaper = m_pModule->GetShaper())
+        ApplyShaper(*pShaper, n);
     m_dc.SetTarget(dc);
 
     if (IsOutputConnected() && !m_display)
@@ -422,4 +441,20 @@ void CVcoChannel::Render()
     m_leftGain.Jump(m_leftGain.GetTarget());
     m_rightGain.Jump(m_rightGain.GetTarget());
     m_dc.Jump(m_dc.GetTarget());
+    m_shaperDepth.Jump(m_shaperDepth.GetTarget());
+}
+
+void CVcoChannel::ApplyShaper(const vmWaveShaper& shaper, int samples)
+{
+    float* output = m_output.get();
+    float* work = m_shaperWork.get();
+    m_shaperState = ShaperSmooth(work, output, samples, m_shaperState, m_smoothKeep, m_smoothTake);
+    const float* table = shaper.GetTable();
+    const float wet = shaper.GetDryWet();
+    if (m_sse)
+        ShaperMixSse(output, work, samples, table, m_shaperDepth.GetCurrent(), m_shaperDepth.GetIncrement(),
+                     wet);
+    else
+        ShaperMixScalar(output, work, samples, table, m_shaperDepth.GetCurrent(),
+                        m_shaperDepth.GetIncrement(), wet);
 }

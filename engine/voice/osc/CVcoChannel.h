@@ -12,13 +12,15 @@
 class CAEEnv;
 class CModulationTarget;
 class CVco;
+class vmWaveShaper;
 
 // The per-voice half of an oscillator module: once per tick it works out the note's frequency (glide, tune,
 // semitone offsets, pitch wheel, the instrument's pitch and detune), feeds the oscillator's inputs as the
 // "Mod Type" says, renders the oscillator, applies the "Mix Type" (mix, AM or ring with its own sine
-// modulator, noise or a lower-numbered oscillator of the same voice) and adds the result with gain and
-// panning into the input block of the target the module's "Output" selects. Gain, panning, mix depth and the
-// dc offset are ramped across the tick, so no setting clicks.
+// modulator, noise or a lower-numbered oscillator of the same voice), sends it through the wave shaper the
+// module selects, and adds the result with gain and panning into the input block of the target the module's
+// "Output" selects. Gain, panning, mix and shaper depth and the dc offset are ramped across the tick, so no
+// setting clicks.
 //
 // Created and owned by CVco: one per voice and one display channel (voice -1) that only renders the
 // editor's curve. Threads: Render, NoteOn, Glide, Clear and the wheel and ADSR links on the audio thread
@@ -88,6 +90,7 @@ private:
     void UpdateHub();
     void UpdateRamps();
     void RenderModulator(int samples);
+    void ApplyShaper(const vmWaveShaper& shaper, int samples);
     const float* SourceBlock(ESource source, const CVcoChannel* pPartner) const;
     float Target(int index) const;
     float SemitoneFactor(float semitones) const;
@@ -111,6 +114,7 @@ private:
     vmAlignedFloats m_output;
     vmAlignedFloats m_noise;
     vmAlignedFloats m_modulatorBlock;
+    vmAlignedFloats m_shaperWork;
 
     int m_modClass = 0;
     ESource m_fmSource = kNoSource;
@@ -123,6 +127,12 @@ private:
     vmInterTickInterpolation m_leftGain;
     vmInterTickInterpolation m_rightGain;
     vmInterTickInterpolation m_dc;
+    vmInterTickInterpolation m_shaperDepth;
+    // The one-pole smoother in front of the shaper: its state and coefficients (the display channel's
+    // passes its input unchanged).
+    float m_shaperState = 0.0f;
+    float m_smoothKeep;
+    float m_smoothTake;
 
     bool m_wheelActive = true;
     float m_targetHz = 440.0f;

@@ -49,13 +49,12 @@ bool vmWaveDescSet::SetWave(const float* points, int count, float phaseOffset)
     }
     m_base.FinishBack();
     m_base.Publish();
-    BuildThreeQuarter();
 
+    m_spectrum.Analyse(m_base.GetData());
     for (int i = 0; i < kLevelCount; ++i)
     {
-        // Even levels decimate the base, odd ones the three-quarter table.
-        Decimate(i % 2 == 0 ? m_base : m_threeQuarter, kHarmonics[i]);
-        ResampleIntoBack(*m_pLevels[i], phaseOffset);
+        m_spectrum.Synthesise(m_pLevels[i]->BackData(), kHarmonics[i] / 2, phaseOffset);
+        m_pLevels[i]->FinishBack();
     }
     {
         wxCriticalSectionLocker programLock(m_pEnv->GetProgramLock());
@@ -66,64 +65,6 @@ bool vmWaveDescSet::SetWave(const float* points, int count, float phaseOffset)
     CountCurveChange();
     Notify(kEventWaveChanged, 0, this);
     return true;
-}
-
-void vmWaveDescSet::BuildThreeQuarter()
-{
-    const float* q = m_base.GetData();
-    float* out = m_threeQuarter.BackData();
-    for (int group = 0; group < kWaveSize / 4; ++group, q += 4, out += 3)
-    {
-        out[0] = (3.0f * q[0] + q[1]) * 0.25f;
-        out[1] = (q[1] + q[2]) * 0.5f;
-        out[2] = (3.0f * q[3] + q[2]) * 0.25f;
-    }
-    m_threeQuarter.FinishBack();
-    m_threeQuarter.Publish();
-}
-
-void vmWaveDescSet::Decimate(const vmWaveTable& source, int points)
-{
-    // Box decimation by an integer ratio: each point is the mean of the next `ratio` source points.
-    const int ratio = source.GetPointCount() / points;
-    const float* in = source.GetData();
-    m_scratch.SetPointCount(points);
-    float* out = m_scratch.BackData();
-    for (int i = 0; i < points; ++i)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < ratio; ++k)
-            sum += in[i * ratio + k];
-        out[i] = static_cast<float>(sum / ratio);
-    }
-    m_scratch.FinishBack();
-    m_scratch.Publish();
-}
-
-void vmWaveDescSet::ResampleIntoBack(vmWaveTable& level, float phaseOffset) const
-{
-    const int m = m_scratch.GetPointCount();
-    const float* y = m_scratch.GetData();
-    float* out = level.BackData();
-    for (int i = 0; i < kLevelSize; ++i)
-    {
-        // The -0.5 centres each box-averaged point on its interval.
-        double c = static_cast<double>(i) * m / kLevelSize - 0.5 - static_cast<double>(m) * phaseOffset;
-        c = std::fmod(c, static_cast<double>(m));
-        if (c < 0.0)
-            c += m;
-        int k = static_cast<int>(c);
-        if (k >= m) // c rounded up to m
-            k = 0, c = 0.0;
-        const float t = static_cast<float>(c - k);
-        // Catmull-Rom through y[k - 1] .. y[k + 2]; the guards supply the wrap.
-        const float y0 = y[k - 1], y1 = y[k], y2 = y[k + 1], y3 = y[k + 2];
-        const float h = (y2 - y0) * 0.5f;
-        const float d = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + h;
-        const float e = y1 - y2 + h;
-        out[i] = ((d * t - (d + e)) * t + h) * t + y1;
-    }
-    level.FinishBack();
 }
 
 void vmWaveDescSet::Find(vmWaveTableBlend& blend, float freqHz) const

@@ -1,10 +1,10 @@
 #pragma once
 // A custom wave and its 19 band-limited mip levels of 4096 points each, so that an oscillator can play the
-// wave at any frequency without aliasing. The wave is drawn as one cycle of 1024 points (the base table);
-// the even levels hold it decimated to 1024, 512, ... 2 points, the odd ones a three-quarter version
-// decimated to 768, 384, ... 3 points, each resampled to 4096 points. Level i serves fundamentals up to 0.7 x
-// Nyquist / harmonics[i] (band limits fixed at construction); readers cross-fade two adjacent levels (Find,
-// Read).
+// wave at any frequency without aliasing. The wave is drawn as one cycle of 1024 points (the base table).
+// Level i holds the wave's mean and its harmonics up to harmonics[i] / 2 (512, 384, 256, 192, ... 2, 1, 1),
+// synthesised from the base table's spectrum, and serves fundamentals up to 0.7 x Nyquist / harmonics[i]
+// (band limits fixed at construction): at its limit its top harmonic sits at 0.35 x Nyquist, and nothing
+// above it is in the table to fold back. Readers cross-fade two adjacent levels (Find, Read).
 //
 // Owned by the wave lab. SetWave runs on the thread that renders the wave (the rebuild service or the GUI);
 // each level is built aside and all 19 are published together under the environment's program lock, so the
@@ -13,6 +13,7 @@
 
 #include "engine/core/events/vmEventSource.h"
 #include "engine/core/params/CCurveProvider.h"
+#include "engine/voice/wavetable/vmWaveSpectrum.h"
 #include "engine/voice/wavetable/vmWaveTable.h"
 
 #include <memory>
@@ -27,7 +28,8 @@ public:
     static constexpr int kLevelCount = 19;
     static constexpr int kLevelSize = 4096;
     static constexpr int kWaveSize = 1024;
-    // Points of each level before it is resampled to kLevelSize, in level order.
+    // The points of a cycle that holds each level's harmonics (it holds half as many), in level order; the
+    // band limits follow from them.
     static const int kHarmonics[kLevelCount];
 
     // pRow: the wave lab's value-list row that names this wave (may be null).
@@ -69,16 +71,12 @@ private:
             return 0;
         return index < static_cast<float>(kLevelSize) ? static_cast<int>(index) : kLevelSize;
     }
-    void Decimate(const vmWaveTable& source, int points);
-    void ResampleIntoBack(vmWaveTable& level, float phaseOffset) const;
-    void BuildThreeQuarter();
 
     CAEEnv* m_pEnv;
     const CValueTableRow* m_pRow;
     std::unique_ptr<vmWaveTable> m_pLevels[kLevelCount];
     vmWaveTable m_base{kWaveSize};
-    vmWaveTable m_threeQuarter{kWaveSize * 3 / 4};
-    vmWaveTable m_scratch{kWaveSize};
+    vmWaveSpectrum m_spectrum{kWaveSize, kLevelSize};
     // Serialises rebuilds and the display's reads of the base table (never taken by the audio thread).
     mutable std::mutex m_buildLock;
     unsigned m_rebuilds = 0;

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-vmWaveTable::vmWaveTable(int pointCount)
-    : m_pointCount(std::max(pointCount, 1)),
-      m_capacity(m_pointCount), m_copies{std::vector<float>(static_cast<std::size_t>(m_pointCount) + 3, 0.0f),
-                                         std::vector<float>(static_cast<std::size_t>(m_pointCount) + 3, 0.0f)}
+vmWaveTable::vmWaveTable(int pointCount) : m_pointCount(std::max(pointCount, 1))
 {
-}
-
-void vmWaveTable::SetPointCount(int pointCount)
-{
-    m_pointCount = std::clamp(pointCount, 1, m_capacity);
+    // The points and the three guards.
+    for (std::vector<float>& copy : m_copies)
+        copy.assign(static_cast<std::size_t>(m_pointCount) + 3, 0.0f);
 }
 
 void vmWaveTable::FinishBack()

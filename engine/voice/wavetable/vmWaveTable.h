@@ -20,9 +20,6 @@ public:
     vmWaveTable& operator=(const vmWaveTable&) = delete;
 
     int GetPointCount() const { return m_pointCount; }
-    int GetCapacity() const { return m_capacity; }
-    // Scratch tables: a logical size change that keeps the storage (count clamped to 1..capacity).
-    void SetPointCount(int pointCount);
 
     // Published copy: data[0..n-1] plus the guards at -1, n and n + 1.
     const float* GetData() const { return m_copies[Front()].data() + 1; }
@@ -45,7 +42,6 @@ private:
     int Front() const { return m_front.load(std::memory_order_acquire); }
 
     int m_pointCount;
-    int m_capacity;
     std::vector<float> m_copies[2];
     float m_dcOffset[2] = {0.0f, 0.0f};
     std::atomic<int> m_front{0};

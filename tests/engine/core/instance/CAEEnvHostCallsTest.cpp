@@ -191,10 +191,16 @@ TEST_F(EnvTest, ParameterCallsAnswerByHostIndexAndRefuseOthersQuietly)
         const char* label;
         const char* display; // null: the buffer is left as it was
     };
+    // The descriptor announces 92: the indices from 14 to 91 are reserved and name nothing.
     const Case cases[] = {
-        {0, "Parameter 0", "  C2 0", "0.000"},    {1, "Parameter 1", " C#2 1", "50%"},
-        {13, "Parameter 13", " C#3 13", "0.000"}, {14, "index overflow", "", nullptr},
-        {-1, "index overflow", "", nullptr},      {INT_MAX, "index overflow", "", nullptr},
+        {0, "Parameter 0", "  C2 0", "0.000"},
+        {1, "Parameter 1", " C#2 1", "50%"},
+        {13, "Parameter 13", " C#3 13", "0.000"},
+        {14, "", "", ""},
+        {91, "", "", ""},
+        {92, "index overflow", "", nullptr},
+        {-1, "index overflow", "", nullptr},
+        {INT_MAX, "index overflow", "", nullptr},
         {INT_MIN, "index overflow", "", nullptr},
     };
     for (const Case& c : cases)

@@ -28,9 +28,10 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
     // The program parameters' values are the host's first four parameters; the LFOs' Rate, PWM, Step Rate
-    // and Glide follow, LFO by LFO, then the oscillators' nine each, the filters' six each and the six of each slot's filter effect.
+    // and Glide follow, LFO by LFO, then the oscillators' eleven each, the filters' six each and the six of
+    // each slot's filter effect.
     const CParamContainerMgr& mgr = *plugIn->GetParamContainerMgr();
-    ASSERT_EQ(mgr.GetAutomatableCount(), 4 + 4 * 4 + 3 * 9 + 2 * 6 + 3 * 6);
+    ASSERT_EQ(mgr.GetAutomatableCount(), 4 + 4 * 4 + 3 * 11 + 2 * 6 + 3 * 6);
     for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
         EXPECT_EQ(mgr.GetAutomatableParameter(i)->GetContainer()->GetId(), 161 + i);
     const char* lfoParameters[] = {"Rate", "PWM", "Step Rate", "Glide"};

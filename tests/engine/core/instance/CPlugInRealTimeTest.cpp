@@ -15,10 +15,14 @@
 #include "engine/voice/filter/CVcf.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
+#include "engine/modulation/wavelab/CWaveGeneratorGui.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 
 #include "support/AllocationCounter.h"
+#include "support/AudioAnalysis.h"
 #include "support/ByteFixtures.h"
 #include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
@@ -79,6 +83,18 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     plugin->GetAdsr(0)
         ->FindParameter(CAdsr::kTriggerId)
         ->SetValue(static_cast<float>(plugin->GetSequencerMgr()->GetSequencer(0)->GetId()));
+    // Every oscillator sends its voices through a wave shaper of its own; shaper 1's "Mix" follows
+    // controller 8, so the block marks its curve for the rebuild worker, which swaps new tables in between
+    // blocks.
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
+        CVco* pOscillator = plugin->GetOscillator(i);
+        pOscillator->SetParameterValue(CVco::kOnOffId, 1.0f);
+        pOscillator->SetParameterValue(CVco::kShaperId,
+                                       static_cast<float>(plugin->GetWaveShaperMgr()->GetShaper(i)->GetId()));
+        pOscillator->SetParameterValue(CVco::kShaperDepthId, 0.8f);
+    }
+    plugin->GetWaveShaperMgr()->GetShaper(0)->FindParameter(vmWaveShaper::kMixId)->SetMidiController(8);
 
     // Batches of host events, built before counting: more keys than voices (stealing, and releases of
     // stolen keys that find no voice and are logged), controllers, pitch bend and all notes off.
@@ -86,6 +102,7 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     for (int note = 40; note < 60; ++note)
         batches[0].Midi(note - 40, 0x90, note, 100);
     batches[1].Midi(0, 0xE0, 0, 80).Midi(3, 0xB0, 7, 100).Midi(9, 0xB0, 7, 20).Midi(12, 0xE0, 127, 127);
+    batches[1].Midi(20, 0xB0, 8, 90);
     for (int note = 40; note < 60; note += 2)
         batches[2].Midi(note - 40, 0x80, note, 0);
     batches[3].Midi(5, 0x90, 70, 90).Midi(6, 0x90, 72, 0).Midi(300, 0x90, 74, 1).Midi(301, 0xB0, 1, 64);
@@ -380,4 +397,64 @@ TEST(CPlugInRealTime, ThreeSoundingOscillatorsAllocateNothing)
     }
     EXPECT_EQ(counter.GetCount(), 0);
     EXPECT_GT(std::fabs(left[100]) + std::fabs(right[200]), 0.0f) << "the oscillators sound";
+}
+
+TEST(CPlugInRealTime, CustomWavesInOscillatorsAndLfosAllocateNothing)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    plugin->resume();
+    // Each oscillator plays a custom wave another way: warped by PWM (stepped several times per sample),
+    // frequency-modulated, and hard-synced.
+    const float modTypes[] = {CVco::kModPwm, CVco::kModFm, CVco::kModSync};
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+    {
+        CVco* osc = plugin->GetOscillator(i);
+        osc->SetParameterValue(CVco::kOnOffId, 1.0f);
+        osc->SetParameterValue(CVco::kOutputId, CVco::kOutputBus);
+        osc->SetParameterValue(CVco::kWaveId, static_cast<float>(CVco::kFirstCustomWave + i));
+        osc->SetParameterValue(CVco::kModTypeId, modTypes[i]);
+        osc->SetParameterValue(CVco::kModDepthId, 0.4f);
+    }
+    // Every LFO plays a custom wave, two of them warped.
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+    {
+        CLfo* pLfo = plugin->GetLfo(i);
+        pLfo->SetInUse(true);
+        pLfo->SetParameterValue(CLfo::kWaveId, static_cast<float>(CLfo::kFirstCustomWave + i));
+        pLfo->SetParameterValue(CLfo::kRateId, 5.0f + i);
+        pLfo->SetParameterValue(CLfo::kPwmId, i % 2 == 0 ? 0.5f : 0.8f);
+    }
+    miditest::HostEvents notes;
+    for (int note = 30; note < 110; note += 7)
+        notes.Midi(note, 0x90, note, 100);
+    miditest::HostEvents releases;
+    for (int note = 30; note < 110; note += 14)
+        releases.Midi(note, 0x80, note, 0);
+    vst::VstEvents* const batches[2] = {notes.Get(), releases.Get()};
+    std::vector<float> left(1024), right(1024);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 512);
+
+    const float lfoBefore = plugin->GetLfo(0)->GetValue();
+    long offAudioThread = 0;
+    float loudest = 0.0f;
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block == 50)
+        {
+            // A wave is redrawn between blocks, as the rebuild service does off the audio thread.
+            const long beforeRedraw = counter.GetCount();
+            CWaveGeneratorGui* generator = plugin->GetWaveLab()->GetGenerator(1);
+            generator->FindParameter(CWaveGeneratorGui::kFirstHarmonicId + 2)->SetValue(0.7f);
+            plugin->GetRebuildService().RunPending();
+            offAudioThread += counter.GetCount() - beforeRedraw;
+        }
+        plugin->processEvents(batches[block % 2]);
+        plugin->processReplacing(nullptr, outputs, 441);
+        loudest = std::max(loudest, static_cast<float>(audiotest::PeakAbs(left)));
+    }
+    EXPECT_EQ(counter.GetCount() - offAudioThread, 0);
+    EXPECT_GT(loudest, 0.01f) << "the custom waves sound";
+    EXPECT_NE(plugin->GetLfo(0)->GetValue(), lfoBefore) << "the LFOs run";
 }

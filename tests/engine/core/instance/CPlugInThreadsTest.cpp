@@ -3,10 +3,16 @@
 
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/CValueListener.h"
+#include "engine/effects/CEffectMgr.h"
+#include "engine/effects/formant/CFormant.h"
+#include "engine/modulation/CModulationUnit.h"
+#include "support/EffectTestSupport.h"
 #include "support/EngineTestSupport.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +100,52 @@ TEST_F(CPlugInThreads, HostAutomationAgainstRenderingOfASmoothedParameter)
     EXPECT_GT(dsp.heard, 0);
     EXPECT_FLOAT_EQ(dsp.last, 0.25f);
     EXPECT_FLOAT_EQ(level->GetValue(), 0.25f);
+}
+
+TEST_F(CPlugInThreads, FormantEditsFromAnotherThreadWhileRendering)
+{
+    // A held note sounds while the editor side moves the formant's vowels, Glide, Dry/Wet and a unit, links
+    // the vowels and selects it anew.
+    CEffectMgr& slot = *plugin->GetEffectSlot(0);
+    effecttest::FeedingSource source(plugin.get(), &slot);
+    CFormant& formant = *slot.GetFormant();
+    slot.SetParameterValue(CEffectMgr::kTypeId, static_cast<float>(CEffectMgr::kTypeFormant));
+    CModulationUnit& unit = *formant.GetUnit(1);
+    unit.SetParameterValue(CModulationUnit::kSource1Id, 1.0f); // "LFO 1"
+    miditest::HostEvents note;
+    note.Midi(0, 0x90, 60, 100);
+    plugin->processEvents(note.Get());
+    std::atomic<bool> stop{false};
+    bool finite = true;
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(441), right(441);
+            float* outputs[2] = {left.data(), right.data()};
+            while (!stop)
+            {
+                plugin->processReplacing(nullptr, outputs, 441);
+                for (int i = 0; i < 441; ++i)
+                    finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+            }
+        });
+    CParameter& link = *formant.GetBuddyConnectorMgr()->GetAllButton();
+    for (int i = 0; i < 400; ++i)
+    {
+        formant.SetParameterValue(CFormant::kVowelLId, static_cast<float>(i % 11) / 10.0f);
+        formant.SetParameterValue(CFormant::kGlideId, static_cast<float>(i % 3) * 100.0f);
+        formant.SetParameterValue(CFormant::kDryWetId, static_cast<float>(i % 5) / 4.0f);
+        unit.SetParameterValue(CModulationUnit::kAmountId, static_cast<float>(i % 2));
+        if (i % 50 == 0)
+            link.SetValue(link.GetValue() > 0.5f ? 0.0f : 1.0f);
+        if (i % 100 == 99)
+        {
+            slot.SetParameterValue(CEffectMgr::kTypeId, static_cast<float>(CEffectMgr::kTypeNone));
+            slot.SetParameterValue(CEffectMgr::kTypeId, static_cast<float>(CEffectMgr::kTypeFormant));
+        }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(formant.IsEnabled());
 }

@@ -66,14 +66,14 @@ TEST_F(ProgramMgrTest, StartsWithTheFactoryBank)
 {
     EXPECT_EQ(Programs().GetCurProgram(), 0);
     EXPECT_EQ(Programs().GetProgramName(0), "Init");
-    EXPECT_EQ(Programs().GetProgramName(1), "Init Mono");
-    EXPECT_EQ(Programs().GetProgramName(31), "Init 32");
+    EXPECT_EQ(Programs().GetProgramName(1), "Warm Poly Saw");
+    EXPECT_EQ(Programs().GetProgramName(31), "Space Bells");
     EXPECT_FALSE(Programs().IsDirty());
-    plugIn->setProgram(1);
+    plugIn->setProgram(2); // a mono bass
     EXPECT_EQ(plugIn->GetGlobalParams()->FindParameter(CGlobalParamMgr::kVoicesId)->GetValue(), 0.0f);
     // The factory programs shape their envelope and LFO.
-    plugIn->setProgram(3);
-    EXPECT_EQ(plugIn->GetAdsr(0)->FindParameter(CAdsr::kAttackId)->GetValue(), 600.0f);
+    plugIn->setProgram(10);
+    EXPECT_EQ(plugIn->GetAdsr(0)->FindParameter(CAdsr::kAttackId)->GetValue(), 450.0f);
     EXPECT_EQ(plugIn->GetLfo(0)->FindParameter(CLfo::kWaveId)->GetValue(), static_cast<float>(CLfo::kWaveSine));
 }
 
@@ -102,7 +102,7 @@ TEST_F(ProgramMgrTest, EditsSurviveSwitchingPrograms)
     Gain(*plugIn)->SetValue(2.5f);
     EXPECT_TRUE(Programs().IsDirty());
     plugIn->setProgram(4);
-    EXPECT_EQ(Gain(*plugIn)->GetValue(), 1.0f);
+    EXPECT_NE(Gain(*plugIn)->GetValue(), 2.5f) << "the edit stays with program 3";
     plugIn->setProgram(3);
     EXPECT_EQ(Gain(*plugIn)->GetValue(), 2.5f);
     const std::vector<std::pair<int, int>> expected = {
@@ -316,7 +316,7 @@ TEST_F(ProgramMgrTest, MissingOrDamagedEntriesBecomeDefaults)
     EXPECT_EQ(SetChunk(*other, damaged, false), 0);
     EXPECT_EQ(other->GetProgramMgr()->GetProgramName(7), "Default 7");
     EXPECT_EQ(other->GetProgramMgr()->GetProgramName(8), "Default 8");
-    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(6), "Init Quiet");
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(6), "Singing Square Lead");
     EXPECT_EQ(ReadEntry(GetChunk(*other, false), 7).first, "07_Default 7.dat");
 }
 

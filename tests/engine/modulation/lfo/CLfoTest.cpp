@@ -1,6 +1,7 @@
 // The LFO module, run block by block as the plug-in runs it (synchronizer at the block start, then per tick
 // its triggers and the scheduler): rates and periods, waves, tempo sync and restart, Step Rate plateaus,
-// Step Sync, Glide, the second output, old programs' waves, going out of use and the matrix units.
+// Step Sync, Glide, the second output, old programs' waves, going out of use, the matrix units and the
+// custom waves.
 
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/core/events/CScheduler.h"
@@ -12,13 +13,19 @@
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/CModulationUnitList.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
+#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include "support/EngineTestSupport.h"
 #include "tests/engine/modulation/ModulationTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -226,9 +233,10 @@ TEST_F(CLfoTest, OldProgramsWavesMoveToTheirNewValues)
         EXPECT_EQ(m_pLfo->ConvertProgramValue(c.stored, pWave, c.version), c.read)
             << c.stored << " " << c.version;
     EXPECT_EQ(m_pLfo->ConvertProgramValue(5.0f, m_pLfo->FindParameter(CLfo::kPwmId), 200), 5.0f);
-    // The custom waves are choices before the wave lab plays them.
+    // Without custom waves (as the chorus's LFO) a custom wave is no choice: the default plays.
     pWave->SetValue(100.0f);
-    EXPECT_FALSE(pWave->HasRangeError());
+    EXPECT_TRUE(pWave->HasRangeError());
+    EXPECT_EQ(pWave->GetValue(), static_cast<float>(CLfo::kWaveTriangle));
 }
 
 TEST(CLfoConversionLog, AConvertedWaveIsLogged)
@@ -461,6 +469,154 @@ TEST_F(CLfoTest, TheCurveShowsOnePeriodFromThePhase)
     std::vector<float> tiny(2, 7.0f);
     m_pLfo->GetCurve(tiny.data(), 2);
     EXPECT_EQ(tiny, std::vector<float>(2, 0.0f));
+}
+
+// LFO 1 given five custom waves, as the instrument gives its LFOs the wave lab's.
+class CLfoCustomWaveTest : public CLfoTest
+{
+protected:
+    CLfoCustomWaveTest()
+    {
+        vmWaveDescSet* waves[CWaveLab::kWaveCount];
+        for (int i = 0; i < CWaveLab::kWaveCount; ++i)
+        {
+            m_pWaves[i] = std::make_unique<vmWaveDescSet>(m_pEnv.get(), &CWaveLab::kWaveRows[i]);
+            waves[i] = m_pWaves[i].get();
+        }
+        m_pLfo->SetCustomWaves(CWaveLab::kWaveRows, waves, CWaveLab::kWaveCount);
+    }
+    // The LFO leaves the waves' listener lists before the waves go.
+    ~CLfoCustomWaveTest() override
+    {
+        delete m_pLfo;
+        m_pLfo = nullptr;
+    }
+
+    // Draws wave `index` (0..4) from shape(x), x = 0..1 over the cycle.
+    void Draw(int index, const std::function<float(double)>& shape)
+    {
+        std::vector<float> points(vmWaveDescSet::kWaveSize);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            points[i] = shape(static_cast<double>(i) / static_cast<double>(points.size()));
+        ASSERT_TRUE(m_pWaves[index]->SetWave(points.data(), vmWaveDescSet::kWaveSize, 0.0f));
+    }
+    void Play(int index) { Set(CLfo::kWaveId, static_cast<float>(CLfo::kFirstCustomWave + index)); }
+
+    std::unique_ptr<vmWaveDescSet> m_pWaves[CWaveLab::kWaveCount];
+};
+
+std::vector<std::string> WaveNames(const CLfo& lfo, bool longNames)
+{
+    std::vector<std::string> names;
+    const CParamOptionList* pList = lfo.FindParameter(CLfo::kWaveId)->GetValueList();
+    for (int i = 0; i < pList->GetCount(0); ++i)
+    {
+        const CValueListEntry* pEntry = pList->GetEntry(i, 0);
+        if (pEntry->m_kind == CValueListEntry::kSeparator)
+            names.push_back("-");
+        else
+            names.push_back((longNames && !pEntry->m_longName.empty() ? pEntry->m_longName : pEntry->m_name) +
+                            "=" + std::to_string(pEntry->m_valueId));
+    }
+    return names;
+}
+
+TEST_F(CLfoCustomWaveTest, TheWaveListEndsWithTheCustomWaves)
+{
+    const std::vector<std::string> withWaves = {"Triangle=0", "Sine=3", "|Sine|=4", "Square=5",
+                                                "Random=6",   "-",      "1=100",    "2=101",
+                                                "3=102",      "4=103",  "5=104"};
+    EXPECT_EQ(WaveNames(*m_pLfo, false), withWaves);
+    EXPECT_EQ(WaveNames(*m_pLfo, true).back(), "Wave 5=104");
+    Set(CLfo::kWaveId, 104.0f);
+    EXPECT_FALSE(m_pLfo->FindParameter(CLfo::kWaveId)->HasRangeError());
+
+    // An LFO nobody gives custom waves lists none; taking them away leaves the plain list.
+    auto* pPlain = new CLfo(m_pEnv.get(), 12, CLfo::kLayoutOther, "2", 20.0f, true, false);
+    const std::vector<std::string> plain(withWaves.begin(), withWaves.begin() + 5);
+    EXPECT_EQ(WaveNames(*pPlain, false), plain);
+    delete pPlain;
+    m_pLfo->SetCustomWaves(nullptr, nullptr, 0);
+    EXPECT_EQ(WaveNames(*m_pLfo, false), plain);
+}
+
+TEST_F(CLfoCustomWaveTest, ACustomWavePlaysOncePerPeriod)
+{
+    Draw(1, [](double x) { return static_cast<float>(2.0 * x - 1.0); }); // a rising ramp
+    Play(1);
+    Set(CLfo::kRateId, 1.0f);
+    const std::vector<float> values = RunSteps(700);
+    std::vector<size_t> drops;
+    for (size_t i = 1; i < values.size(); ++i)
+    {
+        if (values[i] < values[i - 1] - 0.5f)
+            drops.push_back(i);
+    }
+    ASSERT_GE(drops.size(), 3u);
+    const double stepsPerPeriod = 44100.0 / 220.0;
+    EXPECT_NEAR(static_cast<double>(drops.back() - drops.front()) / static_cast<double>(drops.size() - 1),
+                stepsPerPeriod, 1.0);
+    // Between the drops the output climbs the ramp from 0 to 1.
+    for (double share : {0.1, 0.25, 0.5, 0.75, 0.9})
+    {
+        const size_t at = drops[1] + static_cast<size_t>(std::lround(share * stepsPerPeriod));
+        EXPECT_NEAR(values[at], share, 0.02) << share;
+    }
+}
+
+TEST_F(CLfoCustomWaveTest, PwmGivesTheFirstHalfOfTheWaveItsShareOfThePeriod)
+{
+    Draw(2, [](double x) { return x < 0.5 ? 1.0f : -1.0f; });
+    Play(2);
+    Set(CLfo::kRateId, 2.0f);
+    for (float pwm : {0.5f, 0.7f, 0.2f})
+    {
+        Set(CLfo::kPwmId, pwm);
+        RunSteps(10);
+        const std::vector<float> values = RunSteps(1002); // ten periods
+        const auto high = std::count_if(values.begin(), values.end(), [](float v) { return v > 0.5f; });
+        EXPECT_NEAR(static_cast<double>(high) / static_cast<double>(values.size()), pwm, 0.02) << pwm;
+    }
+}
+
+TEST_F(CLfoCustomWaveTest, ARedrawnWaveSoundsAtOnceAndEveryWaveCountsAsACurveChange)
+{
+    Draw(0, [](double) { return 0.5f; });
+    Play(0);
+    RunSteps(5);
+    EXPECT_NEAR(m_pLfo->GetValue(), 0.75f, 1e-4);
+    std::vector<float> curve(64);
+    m_pLfo->GetCurve(curve.data(), 64);
+    for (float point : curve)
+        ASSERT_NEAR(point, 0.5f, 1e-4); // the display draws the wave, not the triangle
+
+    // Redrawn while it plays: no new selection needed. Changes of the waves it does not play count too.
+    const int before = m_pLfo->GetCurveChangeCount();
+    Draw(0, [](double) { return -0.5f; });
+    Draw(4, [](double) { return 0.0f; });
+    EXPECT_EQ(m_pLfo->GetCurveChangeCount(), before + 2);
+    RunSteps(3);
+    EXPECT_NEAR(m_pLfo->GetValue(), 0.25f, 1e-4);
+}
+
+TEST_F(CLfoCustomWaveTest, WaveValuesChooseTheirWaves)
+{
+    struct Case
+    {
+        float wave;
+        int code;
+        int customWave; // -1: none
+    };
+    const Case cases[] = {{100, CLfoOscillator::kCodeCustom, 0},    {104, CLfoOscillator::kCodeCustom, 4},
+                          {150, CLfoOscillator::kCodeCustom, 4},    {99, CLfoOscillator::kCodeTriangle, -1},
+                          {NAN, CLfoOscillator::kCodeTriangle, -1}, {3, CLfoOscillator::kCodeSine, -1}};
+    for (const Case& c : cases)
+    {
+        float pwmOverride = 0.5f;
+        const vmWaveDescSet* pWave = nullptr;
+        EXPECT_EQ(m_pLfo->MapWave(c.wave, pwmOverride, pWave), c.code) << c.wave;
+        EXPECT_EQ(pWave, c.customWave < 0 ? nullptr : m_pWaves[c.customWave].get()) << c.wave;
+    }
 }
 
 TEST(LfoShapes, ArchFollowsAQuarterSine)

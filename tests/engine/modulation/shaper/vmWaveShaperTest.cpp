@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,24 @@ TEST_F(ShaperTest, CurvesFollowTheirFormulas)
     }
 }
 
+TEST_F(ShaperTest, FreshShaperHoldsTheCurveOfItsDefaults)
+{
+    // "Freq" 0.22, "FM" 0, "Emphasis" 0.5, "Saturat." 0.5 and "Mix" 0.5: half the identity, half the
+    // emphasised sine.
+    const auto expected = [](double c)
+    {
+        const double s = std::sin(c * 0.22 * 12.0 * kPi);
+        const double p = s * (0.5 * c + 0.5 * (1.0 - c)) + 0.5 * c;
+        return 0.5 * c + 0.5 * p;
+    };
+    EXPECT_EQ(shaper->GetDryWet(), 0.75f);
+    for (int i = 0; i <= 32000; i += 1000)
+    {
+        ASSERT_NEAR(At(i), expected(i / 31999.0), 2e-5) << i;
+        ASSERT_EQ(At(-i), -At(i)) << i;
+    }
+}
+
 TEST_F(ShaperTest, ChangesAreRebuiltOnceByTheServiceAndDisplayPointsStayInside)
 {
     const unsigned builds = shaper->GetBuildCount();
@@ -120,6 +139,69 @@ TEST(vmShaperKernels, LookupsStayInsideTheTableAndNanReadsTheMiddle)
     std::vector<float> dry = {0.1f, 0.2f, 0.3f, 0.4f};
     ShaperMixSse(dry.data(), work.data(), 4, middle, 1.0f, 0.0f, 0.0f);
     EXPECT_EQ(dry, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+TEST(vmShaperKernels, ScalarAndFourLaneFormsAgreeAlongADepthRamp)
+{
+    // A smooth odd curve, so the forms' slightly different index scales differ by its slope times a step.
+    std::vector<float> table(64001);
+    for (int i = -32000; i <= 32000; ++i)
+    {
+        const double x = i / 31999.0;
+        table[static_cast<std::size_t>(i + 32000)] = static_cast<float>(std::sin(3.0 * x));
+    }
+    const float* middle = table.data() + 32000;
+    constexpr int kSamples = 96;
+    struct Case
+    {
+        float depthStart, depthStep, wet;
+    };
+    // Rising and falling depths, and one that takes the input far beyond the table's ends.
+    const Case cases[] = {{0.0f, 1.0f / kSamples, 1.0f}, {1.0f, -0.5f / kSamples, 0.3f}, {3.0f, 0.0f, 0.8f}};
+    for (const Case& c : cases)
+    {
+        std::vector<float> work(kSamples), dry(kSamples);
+        for (int i = 0; i < kSamples; ++i)
+        {
+            work[static_cast<std::size_t>(i)] = static_cast<float>(1.2 * std::sin(0.37 * i));
+            dry[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::cos(0.11 * i));
+        }
+        std::vector<float> scalar = dry, lanes = dry;
+        ShaperMixScalar(scalar.data(), work.data(), kSamples, middle, c.depthStart, c.depthStep, c.wet);
+        ShaperMixSse(lanes.data(), work.data(), kSamples, middle, c.depthStart, c.depthStep, c.wet);
+        for (int i = 0; i < kSamples; ++i)
+        {
+            // The ramp's first sample is one step on, its last at start + n steps.
+            const double depth = c.depthStart + (i + 1) * static_cast<double>(c.depthStep);
+            const double x = std::clamp(depth * work[static_cast<std::size_t>(i)], -1.0, 1.0);
+            const double expected =
+                dry[static_cast<std::size_t>(i)] * (1.0 - c.wet) + std::sin(3.0 * x) * c.wet;
+            EXPECT_NEAR(scalar[static_cast<std::size_t>(i)], expected, 3e-4) << c.depthStart << " " << i;
+            EXPECT_NEAR(lanes[static_cast<std::size_t>(i)], scalar[static_cast<std::size_t>(i)], 3e-4)
+                << c.depthStart << " " << i;
+        }
+    }
+}
+
+TEST(vmShaperKernels, SmootherIsAOnePoleThatForgetsNanAndDecaysToZero)
+{
+    const std::vector<float> step(8, 1.0f);
+    std::vector<float> work(8);
+    float state = ShaperSmooth(work.data(), step.data(), 8, 0.0f, 0.9f, 0.1f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(work[static_cast<std::size_t>(i)], 1.0 - std::pow(0.9, i + 1), 1e-6) << i;
+    EXPECT_EQ(state, work[7]);
+    // keep 0, take 1 passes the input (the display channel's setting).
+    const std::vector<float> ramp = {0.1f, -0.2f, 0.3f, -0.4f};
+    EXPECT_EQ(ShaperSmooth(work.data(), ramp.data(), 4, 0.7f, 0.0f, 1.0f), -0.4f);
+    EXPECT_EQ(std::vector<float>(work.begin(), work.begin() + 4), ramp);
+
+    // A bad sample spoils its own tick only; silence ends at 0, not in denormals.
+    const std::vector<float> bad = {NAN, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(ShaperSmooth(work.data(), bad.data(), 4, 0.5f, 0.9f, 0.1f), 0.0f);
+    const std::vector<float> silence(4000, 0.0f);
+    std::vector<float> quiet(4000);
+    EXPECT_EQ(ShaperSmooth(quiet.data(), silence.data(), 4000, 1.0f, 0.9f, 0.1f), 0.0f);
 }
 
 TEST_F(ShaperTest, ShaperListAndDataFiles)

@@ -18,37 +18,56 @@
 #include <cmath>
 #include <vector>
 
-TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParametersAndTheLfos)
+TEST(CVco, HostSeesElevenParametersOfEachOscillatorAfterTheProgramParametersAndTheLfos)
 {
     osctest::OscPlugIn synth;
     CParamContainerMgr& manager = *synth.PlugIn().GetParamContainerMgr();
-    const int ids[] = {CVco::kModDepthId, CVco::kMixDepthId, CVco::kTuneId,   CVco::kGlideId, CVco::kPanId,
-                       CVco::kGainId,     CVco::kHalfsId,    CVco::kHalfs2Id, CVco::kTune2Id};
+    const int ids[] = {CVco::kModDepthId, CVco::kMixDepthId, CVco::kFreqId, CVco::kTuneId,
+                       CVco::kGlideId,    CVco::kNoiseId,    CVco::kPanId,  CVco::kGainId,
+                       CVco::kHalfsId,    CVco::kHalfs2Id,   CVco::kTune2Id};
+    const char* names[] = {"Depth",   "Depth", "Freq.", "Tune",      "Gliding", "Noise",
+                           "Panning", "Gain",  "Halfs", "Halfs 2nd", "Tune 2nd"};
+    constexpr int kExported = 11;
     // The four LFOs, built before the oscillators, export four parameters each.
     const int first = CPlugIn::kProgramParameterCount + 4 * 4;
     for (int osc = 0; osc < CPlugIn::kOscillatorCount; ++osc)
     {
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < kExported; ++i)
         {
-            const CParameter* pParameter = manager.GetAutomatableParameter(first + osc * 9 + i);
+            const int index = first + osc * kExported + i;
+            const CParameter* pParameter = manager.GetAutomatableParameter(index);
             ASSERT_NE(pParameter, nullptr);
             EXPECT_EQ(pParameter->GetContainer()->GetId(), CVco::kFirstContainerId + osc);
-            EXPECT_EQ(pParameter->GetId(), ids[i]) << "host index " << first + osc * 9 + i;
+            EXPECT_EQ(pParameter->GetId(), ids[i]) << "host index " << index;
+            EXPECT_EQ(pParameter->GetName(), names[i]) << "host index " << index;
         }
-        // "Freq." and "Noise" change nothing: neither exported nor stored.
-        for (const int id : {CVco::kFreqId, CVco::kNoiseId})
+        // Stored with programs but not the host's: the shaper choice and its depth, and the sample name.
+        for (const int id : {CVco::kShaperId, CVco::kShaperDepthId, CVco::kSampleNameId})
         {
             const CParameter* pParameter = synth.Osc(osc).FindParameter(id);
-            ASSERT_NE(pParameter, nullptr);
-            for (int index = 0; index < manager.GetAutomatableCount(); ++index)
-                EXPECT_NE(manager.GetAutomatableParameter(index), pParameter);
+            ASSERT_NE(pParameter, nullptr) << id;
+            EXPECT_EQ(pParameter->GetAutomatableIndex(), -1) << id;
+            EXPECT_GE(pParameter->GetStorageIndex(), 0) << id;
         }
     }
+    // "Shaper" offers none and the three shapers by their container ids.
+    const CParameter* pShaper = synth.Osc(1).FindParameter(CVco::kShaperId);
+    EXPECT_EQ(pShaper->GetName(), "Shaper");
+    EXPECT_EQ(synth.Osc(1).FindParameter(CVco::kShaperDepthId)->GetName(), "Depth");
+    const CParamOptionList* pShapers = pShaper->GetValueList();
+    ASSERT_NE(pShapers, nullptr);
+    constexpr int kOrdinary = CParamOptionList::kOrdinaryOnly;
+    ASSERT_EQ(pShapers->GetCount(kOrdinary), 4);
+    EXPECT_EQ(pShapers->GetEntry(0, kOrdinary)->m_name, "---");
+    EXPECT_EQ(pShapers->GetEntry(0, kOrdinary)->m_valueId, 0);
+    EXPECT_EQ(pShapers->GetEntry(3, kOrdinary)->m_name, "3");
+    EXPECT_EQ(pShapers->GetEntry(3, kOrdinary)->m_longName, "Wave Shaper 3");
+    EXPECT_EQ(pShapers->GetEntry(3, kOrdinary)->m_valueId, 49 * 256 + 2);
     // The fixed-target units store under (module id + 50) x 256 + their index.
-    const int units[][2] = {{CVco::kModDepthId, 0}, {CVco::kTuneId, 2},     {CVco::kGlideId, 3},
-                            {CVco::kPanId, 4},      {CVco::kGainId, 5},     {CVco::kHalfsId, 6},
-                            {CVco::kNoiseId, 7},    {CVco::kMixDepthId, 9}, {CVco::kHalfs2Id, 20},
-                            {CVco::kTune2Id, 21},   {CVco::kAdsrInUseId, 8}};
+    const int units[][2] = {{CVco::kModDepthId, 0}, {CVco::kTuneId, 2},        {CVco::kGlideId, 3},
+                            {CVco::kPanId, 4},      {CVco::kGainId, 5},        {CVco::kHalfsId, 6},
+                            {CVco::kNoiseId, 7},    {CVco::kMixDepthId, 9},    {CVco::kHalfs2Id, 20},
+                            {CVco::kTune2Id, 21},   {CVco::kShaperDepthId, 8}, {CVco::kAdsrInUseId, 8}};
     for (const auto& unit : units)
     {
         ASSERT_NE(synth.Osc(2).GetUnit(unit[0]), nullptr) << unit[0];

@@ -63,9 +63,9 @@ TEST(CustomWavePlayback, DrawnRampKeepsItsAliasesDown)
     std::vector<float> ramp(1024);
     for (int i = 0; i < 1024; ++i)
         ramp[i] = -1.0f + 2.0f * static_cast<float>(i) / 1023.0f;
-    // Up to 3 kHz. Higher notes read the levels built from 3 and 2 points, which are cubic curves through
-    // those points rather than sines: their 5th harmonic folds back at about -42 dB (5.3 kHz).
-    for (double freqHz : {440.0, 1000.0, 2000.0, 3000.0})
+    // Up to 6 kHz, where only the levels with one or two harmonics are read: a level that holds anything
+    // above its limit (a cubic through a few points has images of its harmonics) folds it back audibly.
+    for (double freqHz : {440.0, 1000.0, 2000.0, 3000.0, 4000.0, 5274.0, 6000.0})
     {
         // One instance per note: the oscillator is not enveloped, so a released note would sound on.
         osctest::OscPlugIn synth;

@@ -38,10 +38,11 @@ TEST(vmWaveDescSet, BandLimitsAt44100AndTheBlendLookup)
 {
     auto env = enginetest::MakeInstance(false);
     vmWaveDescSet set(env.get());
-    EXPECT_EQ(set.GetLevel(0).m_bandLimit, 15);
-    EXPECT_EQ(set.GetLevel(18).m_bandLimit, 7717);
-    for (int i = 1; i < vmWaveDescSet::kLevelCount; ++i)
-        EXPECT_GT(set.GetLevel(i).m_bandLimit, set.GetLevel(i - 1).m_bandLimit);
+    // 0.7 x 22050 Hz / points per level, truncated.
+    const int bandLimits[vmWaveDescSet::kLevelCount] = {15,  20,  30,  40,   60,   80,   120,  160,  241, 321,
+                                                        482, 643, 964, 1286, 1929, 2572, 3858, 5145, 7717};
+    for (int i = 0; i < vmWaveDescSet::kLevelCount; ++i)
+        EXPECT_EQ(set.GetLevel(i).m_bandLimit, bandLimits[i]) << i;
 
     struct Case
     {
@@ -91,24 +92,45 @@ TEST(vmWaveDescSet, ConstantWaveGivesConstantLevelsAndTheirDcOffset)
     set.RemoveListener(&events);
 }
 
-TEST(vmWaveDescSet, LevelsKeepOnlyTheHarmonicsTheyCanHoldAndFollowThePhaseOffset)
+TEST(vmWaveDescSet, LevelsKeepExactlyTheHarmonicsUpToTheirLimitAndFollowThePhaseOffset)
 {
     auto env = enginetest::MakeInstance(false);
     vmWaveDescSet set(env.get());
-    // Harmonic 3 fits every level with at least 8 points; the 2-point and 3-point levels cannot hold it.
-    const std::vector<float> sine = Sine(1024, 3);
-    ASSERT_TRUE(set.SetWave(sine.data(), 1024, 0.25f));
-    for (int level = 0; level <= 12; ++level)
+    // A mean and harmonics from the fundamental to the base table's Nyquist (a cosine there).
+    struct Partial
     {
-        // A quarter-period phase offset rotates the wave: level[i] = sin(2 pi 3 (i/4096 - 0.25)).
+        int harmonic;
+        double amplitude;
+        double phase;
+    };
+    const Partial partials[] = {{0, 0.1, kPi / 2}, {1, 0.5, 0.3},       {2, 0.3, -1.0},  {3, 0.2, 2.0},
+                                {5, 0.1, 0.0},     {12, 0.05, 1.0},     {40, 0.05, 0.5}, {200, 0.02, -0.4},
+                                {450, 0.02, 1.2},  {512, 0.01, kPi / 2}};
+    auto cycle = [&partials](double t, int topHarmonic)
+    {
+        double value = 0.0;
+        for (const Partial& p : partials)
+            if (p.harmonic <= topHarmonic)
+                value += p.amplitude * std::sin(2.0 * kPi * p.harmonic * t + p.phase);
+        return value;
+    };
+    std::vector<float> points(1024);
+    for (int n = 0; n < 1024; ++n)
+        points[n] = static_cast<float>(cycle(n / 1024.0, 512));
+    ASSERT_TRUE(set.SetWave(points.data(), 1024, 0.25f));
+    for (int level = 0; level < vmWaveDescSet::kLevelCount; ++level)
+    {
+        // Each level holds half as many harmonics as its points per level; a quarter-period phase offset
+        // delays the wave: level[j] = cycle(j / 4096 - 0.25).
+        const int top = vmWaveDescSet::kHarmonics[level] / 2;
         double maxError = 0.0;
-        for (int i = 0; i < vmWaveDescSet::kLevelSize; ++i)
+        for (int j = -1; j <= vmWaveDescSet::kLevelSize + 1; ++j)
         {
-            const double expected = std::sin(2.0 * kPi * 3.0 * (i / 4096.0 - 0.25));
-            maxError = std::max(maxError, std::fabs(set.GetLevel(level).GetData()[i] - expected));
+            const double expected = cycle(j / 4096.0 - 0.25, top);
+            maxError = std::max(maxError, std::fabs(set.GetLevel(level).GetData()[j] - expected));
         }
-        // Box decimation damps a harmonic close to the level's limit; the rotation must hold everywhere.
-        EXPECT_LT(maxError, level <= 8 ? 0.02 : 0.5) << level;
+        EXPECT_LT(maxError, 1e-5) << "level " << level << " up to harmonic " << top;
+        EXPECT_NEAR(set.GetLevel(level).GetDcOffset(), -0.1, 1e-6) << level;
     }
 }
 

@@ -1,0 +1,154 @@
+// The factory bank as a musician first meets it: every program, played with a short phrase and a chord
+// through the built plug-in, sounds, stays finite and below full scale, starts and stops its notes without
+// a click, and falls silent once its release (and its effects' tails) are over.
+
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/AudioAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using virmoltest::PluginTest;
+
+namespace
+{
+constexpr int kRate = 44100;
+constexpr int kBlock = 512;
+constexpr int kPrograms = 32;
+constexpr int kMs = kRate / 1000;
+
+// Three short notes one after another (they overlap where the release is long), then a held chord.
+std::vector<vsthost::NoteEvent> Phrase()
+{
+    std::vector<vsthost::NoteEvent> notes;
+    const int keys[] = {48, 55, 64};
+    for (int i = 0; i < 3; ++i)
+    {
+        notes.push_back({i * 150 * kMs, keys[i], 100, true});
+        notes.push_back({(i * 150 + 120) * kMs, keys[i], 0, false});
+    }
+    for (int key : {48, 60, 64, 67})
+    {
+        notes.push_back({450 * kMs, key, 90, true});
+        notes.push_back({750 * kMs, key, 0, false});
+    }
+    return notes;
+}
+constexpr int kPhraseFrames = 800 * kMs;
+// The release and the effects' tails (reverbs of a few seconds) may take 10 s at most.
+constexpr int kTailChunk = 250 * kMs;
+constexpr int kMaxTailChunks = 40;
+// Silence: no sample above this (about 4 steps of 16-bit audio).
+constexpr double kSilence = 1.2e-4;
+
+double Peak(const std::vector<float>& left, const std::vector<float>& right)
+{
+    return std::max(audiotest::PeakAbs(left), audiotest::PeakAbs(right));
+}
+
+// The largest second difference within [begin, end): a step or a kink in the waveform shows up here far
+// above what a band-limited tone gives.
+double Roughness(const std::vector<float>& x, int begin, int end)
+{
+    double largest = 0.0;
+    begin = std::max(begin, 2);
+    end = std::min(end, static_cast<int>(x.size()));
+    for (int i = begin; i < end; ++i)
+        largest = std::max(largest, std::fabs(static_cast<double>(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+    return largest;
+}
+
+// A click: at some note-on or note-off the waveform jumps harder than anywhere in the steady sound. Checks
+// the 12 ms from 1 ms before each event, against the rest of the phrase.
+std::string FindClick(const std::vector<float>& x, const std::vector<vsthost::NoteEvent>& notes)
+{
+    std::vector<bool> nearEvent(x.size(), false);
+    for (const vsthost::NoteEvent& note : notes)
+        for (int i = std::max(0, note.frame - kMs); i < std::min<int>(x.size(), note.frame + 11 * kMs); ++i)
+            nearEvent[static_cast<std::size_t>(i)] = true;
+    double steady = 0.0;
+    for (std::size_t i = 2; i < x.size(); ++i)
+        if (!nearEvent[i])
+            steady = std::max(steady, std::fabs(static_cast<double>(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+    const double allowed = 2.0 * steady + 2e-3;
+    for (const vsthost::NoteEvent& note : notes)
+    {
+        const double jump = Roughness(x, note.frame - kMs, note.frame + 11 * kMs);
+        if (jump > allowed)
+            return std::string(note.on ? "note-on" : "note-off") + " at frame " + std::to_string(note.frame) +
+                   ": " + std::to_string(jump) + " against " + std::to_string(steady) + " elsewhere";
+    }
+    return "";
+}
+} // namespace
+
+// The click finder on tones made to order: a tone switched on or off at full level clicks; the same tone
+// ramped in and out over a few milliseconds, as an envelope does, does not.
+TEST(FactoryBankClicks, FinderTellsASwitchedToneFromAnEnvelopedOne)
+{
+    const int onFrame = 100 * kMs;
+    const int offFrame = 300 * kMs;
+    const std::vector<vsthost::NoteEvent> notes = {{onFrame, 57, 100, true}, {offFrame, 57, 0, false}};
+    struct Case
+    {
+        int rampFrames;   // attack and release
+        bool switchedOff; // the tone stops dead at the note-off instead
+        bool clicks;
+    };
+    const Case cases[] = {{0, false, true}, {3 * kMs, true, true}, {3 * kMs, false, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<float> tone(static_cast<std::size_t>(400 * kMs), 0.0f);
+        for (int i = onFrame; i < static_cast<int>(tone.size()); ++i)
+        {
+            double level = c.rampFrames > 0 ? std::min(1.0, (i - onFrame) / double(c.rampFrames)) : 1.0;
+            if (i >= offFrame)
+                level = c.switchedOff ? 0.0 : std::max(0.0, 1.0 - (i - offFrame) / (10.0 * c.rampFrames));
+            // The phase of a running oscillator: the note starts wherever its wave stands.
+            tone[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * level * std::sin(0.0629 * i + 1.0));
+        }
+        EXPECT_EQ(!FindClick(tone, notes).empty(), c.clicks) << c.rampFrames << " " << c.switchedOff;
+    }
+}
+
+TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const std::vector<vsthost::NoteEvent> notes = Phrase();
+    for (int program = 0; program < kPrograms; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        const std::string name = plugin->GetString(vst::effGetProgramName);
+        SCOPED_TRACE(std::to_string(program) + " " + name);
+        // A fresh start: nothing of the previous program's tail rings on.
+        plugin->Stop();
+        plugin->Start();
+        std::vector<float> left, right;
+        ASSERT_TRUE(plugin->Render(notes, kPhraseFrames, kBlock, left, right)) << plugin->LastError();
+        ASSERT_TRUE(audiotest::AllFinite(left) && audiotest::AllFinite(right));
+        EXPECT_GT(audiotest::Rms(left) + audiotest::Rms(right), 0.02) << "sounds";
+        const double peak = Peak(left, right);
+        EXPECT_LT(audiotest::ToDb(peak), -1.0) << "peak " << peak;
+        for (const std::vector<float>* side : {&left, &right})
+        {
+            const std::string click = FindClick(*side, notes);
+            EXPECT_TRUE(click.empty()) << click;
+        }
+
+        double tailPeak = 1.0;
+        int chunks = 0;
+        for (; chunks < kMaxTailChunks && tailPeak > kSilence; ++chunks)
+        {
+            std::vector<float> tailLeft, tailRight;
+            ASSERT_TRUE(plugin->Render({}, kTailChunk, kBlock, tailLeft, tailRight)) << plugin->LastError();
+            ASSERT_TRUE(audiotest::AllFinite(tailLeft) && audiotest::AllFinite(tailRight));
+            tailPeak = Peak(tailLeft, tailRight);
+        }
+        EXPECT_LE(tailPeak, kSilence) << "still sounding " << chunks * 250 << " ms after the last note";
+    }
+}
