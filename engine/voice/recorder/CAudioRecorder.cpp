@@ -54,6 +54,8 @@ std::string CAudioRecorder::GetProposedFileName() const
 
 bool CAudioRecorder::Start(const std::string& fileName)
 {
+    // A recording that ended by itself is collected (and reported) first; one that runs is left alone.
+    Idle();
     if (IsRecording())
         return false;
     std::string path = fileName;

@@ -21,8 +21,8 @@ public:
 
     explicit CAudioRecorder(CAEEnv* pEnv);
 
-    // Ignored (false) while a recording runs. False when no recording started: the dialog was cancelled,
-    // or the file could not be created (the user has been told).
+    // Ignored (false) while a recording runs; one that has ended by itself is collected first. False when no
+    // recording started: the dialog was cancelled, or the file could not be created (the user has been told).
     bool Start(const std::string& fileName);
     // Ends the recording and finishes its file. True when the file holds every tick recorded; false when
     // nothing was recording or the recording had ended early (the user has been told why).

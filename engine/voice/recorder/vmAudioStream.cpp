@@ -9,6 +9,8 @@ void vmAudioStream::Reserve(int framesPerTick)
     if (framesPerTick == m_framesPerTick)
         return;
     const std::size_t samples = static_cast<std::size_t>(framesPerTick) * kTicksPerNode;
+    // Until every node has its new size the pool counts as unsized (an allocation may fail half-way).
+    m_framesPerTick = 0;
     for (vmAudioStreamNode& node : m_pool)
     {
         // Value-initialised: every page is written once here, not first on the audio thread.

@@ -49,7 +49,8 @@ public:
     vmAudioStream& operator=(const vmAudioStream&) = delete;
 
     // Sizes the pool for ticks of framesPerTick frames and touches every page of it, so that the audio thread
-    // never faults a page in. Keeps the pool when the size is the same.
+    // never faults a page in. Keeps the pool when the size is the same. Throws std::bad_alloc when memory
+    // runs out; the pool then counts as unsized.
     void Reserve(int framesPerTick);
     int GetReservedFramesPerTick() const { return m_framesPerTick; }
     // Starts appending at the next tick (or at the first tick that is not silent). The pool must be reserved.

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <system_error>
 
 namespace
 {
@@ -85,33 +87,66 @@ bool vmWavOutputStream::Begin(std::unique_ptr<vmWavSink> pSink, bool waitForSoun
         framesPerTick = m_pEnv->GetSampleRateInfo().GetSamplesPerTick();
     }
     // Memory for the whole recording, while the audio thread still ignores the stream.
-    m_stream.Reserve(framesPerTick);
-    m_pcm.resize(static_cast<std::size_t>(framesPerTick) * vmAudioStream::kTicksPerNode * kWavBytesPerFrame);
+    if (!Reserve(framesPerTick))
+        return Abandon();
 
     unsigned char header[kWavHeaderBytes];
     BuildWavHeader(header, m_rateHz, 0);
-    bool started = WriteBytes(header, sizeof header, "first header");
-    if (started)
+    if (!WriteBytes(header, sizeof header, "first header"))
+        return Abandon();
     {
         wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-        // A new rate applied since the pool was sized: its ticks would not fit.
-        started = m_pEnv->GetSampleRateInfo().GetSamplesPerTick() == framesPerTick;
-        if (started)
-            m_stream.Begin(waitForSound);
-        else
+        // A new rate applied since then: its ticks would not fit, or the header would name the wrong rate.
+        const CSampleRateInfo& rate = m_pEnv->GetSampleRateInfo();
+        if (rate.GetSamplesPerTick() != framesPerTick ||
+            static_cast<std::uint32_t>(std::lround(rate.GetSampleRate())) != m_rateHz)
+        {
             m_error = "the sample rate changed while the recording started";
+            return Abandon();
+        }
+        m_stream.Begin(waitForSound);
     }
-    if (!started)
+    try
     {
-        m_pEnv->LogF(true, "vmWavOutputStream::Start() '%s' failed: %s", m_fileName.c_str(), m_error.c_str());
-        m_pSink->Close();
-        m_pSink.reset();
-        return false;
+        m_writer = std::thread([this] { Run(); });
     }
-    m_writer = std::thread([this] { Run(); });
+    catch (const std::system_error& error)
+    {
+        // No writer: the stream must not go on filling a pool nobody empties.
+        {
+            wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+            m_stream.End(vmAudioStream::EndReason::kStopped);
+        }
+        m_error = std::string("no writer thread: ") + error.what();
+        return Abandon();
+    }
     m_pEnv->LogF(true, "vmWavOutputStream::Start() '%s' at %u Hz%s", m_fileName.c_str(), m_rateHz,
                  waitForSound ? ", waiting for sound" : "");
     return true;
+}
+
+bool vmWavOutputStream::Reserve(int framesPerTick)
+{
+    try
+    {
+        m_stream.Reserve(framesPerTick);
+        m_pcm.resize(static_cast<std::size_t>(framesPerTick) * vmAudioStream::kTicksPerNode *
+                     kWavBytesPerFrame);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_error = "not enough memory for the recording";
+        return false;
+    }
+}
+
+bool vmWavOutputStream::Abandon()
+{
+    m_pEnv->LogF(true, "vmWavOutputStream::Start() '%s' failed: %s", m_fileName.c_str(), m_error.c_str());
+    m_pSink->Close();
+    m_pSink.reset();
+    return false;
 }
 
 vmWavOutputStream::EOutcome vmWavOutputStream::Stop()

@@ -87,6 +87,10 @@ protected:
 
 private:
     bool Begin(std::unique_ptr<vmWavSink> pSink, bool waitForSound);
+    // Sizes the pool and the conversion buffer; false when memory runs out.
+    bool Reserve(int framesPerTick);
+    // A start that failed after the file was opened: logs m_error, closes the file, returns false.
+    bool Abandon();
     // Writer thread.
     void Run();
     // Writes every node handed over; false when the recording cannot go on (error or size limit).

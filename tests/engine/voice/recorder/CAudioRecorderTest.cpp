@@ -166,6 +166,30 @@ TEST(CAudioRecorder, ASampleRateChangeEndsTheFileAtTheOldRate)
     EXPECT_EQ(recordertest::CompareWithHost(wav, rig, first).mismatches, 0u);
 }
 
+TEST(CAudioRecorder, ANewStartAfterARecordingEndedByItselfAndClosingThePlugInFinishTheirFiles)
+{
+    RecordingRig rig;
+    ScratchDir dir;
+    const std::size_t first = rig.NextTickInHostOutput();
+    ASSERT_TRUE(rig.Recorder().Start(dir.File("first.wav")));
+    rig.RenderUneven(100 * 44);
+    const std::size_t recorded = rig.NextTickInHostOutput() - first;
+    rig.plugin->setSampleRate(48000.0f);
+    rig.RenderUneven(10 * 48);
+    ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+    // Not yet collected by the GUI: the next start collects it and tells the user first.
+    ASSERT_TRUE(rig.Recorder().Start(dir.File("second.wav")));
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 1);
+    EXPECT_EQ(recordertest::ReadWav(dir.File("first.wav")).dataBytes, recorded * 4);
+    rig.RenderUneven(100 * 48);
+    rig.plugin.reset();
+    const WavFile second = recordertest::ReadWav(dir.File("second.wav"));
+    ASSERT_TRUE(second.valid);
+    EXPECT_EQ(second.rateHz, 48000u);
+    EXPECT_EQ(second.dataBytes / 4 % 48, 0u);
+    EXPECT_GE(second.dataBytes / 4, 99u * 48u);
+}
+
 TEST(CAudioRecorder, AnUnwritableTargetFailsTheStartAndSaysSo)
 {
     ScratchDir dir;
