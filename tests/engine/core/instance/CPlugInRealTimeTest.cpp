@@ -42,6 +42,26 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+// Runs `render` with the counters on and expects no allocation, no write and no lock but the program lock.
+template <typename Render>
+void ExpectRealTimeSafe(CPlugIn& plugin, Render&& render)
+{
+    testsupport::SysCallCounter::AllowLocksTakenBy([&] { wxCriticalSectionLocker hold(plugin.GetProgramLock()); });
+    testsupport::AllocationCounter allocations;
+    testsupport::SysCallCounter calls;
+    render();
+    const long allocated = allocations.GetCount();
+    const long writes = calls.GetWrites();
+    const long locks = calls.GetLocks();
+    testsupport::SysCallCounter::AllowNoLocks();
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(locks, 0);
+}
+} // namespace
+
 TEST(CPlugInRealTime, CounterSeesAnAllocation)
 {
     // Through a volatile pointer, so the compiler cannot drop the call.
@@ -123,25 +143,16 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     ScratchDir dir;
     ASSERT_TRUE(plugin->GetRecorder().Start(dir.File("take.wav")));
 
-    testsupport::SysCallCounter::AllowLocksTakenBy(
-        [&] { wxCriticalSectionLocker hold(plugin->GetProgramLock()); });
     const int blockSizes[] = {1, 7, 44, 100, 512, 4096, 333};
-    testsupport::AllocationCounter allocations;
-    testsupport::SysCallCounter calls;
-    for (int block = 0; block < 1000; ++block)
-    {
-        plugin->processEvents(events[block % events.size()]);
-        // Host automation on the audio thread, between the events and the block.
-        plugin->setParameter(block % automatable, static_cast<float>(block % 11) / 10.0f);
-        plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
-    }
-    const long allocated = allocations.GetCount();
-    const long writes = calls.GetWrites();
-    const long locks = calls.GetLocks();
-    testsupport::SysCallCounter::AllowNoLocks();
-    EXPECT_EQ(allocated, 0);
-    EXPECT_EQ(writes, 0);
-    EXPECT_EQ(locks, 0);
+    ExpectRealTimeSafe(*plugin, [&] {
+        for (int block = 0; block < 1000; ++block)
+        {
+            plugin->processEvents(events[block % events.size()]);
+            // Host automation on the audio thread, between the events and the block.
+            plugin->setParameter(block % automatable, static_cast<float>(block % 11) / 10.0f);
+            plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
+        }
+    });
     // (Whether the writer kept up with a render this much faster than real time is not this test's concern.)
     EXPECT_GT(plugin->GetRecorder().GetStream().GetNodesHandedOver(), 2);
     plugin->GetRecorder().Stop();
@@ -258,22 +269,13 @@ TEST(CPlugInRealTime, RenderingThroughEveryEffectTypeNeitherAllocatesNorWritesNo
         EXPECT_EQ(vowelUnit.IsActive(), type == CEffectMgr::kTypeFormant);
         plugin->processReplacing(nullptr, outputs, 512);
 
-        testsupport::SysCallCounter::AllowLocksTakenBy(
-            [&] { wxCriticalSectionLocker hold(plugin->GetProgramLock()); });
-        testsupport::AllocationCounter allocations;
-        testsupport::SysCallCounter calls;
-        for (int block = 0; block < 120; ++block)
-        {
-            plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
-            plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
-        }
-        const long allocated = allocations.GetCount();
-        const long writes = calls.GetWrites();
-        const long locks = calls.GetLocks();
-        testsupport::SysCallCounter::AllowNoLocks();
-        EXPECT_EQ(allocated, 0);
-        EXPECT_EQ(writes, 0);
-        EXPECT_EQ(locks, 0);
+        ExpectRealTimeSafe(*plugin, [&] {
+            for (int block = 0; block < 120; ++block)
+            {
+                plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
+                plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
+            }
+        });
         EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
     }
 }
