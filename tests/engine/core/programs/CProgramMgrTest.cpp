@@ -294,7 +294,9 @@ TEST_F(ProgramMgrTest, CraftedChunksAreRefusedOrReadCheaply)
     const BankState before = Snapshot(*plugIn);
 
     std::vector<std::pair<std::string, std::string>> tiny;
-    for (int i = 0; i < 5000; ++i)
+    // Just past the limit of 1,024 entries: the archive's directory is built by the toolkit's memory stream,
+    // which the sanitizer builds grow quadratically.
+    for (int i = 0; i < 1100; ++i)
         tiny.emplace_back(CZipChunk::MakeEntryName(i % 32, std::to_string(i)), "x");
     const Bytes bomb = makeChunk({{"00_Bomb.dat", std::string(8 * 1024 * 1024, '\0')}});
     for (const Bytes& chunk : {makeChunk(tiny), bomb})
@@ -417,7 +419,8 @@ TEST_F(ProgramMgrTest, HostAndEditorThreadsDoNotRace)
     std::thread host(
         [&]
         {
-            for (int round = 0; round < 10; ++round)
+            // Each round applies the whole bank and rebuilds its curves, which the sanitizer builds slow down a lot.
+            for (int round = 0; round < 4; ++round)
             {
                 SetChunk(*plugIn, bank, false);
                 GetChunk(*plugIn, round % 2 == 0);
