@@ -7,6 +7,7 @@
 // Owned by the editor environment. GUI thread only.
 
 #include "engine/core/services/vmListWalker.h"
+#include "gui/palette/CGuiColourDialogSink.h"
 
 #include <wx/colour.h>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 class CGuiColorUser;
-class CGuiColourDialogSink;
 class wxWindow;
 
 class CGuiColorTable
