@@ -24,6 +24,10 @@ public:
 
     // Registers every entry of type "BMP".
     void RegisterBinaryResources(const BinaryResourceEntry* pTable, int count);
+    void RegisterBinaryResources(const BinaryResourceTable& table)
+    {
+        RegisterBinaryResources(table.pEntries, table.count);
+    }
     // Decodes data (any image format the toolkit reads) with white as mask colour; bytes that cannot be
     // decoded give an empty bitmap under the name. An empty name or one already registered is ignored.
     void RegisterBinaryResource(const char* name, const std::uint8_t* pData, std::uint32_t size);

@@ -5,7 +5,8 @@
 // there is used only when it holds exactly the embedded bytes; a stale or damaged one (an older build, a
 // write cut short) is replaced. A slot never filled answers a "Sans Serif" fallback.
 //
-// Owned by the editor environment. GUI thread only.
+// Owned by the editor environment. GUI thread only, after the toolkit's GUI has started (the faces are
+// registered with its font system).
 
 #include "gui/resources/BinaryResourceEntry.h"
 
@@ -43,6 +44,10 @@ public:
 
     // Registers every entry of type "FON".
     void RegisterBinaryResources(const BinaryResourceEntry* pTable, int count);
+    void RegisterBinaryResources(const BinaryResourceTable& table)
+    {
+        RegisterBinaryResources(table.pEntries, table.count);
+    }
     // The name picks the slot ("Virmol Small" 0, "Virmol Large" 1); other names and filled slots are
     // ignored. Answers whether the slot now holds the embedded face.
     bool RegisterBinaryResource(const char* name, const std::uint8_t* pData, std::uint32_t size);

@@ -114,6 +114,9 @@ TEST_F(CGuiFontMgrOnDisplay, FontFilesAreWrittenOnceAndRewrittenWhenDamaged)
     for (const char* name : {"Virmol Small", "Virmol Large"})
         EXPECT_TRUE(FileHoldsEntry(dir + "/" + name + ".FON", FontEntry(name))) << name;
     EXPECT_TRUE(wxFileName::FileExists(dir + "/Virmol Fonts Licence.txt"));
+    const std::size_t logged = m_log.size();
+    pFirst->RegisterBinaryResources(table);
+    EXPECT_EQ(m_log.size(), logged) << "a filled slot ignores a second registration";
 
     // A second instance finds the files in place and leaves them alone.
     const ino_t small = Inode(dir + "/Virmol Small.FON");

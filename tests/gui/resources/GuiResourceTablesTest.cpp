@@ -97,6 +97,15 @@ std::string TrueTypeFamily(const BinaryResourceEntry& entry)
     return "";
 }
 
+// The sum of a TrueType file's big-endian 32-bit words, which its head table adjusts to a fixed number.
+std::uint32_t WholeFileChecksum(const BinaryResourceEntry& entry)
+{
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i + 4 <= entry.size; i += 4)
+        sum += Be(entry.pData + i, 4);
+    return sum;
+}
+
 // Each frame shows something: at least one pixel that is not the mask colour.
 void ExpectEveryFrameDrawn(const wxImage& image, const Expected& e)
 {
@@ -128,6 +137,7 @@ void CheckTable(const BinaryResourceTable& table, const Expected* pExpected, int
         {
             EXPECT_EQ(Be(entry.pData, 4), 0x00010000u) << "a TrueType file";
             EXPECT_EQ(TrueTypeFamily(entry), e.name) << "the face the editor asks for by name";
+            EXPECT_EQ(WholeFileChecksum(entry), 0xB1B0AFBAu) << "the head table's adjustment was recomputed";
             continue;
         }
         EXPECT_EQ(std::memcmp(entry.pData, "BM", 2), 0);
