@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev zlib1g-dev
+  fonts-dejavu-core # the free fonts the editor embeds (renamed) with their licence
   libgtest-dev libgmock-dev libbenchmark-dev
   dpf-plugins-vst   # third-party VST 2.4 plug-ins the test host must load
   valgrind          # memory check of the plug-in in the test host (ctest label valgrind)
