@@ -1,7 +1,8 @@
 #pragma once
 // MIDI inputs as the standalone host uses them: a count, a name per input, an input opened with a callback,
-// started, stopped and closed. A back end lists the inputs of one MIDI system (CRtMidiInBackEnd: JACK MIDI
-// and the ALSA sequencer; tests have a fake one); the free MidiIn* functions reach the process's back end.
+// started, stopped and closed. A back end lists the inputs of one MIDI system (CJackMidiInBackEnd,
+// CRtMidiInBackEnd for the ALSA sequencer; tests have a fake one); the free MidiIn* functions reach the
+// process's back end.
 //
 // Names are stable from one run to the next (the host stores them in its settings), so an input id is only
 // a position in the list of the moment: opening looks the input up again by its name.
@@ -10,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The name under which the program's inputs appear in the MIDI systems.
+constexpr const char* kMidiClientName = "VirmolSolo";
 
 // What a MidiInProc is told.
 enum class MidiInMessage

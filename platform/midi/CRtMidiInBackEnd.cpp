@@ -4,39 +4,26 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace
 {
 
-struct MidiSystem
-{
-    RtMidi::Api api;
-    const char* prefix;
-};
-constexpr MidiSystem kSystems[] = {{RtMidi::UNIX_JACK, "JACK: "}, {RtMidi::LINUX_ALSA, "ALSA: "}};
-
-std::string StableName(RtMidi::Api api, const std::string& rtMidiName)
-{
-    return api == RtMidi::LINUX_ALSA ? CRtMidiInBackEnd::StableAlsaName(rtMidiName) : rtMidiName;
-}
-
-std::unique_ptr<RtMidiIn> MakeClient(RtMidi::Api api)
+std::unique_ptr<RtMidiIn> MakeClient()
 {
     try
     {
-        auto client = std::make_unique<RtMidiIn>(api, CRtMidiInBackEnd::kClientName);
-        return client->getCurrentApi() == api ? std::move(client) : nullptr;
+        auto client = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
+        return client->getCurrentApi() == RtMidi::LINUX_ALSA ? std::move(client) : nullptr;
     }
     catch (const RtMidiError&)
     {
-        return nullptr; // that MIDI system is not on this machine (no sequencer device, say)
+        return nullptr; // no sequencer on this machine
     }
 }
 
-// One opened input. RtMidi calls OnMessage on its own thread (JACK's process thread, the sequencer's
-// reader); that path only packs the bytes and calls the host.
+// One opened input. RtMidi calls OnMessage on its reader thread; that path only packs the bytes and calls
+// the host.
 class CRtMidiInPort : public CMidiInPort
 {
 public:
@@ -105,11 +92,7 @@ private:
 
 } // namespace
 
-CRtMidiInBackEnd::CRtMidiInBackEnd()
-{
-    // A JACK client library may start a server of its own when none runs; this program never does.
-    setenv("JACK_NO_START_SERVER", "1", 1);
-}
+CRtMidiInBackEnd::CRtMidiInBackEnd() = default;
 
 CRtMidiInBackEnd::~CRtMidiInBackEnd() = default;
 
@@ -128,60 +111,46 @@ std::string CRtMidiInBackEnd::StableAlsaName(const std::string& rtMidiName)
     return rtMidiName.substr(0, space);
 }
 
-RtMidiIn* CRtMidiInBackEnd::Lister(int system)
-{
-    if (!m_pListers[system])
-        m_pListers[system] = MakeClient(kSystems[system].api);
-    return m_pListers[system].get();
-}
-
 std::vector<std::string> CRtMidiInBackEnd::DeviceNames()
 {
     std::vector<std::string> names;
-    for (int system = 0; system < 2; ++system)
+    if (!m_pLister)
+        m_pLister = MakeClient();
+    if (!m_pLister)
+        return names;
+    try
     {
-        RtMidiIn* lister = Lister(system);
-        if (lister == nullptr)
-            continue;
-        try
-        {
-            const unsigned int count = lister->getPortCount();
-            for (unsigned int i = 0; i < count; ++i)
-                names.push_back(kSystems[system].prefix +
-                                StableName(kSystems[system].api, lister->getPortName(i)));
-        }
-        catch (const RtMidiError&)
-        {
-            // The system went away while listing: its inputs are simply not offered.
-        }
+        const unsigned int count = m_pLister->getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            names.push_back(kPrefix + StableAlsaName(m_pLister->getPortName(i)));
+    }
+    catch (const RtMidiError&)
+    {
+        // The sequencer failed while listing: its inputs are simply not offered.
     }
     return names;
 }
 
 std::unique_ptr<CMidiInPort> CRtMidiInBackEnd::Open(const std::string& name, MidiInProc proc, void* instance)
 {
-    for (const MidiSystem& system : kSystems)
+    const std::string prefix = kPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return nullptr;
+    std::unique_ptr<RtMidiIn> client = MakeClient();
+    if (!client)
+        return nullptr;
+    try
     {
-        const std::string prefix = system.prefix;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::unique_ptr<RtMidiIn> client = MakeClient(system.api);
-        if (!client)
-            return nullptr;
-        try
-        {
-            const unsigned int count = client->getPortCount();
-            for (unsigned int i = 0; i < count; ++i)
-                if (prefix + StableName(system.api, client->getPortName(i)) == name)
-                {
-                    client->openPort(i, "in");
-                    return std::make_unique<CRtMidiInPort>(std::move(client), proc, instance);
-                }
-        }
-        catch (const RtMidiError&)
-        {
-            return nullptr;
-        }
+        const unsigned int count = client->getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            if (prefix + StableAlsaName(client->getPortName(i)) == name)
+            {
+                client->openPort(i, "in");
+                return std::make_unique<CRtMidiInPort>(std::move(client), proc, instance);
+            }
+    }
+    catch (const RtMidiError&)
+    {
     }
     return nullptr;
 }

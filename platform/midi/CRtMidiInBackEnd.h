@@ -1,9 +1,9 @@
 #pragma once
-// MIDI inputs over RtMidi: the output ports of JACK MIDI (when a server runs; none is ever started) and of
-// the ALSA sequencer, named "JACK: <client>:<port>" and "ALSA: <client>:<port>". The sequencer's client and
-// port numbers are left out of the names: they change from one run to the next, the names do not.
-// Each opened input is a client "VirmolSolo" of its own with one input port connected to the source; closing
-// removes the port. Main thread.
+// MIDI inputs from the ALSA sequencer through RtMidi, named "ALSA: <client>:<port>". The sequencer's client
+// and port numbers are left out of the names: they change from one run to the next, the names do not.
+// Each opened input is a sequencer client "VirmolSolo" of its own, connected to the source; closing removes
+// it. A machine without a sequencer has no inputs here. Main thread; messages arrive on RtMidi's reader
+// thread.
 
 #include "platform/midi/CMidiInBackEnd.h"
 
@@ -14,7 +14,7 @@ class RtMidiIn;
 class CRtMidiInBackEnd : public CMidiInBackEnd
 {
 public:
-    static constexpr const char* kClientName = "VirmolSolo";
+    static constexpr const char* kPrefix = "ALSA: ";
 
     CRtMidiInBackEnd();
     ~CRtMidiInBackEnd() override;
@@ -26,7 +26,5 @@ public:
     static std::string StableAlsaName(const std::string& rtMidiName);
 
 private:
-    RtMidiIn* Lister(int system);
-
-    std::unique_ptr<RtMidiIn> m_pListers[2]; // JACK, ALSA; created at first use
+    std::unique_ptr<RtMidiIn> m_pLister; // created when first needed
 };

@@ -1,5 +1,7 @@
 #include "platform/midi/MidiInFunctions.h"
 
+#include "platform/midi/CJackMidiInBackEnd.h"
+#include "platform/midi/CMidiInBackEndList.h"
 #include "platform/midi/CRtMidiInBackEnd.h"
 
 namespace
@@ -11,7 +13,13 @@ CMidiInBackEnd& BackEnd()
 {
     if (g_pTestBackEnd != nullptr)
         return *g_pTestBackEnd;
-    static CRtMidiInBackEnd real;
+    static CMidiInBackEndList real = []
+    {
+        std::vector<std::unique_ptr<CMidiInBackEnd>> backEnds;
+        backEnds.push_back(std::make_unique<CJackMidiInBackEnd>());
+        backEnds.push_back(std::make_unique<CRtMidiInBackEnd>());
+        return CMidiInBackEndList(std::move(backEnds));
+    }();
     return real;
 }
 

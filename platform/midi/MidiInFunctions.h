@@ -1,6 +1,7 @@
 #pragma once
-// The host's calls to the MIDI inputs of the process-wide back end: real inputs (CRtMidiInBackEnd) unless a
-// test has installed its own. Main thread; the callbacks arrive on the back end's threads.
+// The host's calls to the MIDI inputs of the process-wide back end: JACK MIDI (CJackMidiInBackEnd) and the
+// ALSA sequencer (CRtMidiInBackEnd) unless a test has installed its own. Main thread; the callbacks arrive on
+// the back end's threads.
 
 #include "platform/midi/CMidiInBackEnd.h"
 
