@@ -118,32 +118,21 @@ private:
 
 } // namespace
 
-CJackMidiInBackEnd::CJackMidiInBackEnd() = default;
-
-CJackMidiInBackEnd::~CJackMidiInBackEnd()
-{
-    if (m_pLister != nullptr)
-        jack_client_close(m_pLister);
-}
-
+// A client only for the time of the listing: one kept open would outlive a server that went away, and a
+// new server is found at the next listing.
 std::vector<std::string> CJackMidiInBackEnd::DeviceNames()
 {
     std::vector<std::string> names;
-    if (m_pLister == nullptr)
-        m_pLister = OpenClient("VirmolSoloList");
-    if (m_pLister == nullptr)
+    jack_client_t* lister = OpenClient("VirmolSoloList");
+    if (lister == nullptr)
         return names;
-    const char** ports = jack_get_ports(m_pLister, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-    if (ports == nullptr)
+    if (const char** ports = jack_get_ports(lister, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
     {
-        // No ports, or a server that went away: a new server is looked for next time.
-        jack_client_close(m_pLister);
-        m_pLister = nullptr;
-        return names;
+        for (const char** port = ports; *port != nullptr; ++port)
+            names.push_back(kPrefix + std::string(*port));
+        jack_free(ports);
     }
-    for (const char** port = ports; *port != nullptr; ++port)
-        names.push_back(kPrefix + std::string(*port));
-    jack_free(ports);
+    jack_client_close(lister);
     return names;
 }
 

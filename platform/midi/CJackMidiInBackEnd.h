@@ -10,21 +10,11 @@
 
 #include "platform/midi/CMidiInBackEnd.h"
 
-struct _jack_client;
-
 class CJackMidiInBackEnd : public CMidiInBackEnd
 {
 public:
     static constexpr const char* kPrefix = "JACK: ";
 
-    CJackMidiInBackEnd();
-    ~CJackMidiInBackEnd() override;
-    CJackMidiInBackEnd(const CJackMidiInBackEnd&) = delete;
-    CJackMidiInBackEnd& operator=(const CJackMidiInBackEnd&) = delete;
-
     std::vector<std::string> DeviceNames() override;
     std::unique_ptr<CMidiInPort> Open(const std::string& name, MidiInProc proc, void* instance) override;
-
-private:
-    _jack_client* m_pLister = nullptr; // opened when first needed, again after a server went away
 };
