@@ -224,17 +224,25 @@ void CPeriodDriver::RunPeriod(std::int32_t* const* outputs, int frames)
     m_periodStartNs.store(NowNs(), std::memory_order_release);
     const int previous = m_signalledHalf.load(std::memory_order_acquire);
     const int ready = m_readyHalf.exchange(-1, std::memory_order_acq_rel);
+    int next = 0;
     if (previous >= 0 && ready == previous)
+    {
         for (int c = 0; c < kOutputs; ++c)
             std::memcpy(outputs[c], Half(c, ready), bytes);
+        next = 1 - previous;
+    }
     else
     {
         for (int c = 0; c < kOutputs; ++c)
             std::memset(outputs[c], 0, bytes);
         if (previous >= 0)
             m_underruns.fetch_add(1, std::memory_order_relaxed);
+        // A late host is still on (or has lost) the half it was given: ask for that same half again rather
+        // than the other one, so that its outputReady, whenever it comes, marks the half it really filled.
+        // Handing it the other half would let a late outputReady release a half nobody wrote since two
+        // periods ago.
+        next = previous >= 0 ? previous : 0;
     }
-    const int next = previous == 0 ? 1 : 0;
     m_signalledHalf.store(next, std::memory_order_release);
     SignalHost(next);
     m_samplePosition.fetch_add(frames, std::memory_order_acq_rel);

@@ -2,8 +2,9 @@
 // Base of the drivers whose device asks for each period through a callback that must fill the period's
 // buffer before it returns (a JACK process callback, a sound server's pull, a timer). The host's model is
 // different: it fills half h while the device plays the other one. The two meet in a one-period pipeline:
-// at each device period the half the host marked ready at the previous period is played (else silence,
-// counted as an underrun), then the host is told to fill the other half. The host is therefore one period
+// at each device period the half the host marked ready at the previous period is played and the host is
+// told to fill the other half; when the host has not marked it ready, silence is played (counted as an
+// underrun) and the host is asked for the same half again. The host is therefore one period
 // behind the device; getLatencies says so.
 //
 // Two output channels of 32-bit little-endian integers, no inputs. The device thread (RunPeriod) uses only

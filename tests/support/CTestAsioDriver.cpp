@@ -152,7 +152,7 @@ ASIOError CTestAsioDriver::outputReady()
     return ASE_OK;
 }
 
-bool CTestAsioDriver::Pump(long half)
+bool CTestAsioDriver::Pump(long half, double limitSeconds)
 {
     if (m_pCallbacks == nullptr)
         return false;
@@ -173,7 +173,8 @@ bool CTestAsioDriver::Pump(long half)
         m_pCallbacks->bufferSwitch(half, ASIOFalse);
     m_position += m_setup.blockFrames;
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_ready.wait_for(lock, std::chrono::seconds(2), [&] { return m_readyCount != before; });
+    return m_ready.wait_for(lock, std::chrono::duration<double>(limitSeconds),
+                            [&] { return m_readyCount != before; });
 }
 
 const std::vector<unsigned char>& CTestAsioDriver::HalfBytes(long channel, long half) const

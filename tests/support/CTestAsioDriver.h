@@ -56,8 +56,9 @@ public:
     asio::ASIOError controlPanel() override { return asio::ASE_OK; }
     asio::ASIOError outputReady() override;
 
-    // Calls the host's buffer switch for half h; true once the host answered with outputReady (within 2 s).
-    bool Pump(long half);
+    // Calls the host's buffer switch for half h; true once the host answered with outputReady within
+    // limitSeconds.
+    bool Pump(long half, double limitSeconds = 2.0);
     // The bytes of half h of output channel c.
     const std::vector<unsigned char>& HalfBytes(long channel, long half) const;
     bool Started() const { return m_started; }

@@ -66,6 +66,7 @@ bool SineAsioHost::Start(const char* driverName)
     }
     m_work.assign(static_cast<size_t>(m_blockFrames), 0.0f);
     m_end = false;
+    m_switches = 0;
     m_thread = std::thread(&SineAsioHost::Render, this);
     if (const ASIOError e = ASIOStart(); e != ASE_OK)
         return Fail("start", e);
@@ -124,7 +125,7 @@ long SineAsioHost::OnMessage(long selector, long value, void*, double*)
 
 void SineAsioHost::Render()
 {
-    long seen = m_switches.load();
+    long seen = 0; // a switch that comes before this thread runs still counts
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_end)
     {

@@ -119,13 +119,17 @@ TEST_F(PeriodDriverTest, PlaysTheHalfMarkedReadyOnePeriodLater)
     EXPECT_EQ(Period(), (std::vector<std::int32_t>{200, -200}));
     EXPECT_EQ(RecordingHost::switches, (std::vector<long>{0, 1, 0}));
 
-    // The host misses a period: silence, counted; then it catches up with the next half.
+    // The host misses a period: silence, counted, and the same half is asked for again. Its late
+    // outputReady then releases the half it really filled, never the other one (which holds what it wrote
+    // two periods ago).
     EXPECT_EQ(Period(), (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(m_driver.Underruns(), 1);
-    Fill(1, 300);
+    EXPECT_EQ(RecordingHost::switches, (std::vector<long>{0, 1, 0, 0}));
+    Fill(0, 300);
     m_driver.outputReady();
     EXPECT_EQ(Period(), (std::vector<std::int32_t>{300, -300}));
     EXPECT_EQ(m_driver.Underruns(), 1);
+    EXPECT_EQ(RecordingHost::switches.back(), 1);
 
     ASIOSamples position = 0;
     ASIOTimeStamp stamp = 0;
