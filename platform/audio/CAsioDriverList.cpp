@@ -1,5 +1,6 @@
 #include "platform/audio/CAsioDriverList.h"
 
+#include "platform/audio/CJackDriver.h"
 #include "platform/audio/CNullDriver.h"
 #include "platform/audio/CRtAudioDriver.h"
 
@@ -24,8 +25,7 @@ template <class Driver, class... Args> DriverRow MakeRow(const char* name, Args.
 
 std::vector<DriverRow> CAsioDriverList::StandardRows()
 {
-    return {MakeRow<CRtAudioDriver>("JACK", RtAudioBackEnd::Jack),
-            MakeRow<CRtAudioDriver>("ALSA", RtAudioBackEnd::Alsa),
+    return {MakeRow<CJackDriver>("JACK"), MakeRow<CRtAudioDriver>("ALSA", RtAudioBackEnd::Alsa),
             MakeRow<CRtAudioDriver>("PulseAudio", RtAudioBackEnd::Pulse), MakeRow<CNullDriver>("Null")};
 }
 

@@ -10,6 +10,11 @@ using namespace asio;
 namespace
 {
 
+constexpr auto kWatchInterval = std::chrono::milliseconds(20);
+// A device that delivered no period for this long is taken as gone: far beyond any period a musician would
+// run, short enough that the host hears of it before the user wonders.
+constexpr auto kSilentDeviceLimit = std::chrono::milliseconds(1000);
+
 std::int64_t NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -21,8 +26,12 @@ std::int64_t NowNs()
 
 CPeriodDriver::CPeriodDriver(std::string name) : m_name(std::move(name)) {}
 
-// A concrete driver stops its device in its own destructor (its device operations are gone by now).
-CPeriodDriver::~CPeriodDriver() = default;
+// A concrete driver stops its device in its own destructor (its device operations are gone by now); the
+// watcher, should one still run, ends here.
+CPeriodDriver::~CPeriodDriver()
+{
+    StopWatcher();
+}
 
 void CPeriodDriver::getDriverName(char* name)
 {
@@ -54,7 +63,10 @@ ASIOError CPeriodDriver::start()
     ResetPipeline();
     m_running.store(true, std::memory_order_release);
     if (StartDevice())
+    {
+        StartWatcher();
         return ASE_OK;
+    }
     m_running.store(false, std::memory_order_release);
     return ASE_HWMalfunction;
 }
@@ -64,6 +76,7 @@ ASIOError CPeriodDriver::stop()
     if (!Running())
         return ASE_OK;
     m_running.store(false, std::memory_order_release);
+    StopWatcher();
     StopDevice();
     return ASE_OK;
 }
@@ -256,4 +269,47 @@ void CPeriodDriver::ReportDeviceLost()
         return;
     if (m_pCallbacks != nullptr && m_pCallbacks->asioMessage != nullptr)
         m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+}
+
+void CPeriodDriver::StartWatcher()
+{
+    m_watchEnd = false;
+    m_watcher = std::thread(&CPeriodDriver::Watch, this);
+}
+
+void CPeriodDriver::StopWatcher()
+{
+    if (!m_watcher.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchEnd = true;
+    }
+    m_watchWake.notify_all();
+    m_watcher.join();
+}
+
+void CPeriodDriver::Watch()
+{
+    using Clock = std::chrono::steady_clock;
+    std::int64_t lastPeriods = m_periods.load(std::memory_order_acquire);
+    Clock::time_point lastProgress = Clock::now();
+    std::unique_lock<std::mutex> lock(m_watchMutex);
+    while (!m_watchWake.wait_for(lock, kWatchInterval, [this] { return m_watchEnd; }))
+    {
+        const std::int64_t periods = m_periods.load(std::memory_order_acquire);
+        if (periods != lastPeriods)
+        {
+            lastPeriods = periods;
+            lastProgress = Clock::now();
+        }
+        if (DeviceGone() || m_periodSizeChanged.load(std::memory_order_acquire) ||
+            Clock::now() - lastProgress > kSilentDeviceLimit)
+        {
+            // The host's message callback may take its own locks: never call it holding ours.
+            lock.unlock();
+            ReportDeviceLost();
+            lock.lock();
+        }
+    }
 }

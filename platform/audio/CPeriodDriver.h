@@ -7,6 +7,10 @@
 // underrun) and the host is asked for the same half again. The host is therefore one period
 // behind the device; getLatencies says so.
 //
+// While running, a watcher thread of the driver notices a device that went away or stopped delivering
+// periods, or a period of another size, and asks the host to reset through its message callback (on the
+// watcher thread, so a host must not stop the driver from inside that callback).
+//
 // Two output channels of 32-bit little-endian integers, no inputs. The device thread (RunPeriod) uses only
 // atomics and the buffers allocated by createBuffers: it never locks, allocates or logs. Everything else is
 // called on the host's main thread, except outputReady and getSamplePosition (the host's audio thread).
@@ -14,8 +18,11 @@
 #include "platform/audio/CAsioDriver.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CPeriodDriver : public CAsioDriver
@@ -69,17 +76,18 @@ protected:
     void SetDeviceFormat(double rateHz, int blockFrames);
     void SetError(const std::string& message);
     bool Running() const { return m_running.load(std::memory_order_acquire); }
-    // Called once, from a thread of the concrete driver's own (never the device's callback), when the
-    // device stopped by itself or changed its period: tells the host to reset, as the model's hosts expect.
-    void ReportDeviceLost();
-    // True once a period of a foreign length arrived; the concrete driver reports it.
-    bool PeriodSizeChanged() const { return m_periodSizeChanged.load(std::memory_order_acquire); }
-    std::int64_t PeriodsRun() const { return m_periods.load(std::memory_order_acquire); }
+    // True once the device told the concrete driver that it went away (a JACK server that stopped); the
+    // watcher then reports it. Any thread.
+    virtual bool DeviceGone() const { return false; }
 
 private:
     std::int32_t* Half(int channel, int half);
     void ResetPipeline();
     void SignalHost(int half);
+    void StartWatcher();
+    void StopWatcher();
+    void Watch();
+    void ReportDeviceLost();
 
     std::string m_name;
     std::string m_error;
@@ -100,4 +108,9 @@ private:
     std::atomic<std::int64_t> m_periodStartNs{0};
     std::atomic<std::int64_t> m_underruns{0};
     std::atomic<std::int64_t> m_periods{0};
+
+    std::thread m_watcher;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchEnd = false;
 };

@@ -4,25 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
 
-// The period asked of ALSA and PulseAudio; JACK imposes its own.
+// The period asked of the device.
 constexpr unsigned int kPreferredFrames = 256;
 constexpr double kPreferredRateHz = 44100.0;
-constexpr auto kWatchInterval = std::chrono::milliseconds(20);
-// A device that delivered no period for this long is taken as gone: far beyond any period a musician
-// would run, short enough that the host hears of it before the user wonders.
-constexpr auto kSilentDeviceLimit = std::chrono::milliseconds(1000);
 
 RtAudio::Api ToApi(RtAudioBackEnd backEnd)
 {
     switch (backEnd)
     {
-    case RtAudioBackEnd::Jack:
-        return RtAudio::UNIX_JACK;
     case RtAudioBackEnd::Alsa:
         return RtAudio::LINUX_ALSA;
     case RtAudioBackEnd::Pulse:
@@ -35,8 +28,6 @@ const char* DisplayName(RtAudioBackEnd backEnd)
 {
     switch (backEnd)
     {
-    case RtAudioBackEnd::Jack:
-        return "JACK";
     case RtAudioBackEnd::Alsa:
         return "ALSA";
     case RtAudioBackEnd::Pulse:
@@ -61,9 +52,6 @@ CRtAudioDriver::~CRtAudioDriver()
 asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
 {
     const std::string prefix = std::string(DisplayName(m_backEnd)) + ": ";
-    // A JACK client library may start a server of its own when none runs; this program never does.
-    if (m_backEnd == RtAudioBackEnd::Jack)
-        setenv("JACK_NO_START_SERVER", "1", 1);
     try
     {
         if (!m_pRtAudio)
@@ -76,8 +64,7 @@ asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
         }
         if (m_pRtAudio->getDeviceCount() == 0)
         {
-            SetError(prefix + (m_backEnd == RtAudioBackEnd::Jack ? "no JACK server is running"
-                                                                 : "no output device found"));
+            SetError(prefix + "no output device found");
             return asio::ASIOFalse;
         }
         m_device = m_pRtAudio->getDefaultOutputDevice();
@@ -89,7 +76,7 @@ asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
         }
         m_rates = info.sampleRates;
         double rateHz = info.preferredSampleRate;
-        if (m_backEnd != RtAudioBackEnd::Jack && SupportsRate(kPreferredRateHz))
+        if (SupportsRate(kPreferredRateHz))
             rateHz = kPreferredRateHz;
         if (!OpenStream(rateHz))
             return asio::ASIOFalse;
@@ -109,7 +96,6 @@ bool CRtAudioDriver::OpenStream(double rateHz)
     output.nChannels = kOutputs;
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
-    options.streamName = kClientName;
     unsigned int frames = kPreferredFrames;
     try
     {
@@ -177,14 +163,11 @@ bool CRtAudioDriver::StartDevice()
         SetError(std::string(DisplayName(m_backEnd)) + ": " + error.getMessage());
         return false;
     }
-    m_watchEnd = false;
-    m_watcher = std::thread(&CRtAudioDriver::Watch, this);
     return true;
 }
 
 void CRtAudioDriver::StopDevice()
 {
-    StopWatcher();
     try
     {
         if (m_pRtAudio && m_pRtAudio->isStreamRunning())
@@ -193,41 +176,5 @@ void CRtAudioDriver::StopDevice()
     catch (const RtAudioError&)
     {
         // A server that went away has stopped the stream already; nothing runs any more.
-    }
-}
-
-void CRtAudioDriver::StopWatcher()
-{
-    if (!m_watcher.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_watchMutex);
-        m_watchEnd = true;
-    }
-    m_watchWake.notify_all();
-    m_watcher.join();
-}
-
-void CRtAudioDriver::Watch()
-{
-    using Clock = std::chrono::steady_clock;
-    std::int64_t lastPeriods = PeriodsRun();
-    Clock::time_point lastProgress = Clock::now();
-    std::unique_lock<std::mutex> lock(m_watchMutex);
-    while (!m_watchWake.wait_for(lock, kWatchInterval, [this] { return m_watchEnd; }))
-    {
-        const std::int64_t periods = PeriodsRun();
-        if (periods != lastPeriods)
-        {
-            lastPeriods = periods;
-            lastProgress = Clock::now();
-        }
-        if (PeriodSizeChanged() || Clock::now() - lastProgress > kSilentDeviceLimit)
-        {
-            // The host's message callback may take its own locks: never call it holding ours.
-            lock.unlock();
-            ReportDeviceLost();
-            lock.lock();
-        }
     }
 }
