@@ -1,5 +1,6 @@
 #pragma once
-// A program a test runs beside itself (a JACK server, a JACK example client), with its output discarded.
+// A program a test runs beside itself (a JACK server, a JACK example client), its output going to a file
+// (or discarded when no file is named).
 // Stopped by its process id: SIGTERM, then SIGKILL when it has not ended within a few seconds; the
 // destructor stops it too.
 
@@ -10,7 +11,7 @@
 class ChildProcess
 {
 public:
-    explicit ChildProcess(std::vector<std::string> args);
+    explicit ChildProcess(std::vector<std::string> args, const std::string& outputPath = std::string());
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

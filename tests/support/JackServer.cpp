@@ -3,7 +3,11 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -21,6 +25,17 @@ jack_client_t* OpenProbe()
                             server != nullptr ? server : "default");
 }
 
+// The last lines of the server's output: why it ended ("Too many servers already active" when the
+// system's registry of servers is full of ones that were killed without leaving it).
+std::string LogTail(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string all = text.str();
+    return all.size() > 600 ? all.substr(all.size() - 600) : all;
+}
+
 } // namespace
 
 JackServer::JackServer(int rateHz, int periodFrames)
@@ -31,15 +46,25 @@ JackServer::JackServer(int rateHz, int periodFrames)
     m_name = "virmol-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    m_logPath = (std::filesystem::temp_directory_path() / (m_name + ".log")).string();
     m_pProcess = std::make_unique<ChildProcess>(
         std::vector<std::string>{"jackd", "-n", m_name, "--no-realtime", "-d", "dummy", "-r",
-                                 std::to_string(rateHz), "-p", std::to_string(periodFrames)});
+                                 std::to_string(rateHz), "-p", std::to_string(periodFrames)},
+        m_logPath);
     if (!m_pProcess->Started())
     {
         m_error = "jackd could not be run (is the jackd2 package installed?)";
         return;
     }
     m_ready = WaitUntilAnswering();
+    if (!m_ready)
+        m_error += "; jackd said: " + LogTail(m_logPath);
+}
+
+JackServer::~JackServer()
+{
+    m_pProcess->Stop();
+    std::remove(m_logPath.c_str());
 }
 
 bool JackServer::WaitUntilAnswering()

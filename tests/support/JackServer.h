@@ -13,10 +13,12 @@ class JackServer
 {
 public:
     JackServer(int rateHz, int periodFrames);
+    ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    // True once a client could connect; otherwise Error() says why (no jackd, it ended, no answer).
+    // True once a client could connect; otherwise Error() says why (no jackd, it ended, no answer) with the
+    // end of what the server printed.
     bool Ready() const { return m_ready; }
     const std::string& Error() const { return m_error; }
     // Ends the server now (as a crash or a user would), before the destructor.
@@ -26,6 +28,7 @@ private:
     bool WaitUntilAnswering();
 
     std::string m_name;
+    std::string m_logPath;
     std::string m_error;
     std::unique_ptr<ChildProcess> m_pProcess;
     bool m_ready = false;
