@@ -4,6 +4,7 @@
 #include "platform/audio/AsioFunctions.h"
 #include "platform/audio/CPeriodDriver.h"
 #include "support/AudioAnalysis.h"
+#include "support/ChildProcess.h"
 #include "support/JackCapture.h"
 #include "support/JackServer.h"
 #include "support/SineAsioHost.h"
@@ -154,4 +155,33 @@ TEST(JackAudioServer, AServerThatStopsIsReportedAndTheDriverStopsCleanly)
     const long blocks = host.Blocks();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(host.Blocks(), blocks);
+}
+
+// The server's period changes while the driver runs (jack_bufsize, from the server package): the driver
+// plays silence rather than read or write past its halves, and asks the host to build its buffers again.
+TEST(JackAudioServer, APeriodSizeChangeIsSilenceAndAResetRequest)
+{
+    JackServer server(44100, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    SineAsioHost host(440.0, kAmplitude);
+    ASSERT_TRUE(host.Start("JACK")) << host.Error();
+    ASSERT_TRUE(WaitUntil([&] { return host.Blocks() > 20; }, 5.0));
+
+    ChildProcess resize({"jack_bufsize", std::to_string(2 * kPeriodFrames)});
+    ASSERT_TRUE(resize.Started());
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            const std::vector<long> messages = host.Messages();
+            return std::find(messages.begin(), messages.end(), asio::kAsioResetRequest) != messages.end();
+        },
+        5.0));
+    const long blocks = host.Blocks();
+    JackCapture capture("VirmolSolo:outport 0", 4 * kPeriodFrames);
+    ASSERT_TRUE(capture.Ok()) << capture.Error();
+    const std::vector<float> recorded = capture.Wait(5.0);
+    ASSERT_EQ(recorded.size(), static_cast<size_t>(4 * kPeriodFrames));
+    EXPECT_EQ(audiotest::PeakAbs(recorded), 0.0);
+    EXPECT_EQ(host.Blocks(), blocks) << "the host was asked for halves of the old size";
+    host.Stop();
 }
