@@ -205,3 +205,27 @@ TEST_F(DriverListTest, JackWithoutAServerIsRefusedWithAMessage)
     ASIODriverInfo again;
     EXPECT_EQ(ASIOInit(&again), ASE_NotPresent) << "a JACK server answered after the first attempt";
 }
+
+// ALSA and PulseAudio on whatever machine runs the tests (often one without sound): init either succeeds
+// or is refused with a message naming the system, quickly, and the driver goes with its refusal.
+TEST_F(DriverListTest, SoundSystemsWithoutADeviceAreRefusedWithAMessage)
+{
+    for (const char* name : {"ALSA", "PulseAudio"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_drivers->loadDriver(name));
+        ASIODriverInfo info;
+        const auto begin = std::chrono::steady_clock::now();
+        const ASIOError result = ASIOInit(&info);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        if (result == ASE_OK)
+        {
+            EXPECT_STREQ(info.name, name);
+            ASIOExit();
+            continue;
+        }
+        EXPECT_EQ(result, ASE_NotPresent);
+        EXPECT_EQ(std::string(info.errorMessage).rfind(std::string(name) + ": ", 0), 0u) << info.errorMessage;
+        EXPECT_EQ(m_drivers->CurrentDriver(), nullptr);
+    }
+}
