@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-CNullDriver::CNullDriver() : CPeriodDriver("Null")
+CNullDriver::CNullDriver(std::string wavPath) : CPeriodDriver("Null"), m_wavPath(std::move(wavPath))
 {
     m_device.assign(static_cast<size_t>(kOutputs) * kPeriodFrames, 0);
 }
@@ -30,6 +30,11 @@ bool CNullDriver::ReopenAtRate(double rateHz)
 
 bool CNullDriver::StartDevice()
 {
+    if (!m_wavPath.empty() && !m_wav.Open(m_wavPath, static_cast<int>(kRateHz), kPeriodFrames))
+    {
+        SetError("Null: the file '" + m_wavPath + "' cannot be written");
+        return false;
+    }
     m_end.store(false);
     m_thread = std::thread(&CNullDriver::KeepDeadlines, this);
     return true;
@@ -40,6 +45,7 @@ void CNullDriver::StopDevice()
     m_end.store(true);
     if (m_thread.joinable())
         m_thread.join();
+    m_wav.Close();
 }
 
 // Deadlines follow from the start, not from the previous wake-up, so late wake-ups do not add up to drift.
@@ -53,6 +59,8 @@ void CNullDriver::KeepDeadlines()
     for (std::int64_t n = 1; !m_end.load(std::memory_order_acquire); ++n)
     {
         RunPeriod(channels, kPeriodFrames);
+        if (m_wav.IsOpen())
+            m_wav.Feed(channels, kPeriodFrames);
         std::this_thread::sleep_until(begin + n * period);
     }
 }

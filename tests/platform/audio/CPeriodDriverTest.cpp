@@ -1,6 +1,8 @@
 #include "platform/audio/CPeriodDriver.h"
+#include "platform/audio/CAsioDriverList.h"
 #include "platform/audio/CNullDriver.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioAnalysis.h"
 #include "support/SineAsioHost.h"
 #include "support/SysCallCounter.h"
 
@@ -8,7 +10,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace asio;
@@ -228,4 +236,54 @@ TEST(CNullDriver, KeepsPeriodDeadlinesForAHost)
     EXPECT_GT(blocks, expected * 0.8);
     EXPECT_LT(blocks, expected * 1.2 + 2);
     EXPECT_TRUE(host.Messages().empty());
+}
+
+// Given a path, the Null driver writes what it plays into a 16-bit stereo WAV file: the host's sine, from
+// start to stop, with a header that says so.
+TEST(CNullDriver, WritesWhatItPlaysIntoAWavFile)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("virmol-null-" + std::to_string(::getpid()) + ".wav"))
+            .string();
+    CAsioDriverList::AddRowForTests({"Null to file", [path] { return std::make_unique<CNullDriver>(path); }});
+    long blocks = 0;
+    {
+        SineAsioHost host(441.0, 0.5f);
+        ASSERT_TRUE(host.Start("Null to file")) << host.Error();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        host.Stop();
+        blocks = host.Blocks();
+    }
+    CAsioDriverList::ClearRowsForTests();
+
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_GE(bytes.size(), 44u);
+    auto u32 = [&](size_t at)
+    {
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+               std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(bytes[22], 2);  // channels
+    EXPECT_EQ(bytes[34], 16); // bits
+    const std::uint32_t dataBytes = u32(40);
+    ASSERT_EQ(dataBytes, bytes.size() - 44);
+    const size_t frames = dataBytes / 4;
+    EXPECT_EQ(frames % 256, 0u);
+    // Every period played is in the file: the host's blocks, and one more at most (the first period is
+    // silence, the last block may not have been played yet).
+    EXPECT_GE(frames / 256, static_cast<size_t>(blocks));
+    EXPECT_LE(frames / 256, static_cast<size_t>(blocks) + 2);
+
+    std::vector<float> left;
+    for (size_t i = 0; i < frames; ++i)
+        left.push_back(static_cast<std::int16_t>(bytes[44 + 4 * i] | bytes[45 + 4 * i] << 8) / 32768.0f);
+    const std::vector<float> sound = audiotest::Slice(left, 256, left.size());
+    EXPECT_NEAR(audiotest::PeakAbs(sound), 0.5, 0.005);
+    EXPECT_NEAR(audiotest::ZeroCrossingFrequency(sound, 44100.0), 441.0, 441.0 * 0.02);
 }
