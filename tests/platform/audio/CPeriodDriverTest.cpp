@@ -1,6 +1,7 @@
 #include "platform/audio/CPeriodDriver.h"
 #include "platform/audio/CAsioDriverList.h"
 #include "platform/audio/CNullDriver.h"
+#include "platform/audio/CWavTap.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
 #include "support/SineAsioHost.h"
@@ -179,6 +180,12 @@ TEST_F(PeriodDriverTest, APeriodAllocatesWritesAndLocksNothing)
     RecordingHost::switches.reserve(256);
     m_device.reserve(128);
     Period();
+    // The Null driver also hands each period to its WAV tap on the same thread.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("virmol-tap-" + std::to_string(::getpid()) + ".wav"))
+            .string();
+    CWavTap tap;
+    ASSERT_TRUE(tap.Open(path, 48000, kBlock));
     testsupport::AllocationCounter allocations;
     testsupport::SysCallCounter sysCalls;
     for (int i = 0; i < 100; ++i)
@@ -187,11 +194,14 @@ TEST_F(PeriodDriverTest, APeriodAllocatesWritesAndLocksNothing)
         m_driver.outputReady();
         std::int32_t* const outputs[2] = {m_device.data(), m_device.data() + 64};
         m_driver.RunPeriod(outputs, kBlock);
+        tap.Feed(outputs, kBlock);
     }
     EXPECT_EQ(allocations.GetCount(), 0);
     EXPECT_EQ(sysCalls.GetWrites(), 0);
     EXPECT_EQ(sysCalls.GetLocks(), 0);
     EXPECT_EQ(m_driver.Underruns(), 0);
+    tap.Close();
+    std::remove(path.c_str());
 }
 
 TEST_F(PeriodDriverTest, RefusesWhatItCannotDo)
