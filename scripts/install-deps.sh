@@ -14,6 +14,8 @@ packages=(
   unzip             # an outside check of the zip archives the tests write
   sox               # an outside reader of the WAV files the recorder writes
   clang libclang-rt-dev  # libFuzzer for the fuzz target of the readers of stored data
+  librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev  # the standalone program's audio and MIDI
+  jackd2            # a JACK server (and its example clients) for the tests of the audio and MIDI layers
 )
 
 missing=()

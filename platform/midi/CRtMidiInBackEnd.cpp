@@ -1,0 +1,156 @@
+#include "platform/midi/CRtMidiInBackEnd.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+std::unique_ptr<RtMidiIn> MakeClient()
+{
+    try
+    {
+        auto client = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
+        return client->getCurrentApi() == RtMidi::LINUX_ALSA ? std::move(client) : nullptr;
+    }
+    catch (const RtMidiError&)
+    {
+        return nullptr; // no sequencer on this machine
+    }
+}
+
+// One opened input. RtMidi calls OnMessage on its reader thread; that path only packs the bytes and calls
+// the host.
+class CRtMidiInPort : public CMidiInPort
+{
+public:
+    CRtMidiInPort(std::unique_ptr<RtMidiIn> client, MidiInProc proc, void* instance)
+        : m_pClient(std::move(client)), m_proc(proc), m_pInstance(instance)
+    {
+        m_pClient->setCallback(&CRtMidiInPort::OnMessage, this);
+    }
+
+    ~CRtMidiInPort() override
+    {
+        Stop();
+        m_pClient->cancelCallback();
+        m_pClient->closePort();
+    }
+
+    bool Start() override
+    {
+        m_startNs.store(NowNs(), std::memory_order_relaxed);
+        m_started.store(true, std::memory_order_release);
+        return true;
+    }
+
+    bool Stop() override
+    {
+        m_started.store(false, std::memory_order_seq_cst);
+        // A message that passed the started test before the store is still being delivered: wait for it
+        // (bounded by that one call into the host).
+        while (m_inCallback.load(std::memory_order_seq_cst) != 0)
+            std::this_thread::yield();
+        return true;
+    }
+
+private:
+    static std::int64_t NowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    static void OnMessage(double /*deltaSeconds*/, std::vector<unsigned char>* message, void* user)
+    {
+        auto* self = static_cast<CRtMidiInPort*>(user);
+        self->m_inCallback.fetch_add(1, std::memory_order_seq_cst);
+        if (self->m_started.load(std::memory_order_seq_cst) && message != nullptr && !message->empty() &&
+            message->size() <= 3)
+        {
+            std::uint32_t packed = 0;
+            for (size_t i = 0; i < message->size(); ++i)
+                packed |= static_cast<std::uint32_t>((*message)[i]) << (8 * i);
+            const std::int64_t elapsedNs = NowNs() - self->m_startNs.load(std::memory_order_relaxed);
+            self->m_proc(self->m_pInstance, MidiInMessage::Data, packed,
+                         static_cast<std::uint32_t>(elapsedNs / 1000000));
+        }
+        self->m_inCallback.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    std::unique_ptr<RtMidiIn> m_pClient;
+    MidiInProc m_proc;
+    void* m_pInstance;
+    std::atomic<bool> m_started{false};
+    std::atomic<int> m_inCallback{0};
+    std::atomic<std::int64_t> m_startNs{0};
+};
+
+} // namespace
+
+CRtMidiInBackEnd::CRtMidiInBackEnd() = default;
+
+CRtMidiInBackEnd::~CRtMidiInBackEnd() = default;
+
+std::string CRtMidiInBackEnd::StableAlsaName(const std::string& rtMidiName)
+{
+    const size_t space = rtMidiName.rfind(' ');
+    if (space == std::string::npos)
+        return rtMidiName;
+    const std::string numbers = rtMidiName.substr(space + 1);
+    const size_t colon = numbers.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == numbers.size())
+        return rtMidiName;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (i != colon && (numbers[i] < '0' || numbers[i] > '9'))
+            return rtMidiName;
+    return rtMidiName.substr(0, space);
+}
+
+std::vector<std::string> CRtMidiInBackEnd::DeviceNames()
+{
+    std::vector<std::string> names;
+    if (!m_pLister)
+        m_pLister = MakeClient();
+    if (!m_pLister)
+        return names;
+    try
+    {
+        const unsigned int count = m_pLister->getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            names.push_back(kPrefix + StableAlsaName(m_pLister->getPortName(i)));
+    }
+    catch (const RtMidiError&)
+    {
+        // The sequencer failed while listing: its inputs are simply not offered.
+    }
+    return names;
+}
+
+std::unique_ptr<CMidiInPort> CRtMidiInBackEnd::Open(const std::string& name, MidiInProc proc, void* instance)
+{
+    const std::string prefix = kPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return nullptr;
+    std::unique_ptr<RtMidiIn> client = MakeClient();
+    if (!client)
+        return nullptr;
+    try
+    {
+        const unsigned int count = client->getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            if (prefix + StableAlsaName(client->getPortName(i)) == name)
+            {
+                client->openPort(i, "in");
+                return std::make_unique<CRtMidiInPort>(std::move(client), proc, instance);
+            }
+    }
+    catch (const RtMidiError&)
+    {
+    }
+    return nullptr;
+}

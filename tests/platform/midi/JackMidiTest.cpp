@@ -1,0 +1,124 @@
+// MIDI input through JACK against a server of the test's own, with jack_midiseq (an example client of the
+// JACK server package) playing note 69 in a loop.
+
+#include "platform/midi/MidiInFunctions.h"
+#include "support/ChildProcess.h"
+#include "support/JackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr int kRateHz = 44100;
+constexpr int kPeriodFrames = 256;
+// The loop and the note lie on period boundaries (86 and 43 periods, about 499 and 250 ms), so that the
+// time stamps, taken when JACK delivers a period, keep the spacing the sequencer plays.
+constexpr int kLoopFrames = 86 * kPeriodFrames;
+constexpr int kNoteFrames = 43 * kPeriodFrames;
+
+constexpr std::uint32_t kNoteOn = 0x404590;  // 90 45 40
+constexpr std::uint32_t kNoteOff = 0x404580; // 80 45 40
+
+// Filled on JACK's process thread: a fixed array and an atomic count, nothing allocated.
+struct Received
+{
+    std::array<std::uint32_t, 64> data{};
+    std::array<std::uint32_t, 64> timeMs{};
+    std::atomic<int> count{0};
+
+    static void Proc(void* instance, MidiInMessage message, std::uint32_t packed, std::uint32_t timeMs)
+    {
+        auto* self = static_cast<Received*>(instance);
+        const int n = self->count.load(std::memory_order_relaxed);
+        if (message != MidiInMessage::Data || n >= 64)
+            return;
+        self->data[static_cast<size_t>(n)] = packed;
+        self->timeMs[static_cast<size_t>(n)] = timeMs;
+        self->count.store(n + 1, std::memory_order_release);
+    }
+};
+
+int FindInput(const std::string& name)
+{
+    for (int id = 0; id < MidiInGetNumDevs(); ++id)
+    {
+        std::string candidate;
+        if (MidiInGetDevName(id, candidate) && candidate == name)
+            return id;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(JackMidi, ReceivesTheSequencersNotesOnlyWhileStarted)
+{
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(sequencer.Started());
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+
+    const int id = FindInput("JACK: Sequencer:out");
+    ASSERT_GE(id, 0) << "inputs: " << MidiInGetNumDevs();
+    Received received;
+    MidiInHandle handle = nullptr;
+    ASSERT_EQ(MidiInOpen(&handle, id, &Received::Proc, &received), kMidiInOk);
+    const std::string ourPorts = JackPortList("^VirmolSolo");
+    EXPECT_NE(ourPorts, "");
+
+    ASSERT_EQ(MidiInStart(handle), kMidiInOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    ASSERT_EQ(MidiInStop(handle), kMidiInOk);
+    const int n = received.count.load(std::memory_order_acquire);
+    ASSERT_GE(n, 5);
+    std::vector<double> spacingsMs;
+    int missing = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t data = received.data[static_cast<size_t>(i)];
+        ASSERT_TRUE(data == kNoteOn || data == kNoteOff) << std::hex << data;
+        if (i == 0)
+            continue;
+        // Note on and note off alternate, each a note length after the other. A client that a busy machine
+        // wakes too late loses that cycle's events in JACK: once, a note may be missing.
+        if ((data == kNoteOn) == (received.data[static_cast<size_t>(i - 1)] == kNoteOn))
+        {
+            ++missing;
+            continue;
+        }
+        spacingsMs.push_back(double(received.timeMs[static_cast<size_t>(i)]) -
+                             double(received.timeMs[static_cast<size_t>(i - 1)]));
+    }
+    // The time stamps follow the server's frame clock and keep the sequencer's spacing to the millisecond.
+    // A dummy server on a busy machine (no real-time scheduling) skips cycles to catch up with the wall
+    // clock: its clock then moves on by whole periods that the sequencer never counted. Such a spacing is
+    // longer by whole periods, never by a fraction of one (as stamps taken from the wall clock would be).
+    const double expectedMs = 1000.0 * kNoteFrames / kRateHz;
+    const double periodMs = 1000.0 * kPeriodFrames / kRateHz;
+    for (double spacingMs : spacingsMs)
+    {
+        const double skippedPeriods = std::round((spacingMs - expectedMs) / periodMs);
+        EXPECT_GE(skippedPeriods, 0.0) << spacingMs;
+        EXPECT_NEAR(spacingMs - skippedPeriods * periodMs, expectedMs, 1.5) << spacingMs;
+    }
+    EXPECT_LE(missing, 1);
+
+    // Stopped: nothing more arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(received.count.load(), n);
+
+    // Closed: our port is gone.
+    ASSERT_EQ(MidiInClose(handle), kMidiInOk);
+    EXPECT_EQ(JackPortList("^VirmolSolo"), "");
+    EXPECT_EQ(received.count.load(), n);
+}

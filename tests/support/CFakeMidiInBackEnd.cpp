@@ -1,0 +1,57 @@
+#include "support/CFakeMidiInBackEnd.h"
+
+#include <algorithm>
+
+class CFakeMidiInBackEnd::Port : public CMidiInPort
+{
+public:
+    Port(CFakeMidiInBackEnd& owner, std::string name, MidiInProc proc, void* instance)
+        : m_owner(owner), m_name(std::move(name)), m_proc(proc), m_pInstance(instance)
+    {
+        m_owner.m_ports.push_back(this);
+    }
+    ~Port() override
+    {
+        auto& ports = m_owner.m_ports;
+        ports.erase(std::remove(ports.begin(), ports.end(), this), ports.end());
+    }
+    bool Start() override { return m_started = true; }
+    bool Stop() override
+    {
+        m_started = false;
+        return true;
+    }
+    void Deliver(const std::vector<unsigned char>& bytes, std::uint32_t timeMs)
+    {
+        if (!m_started || bytes.empty() || bytes.size() > 3)
+            return;
+        std::uint32_t packed = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            packed |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+        m_proc(m_pInstance, MidiInMessage::Data, packed, timeMs);
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    CFakeMidiInBackEnd& m_owner;
+    std::string m_name;
+    MidiInProc m_proc;
+    void* m_pInstance;
+    bool m_started = false;
+};
+
+std::unique_ptr<CMidiInPort> CFakeMidiInBackEnd::Open(const std::string& name, MidiInProc proc,
+                                                      void* instance)
+{
+    if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
+        return nullptr;
+    return std::make_unique<Port>(*this, name, proc, instance);
+}
+
+void CFakeMidiInBackEnd::Send(const std::string& name, const std::vector<unsigned char>& bytes,
+                              std::uint32_t timeMs)
+{
+    for (Port* port : m_ports)
+        if (port->Name() == name)
+            port->Deliver(bytes, timeMs);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A program a test runs beside itself (a JACK server, a JACK example client), its output going to a file
+// (or discarded when no file is named).
+// Stopped by its process id: SIGTERM, then SIGKILL when it has not ended within a few seconds; the
+// destructor stops it too.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess
+{
+public:
+    explicit ChildProcess(std::vector<std::string> args, const std::string& outputPath = std::string());
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // True while the program runs (and reaps it once it has ended).
+    bool Running();
+    void Stop();
+
+private:
+    pid_t m_pid = -1;
+};

@@ -1,0 +1,117 @@
+#include "support/JackServer.h"
+
+#include <jack/jack.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr auto kStartLimit = std::chrono::seconds(10);
+
+jack_client_t* OpenProbe()
+{
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    jack_status_t status{};
+    return jack_client_open("VirmolTestProbe",
+                            static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                            server != nullptr ? server : "default");
+}
+
+// The last lines of the server's output: why it ended ("Too many servers already active" when the
+// system's registry of servers is full of ones that were killed without leaving it).
+std::string LogTail(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string all = text.str();
+    return all.size() > 600 ? all.substr(all.size() - 600) : all;
+}
+
+} // namespace
+
+JackServer::JackServer(int rateHz, int periodFrames)
+{
+    // Each probe before the server answers would print its failure.
+    jack_set_error_function([](const char*) {});
+    static int serial = 0;
+    m_name = "virmol-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    m_logPath = (std::filesystem::temp_directory_path() / (m_name + ".log")).string();
+    m_pProcess = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"jackd", "-n", m_name, "--no-realtime", "-d", "dummy", "-r",
+                                 std::to_string(rateHz), "-p", std::to_string(periodFrames)},
+        m_logPath);
+    if (!m_pProcess->Started())
+    {
+        m_error = "jackd could not be run (is the jackd2 package installed?)";
+        return;
+    }
+    m_ready = WaitUntilAnswering();
+    if (!m_ready)
+        m_error += "; jackd said: " + LogTail(m_logPath);
+}
+
+JackServer::~JackServer()
+{
+    m_pProcess->Stop();
+    std::remove(m_logPath.c_str());
+}
+
+bool JackServer::WaitUntilAnswering()
+{
+    const auto end = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (!m_pProcess->Running())
+        {
+            m_error = "jackd ended at start";
+            return false;
+        }
+        if (jack_client_t* probe = OpenProbe())
+        {
+            jack_client_close(probe);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_error = "jackd did not answer within 10 s";
+    return false;
+}
+
+std::string JackPortList(const char* pattern)
+{
+    jack_client_t* probe = OpenProbe();
+    if (probe == nullptr)
+        return "(no server)";
+    std::string list;
+    if (const char** ports = jack_get_ports(probe, pattern, nullptr, 0))
+    {
+        for (const char** port = ports; *port != nullptr; ++port)
+            list += std::string(*port) + "\n";
+        jack_free(ports);
+    }
+    jack_client_close(probe);
+    return list;
+}
+
+bool WaitForJackPort(const std::string& port, double limitSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    do
+    {
+        if (JackPortList(".*").find(port + "\n") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
