@@ -285,15 +285,25 @@ TEST(CNullDriver, WritesWhatItPlaysIntoAWavFile)
     ASSERT_EQ(dataBytes, bytes.size() - 44);
     const size_t frames = dataBytes / 4;
     EXPECT_EQ(frames % 256, 0u);
-    // Every period played is in the file: the host's blocks, and one more at most (the first period is
-    // silence, the last block may not have been played yet).
-    EXPECT_GE(frames / 256, static_cast<size_t>(blocks));
-    EXPECT_LE(frames / 256, static_cast<size_t>(blocks) + 2);
-
     std::vector<float> left;
     for (size_t i = 0; i < frames; ++i)
         left.push_back(static_cast<std::int16_t>(bytes[44 + 4 * i] | bytes[45 + 4 * i] << 8) / 32768.0f);
-    const std::vector<float> sound = audiotest::Slice(left, 256, left.size());
+    // A loaded machine can make the host late: the driver then plays a silent period (an underrun) and asks
+    // for the same half again, so the file holds every block the host rendered, in order, with silent
+    // periods between them. Every block is in the file (the last one may not have been played yet), and
+    // with the silent periods left out the host's sine runs on without a seam.
+    std::vector<float> sound;
+    size_t soundPeriods = 0;
+    for (size_t period = 0; period < frames / 256; ++period)
+    {
+        const std::vector<float> samples = audiotest::Slice(left, period * 256, period * 256 + 256);
+        if (audiotest::PeakAbs(samples) == 0.0f)
+            continue;
+        sound.insert(sound.end(), samples.begin(), samples.end());
+        ++soundPeriods;
+    }
+    EXPECT_LE(soundPeriods, static_cast<size_t>(blocks));
+    EXPECT_GE(soundPeriods + 1, static_cast<size_t>(blocks));
     EXPECT_NEAR(audiotest::PeakAbs(sound), 0.5, 0.005);
     EXPECT_NEAR(audiotest::ZeroCrossingFrequency(sound, 44100.0), 441.0, 441.0 * 0.02);
 }
