@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/services/vmAlignedFloats.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 #include <cstdlib>
 #include <memory>

@@ -8,9 +8,25 @@
 // comes from the audio thread, or under the environment's program lock (all-notes-off, re-wiring).
 
 #include "engine/core/services/vmFixedList.h"
-#include "engine/voice/CChannel.h"
 
 class CParameter;
+
+// Told when a voice's gating envelope has ended (the voice hears it from its ADSR channels, the manager
+// from its voices). Audio thread.
+class CChannelStateListener
+{
+public:
+    virtual ~CChannelStateListener() = default;
+    virtual void OnChannelStateChanged() = 0;
+};
+
+// Told by a filter channel when its fade-out has reached silence. Audio thread.
+class CVcfFadeOutListener
+{
+public:
+    virtual ~CVcfFadeOutListener() = default;
+    virtual void OnFadeOut() = 0;
+};
 
 // A list of at most N pointers, filled while the voices are built. A full list refuses further entries and
 // counts them.

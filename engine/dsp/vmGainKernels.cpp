@@ -1,4 +1,4 @@
-#include "engine/voice/vmGainKernels.h"
+#include "engine/dsp/vmGainKernels.h"
 
 #include <xmmintrin.h>
 

@@ -1,4 +1,4 @@
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"

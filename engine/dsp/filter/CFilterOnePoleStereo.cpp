@@ -1,4 +1,4 @@
-#include "engine/voice/CFilterOnePoleStereo.h"
+#include "engine/dsp/filter/CFilterOnePoleStereo.h"
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"

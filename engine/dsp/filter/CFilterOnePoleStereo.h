@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/vmOnePoleCascade.h"
+#include "engine/dsp/filter/vmOnePoleCascade.h"
 
 class CAEEnv;
 

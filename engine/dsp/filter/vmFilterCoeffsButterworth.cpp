@@ -1,8 +1,8 @@
-#include "engine/voice/filter/vmFilterCoeffsButterworth.h"
+#include "engine/dsp/filter/vmFilterCoeffsButterworth.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/voice/filter/vmFilterPrewarp.h"
-#include "engine/voice/vmFilterCurves.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/dsp/filter/vmFilterPrewarp.h"
 
 #include <algorithm>
 

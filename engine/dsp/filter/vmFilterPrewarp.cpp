@@ -1,4 +1,4 @@
-#include "engine/voice/filter/vmFilterPrewarp.h"
+#include "engine/dsp/filter/vmFilterPrewarp.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/voice/vmOnePoleCascade.h"
+#include "engine/dsp/filter/vmOnePoleCascade.h"
 
 #include <cstdint>
 #include <cstring>

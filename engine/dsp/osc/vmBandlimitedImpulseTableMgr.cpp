@@ -1,4 +1,4 @@
-#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
+#include "engine/dsp/osc/vmBandlimitedImpulseTableMgr.h"
 
 #include <cmath>
 #include <vector>

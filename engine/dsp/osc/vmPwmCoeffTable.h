@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 #include <vector>
 

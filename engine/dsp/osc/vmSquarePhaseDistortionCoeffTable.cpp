@@ -1,4 +1,4 @@
-#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
+#include "engine/dsp/osc/vmSquarePhaseDistortionCoeffTable.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
 

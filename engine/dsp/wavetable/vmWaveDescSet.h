@@ -13,8 +13,8 @@
 
 #include "engine/core/events/vmEventSource.h"
 #include "engine/core/params/CCurveProvider.h"
-#include "engine/voice/wavetable/vmWaveSpectrum.h"
-#include "engine/voice/wavetable/vmWaveTable.h"
+#include "engine/dsp/wavetable/vmWaveSpectrum.h"
+#include "engine/dsp/wavetable/vmWaveTable.h"
 
 #include <memory>
 #include <mutex>

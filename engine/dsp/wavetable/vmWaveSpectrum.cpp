@@ -1,4 +1,4 @@
-#include "engine/voice/wavetable/vmWaveSpectrum.h"
+#include "engine/dsp/wavetable/vmWaveSpectrum.h"
 
 #include <algorithm>
 #include <cmath>

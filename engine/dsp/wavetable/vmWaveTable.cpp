@@ -1,4 +1,4 @@
-#include "engine/voice/wavetable/vmWaveTable.h"
+#include "engine/dsp/wavetable/vmWaveTable.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // the requested times. Times in ms.
 
 #include "engine/core/services/vmAlignedFloats.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 class CAEEnv;
 

@@ -8,8 +8,8 @@
 // ms.
 
 #include "engine/core/services/vmAlignedFloats.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 #include "engine/effects/blocks/vmCombKernels.h"
-#include "engine/voice/vmSampleRateFollower.h"
 
 class CAEEnv;
 

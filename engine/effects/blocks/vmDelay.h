@@ -9,7 +9,7 @@
 // allocates nothing. Times in ms.
 
 #include "engine/core/services/vmAlignedFloats.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 class CAEEnv;
 

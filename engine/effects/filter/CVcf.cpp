@@ -1,4 +1,4 @@
-#include "engine/voice/filter/CVcf.h"
+#include "engine/effects/filter/CVcf.h"
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"

@@ -2,10 +2,10 @@
 
 #include "engine/core/params/CValueListener.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/effects/CEffect.h"
 #include "engine/modulation/CFixedUnitSet.h"
 #include "engine/modulation/CModulationTargetMgr.h"
-#include "engine/voice/CVoiceChannels.h"
 
 class CBuddyConnectorMgr;
 class CModulationSourceList;

@@ -8,10 +8,10 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/dsp/osc/vmOscShapers.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
-#include "engine/voice/osc/vmOscShapers.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/CModulationTarget.h"
-#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
-#include "engine/voice/vmFilterCurves.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/core/signal/CSignalFlowComponentChannel.h"
+#include "engine/dsp/CVoiceChannels.h"
+#include "engine/dsp/filter/CVcfBiquadState.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTargetMgr.h"
-#include "engine/voice/CVoiceChannels.h"
-#include "engine/voice/filter/CVcfBiquadState.h"
-#include "engine/voice/vmFilterCurves.h"
 
 #include <atomic>
 #include <cmath>

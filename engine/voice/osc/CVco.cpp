@@ -1,6 +1,6 @@
 #include "engine/voice/osc/CVco.h"
 
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/vmEventIds.h"

@@ -1,9 +1,9 @@
-#include "engine/voice/wavetable/vmOscCustomWave.h"
+#include "engine/voice/osc/vmOscCustomWave.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
-#include "engine/voice/vmPwmCoeffTable.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // Owned by COscillator; audio thread only. The wave set is set under the program lock and its levels are
 // published whole, so a tick reads either the old or the new wave.
 
-#include "engine/voice/wavetable/vmWaveTable.h"
+#include "engine/dsp/wavetable/vmWaveTable.h"
 
 class CSampleRateInfo;
 class vmPwmCoeffTable;

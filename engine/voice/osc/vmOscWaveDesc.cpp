@@ -1,9 +1,9 @@
-#include "engine/voice/wavetable/vmOscWaveDesc.h"
+#include "engine/voice/osc/vmOscWaveDesc.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
+#include "engine/dsp/osc/vmOscShapers.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
-#include "engine/voice/osc/vmOscShapers.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>

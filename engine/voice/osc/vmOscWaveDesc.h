@@ -5,7 +5,7 @@
 //
 // Owned by COscillator, which hands it the custom wave; audio thread only.
 
-#include "engine/voice/wavetable/vmWaveTable.h"
+#include "engine/dsp/wavetable/vmWaveTable.h"
 
 class CSampleRateInfo;
 class vmWaveDescSet;

@@ -1,4 +1,4 @@
-#include "engine/voice/CNoise.h"
+#include "engine/dsp/CNoise.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/services/vmRandomGenerator.h"

@@ -1,4 +1,4 @@
-#include "engine/voice/CFilterOnePoleStereo.h"
+#include "engine/dsp/filter/CFilterOnePoleStereo.h"
 
 #include "support/TestEnv.h"
 

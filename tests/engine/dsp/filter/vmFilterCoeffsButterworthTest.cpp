@@ -2,9 +2,9 @@
 // extensions, the section gains, the limits of the normalised frequency, and a refill in place on a new
 // sample rate.
 
-#include "engine/voice/filter/vmFilterCoeffsButterworth.h"
+#include "engine/dsp/filter/vmFilterCoeffsButterworth.h"
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/voice/filter/vmFilterPrewarp.h"
+#include "engine/dsp/filter/vmFilterPrewarp.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

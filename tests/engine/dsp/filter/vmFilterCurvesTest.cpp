@@ -1,4 +1,4 @@
-#include "engine/voice/vmFilterCurves.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/voice/vmOnePoleCascade.h"
+#include "engine/dsp/filter/vmOnePoleCascade.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/voice/CConversionTableMgr.h"
+#include "engine/dsp/osc/CConversionTableMgr.h"
 
 #include <gtest/gtest.h>
 

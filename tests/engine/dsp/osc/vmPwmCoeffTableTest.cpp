@@ -1,4 +1,4 @@
-#include "engine/voice/vmPwmCoeffTable.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
 

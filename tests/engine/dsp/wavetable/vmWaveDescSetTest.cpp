@@ -1,4 +1,4 @@
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmEventListener.h"

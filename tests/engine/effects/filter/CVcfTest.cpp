@@ -3,11 +3,11 @@
 
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/CModulationUnit.h"
-#include "engine/voice/vmFilterCurves.h"
 
-#include "FilterTestSupport.h"
+#include "engine/voice/filter/FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 

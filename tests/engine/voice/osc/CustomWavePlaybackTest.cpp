@@ -3,14 +3,14 @@
 // alone answers the frequencies it must not play.
 
 #include "engine/core/params/CParameter.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/osc/OscTestSupport.h"
+#include "engine/voice/osc/vmOscCustomWave.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
-#include "engine/voice/vmPwmCoeffTable.h"
-#include "engine/voice/wavetable/vmOscCustomWave.h"
-#include "engine/voice/wavetable/vmOscWaveDesc.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/voice/osc/vmOscWaveDesc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
