@@ -147,8 +147,8 @@ CVcfChannelStereo* CVcf::CreateChannel(int voice, bool first)
         return nullptr;
     using Node = CSignalFlowComponentChannel;
     const int kind = !m_polyphonic ? Node::kKindNone : (first ? Node::kKindMono : Node::kKindVoice);
-    auto* pChannel =
-        new CVcfChannelStereo(this, voice, kind, m_polyphonic ? nullptr : CEffect::GetInputBlock());
+    auto* pChannel = new CVcfChannelStereo(GetEnv(), this, this, voice, kind,
+                                           m_polyphonic ? nullptr : CEffect::GetInputBlock());
     // A channel built after the parameters got their values starts from them, not from zero.
     for (int i = 0; i < GetParameterCount(); ++i)
     {

@@ -6,6 +6,7 @@
 #include "engine/effects/CEffect.h"
 #include "engine/modulation/CFixedUnitSet.h"
 #include "engine/modulation/CModulationTargetMgr.h"
+#include "engine/voice/filter/CVcfIds.h"
 
 class CBuddyConnectorMgr;
 class CModulationSourceList;
@@ -18,7 +19,7 @@ struct CValueTableRow;
 // voice's oscillators) and the "Filter" effect of every effect slot (one channel fed by the slot's input).
 // It owns the parameters, a fixed-target modulation unit for each modulatable one, the link that lets
 // "Cutoff R" follow "Cutoff L", and its channels, and hands every parameter change to the channels, which
-// do the signal processing.
+// do the signal processing. Its parameter ids and type codes come from CVcfIds.
 //
 // Built on the host thread while the instance is built; its voice channels are created by the voices then.
 // Parameter changes arrive on the thread that sets them; Reset takes the environment's program lock; the
@@ -27,20 +28,10 @@ class CVcf : public CEffect,
              public CSignalFlowComponent,
              public CModulationTargetMgr,
              public CValueListener,
-             public CVoiceChannelSource<CVoiceFilterChannel>
+             public CVoiceChannelSource<CVoiceFilterChannel>,
+             public CVcfIds
 {
 public:
-    static constexpr int kTypeId = 1;
-    static constexpr int kOrderId = 2;
-    static constexpr int kCutoffLId = 4;
-    static constexpr int kCutoffRId = 5;
-    static constexpr int kWidthId = 8;
-    static constexpr int kInvertId = 64;
-    static constexpr int kResonanceId = 128;
-    static constexpr int kSenseId = 256;
-    static constexpr int kSaturationId = 512;
-    static constexpr int kOutputId = 1024;
-
     static constexpr int kSynthFilter1Id = 131;
     static constexpr int kSynthFilter2Id = 132;
     static constexpr int kMaxChannels = 16;
@@ -50,17 +41,6 @@ public:
     // Container index of the effect variant inside its slot.
     static constexpr int kEffectChildIndex = 3;
     static constexpr int kEffectTypeId = 4;
-
-    // Filter type codes: the low nibble the response, bits 4..7 hold 1, bit 8 the 24 dB form.
-    static constexpr int kTypeOff = 0;
-    static constexpr int kTypeLowPass12 = 0x11;
-    static constexpr int kTypeHighPass12 = 0x12;
-    static constexpr int kTypeBandPass12 = 0x13;
-    static constexpr int kTypeBandStop12 = 0x14;
-    static constexpr int kTypeLowPass24 = 0x111;
-    static constexpr int kTypeHighPass24 = 0x112;
-    static constexpr int kTypeBandPass24 = 0x113;
-    static constexpr int kTypeBandStop24 = 0x114;
 
     // The panel layouts of the two synth filters and of the effect variant (their values are defaults).
     static const CLayoutRow kFilter1Layout[];

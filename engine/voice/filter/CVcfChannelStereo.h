@@ -11,7 +11,7 @@
 
 class CAEEnv;
 class CModulationTarget;
-class CVcf;
+class CSignalFlowComponent;
 class vmFilterCoeffsButterworth;
 class vmSampleBlock;
 
@@ -39,9 +39,12 @@ public:
     // exact zeros instead of circulating ever smaller values.
     static constexpr float kTinyInput = 1e-20f;
 
-    // voice -1 for the effect channel; kind: the signal-flow channel kind; pEffectInput: the effect slot's
-    // input block, null for a synth filter (the channel then reads its own input 0).
-    CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput);
+    // pComponent and pTargetMgr: the filter module in its two roles (the signal-flow component the channel
+    // belongs to, the owner of its modulation targets); voice -1 for the effect channel; kind: the
+    // signal-flow channel kind; pEffectInput: the effect slot's input block, null for a synth filter (the
+    // channel then reads its own input 0).
+    CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent, CModulationTargetMgr* pTargetMgr,
+                      int voice, int kind, vmSampleBlock* pEffectInput);
     ~CVcfChannelStereo() override;
 
     void OnValueChanged(int id, float value);
