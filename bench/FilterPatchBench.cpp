@@ -3,7 +3,7 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 #include "engine/core/signal/vmSampleBlock.h"
-#include "engine/voice/filter/CVcf.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
 #include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"

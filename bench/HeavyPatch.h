@@ -7,7 +7,7 @@
 
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/voice/filter/CVcf.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
 
 namespace benchsupport

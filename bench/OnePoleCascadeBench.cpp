@@ -1,5 +1,5 @@
 #include "engine/core/services/vmFloatModeGuard.h"
-#include "engine/voice/vmOnePoleCascade.h"
+#include "engine/dsp/filter/vmOnePoleCascade.h"
 
 #include <benchmark/benchmark.h>
 

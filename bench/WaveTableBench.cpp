@@ -1,4 +1,4 @@
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "tests/support/TestEnv.h"
 
 #include <benchmark/benchmark.h>

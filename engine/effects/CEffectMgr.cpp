@@ -9,11 +9,11 @@
 #include "engine/effects/CEffect.h"
 #include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/effects/formant/CFormant.h"
 #include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
 #include "engine/modulation/lfo/CLfo.h"
-#include "engine/voice/filter/CVcf.h"
 
 #include <cmath>
 

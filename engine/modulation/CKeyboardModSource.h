@@ -8,8 +8,8 @@
 // and CreateChannel while the instance is built.
 
 #include "engine/core/params/CMidiControllable.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
-#include "engine/voice/CVoiceChannels.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The state and fade-out listeners a voice and its manager implement come with the channel interfaces.
+#include "engine/dsp/CVoiceChannels.h"
+
 #include <cstdint>
 
 // States of a voice.
@@ -55,21 +58,4 @@ private:
     int m_state = CHANNEL_FREE;
     int m_previousState = CHANNEL_FREE;
     CChannel* m_pNext = nullptr;
-};
-
-// Told when a voice's gating envelope has ended (the voice hears it from its ADSR channels, the manager
-// from its voices). Audio thread.
-class CChannelStateListener
-{
-public:
-    virtual ~CChannelStateListener() = default;
-    virtual void OnChannelStateChanged() = 0;
-};
-
-// Told by a filter channel when its fade-out has reached silence. Audio thread.
-class CVcfFadeOutListener
-{
-public:
-    virtual ~CVcfFadeOutListener() = default;
-    virtual void OnFadeOut() = 0;
 };

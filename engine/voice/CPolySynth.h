@@ -2,7 +2,7 @@
 
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CValueListener.h"
-#include "engine/voice/CVoiceChannels.h"
+#include "engine/dsp/CVoiceChannels.h"
 
 #include <memory>
 

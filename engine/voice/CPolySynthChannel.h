@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/voice/CChannel.h"
-#include "engine/voice/CVoiceChannels.h"
 
 class CAEEnv;
 

@@ -1,8 +1,8 @@
 #include "engine/voice/vmOutputBus.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/voice/vmGainKernels.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/dsp/vmGainKernels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
-#include "engine/voice/CFilterOnePoleStereo.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/filter/CFilterOnePoleStereo.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 #include <atomic>
 

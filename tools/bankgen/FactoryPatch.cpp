@@ -8,6 +8,7 @@
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/effects/formant/CFormant.h"
 #include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
@@ -20,7 +21,6 @@
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaper.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
-#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
 
 #include <cstdio>

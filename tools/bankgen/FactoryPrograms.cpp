@@ -3,9 +3,9 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/chorus/CChorus.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
-#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
 #include "tools/bankgen/FactoryPatch.h"
 

@@ -3,6 +3,7 @@
 #include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
 
 namespace
 {
@@ -53,9 +54,6 @@ const CValueTableRow kTuneRange[] = {
     {"16", "", 16}, {"17", "", 17}, {"18", "", 18}, {"19", "", 19}, {"20", "", 20},
     {"21", "", 21}, {"22", "", 22}, {"23", "", 23}, {"24", "", 24}, VALUE_TABLE_END};
 
-// Pitch: the lower half of the knob covers 50% to 87.5%, the upper half 87.5% to 200%.
-const CCurvePoint kPitchCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                   {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 } // namespace
 
 CGlobalParamMgr::CGlobalParamMgr(CAEEnv* pEnv, int id, CParamContainer* pDispatcher)
@@ -63,7 +61,8 @@ CGlobalParamMgr::CGlobalParamMgr(CAEEnv* pEnv, int id, CParamContainer* pDispatc
 {
     auto* pitch = new CParameter(this, PAR_STORE_GLOBAL, 0, kPitchId, "Pitch", 1.0f, FormatPercent);
     pitch->SetRange(0.5f, 2.0f);
-    pitch->SetCurve(kPitchCurve);
+    // The lower half of the knob covers 50% to 87.5%, the upper half 87.5% to 200%.
+    pitch->SetCurve(kFineLowCurve);
     // Made as a float and switched to whole beats per minute; 59 follows the host's tempo.
     auto* tempo = new CParameter(this, PAR_STORE_GLOBAL, 0, kTempoId, "Tempo", 59.0f, FormatTempo);
     tempo->SetIntegerRange(59.0f, 180.0f);

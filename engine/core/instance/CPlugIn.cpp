@@ -11,7 +11,9 @@
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/vmFactoryBank.h"
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/CKeyboardModSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/adsr/CAdsr.h"
@@ -23,10 +25,8 @@
 #include "engine/modulation/vmRandomModSource.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
 #include "engine/voice/CPolySynth.h"
-#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
-#include "engine/voice/vmFilterCurves.h"
 #include "engine/voice/vmOutputBus.h"
 
 #include <algorithm>

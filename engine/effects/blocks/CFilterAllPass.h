@@ -5,7 +5,7 @@
 // Owned by its effect. SetCorner where the corner changes (audio thread, or under the program lock);
 // Process on the audio thread; a sample-rate change recomputes the coefficient and clears the states.
 
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 
 class CAEEnv;
 

@@ -1,6 +1,5 @@
 #include "engine/effects/blocks/vmAllPassFilterPack.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
 
 #include <xmmintrin.h>
@@ -39,32 +38,22 @@ void AllPassStageSse(float* ring, int length, int& position, float gain, float* 
     position = p;
 }
 
-vmAllPassFilterPack::vmAllPassFilterPack(CAEEnv* pEnv, int maxMs)
-    : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv), m_maxMs(std::max(0, maxMs)),
-      m_fourLane(UsesFourLaneLayout(pEnv))
+vmAllPassFilterPack::vmAllPassFilterPack(CAEEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
 {
     for (float& time : m_timeMs)
-        time = static_cast<float>(m_maxMs);
+        time = static_cast<float>(GetMaxMs());
     Allocate();
 }
 
 vmAllPassFilterPack::~vmAllPassFilterPack() = default;
 
-float vmAllPassFilterPack::UnitsPerMs() const
-{
-    const float rate = m_pEnv->GetSampleRateInfo().GetSampleRate();
-    return m_fourLane ? rate * 0.00025f : rate * 0.001f;
-}
-
 void vmAllPassFilterPack::Allocate()
 {
     // Ten units of headroom over the longest stage.
-    m_allocated = 10 + static_cast<int>(UnitsPerMs()) * m_maxMs;
-    const int stageFloats = (m_allocated + 1) * Unit();
-    m_pRings = AllocateAlignedFloats(static_cast<std::size_t>(4 * stageFloats));
+    AllocateRings(10 + static_cast<int>(UnitsPerMs()) * GetMaxMs());
     for (int stage = 0; stage < 4; ++stage)
     {
-        m_pRing[stage] = m_pRings.get() + stage * stageFloats;
+        m_pRing[stage] = RingStart(stage);
         m_length[stage] = 0;
     }
     Clear();
@@ -72,24 +61,13 @@ void vmAllPassFilterPack::Allocate()
     SetDelays(times);
 }
 
-void vmAllPassFilterPack::SetFourLane(bool fourLane)
-{
-    if (fourLane == m_fourLane)
-        return;
-    m_fourLane = fourLane;
-    Allocate();
-}
-
 void vmAllPassFilterPack::SetDelays(const float (&ms)[4])
 {
     for (int stage = 0; stage < 4; ++stage)
     {
         m_timeMs[stage] = ms[stage];
-        const float units = UnitsPerMs() * std::max(0.0f, ms[stage]);
-        const int length = units < static_cast<float>(m_allocated) ? static_cast<int>(units) : m_allocated;
-        if (length > m_length[stage])
-            std::fill(m_pRing[stage] + m_length[stage] * Unit(), m_pRing[stage] + length * Unit(), 0.0f);
-        m_length[stage] = length;
+        m_length[stage] =
+            MoveRingEnd(m_pRing[stage], m_length[stage], UnitsPerMs() * std::max(0.0f, ms[stage]));
     }
 }
 
@@ -100,7 +78,7 @@ void vmAllPassFilterPack::SetGains(const float (&g)[4])
 
 void vmAllPassFilterPack::Clear()
 {
-    std::fill(m_pRings.get(), m_pRings.get() + 4 * (m_allocated + 1) * Unit(), 0.0f);
+    ClearRings();
     std::fill(m_position, m_position + 4, 0);
 }
 
@@ -112,16 +90,11 @@ void vmAllPassFilterPack::Process(float* output, const float* input, int frames)
     // stages in series sample by sample.
     for (int stage = 0; stage < 4; ++stage)
     {
-        if (m_fourLane)
+        if (IsFourLane())
             AllPassStageSse(m_pRing[stage], m_length[stage], m_position[stage], m_gain[stage], output,
                             frames);
         else
             AllPassStageScalar(m_pRing[stage], m_length[stage], m_position[stage], m_gain[stage], output,
                                frames);
     }
-}
-
-void vmAllPassFilterPack::OnSampleRateChanged(const CSampleRateInfo&)
-{
-    Allocate();
 }

@@ -6,10 +6,7 @@
 // audio thread and allocates nothing; a sample-rate change (start of a block) reallocates and re-applies
 // the requested times. Times in ms.
 
-#include "engine/core/services/vmAlignedFloats.h"
-#include "engine/voice/vmSampleRateFollower.h"
-
-class CAEEnv;
+#include "engine/effects/blocks/vmDelayRings.h"
 
 // One stage over frames samples in place, reference form; stored values with a zero exponent become 0.
 void AllPassStageScalar(float* ring, int length, int& position, float gain, float* x, int frames);
@@ -17,14 +14,11 @@ void AllPassStageScalar(float* ring, int length, int& position, float gain, floa
 // denormals are left to flush-to-zero mode.
 void AllPassStageSse(float* ring, int length, int& position, float gain, float* x, int frames);
 
-class vmAllPassFilterPack : public vmSampleRateFollower
+class vmAllPassFilterPack : public vmDelayRings
 {
 public:
     vmAllPassFilterPack(CAEEnv* pEnv, int maxMs);
     ~vmAllPassFilterPack() override;
-
-    void SetFourLane(bool fourLane);
-    bool IsFourLane() const { return m_fourLane; }
 
     void SetDelays(const float (&ms)[4]);
     void SetGains(const float (&g)[4]);
@@ -36,22 +30,12 @@ public:
     int GetLengthSamples(int stage) const { return m_length[stage] * Unit(); }
     float GetGain(int stage) const { return m_gain[stage]; }
 
-protected:
-    void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
-
 private:
-    int Unit() const { return m_fourLane ? 4 : 1; }
-    float UnitsPerMs() const;
-    void Allocate();
+    void Allocate() override;
 
-    CAEEnv* m_pEnv;
-    vmAlignedFloats m_pRings;
     float* m_pRing[4] = {};
     int m_length[4] = {};
     int m_position[4] = {};
     float m_gain[4] = {};
     float m_timeMs[4];
-    int m_allocated = 0; // units per stage
-    int m_maxMs;
-    bool m_fourLane;
 };

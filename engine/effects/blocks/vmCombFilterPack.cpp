@@ -1,8 +1,5 @@
 #include "engine/effects/blocks/vmCombFilterPack.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/effects/blocks/vmBlockSupport.h"
-
 #include <algorithm>
 
 namespace
@@ -10,12 +7,10 @@ namespace
 constexpr float kInitialFeedback = 0.5f;
 }
 
-vmCombFilterPack::vmCombFilterPack(CAEEnv* pEnv, int maxMs)
-    : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv), m_maxMs(std::max(0, maxMs)),
-      m_fourLane(UsesFourLaneLayout(pEnv))
+vmCombFilterPack::vmCombFilterPack(CAEEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
 {
     for (int lane = 0; lane < 4; ++lane)
-        m_timeMs[lane] = static_cast<float>(m_maxMs);
+        m_timeMs[lane] = static_cast<float>(GetMaxMs());
     SetFeedback({kInitialFeedback, kInitialFeedback, kInitialFeedback, kInitialFeedback});
     SetDamping({0.0f, 0.0f, 0.0f, 0.0f});
     Allocate();
@@ -25,14 +20,10 @@ vmCombFilterPack::~vmCombFilterPack() = default;
 
 void vmCombFilterPack::Allocate()
 {
-    const float perMs = m_pEnv->GetSampleRateInfo().GetSamplesPerMs();
-    m_allocated = static_cast<int>(m_fourLane ? perMs * 0.25f : perMs) * m_maxMs;
-    // One unit more per lane than the longest length: a length of 0 still reads and writes one unit.
-    const int laneFloats = (m_allocated + 1) * Unit();
-    m_pRings = AllocateAlignedFloats(static_cast<std::size_t>(4 * laneFloats));
+    AllocateRings(static_cast<int>(UnitsPerMs()) * GetMaxMs());
     for (int lane = 0; lane < 4; ++lane)
     {
-        m_lanes.ring[lane] = m_pRings.get() + lane * laneFloats;
+        m_lanes.ring[lane] = RingStart(lane);
         m_lanes.length[lane] = 0;
     }
     Clear();
@@ -40,27 +31,15 @@ void vmCombFilterPack::Allocate()
     SetDelays(times);
 }
 
-void vmCombFilterPack::SetFourLane(bool fourLane)
-{
-    if (fourLane == m_fourLane)
-        return;
-    m_fourLane = fourLane;
-    Allocate();
-}
-
 void vmCombFilterPack::SetDelays(const float (&ms)[4])
 {
-    const float perMs = m_pEnv->GetSampleRateInfo().GetSamplesPerMs();
-    const float unitsPerMs = m_fourLane ? perMs * 0.25f : perMs;
+    const float unitsPerMs = UnitsPerMs();
     for (int lane = 0; lane < 4; ++lane)
     {
         // The small margin lets a quantised time given back (after a rate change) find its own length
         // again despite rounding.
         const float units = std::max(0.0f, ms[lane]) * unitsPerMs + 1e-3f;
-        const int length = units < static_cast<float>(m_allocated) ? static_cast<int>(units) : m_allocated;
-        if (length > m_lanes.length[lane])
-            std::fill(m_lanes.ring[lane] + m_lanes.length[lane] * Unit(),
-                      m_lanes.ring[lane] + length * Unit(), 0.0f);
+        const int length = MoveRingEnd(m_lanes.ring[lane], m_lanes.length[lane], units);
         m_lanes.length[lane] = length;
         m_timeMs[lane] = static_cast<float>(length) / unitsPerMs;
     }
@@ -87,7 +66,7 @@ void vmCombFilterPack::SetFeedback(const float (&g)[4])
 
 void vmCombFilterPack::Clear()
 {
-    std::fill(m_pRings.get(), m_pRings.get() + 4 * (m_allocated + 1) * Unit(), 0.0f);
+    ClearRings();
     for (int lane = 0; lane < 4; ++lane)
     {
         m_lanes.position[lane] = 0;
@@ -98,13 +77,8 @@ void vmCombFilterPack::Clear()
 void vmCombFilterPack::Process(float* acc, const float* in0, const float* in1, const float* in2,
                                const float* in3, int frames)
 {
-    if (m_fourLane)
+    if (IsFourLane())
         CombPackSse(m_lanes, acc, in0, in1, in2, in3, frames);
     else
         CombPackScalar(m_lanes, acc, in0, in1, in2, in3, frames);
-}
-
-void vmCombFilterPack::OnSampleRateChanged(const CSampleRateInfo&)
-{
-    Allocate();
 }

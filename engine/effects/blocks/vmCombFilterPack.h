@@ -7,20 +7,14 @@
 // nothing; a sample-rate change (start of a block) reallocates and re-applies the quantised times. Times in
 // ms.
 
-#include "engine/core/services/vmAlignedFloats.h"
 #include "engine/effects/blocks/vmCombKernels.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/effects/blocks/vmDelayRings.h"
 
-class CAEEnv;
-
-class vmCombFilterPack : public vmSampleRateFollower
+class vmCombFilterPack : public vmDelayRings
 {
 public:
     vmCombFilterPack(CAEEnv* pEnv, int maxMs);
     ~vmCombFilterPack() override;
-
-    void SetFourLane(bool fourLane);
-    bool IsFourLane() const { return m_fourLane; }
 
     // Each lane's length = min(allocated, the time's length); the stored time becomes the length in ms (the
     // quantised time), which a sample-rate change keeps.
@@ -39,19 +33,10 @@ public:
     float GetFeedback(int lane) const { return m_feedback[lane]; }
     float GetDamping(int lane) const { return m_lanes.damping[lane]; }
 
-protected:
-    void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
-
 private:
-    int Unit() const { return m_fourLane ? 4 : 1; }
-    void Allocate();
+    void Allocate() override;
 
-    CAEEnv* m_pEnv;
     vmCombLanes m_lanes{};
-    vmAlignedFloats m_pRings;
-    int m_allocated = 0; // units per lane
-    int m_maxMs;
     float m_timeMs[4];
     float m_feedback[4];
-    bool m_fourLane;
 };

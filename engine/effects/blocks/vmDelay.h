@@ -8,20 +8,13 @@
 // it moves the end of the ring and zeroes the region it grows into; Process runs on the audio thread and
 // allocates nothing. Times in ms.
 
-#include "engine/core/services/vmAlignedFloats.h"
-#include "engine/voice/vmSampleRateFollower.h"
+#include "engine/effects/blocks/vmDelayRings.h"
 
-class CAEEnv;
-
-class vmDelay : public vmSampleRateFollower
+class vmDelay : public vmDelayRings
 {
 public:
     vmDelay(CAEEnv* pEnv, int maxMs);
     ~vmDelay() override;
-
-    // Layout of the ring; the default follows the processor. A change reallocates (not on the audio thread).
-    void SetFourLane(bool fourLane);
-    bool IsFourLane() const { return m_fourLane; }
 
     // Stores the time; the end of the ring moves to min(allocated, the time's length), and a region the ring
     // grows into is zeroed. The position stays and wraps at its next advance.
@@ -34,28 +27,16 @@ public:
     void Process(float* dst, const float* src, int frames);
 
     float GetTimeMs() const { return m_timeMs; }
-    int GetMaxMs() const { return m_maxMs; }
     // Current length in samples (the four-lane layout counts whole quads of 4 samples).
     int GetLengthSamples() const { return m_length * Unit(); }
     // The whole allocated ring, for vmDelayTapped.
-    float* GetRing() { return m_pRing.get(); }
-    int GetRingSamples() const { return m_allocated * Unit(); }
-
-protected:
-    void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
+    float* GetRing() { return RingStart(0); }
+    int GetRingSamples() const { return GetAllocatedUnits() * Unit(); }
 
 private:
-    int Unit() const { return m_fourLane ? 4 : 1; }
-    // Samples per unit of length times the sample rate's samples per ms.
-    float UnitsPerMs() const;
-    void Allocate();
+    void Allocate() override;
 
-    CAEEnv* m_pEnv;
-    vmAlignedFloats m_pRing;
-    int m_allocated = 0; // units (samples or quads)
-    int m_length = 0;    // units
-    int m_position = 0;  // units
-    int m_maxMs;
+    int m_length = 0;   // units
+    int m_position = 0; // units
     float m_timeMs;
-    bool m_fourLane;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/modulation/lfo/CLfo.h"
@@ -37,10 +38,6 @@ const CValueTableRow kModeTable[] = {{"2-Stage", "", C::kTwoStage},
                                      {"4-Stage", "", C::kFourStage},
                                      {"Flange", "", C::kFlange},
                                      VALUE_TABLE_END};
-
-// Gauge positions to values: the lower half of the gauge for the short delays and the shallow depths.
-const CCurvePoint kFineLowCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                     {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 
 constexpr int kWindowWidth = 215;
 constexpr int kWindowHeight = 110;

@@ -1,7 +1,7 @@
 #include "engine/effects/chorus/CChorusChannel.h"
 
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
-#include "engine/voice/vmFilterCurves.h"
 
 namespace
 {

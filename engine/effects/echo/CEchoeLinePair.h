@@ -11,9 +11,9 @@
 // damping arrive as single words from the smoothed parameters on the audio thread. A sample-rate change
 // (start of a block, audio thread) resizes the lines. Times in ms.
 
+#include "engine/dsp/vmSampleRateFollower.h"
 #include "engine/effects/blocks/CSimpleFilter.h"
 #include "engine/effects/echo/CEchoe.h"
-#include "engine/voice/vmSampleRateFollower.h"
 
 #include <memory>
 

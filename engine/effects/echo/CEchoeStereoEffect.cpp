@@ -3,6 +3,7 @@
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/events/vmSyncLengths.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/signal/vmSampleBlock.h"
 
@@ -32,10 +33,7 @@ const CLayoutRow kLayout[] = {{E::kFeedbackId, 0, 20, kLabel, 0.0f},
                               {E::kDryWetId, 165, 50, kGauge, 0.25f},
                               LAYOUT_END_ALL};
 
-// Gauge positions to values: fine steps for short delays and light thinning, most of the damping range
-// in the upper half.
-const CCurvePoint kDelayCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                   {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
+// Gauge positions to values of the damping: most of its range in the upper half.
 const CCurvePoint kDampingCurve[] = {{0.0f, 0.0f},   {0.25f, 0.6f}, {0.5f, 0.85f},
                                      {0.75f, 0.95f}, {1.0f, 1.0f},  {PAR_CURVE_END, PAR_CURVE_END}};
 
@@ -82,9 +80,9 @@ void CEchoeStereoEffect::CreateParameters()
     for (CParameter* delay : {m_pDelayLeft, m_pDelayRight})
     {
         delay->SetRange(0.0f, CEchoeLinePair::kMaxDelayMs);
-        delay->SetCurve(kDelayCurve);
+        delay->SetCurve(kFineLowCurve);
     }
-    thinning->SetCurve(kDelayCurve);
+    thinning->SetCurve(kFineLowCurve);
     damping->SetCurve(kDampingCurve);
     feedback->AddValueListener(this, kFeedbackId);
     thinning->AddValueListener(this, kThinningId);

@@ -2,6 +2,7 @@
 
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/effects/formant/CFormantChannel.h"
 
@@ -15,10 +16,6 @@ constexpr int kGauge = 5;
 constexpr int kLinkButton = 0;
 
 const CValueTableRow kOffOnTable[] = {{"off", "", 0}, {"on", "", 1}, VALUE_TABLE_END};
-
-// Gauge positions to ms: fine steps for short glides.
-const CCurvePoint kGlideCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                   {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 
 constexpr int kWindowPosition = 10;
 constexpr int kWindowWidth = 175;
@@ -87,7 +84,7 @@ void CFormant::CreateParameters()
     // Nothing listens to it: a slot routes its effects itself.
     new CParameter(this, PAR_STORE_PROGRAM, 0, kOutputId, "Output", 0.0f, kOffOnTable);
     m_pGlide->SetRange(0.0f, kMaxGlideMs);
-    m_pGlide->SetCurve(kGlideCurve);
+    m_pGlide->SetCurve(kFineLowCurve);
 }
 
 void CFormant::CreateUnits(const CModulationSourceList* pSourceList1,

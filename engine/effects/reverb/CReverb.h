@@ -12,12 +12,12 @@
 
 #include "engine/core/services/vmRandomGenerator.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/filter/CFilterOnePoleStereo.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/blocks/vmAllPassFilterPack.h"
 #include "engine/effects/blocks/vmCombFilterPack.h"
 #include "engine/effects/blocks/vmDelay.h"
 #include "engine/effects/blocks/vmDelayTapped.h"
-#include "engine/voice/CFilterOnePoleStereo.h"
 
 #include <memory>
 

@@ -7,6 +7,7 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
 #include "engine/modulation/adsr/CAdsrTrigger.h"
 #include "engine/modulation/adsr/vmAdsrCurve.h"
 
@@ -20,10 +21,6 @@ namespace
 constexpr int kMenu = 1;
 constexpr int kGauge = 5;
 constexpr int kLabel = 10;
-
-// The time knobs spend their lower half on the short times.
-const CCurvePoint kTimeCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                  {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 
 const CValueTableRow kTypeTable[] = {{"linear", "", 0},  {"exp(-2)", "", 1}, {"exp(-4)", "", 2},
                                      {"exp(-6)", "", 3}, {"exp(-8)", "", 4}, {"exp(-10)", "", 5},
@@ -431,13 +428,13 @@ void CAdsr::CreateParameters(CAdsrTriggerSenders* pSequencers)
         auto* pParameter =
             new CParameter(this, PAR_STORE_PROGRAM, 0, time.id, time.name, time.defaultValue, time.formatter);
         pParameter->SetRange(time.minimum, time.maximum);
-        pParameter->SetCurve(kTimeCurve);
+        pParameter->SetCurve(kFineLowCurve);
     }
     auto* pSustain = new CParameter(this, PAR_STORE_PROGRAM, 0, kSustainId, "Sustain", 0.3f, FormatPercent);
     pSustain->SetRange(0.0f, 1.0f);
     auto* pRelease = new CParameter(this, PAR_STORE_PROGRAM, 0, kReleaseId, "Release", 200.0f, FormatMs);
     pRelease->SetRange(10.0f, 4000.0f);
-    pRelease->SetCurve(kTimeCurve);
+    pRelease->SetCurve(kFineLowCurve);
     new CParameter(this, PAR_STORE_PROGRAM, 0, kSyncNoteId, "Sync Note", 0.0f, g_syncLengthTable);
     auto* pDuration =
         new CParameter(this, PAR_STORE_PROGRAM, 0, kSyncDurationId, "Sync Dura", 0.0f, FormatPercent);

@@ -16,10 +16,10 @@
 #include "engine/core/events/CSyncable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CValueListenerMgr.h"
+#include "engine/dsp/CVoiceChannels.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 #include "engine/modulation/CMidiNoteDelay.h"
 #include "engine/modulation/CModulationSource.h"
-#include "engine/voice/CVoiceChannels.h"
-#include "engine/voice/vmSampleRateFollower.h"
 
 #include <atomic>
 #include <memory>

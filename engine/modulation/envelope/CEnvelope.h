@@ -17,12 +17,12 @@
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/envelope/CEnvelopeChannel.h"
 #include "engine/modulation/envelope/CEnvelopeDescSpline.h"
 #include "engine/modulation/envelope/CEnvelopePlayback.h"
 #include "engine/modulation/envelope/CGuiModel.h"
-#include "engine/voice/CVoiceChannels.h"
 
 #include <memory>
 #include <vector>

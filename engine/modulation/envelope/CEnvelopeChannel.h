@@ -6,7 +6,7 @@
 //
 // Owned by its CEnvelope. Audio thread (notes, ticks), or under the program lock (all notes off).
 
-#include "engine/voice/CVoiceChannels.h"
+#include "engine/dsp/CVoiceChannels.h"
 
 struct CEnvelopePlayback;
 class CSynchronizer;

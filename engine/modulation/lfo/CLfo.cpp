@@ -8,10 +8,11 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/params/vmFineLowCurve.h"
+#include "engine/dsp/osc/vmOscShapers.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
-#include "engine/voice/osc/vmOscShapers.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,6 @@ constexpr int kLabel = 10;
 
 // LFO steps: every 5th tick.
 constexpr int kTicksPerStep = 5;
-
-// The rate knobs spend their lower half on the slow rates.
-const CCurvePoint kRateCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                  {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 
 float Clamp01(float value)
 {
@@ -317,7 +314,7 @@ void CLfo::CreateParameters()
 {
     auto* pRate = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kRateId, "Rate", 0.1f, FormatHz);
     pRate->SetRange(0.0f, m_maxRateHz);
-    pRate->SetCurve(kRateCurve);
+    pRate->SetCurve(kFineLowCurve);
     AddTarget(pRate);
 
     new CParameter(this, PAR_STORE_PROGRAM, 0, kWaveId, "Wave", 0.0f, WaveList(nullptr));
@@ -329,14 +326,14 @@ void CLfo::CreateParameters()
     auto* pStepRate =
         new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kStepRateId, "Step Rate", 0.0f, FormatHz);
     pStepRate->SetRange(0.0f, 2.0f * m_maxRateHz);
-    pStepRate->SetCurve(kRateCurve);
+    pStepRate->SetCurve(kFineLowCurve);
     AddTarget(pStepRate);
 
     new CParameter(this, PAR_STORE_PROGRAM, 0, kStepSyncId, "Step Sync", 0.0f, g_syncLengthTable);
 
     auto* pGlide = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kGlideId, "Glide", 0.0f, FormatMs);
     pGlide->SetRange(0.0f, kMaxGlideMs);
-    pGlide->SetCurve(kRateCurve);
+    pGlide->SetCurve(kFineLowCurve);
     AddTarget(pGlide);
 
     new CParameter(this, PAR_STORE_PROGRAM, 0, kSyncId, "Sync", 0.0f, g_syncLengthTable);

@@ -26,11 +26,11 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CValueListenerMgr.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/modulation/CSmoothParam.h"
 #include "engine/modulation/lfo/CLfoOscillator.h"
-#include "engine/voice/vmSampleRateFollower.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "engine/modulation/lfo/CLfoOscillator.h"
 
+#include "engine/dsp/osc/vmOscShapers.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
-#include "engine/voice/osc/vmOscShapers.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 // SetTriggerPhase may come from the thread that sets a parameter (atomic words). A custom wave's set must
 // outlive the oscillator; its tables are read inside a block or under the program lock.
 
-#include "engine/voice/CNoise.h"
-#include "engine/voice/wavetable/vmWaveTable.h"
+#include "engine/dsp/CNoise.h"
+#include "engine/dsp/wavetable/vmWaveTable.h"
 
 #include <atomic>
 

@@ -11,9 +11,9 @@
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/sequencer/CTriggerEventList.h"
 #include "engine/modulation/sequencer/CTriggerSender.h"
-#include "engine/voice/CVoiceChannels.h"
 
 #include <memory>
 #include <vector>

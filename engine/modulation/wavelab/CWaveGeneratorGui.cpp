@@ -4,7 +4,7 @@
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/wavelab/vmWaveShapes.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,27 +3,29 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTarget.h"
-#include "engine/voice/filter/CVcf.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
-#include "engine/voice/vmFilterCurves.h"
+#include "engine/voice/filter/CVcfIds.h"
 
 #include <cmath>
 
 namespace
 {
 // Target parameter ids in the order of the channel's target slots.
-constexpr int kTargetIds[] = {CVcf::kCutoffLId,   CVcf::kCutoffRId, CVcf::kWidthId,
-                              CVcf::kResonanceId, CVcf::kSenseId,   CVcf::kSaturationId};
+constexpr int kTargetIds[] = {CVcfIds::kCutoffLId,   CVcfIds::kCutoffRId, CVcfIds::kWidthId,
+                              CVcfIds::kResonanceId, CVcfIds::kSenseId,   CVcfIds::kSaturationId};
 
 constexpr float kBaseDrive = 0.8f;
 } // namespace
 
-CVcfChannelStereo::CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput)
-    : CSignalFlowComponentChannel(pModule->GetEnv(), pModule, kind),
-      CModulationTargetMgrChannel(pModule, voice, CModulationTargetMgr::kKindVoice),
+CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent,
+                                     CModulationTargetMgr* pTargetMgr, int voice, int kind,
+                                     vmSampleBlock* pEffectInput)
+    : CSignalFlowComponentChannel(pEnv, pComponent, kind),
+      CModulationTargetMgrChannel(pTargetMgr, voice, CModulationTargetMgr::kKindVoice),
       m_pInputBlock(pEffectInput != nullptr ? pEffectInput : GetInputBlock(0)),
-      m_pTables(&pModule->GetEnv()->GetVcfCoeffTableMgr()->GetTables()), m_pEnv(pModule->GetEnv())
+      m_pTables(&pEnv->GetVcfCoeffTableMgr()->GetTables()), m_pEnv(pEnv)
 {
     for (int i = 0; i < kTargetCount; ++i)
         m_pTargets[i] = FindTarget(kTargetIds[i]);
@@ -71,29 +73,29 @@ void CVcfChannelStereo::OnValueChanged(int id, float value)
 {
     switch (id)
     {
-    case CVcf::kTypeId:
+    case CVcfIds::kTypeId:
         SetType(static_cast<int>(value));
         break;
-    case CVcf::kOrderId:
+    case CVcfIds::kOrderId:
         // The listed types carry their order in the code; "Order" only counts for codes without it.
         if ((m_typeCode.load(std::memory_order_relaxed) & 0xF0) == 0)
             m_sections.store(static_cast<int>(value) + 1, std::memory_order_relaxed);
         break;
-    case CVcf::kCutoffLId:
+    case CVcfIds::kCutoffLId:
         m_cutoffL.store(value, std::memory_order_relaxed);
         UpdateCutoffBases();
         break;
-    case CVcf::kCutoffRId:
+    case CVcfIds::kCutoffRId:
         m_cutoffR.store(value, std::memory_order_relaxed);
         UpdateCutoffBases();
         break;
-    case CVcf::kWidthId:
-    case CVcf::kResonanceId:
-    case CVcf::kSaturationId:
+    case CVcfIds::kWidthId:
+    case CVcfIds::kResonanceId:
+    case CVcfIds::kSaturationId:
         if (CModulationTarget* pTarget = FindTarget(id))
             pTarget->SetBase(value);
         break;
-    case CVcf::kSenseId:
+    case CVcfIds::kSenseId:
         // The modulated sense is read at the next note, on the audio thread that owns the targets' reads.
         if (m_pTargets[kSense] != nullptr)
             m_pTargets[kSense]->SetBase(value);

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "engine/core/signal/CSignalFlowComponentChannel.h"
+#include "engine/dsp/CVoiceChannels.h"
+#include "engine/dsp/filter/CVcfBiquadState.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTargetMgr.h"
-#include "engine/voice/CVoiceChannels.h"
-#include "engine/voice/filter/CVcfBiquadState.h"
-#include "engine/voice/vmFilterCurves.h"
 
 #include <atomic>
 #include <cmath>
 
 class CAEEnv;
 class CModulationTarget;
-class CVcf;
+class CSignalFlowComponent;
 class vmFilterCoeffsButterworth;
 class vmSampleBlock;
 
@@ -39,9 +39,12 @@ public:
     // exact zeros instead of circulating ever smaller values.
     static constexpr float kTinyInput = 1e-20f;
 
-    // voice -1 for the effect channel; kind: the signal-flow channel kind; pEffectInput: the effect slot's
-    // input block, null for a synth filter (the channel then reads its own input 0).
-    CVcfChannelStereo(CVcf* pModule, int voice, int kind, vmSampleBlock* pEffectInput);
+    // pComponent and pTargetMgr: the filter module in its two roles (the signal-flow component the channel
+    // belongs to, the owner of its modulation targets); voice -1 for the effect channel; kind: the
+    // signal-flow channel kind; pEffectInput: the effect slot's input block, null for a synth filter (the
+    // channel then reads its own input 0).
+    CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent, CModulationTargetMgr* pTargetMgr,
+                      int voice, int kind, vmSampleBlock* pEffectInput);
     ~CVcfChannelStereo() override;
 
     void OnValueChanged(int id, float value);

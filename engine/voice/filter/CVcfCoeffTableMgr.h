@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/filter/vmFilterCoeffsButterworth.h"
+#include "engine/dsp/filter/vmFilterCoeffsButterworth.h"
 
 class CAEEnv;
 

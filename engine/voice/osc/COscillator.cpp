@@ -1,7 +1,7 @@
 #include "engine/voice/osc/COscillator.h"
 
 #include "engine/core/instance/CAEEnv.h"
-#include "engine/voice/CConversionTableMgr.h"
+#include "engine/dsp/osc/CConversionTableMgr.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/voice/CNoise.h"
+#include "engine/dsp/CNoise.h"
+#include "engine/dsp/vmSampleRateFollower.h"
 #include "engine/voice/osc/vmOscBandlimitedSaw.h"
 #include "engine/voice/osc/vmOscBandlimitedSquare.h"
+#include "engine/voice/osc/vmOscCustomWave.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
 #include "engine/voice/osc/vmOscPhaseDistortion.h"
 #include "engine/voice/osc/vmOscSine.h"
-#include "engine/voice/vmSampleRateFollower.h"
-#include "engine/voice/wavetable/vmOscCustomWave.h"
-#include "engine/voice/wavetable/vmOscWaveDesc.h"
+#include "engine/voice/osc/vmOscWaveDesc.h"
 
 class CAEEnv;
 

@@ -1,6 +1,7 @@
 #include "engine/voice/osc/CVco.h"
 
-#include "engine/voice/wavetable/vmWaveDescSet.h"
+#include "engine/core/params/vmFineLowCurve.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/vmEventIds.h"
@@ -94,10 +95,6 @@ const CValueTableRow kWaveTable[] = {{"Square", "", CVco::kWaveSquare},
                                      {"PD Sine", "Phase distortion sine", CVco::kWavePdSine},
                                      VALUE_TABLE_END};
 const CValueTableRow kDefaultOutputTable[] = {{"Output", "", CVco::kOutputBus}, VALUE_TABLE_END};
-
-// "Gliding" (0..500 ms) by knob position: fine steps at the short end.
-const CCurvePoint kGlideCurve[] = {{0.0f, 0.0f},  {0.25f, 0.12f}, {0.5f, 0.25f},
-                                   {0.75f, 0.5f}, {1.0f, 1.0f},   {PAR_CURVE_END, PAR_CURVE_END}};
 
 void FormatSignedPercent(float value, char* out)
 {
@@ -286,7 +283,7 @@ void CVco::CreateParameters(const CModulationSourceList* pAdsrs, const CValueTab
     tune->SetRange(-1.0f, 1.0f);
     tune2->SetRange(-1.0f, 1.0f);
     glide->SetRange(0.0f, kMaxGlideMs);
-    glide->SetCurve(kGlideCurve);
+    glide->SetCurve(kFineLowCurve);
     halfs->SetIntegerRange(-kMaxHalfs, kMaxHalfs);
     halfs2->SetIntegerRange(kMinHalfs2, kMaxHalfs2);
 }

@@ -6,9 +6,9 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTargetMgr.h"
-#include "engine/voice/CVoiceChannels.h"
 
 #include <atomic>
 #include <memory>

@@ -4,12 +4,12 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/osc/vmOscShapers.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/shaper/vmShaperKernels.h"
 #include "engine/modulation/shaper/vmWaveShaper.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/osc/vmOscChannelKernels.h"
-#include "engine/voice/osc/vmOscShapers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "engine/core/services/vmAlignedFloats.h"
 #include "engine/core/signal/CSignalFlowComponentChannel.h"
 #include "engine/core/signal/vmInterTickInterpolation.h"
+#include "engine/dsp/CNoise.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationTargetMgr.h"
-#include "engine/voice/CNoise.h"
-#include "engine/voice/CVoiceChannels.h"
 #include "engine/voice/osc/COscillator.h"
 #include "engine/voice/osc/vmOscTriangle.h"
 

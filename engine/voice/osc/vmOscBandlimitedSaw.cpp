@@ -24,17 +24,16 @@ constexpr float kMinPeriod = 2.0f;
 vmOscBandlimitedSaw::vmOscBandlimitedSaw(const CSampleRateInfo& rateInfo,
                                          const vmBandlimitedImpulseTableMgr& impulses,
                                          const vmOscModulationHub& hub)
-    : m_rateInfo(rateInfo), m_impulses(impulses), m_hub(hub)
+    : vmOscBandlimitedEngine(rateInfo, impulses, hub)
 {
     Resize();
 }
 
 void vmOscBandlimitedSaw::Resize()
 {
-    m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
+    ResizePreRoll();
     GrowTickBuffer(m_stepBuffer, m_rateInfo, 1, kTaps);
     GrowTickBuffer(m_schedule, m_rateInfo, 2, 0);
-    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSaw::OnRateChanged()

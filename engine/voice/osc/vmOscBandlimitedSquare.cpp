@@ -23,16 +23,15 @@ constexpr float kFmSwing = 0.45f;
 vmOscBandlimitedSquare::vmOscBandlimitedSquare(const CSampleRateInfo& rateInfo,
                                                const vmBandlimitedImpulseTableMgr& impulses,
                                                const vmOscModulationHub& hub)
-    : m_rateInfo(rateInfo), m_impulses(impulses), m_hub(hub)
+    : vmOscBandlimitedEngine(rateInfo, impulses, hub)
 {
     Resize();
 }
 
 void vmOscBandlimitedSquare::Resize()
 {
-    m_samplesPerTick = m_rateInfo.GetSamplesPerTick();
+    ResizePreRoll();
     GrowTickBuffer(m_impulseBuffer, m_rateInfo, 1, kTaps);
-    GrowTickBuffer(m_preRoll, m_rateInfo, 1, 0);
 }
 
 void vmOscBandlimitedSquare::OnRateChanged()

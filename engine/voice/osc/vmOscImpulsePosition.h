@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
+#include "engine/dsp/osc/vmBandlimitedImpulseTableMgr.h"
 
 #include <algorithm>
 

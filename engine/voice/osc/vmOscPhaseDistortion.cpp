@@ -1,10 +1,10 @@
 #include "engine/voice/osc/vmOscPhaseDistortion.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/voice/CConversionTableMgr.h"
+#include "engine/dsp/osc/CConversionTableMgr.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
+#include "engine/dsp/osc/vmSquarePhaseDistortionCoeffTable.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
-#include "engine/voice/vmPwmCoeffTable.h"
-#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
 
 #include <algorithm>
 

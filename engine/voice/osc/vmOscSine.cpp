@@ -1,8 +1,8 @@
 #include "engine/voice/osc/vmOscSine.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
+#include "engine/dsp/osc/vmOscShapers.h"
 #include "engine/voice/osc/vmOscModulationHub.h"
-#include "engine/voice/osc/vmOscShapers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/voice/osc/vmOscTriangle.h"
 
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/voice/vmPwmCoeffTable.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
 
 #include <algorithm>
 #include <cmath>

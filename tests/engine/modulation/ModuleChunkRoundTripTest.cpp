@@ -3,13 +3,13 @@
 // parameters; and the receiving instance, without an editor, renders the new shaper curve and custom wave.
 
 #include "engine/core/params/CParameter.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 #include "support/EngineTestSupport.h"
 #include "support/StreamableBytes.h"
 

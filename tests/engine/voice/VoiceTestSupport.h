@@ -5,7 +5,7 @@
 
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/voice/CVoiceChannels.h"
+#include "engine/dsp/CVoiceChannels.h"
 
 #include <cstdio>
 #include <memory>

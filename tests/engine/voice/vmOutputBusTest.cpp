@@ -4,8 +4,8 @@
 #include "engine/voice/vmOutputBus.h"
 
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/voice/vmFilterCurves.h"
-#include "engine/voice/vmGainKernels.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/dsp/vmGainKernels.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

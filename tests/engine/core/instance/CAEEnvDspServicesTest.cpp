@@ -1,11 +1,11 @@
 // The environment's DSP services: reachable through the getters and following the sample rate the block
 // loop applies. Their log lines are checked with the environment's other construction steps.
 
-#include "engine/voice/CConversionTableMgr.h"
-#include "engine/voice/CNoise.h"
-#include "engine/voice/vmBandlimitedImpulseTableMgr.h"
-#include "engine/voice/vmPwmCoeffTable.h"
-#include "engine/voice/vmSquarePhaseDistortionCoeffTable.h"
+#include "engine/dsp/CNoise.h"
+#include "engine/dsp/osc/CConversionTableMgr.h"
+#include "engine/dsp/osc/vmBandlimitedImpulseTableMgr.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
+#include "engine/dsp/osc/vmSquarePhaseDistortionCoeffTable.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/CPolySynth.h"
-#include "engine/voice/filter/CVcf.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"

@@ -9,12 +9,12 @@
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/CModulationUnitList.h"
 #include "engine/modulation/lfo/vmLfoShapes.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 
 #include "support/EngineTestSupport.h"
 #include "tests/engine/modulation/ModulationTestSupport.h"

@@ -6,9 +6,9 @@
 #include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
+#include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/vmWaveShapes.h"
-#include "engine/voice/wavetable/vmWaveDescSet.h"
 #include "support/ByteFixtures.h"
 #include "support/EngineTestSupport.h"
 

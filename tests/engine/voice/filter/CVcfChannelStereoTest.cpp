@@ -3,7 +3,7 @@
 // nothing but finite values under extreme settings.
 
 #include "engine/core/services/vmFloatModeGuard.h"
-#include "engine/voice/vmFilterCurves.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "support/AudioAnalysis.h"
 
 #include "FilterTestSupport.h"

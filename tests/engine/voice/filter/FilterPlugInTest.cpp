@@ -2,10 +2,10 @@
 // engine's white noise into filter 1, which sends to the output. Each type is compared with "Off" on the
 // same noise (two instances whose generators are seeded alike), Welch-averaged.
 
+#include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/effects/CEffectMgr.h"
-#include "engine/voice/filter/CVcf.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
-#include "engine/voice/vmFilterCurves.h"
 #include "support/AudioAnalysis.h"
 
 #include "FilterTestSupport.h"

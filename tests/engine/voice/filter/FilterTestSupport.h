@@ -5,10 +5,10 @@
 
 #include "engine/core/params/CParameter.h"
 #include "engine/core/signal/vmSampleBlock.h"
-#include "engine/voice/CNoise.h"
-#include "engine/voice/filter/CVcf.h"
+#include "engine/dsp/CNoise.h"
+#include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
-#include "engine/voice/vmFilterCurves.h"
 #include "support/AudioAnalysis.h"
 #include "support/TestEnv.h"
 

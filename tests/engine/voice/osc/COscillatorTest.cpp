@@ -2,9 +2,9 @@
 // edges of their shapes.
 
 #include "engine/voice/osc/COscillator.h"
-#include "engine/voice/osc/vmOscShapers.h"
+#include "engine/dsp/osc/vmOscShapers.h"
+#include "engine/dsp/osc/vmPwmCoeffTable.h"
 #include "engine/voice/osc/vmOscTriangle.h"
-#include "engine/voice/vmPwmCoeffTable.h"
 
 #include "support/AudioAnalysis.h"
 #include "support/EngineTestSupport.h"

@@ -1,0 +1,82 @@
+#include "engine/dsp/filter/vmFilterCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// Positions where a piecewise curve changes its formula.
+const std::vector<float> kCutoffBreakpoints = {
+    0.30245f,    0.38987041f, 0.45438612f, 0.50936979f, 0.55908597f, 0.60545468f, 0.64950371f, 0.69186085f,
+    0.73291892f, 0.77295548f, 0.8121658f,  0.85069597f, 0.88865632f, 0.92613447f, 0.96320587f};
+const std::vector<float> kSaturationBreakpoints = {0.0863f,     0.17265762f, 0.26085067f, 0.34929094f,
+                                                   0.44280583f, 0.54811639f, 0.67344344f};
+
+// Value just below and just above x, relative to the value's own size.
+template <typename Curve> float JumpAt(Curve curve, float x)
+{
+    const float below = curve(std::nextafter(x, -1e9f));
+    const float above = curve(std::nextafter(x, 1e9f));
+    return std::fabs(above - below) / std::max(1.0f, std::fabs(above));
+}
+} // namespace
+
+TEST(vmFilterCurves, SoftClipIsLinearThenBendsSmoothlyIntoTheRails)
+{
+    struct Case
+    {
+        float x;
+        float expected;
+    };
+    const Case cases[] = {{0.0f, 0.0f},   {0.5f, 0.5f},    {0.9f, 0.9f},   {1.0f, 0.975f},
+                          {1.1f, 1.0f},   {5.0f, 1.0f},    {-0.9f, -0.9f}, {-1.0f, -0.975f},
+                          {-1.1f, -1.0f}, {-1e30f, -1.0f}, {1e30f, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(SoftClip(c.x), c.expected, 1e-6f) << c.x;
+    for (float x : {0.9f, 1.1f, -0.9f, -1.1f})
+        EXPECT_LT(JumpAt(SoftClip, x), 1e-5f) << x;
+    for (float x = 0.0f; x < 2.0f; x += 0.001f)
+    {
+        EXPECT_EQ(SoftClip(-x), -SoftClip(x)) << x;
+        EXPECT_LE(SoftClip(x), SoftClip(x + 0.001f)) << x;
+    }
+}
+
+TEST(vmFilterCurves, CutoffCurveSpansTheAudioRangeAndInvertsItself)
+{
+    EXPECT_FLOAT_EQ(NormToFrequency(0.0f), 16.0f);
+    EXPECT_NEAR(NormToFrequency(1.0f), 20000.0f, 0.05f);
+    EXPECT_NEAR(FrequencyToNorm(0.0f), -0.018962f, 1e-6f);
+    EXPECT_NEAR(FrequencyToNorm(16.0f), 0.0f, 1e-7f);
+    EXPECT_NEAR(FrequencyToNorm(20000.0f), 1.0f, 1e-5f);
+    // Outside 0..1 the end segments go on straight.
+    EXPECT_NEAR(NormToFrequency(-0.01f), 16.0f - 8.4379742f, 1e-4f);
+    EXPECT_GT(NormToFrequency(1.01f), 20000.0f);
+
+    for (float x : kCutoffBreakpoints)
+        EXPECT_LT(JumpAt(NormToFrequency, x), 1e-4f) << x;
+    float previous = NormToFrequency(0.0f);
+    for (float x = 0.001f; x <= 1.0f; x += 0.001f)
+    {
+        const float freqHz = NormToFrequency(x);
+        EXPECT_GT(freqHz, previous) << x;
+        EXPECT_NEAR(FrequencyToNorm(freqHz), x, 2e-5f) << x;
+        previous = freqHz;
+    }
+}
+
+TEST(vmFilterCurves, SaturationFeedbackFallsFromOneToHalfWithoutSteps)
+{
+    EXPECT_FLOAT_EQ(SaturationFeedbackCurve(0.0f), 1.0f);
+    EXPECT_NEAR(SaturationFeedbackCurve(1.0f), 0.5f, 1e-5f);
+    for (float s : kSaturationBreakpoints)
+        EXPECT_LT(JumpAt(SaturationFeedbackCurve, s), 2e-4f) << s;
+    for (float s = 0.0f; s <= 1.0f; s += 0.001f)
+    {
+        EXPECT_LE(SaturationFeedbackCurve(s), 1.0f) << s;
+        EXPECT_GE(SaturationFeedbackCurve(s), 0.5f - 1e-5f) << s;
+    }
+}
