@@ -3,11 +3,16 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/vmUniqueList.h"
+#include "gui/palette/CGuiColorTable.h"
 #include "gui/platform/CX11ErrorTrap.h"
 #include "gui/platform/NativeWindow.h"
+#include "gui/resources/CGuiBitmapMgr.h"
+#include "gui/resources/CGuiFontMgr.h"
+#include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
+#include "platform/os/UserDataDirectory.h"
 
 #include <cstdint>
 #include <string>
@@ -22,12 +27,13 @@ unsigned HexOf(const void* pointer)
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-// The stripes of the three shared background renderers (main window, module panels, inner panels).
+// The stripes of the three shared background renderers (main window, module panels, inner panels): palette
+// entries of even and odd rows.
 struct LineRendererColours
 {
     int key;
-    wxColour even;
-    wxColour odd;
+    int even;
+    int odd;
 };
 } // namespace
 
@@ -38,12 +44,17 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
                                                                     static_cast<vst::int16>(m_defaultHeight),
                                                                     static_cast<vst::int16>(m_defaultWidth)}
 {
-    const LineRendererColours renderers[] = {{0, wxColour(25, 25, 25), wxColour(40, 40, 40)},
-                                             {1, wxColour(45, 45, 45), wxColour(55, 55, 55)},
-                                             {2, wxColour(70, 70, 70), wxColour(80, 80, 80)}};
-    for (const LineRendererColours& entry : renderers)
-        AddBackgroundRenderer(entry.key,
-                              std::make_unique<CGuiBackgroundRendererLines>(entry.even, entry.odd));
+    m_pColorTable = std::make_unique<CGuiColorTable>();
+    m_pFontMgr = std::make_unique<CGuiFontMgr>(GetUserDataDirectory(),
+                                               [this](const std::string& line) { Log(line.c_str()); });
+    m_pBitmapMgr = std::make_unique<CGuiBitmapMgr>();
+    const BinaryResourceTable resources = GetEditorResourceTable();
+    m_pFontMgr->RegisterBinaryResources(resources.pEntries, resources.count);
+    m_pBitmapMgr->RegisterBinaryResources(resources.pEntries, resources.count);
+    constexpr LineRendererColours kLineRenderers[] = {{0, 2, 3}, {1, 4, 5}, {2, 12, 13}};
+    for (const LineRendererColours& entry : kLineRenderers)
+        AddBackgroundRenderer(entry.key, std::make_unique<CGuiBackgroundRendererLines>(
+                                             m_pColorTable.get(), entry.even, entry.odd));
 }
 
 CGuiEnv::~CGuiEnv()

@@ -18,6 +18,9 @@
 
 class CAEEnv;
 class CGuiBackgroundRenderer;
+class CGuiBitmapMgr;
+class CGuiColorTable;
+class CGuiFontMgr;
 class CGuiIdleEventListener;
 class CGuiPluginMainFrame;
 class CGuiWindow;
@@ -60,6 +63,9 @@ public:
     // Gives the keyboard focus to the editor frame while open (clicks, a floating window closing).
     void FocusFrame();
 
+    CGuiColorTable* GetColorTable() const { return m_pColorTable.get(); }
+    CGuiFontMgr* GetFontMgr() const { return m_pFontMgr.get(); }
+    CGuiBitmapMgr* GetBitmapMgr() const { return m_pBitmapMgr.get(); }
     CAEEnv* GetEffect() const { return m_pEnvEffect; }
     CGuiPluginMainFrame* GetEditorFrame() const { return m_pFrame; }
     CGuiWindow* GetMainWindow() const { return m_pMainWindow; }
@@ -91,6 +97,10 @@ private:
     bool m_isOpen = false;
     int m_windowCount = 0;
     int m_knobMode = 0;
+    std::unique_ptr<CGuiColorTable> m_pColorTable;
+    std::unique_ptr<CGuiFontMgr> m_pFontMgr;
+    std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;
+    // After the colour table: the renderers follow its colours and leave it when they go.
     std::map<int, std::unique_ptr<CGuiBackgroundRenderer>> m_renderers;
     std::vector<CGuiIdleEventListener*> m_idleListeners;
 };

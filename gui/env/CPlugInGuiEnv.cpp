@@ -1,11 +1,16 @@
 #include "gui/env/CPlugInGuiEnv.h"
 
 #include "engine/core/instance/CPlugIn.h"
+#include "gui/resources/CGuiBitmapMgr.h"
+#include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
 
 CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     : CGuiEnv(pPlugIn, 0, 0, isWxHost), m_pPlugIn(pPlugIn)
 {
+    // A name the framework's table registered already keeps its first bitmap.
+    const BinaryResourceTable resources = GetPlugInResourceTable();
+    GetBitmapMgr()->RegisterBinaryResources(resources.pEntries, resources.count);
 }
 
 CPlugInGuiEnv::~CPlugInGuiEnv()

@@ -5,6 +5,7 @@
 // repaint with event 100 when its colours change.
 
 #include "engine/core/events/vmEventSource.h"
+#include "gui/palette/CGuiColorUser.h"
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
@@ -22,17 +23,20 @@ public:
     virtual void Paint(wxDC& dc, const wxPoint& position, const wxSize& size, const wxPoint& offset);
 };
 
-class CGuiBackgroundRendererLines : public CGuiBackgroundRenderer
+// Lines in palette entries a (even rows) and b (odd rows).
+class CGuiBackgroundRendererLines : public CGuiBackgroundRenderer, public CGuiColorUser
 {
 public:
-    CGuiBackgroundRendererLines(const wxColour& even, const wxColour& odd) : m_even(even), m_odd(odd) {}
+    CGuiBackgroundRendererLines(CGuiColorTable* pTable, int indexA, int indexB);
 
-    // Row i gets the even colour when i + offset.y is even.
+    // Row i gets colour a when i + offset.y is even.
     void Paint(wxDC& dc, const wxPoint& position, const wxSize& size, const wxPoint& offset) override;
-    // A palette entry the renderer uses changed: take it and have the windows repaint.
-    void SetColours(const wxColour& even, const wxColour& odd);
+    // Entry a or b changed: take it and have the windows using the renderer repaint (event 100).
+    void OnColourChanged(int index, const wxColour& colour) override;
 
 private:
-    wxColour m_even;
-    wxColour m_odd;
+    int m_indexA;
+    int m_indexB;
+    wxColour m_colourA;
+    wxColour m_colourB;
 };

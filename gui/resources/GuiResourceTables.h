@@ -1,0 +1,15 @@
+#pragma once
+// The embedded resource tables, generated at build time by tools/resgen (bitmaps drawn in code, the two
+// fonts renamed from free TrueType fonts).
+
+#include "gui/resources/BinaryResourceEntry.h"
+
+#include <string_view>
+
+// The framework's table: the modulation unit buttons, the two fonts "Virmol Large" and "Virmol Small", the
+// effect titles, the maker's logo and the shared buttons.
+BinaryResourceTable GetEditorResourceTable();
+// The plug-in's own bitmaps: product logos, its tabs, the random, MIDI-number and mail buttons, its icon.
+BinaryResourceTable GetPlugInResourceTable();
+// The licence of the embedded fonts; it travels with them (written beside the font files).
+std::string_view GetFontLicenceText();

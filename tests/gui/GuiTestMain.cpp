@@ -1,0 +1,61 @@
+// Entry of the editor resource tests. Starts the toolkit with its GUI when a display is reachable (the
+// drawing tests need one; run-with-display.sh provides it in CI), otherwise with its base library only, and
+// sends the user data directory (written font files) to a scratch folder of this process.
+#include "gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+bool g_hasDisplay = false;
+
+class GuiTestApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+bool DisplayNamed()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+} // namespace
+
+bool GuiTestHasDisplay()
+{
+    return g_hasDisplay;
+}
+
+int main(int argc, char** argv)
+{
+    const char* parent = std::getenv("XDG_DATA_HOME");
+    std::string scratch =
+        std::string(parent != nullptr && parent[0] == '/' ? parent : "/tmp") + "/virmol-gui-tests-XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr)
+        return 2;
+    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    g_hasDisplay = DisplayNamed();
+    if (g_hasDisplay)
+        wxApp::SetInstance(new GuiTestApp);
+    else
+        wxApp::SetInstance(new wxAppConsole);
+    int result = 2;
+    if (wxEntryStart(argc, argv))
+    {
+        wxInitAllImageHandlers();
+        result = RUN_ALL_TESTS();
+        wxEntryCleanup();
+    }
+    wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);
+    return result;
+}
