@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "gui/env/CGuiIdleEventListener.h"
+#include "gui/env/CGuiUiServices.h"
 #include "gui/env/vmUniqueList.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/platform/CX11ErrorTrap.h"
@@ -44,6 +45,8 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
                                                                     static_cast<vst::int16>(m_defaultHeight),
                                                                     static_cast<vst::int16>(m_defaultWidth)}
 {
+    m_pUi = std::make_unique<CGuiUiServices>(pEffect);
+    pEffect->SetUiServices(m_pUi.get());
     m_pColorTable = std::make_unique<CGuiColorTable>();
     m_pFontMgr = std::make_unique<CGuiFontMgr>(GetUserDataDirectory(),
                                                [this](const std::string& line) { Log(line.c_str()); });
@@ -63,6 +66,7 @@ CGuiEnv::~CGuiEnv()
     // A host may delete the editor without closing it first.
     if (m_isOpen)
         close();
+    m_pEnvEffect->SetUiServices(nullptr); // back to the logging stand-in
 }
 
 void CGuiEnv::AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer)
@@ -259,6 +263,8 @@ void CGuiEnv::Notify()
 {
     if (!m_isOpen || m_pMainWindow == nullptr)
         return;
+    // Messages raised inside host calls or on other threads since the last tick.
+    m_pUi->ShowQueuedMessages();
     wxIdleEvent idleEvent;
     idleEvent.SetEventObject(m_pMainWindow);
     m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);

@@ -19,6 +19,7 @@
 class CAEEnv;
 class CGuiBackgroundRenderer;
 class CGuiBitmapMgr;
+class CGuiUiServices;
 class CGuiColorTable;
 class CGuiFontMgr;
 class CGuiIdleEventListener;
@@ -66,6 +67,8 @@ public:
     CGuiColorTable* GetColorTable() const { return m_pColorTable.get(); }
     CGuiFontMgr* GetFontMgr() const { return m_pFontMgr.get(); }
     CGuiBitmapMgr* GetBitmapMgr() const { return m_pBitmapMgr.get(); }
+    // The engine's message boxes, clipboard and file dialogs while the editor exists.
+    CGuiUiServices* GetUiServices() const { return m_pUi.get(); }
     CAEEnv* GetEffect() const { return m_pEnvEffect; }
     CGuiPluginMainFrame* GetEditorFrame() const { return m_pFrame; }
     CGuiWindow* GetMainWindow() const { return m_pMainWindow; }
@@ -97,6 +100,7 @@ private:
     bool m_isOpen = false;
     int m_windowCount = 0;
     int m_knobMode = 0;
+    std::unique_ptr<CGuiUiServices> m_pUi;
     std::unique_ptr<CGuiColorTable> m_pColorTable;
     std::unique_ptr<CGuiFontMgr> m_pFontMgr;
     std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 #include <cstdio>
 #include <mutex>
@@ -105,8 +106,8 @@ bool Start(std::string& reason)
 
 bool IsToolkitThread()
 {
-    ToolkitState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.running && state.thread == std::this_thread::get_id();
+    // The toolkit's main thread is the one that started it: ours at the first editor open, or a wxWidgets
+    // host's (the standalone program) when the host started it.
+    return wxAppConsole::GetInstance() != nullptr && wxIsMainThread();
 }
 } // namespace guitoolkit

@@ -11,6 +11,6 @@ namespace guitoolkit
 // Starts the toolkit unless it runs; false with a reason when it cannot (no display, or a wxWidgets
 // application without GUI already owns the process). A failed start is not tried again.
 bool Start(std::string& reason);
-// True on the thread that runs the toolkit.
+// True on the thread that runs the toolkit (also when a wxWidgets host started it).
 bool IsToolkitThread();
 } // namespace guitoolkit

@@ -5,10 +5,36 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace
+{
+// Answers every modal dialog of the toolkit at once with Cancel: no test can hang on one. Tests that want
+// another answer install a dialog sink.
+class CancelEveryDialog : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* /*dialog*/) override
+    {
+        ++s_dialogs;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog* /*dialog*/) override {}
+
+public:
+    static int s_dialogs;
+};
+int CancelEveryDialog::s_dialogs = 0;
+} // namespace
+
+int ModalDialogsAnswered()
+{
+    return CancelEveryDialog::s_dialogs;
+}
 
 int main(int argc, char** argv)
 {
@@ -37,7 +63,10 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->SetAppName("Virmol");
+    CancelEveryDialog hook;
+    hook.Register();
     const int result = RUN_ALL_TESTS();
+    hook.Unregister();
     wxTheApp->OnExit();
     wxEntryCleanup();
     wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);

@@ -8,25 +8,17 @@
 #include "gui/windows/CGuiWindow.h"
 #include "support/EngineTestSupport.h"
 
+#include "gui/GuiEventLoop.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/timer.h>
 
 #include <vector>
 
+using guitest::RunEventLoop;
+
 namespace
 {
-// Runs the toolkit's event loop for the given time, as a wxWidgets host does.
-void RunEventLoop(int milliseconds)
-{
-    wxGUIEventLoop loop;
-    wxTimer stop;
-    stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    stop.StartOnce(milliseconds);
-    loop.Run();
-}
-
 class CountingListener : public CGuiIdleEventListener
 {
 public:

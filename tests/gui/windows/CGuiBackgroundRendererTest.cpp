@@ -10,23 +10,16 @@
 #include "gui/windows/CGuiWindowMgr.h"
 #include "support/TestEnv.h"
 
+#include "gui/GuiEventLoop.h"
+
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
-#include <wx/timer.h>
+
+using guitest::RunEventLoop;
 
 namespace
 {
-void RunEventLoop(int milliseconds)
-{
-    wxGUIEventLoop loop;
-    wxTimer stop;
-    stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    stop.StartOnce(milliseconds);
-    loop.Run();
-}
-
 // Paints the renderer into a bitmap and answers the colour of a pixel.
 wxColour PaintedPixel(CGuiBackgroundRenderer& renderer, const wxPoint& offset, int x, int y)
 {
