@@ -200,6 +200,7 @@ void CGuiWindow::OnMouseDown(wxMouseEvent& event)
 {
     // A reparented editor gets no keyboard focus by itself: it takes it on a click, never on open.
     m_pGuiEnv->FocusFrame();
+    SetFocus(); // and within the frame, the window clicked
     const int windowEvent = event.LeftDown()     ? kLeftDownEvent
                             : event.MiddleDown() ? kMiddleDownEvent
                                                  : kRightDownEvent;

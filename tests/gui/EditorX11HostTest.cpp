@@ -218,10 +218,16 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     host->StartAudio(0);
     host->IdleFor(kSettleMs);
     m_x11->Click(kHostX + 100, kHostY + 100);
+    host->IdleFor(100); // the editor takes the keyboard when it handles the click
     m_x11->PressKey("a");
     host->IdleFor(200);
     host->StopAudio();
     EXPECT_GT(host->RenderedBlocks(), 10);
     ExpectStripesAt(20, 20);
     host->Close();
+    host->Plugin()->Close();
+    // The click gave the editor the keyboard: the key reached the main window.
+    const std::string log = virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt");
+    EXPECT_NE(log.find("CGuiWindow::OnKeyDown(65)"), std::string::npos)
+        << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
 }
