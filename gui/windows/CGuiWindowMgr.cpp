@@ -37,7 +37,6 @@ void CGuiWindowMgr::OpenWindow(CGuiWindow* parent, const wxPoint& position)
     if (m_pTracker != nullptr)
         m_pTracker->GetPosition(placed.x, placed.y);
     m_pWindow = CreateWindow(parent, title, placed);
-    // The layout rows of the container become controls with the controls' part of the editor.
     m_closedByUser = false;
     OnWindowCreated(m_pWindow);
     m_pWindow->Show(true);

@@ -7,8 +7,10 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +31,19 @@ constexpr Rgb kOddRow{40, 40, 40};
 constexpr Rgb kHostColour{200, 30, 160};
 // Long enough for the toolkit's first paint and the timer's first ticks.
 constexpr int kSettleMs = 400;
+
+// Resident memory of this process in bytes.
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 int ThreadCount()
 {
@@ -152,17 +167,29 @@ TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
     host->IdleFor(60);
     const int threads = ThreadCount();
     const size_t rootWindows = m_x11->Children(m_x11->Root()).size();
-    for (int cycle = 0; cycle < 100; ++cycle)
+    auto cycles = [&](int count)
     {
-        ASSERT_EQ(host->Open(window), 1) << cycle;
-        host->Idle();
-        host->Close();
-        host->Idle();
-    }
+        for (int cycle = 0; cycle < count; ++cycle)
+        {
+            ASSERT_EQ(host->Open(window), 1) << cycle;
+            host->Idle();
+            host->Close();
+            host->Idle();
+        }
+    };
+    cycles(10); // the toolkit's caches fill
+    const long resident = ResidentBytes();
+    cycles(100);
     host->IdleFor(100);
     EXPECT_TRUE(m_x11->Children(window).empty());
     EXPECT_EQ(m_x11->Children(m_x11->Root()).size(), rootWindows);
     EXPECT_EQ(ThreadCount(), threads);
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine keeps freed memory; its leak check at exit covers this
+    // Nothing kept per cycle: 100 frames left behind with their widgets and windows would show far above this.
+    EXPECT_LT(ResidentBytes() - resident, 8L << 20);
+#else
+    (void)resident;
+#endif
 }
 
 TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDown)
