@@ -8,6 +8,7 @@
 #include "gui/platform/NativeWindow.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
+#include "gui/windows/CGuiTabParentWindow.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/TestEnv.h"
 
@@ -149,4 +150,26 @@ TEST_F(CGuiWindowMgrTest, DestroyingAParentDestroysItsEmbeddedChildrenThroughThe
     EXPECT_EQ(embedded.GetWindow(), nullptr);
     EXPECT_TRUE(embedded.IsClosedByUser());
     EXPECT_EQ(m_env.GetWindowCount(), windows - 2);
+}
+
+TEST_F(CGuiWindowMgrTest, ATabParentShowsOnePageAtThePagePositionAndMovesTheOthersOutOfSight)
+{
+    auto* tabs = new CGuiTabParentWindow(m_env.GetMainWindow(), "Tabs", wxPoint(20, 20), wxSize(300, 200),
+                                         false, nullptr, nullptr);
+    CGuiWindow* pages[3];
+    for (CGuiWindow*& page : pages)
+    {
+        page = new CGuiWindow(tabs, "Page", wxPoint(0, 0), wxSize(300, 200), false, nullptr, nullptr);
+        tabs->AddTabPage(page);
+    }
+    tabs->AddTabPage(pages[0]); // once only
+    EXPECT_EQ(tabs->GetTabPageCount(), 3);
+    tabs->ShowTabPage(1);
+    const wxPoint away(CGuiTabParentWindow::kOutOfSight, CGuiTabParentWindow::kOutOfSight);
+    EXPECT_EQ(pages[0]->GetPosition(), away);
+    EXPECT_EQ(pages[1]->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(pages[2]->GetPosition(), away);
+    EXPECT_TRUE(pages[0]->IsShown()); // moved away, not hidden
+    // Stripes continue through the nested page: its offset is its position plus the tab parent's.
+    EXPECT_EQ(pages[1]->GetOffset(), wxPoint(20, 20));
 }
