@@ -79,7 +79,8 @@ AEffEditor* CEditorProxy::Editor()
         if (library.create != nullptr)
         {
             char why[editorlib::kReasonSize] = {};
-            m_pEditor.reset(library.create(&m_plugIn, GetWxApp() ? 1 : 0, why, sizeof(why)));
+            const int ownConsole = GetToolkitState() == EToolkitState::Console ? 1 : 0;
+            m_pEditor.reset(library.create(&m_plugIn, GetWxApp() ? 1 : 0, ownConsole, why, sizeof(why)));
             reason = why;
         }
     }

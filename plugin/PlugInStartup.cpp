@@ -1,6 +1,7 @@
 #include "plugin/PlugInStartup.h"
 
 #include <wx/app.h>
+#include <wx/init.h>
 #include <wx/log.h>
 
 #include <atomic>
@@ -19,6 +20,33 @@ int g_attachCounter = 0;
 std::atomic<bool> g_isWxHost{false};
 std::atomic<EToolkitState> g_toolkitState{EToolkitState::NotStarted};
 wxLog* g_pHostLog = nullptr; // the log target found at attach, given back at detach
+wxAppConsole* g_pConsoleApp = nullptr; // our console application while it runs
+
+// The base library's start without a display: its modules (threads, files, streams) initialised under a
+// console application. The editor library replaces it by the GUI application at the first editor open.
+class vmPlugInConsoleApp : public wxAppConsole
+{
+public:
+    bool OnInit() override { return true; }
+    int OnExit() override { return 0; }
+};
+
+bool StartConsoleApplication()
+{
+    static char name[] = "Virmol";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new vmPlugInConsoleApp);
+    if (!wxEntryStart(argc, argv))
+    {
+        wxEntryCleanup();
+        return false;
+    }
+    g_pConsoleApp = wxAppConsole::GetInstance();
+    g_pConsoleApp->SetAppName("Virmol");
+    g_pConsoleApp->SetVendorName("Orvel Kade");
+    return true;
+}
 } // namespace
 
 bool DllProcessAttach()
@@ -32,6 +60,8 @@ bool DllProcessAttach()
         g_toolkitState = EToolkitState::HostOwned;
         return true;
     }
+    if (StartConsoleApplication())
+        g_toolkitState = EToolkitState::Console;
     // Messages of the toolkit must never pop up dialogs inside a host; they go to standard error.
     g_pHostLog = wxLog::SetActiveTarget(new wxLogStderr);
     return true;
@@ -42,8 +72,13 @@ bool DllProcessDetach()
     std::lock_guard<std::recursive_mutex> lock(DllLock());
     if (g_attachCounter == 0 || --g_attachCounter > 0)
         return true;
-    if (g_toolkitState.load() == EToolkitState::NotStarted)
-        delete wxLog::SetActiveTarget(g_pHostLog);
+    if (g_toolkitState.load() == EToolkitState::HostOwned)
+        return true;
+    delete wxLog::SetActiveTarget(g_pHostLog);
+    // Ended only while it is still ours: once the editor library replaced it, the GUI application is not.
+    if (g_toolkitState.load() == EToolkitState::Console && wxAppConsole::GetInstance() == g_pConsoleApp)
+        wxEntryCleanup();
+    g_pConsoleApp = nullptr;
     g_pHostLog = nullptr;
     g_toolkitState = EToolkitState::NotStarted;
     return true;

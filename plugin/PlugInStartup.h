@@ -1,11 +1,12 @@
 #pragma once
 // Process-wide start-up of the plug-in module. The plug-in starts no GUI toolkit: the engine uses only
-// wxWidgets' base library (files, streams, threads, logs), which works without an application object, and
-// the editor library starts the GUI application at the first editor open, on the host's GUI thread.
+// wxWidgets' base library (files, streams, threads, logs), started at load under a console application, and
+// the editor library replaces that by the GUI application at the first editor open, on the host's GUI thread.
 
 enum class EToolkitState
 {
-    NotStarted, // no application object of ours; the editor library starts the GUI one when needed
+    NotStarted, // the base library's start failed; instances still work without an editor
+    Console,    // our console application runs the base library; the editor library replaces it
     HostOwned,  // the host is a wxWidgets program; its application is used and never ended by us
 };
 

@@ -79,7 +79,7 @@ bool StartOwnApplication(ToolkitState& state)
 
 namespace guitoolkit
 {
-bool Start(std::string& reason)
+bool Start(bool isOwnConsole, std::string& reason)
 {
     ToolkitState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -88,12 +88,18 @@ bool Start(std::string& reason)
         state.tried = true;
         state.thread = std::this_thread::get_id();
         wxAppConsole* existing = wxAppConsole::GetInstance();
-        if (existing == nullptr)
-            state.running = StartOwnApplication(state);
-        else if (dynamic_cast<wxApp*>(existing) != nullptr)
+        if (existing != nullptr && dynamic_cast<wxApp*>(existing) != nullptr)
             state.running = true; // the host's own GUI application
-        else
+        else if (existing != nullptr && !isOwnConsole)
             state.failure = "a wxWidgets application without GUI owns the process";
+        else
+        {
+            // The plug-in's console application gives way: the toolkit starts again with its GUI, on this
+            // thread, which becomes the toolkit's main thread.
+            if (existing != nullptr)
+                wxEntryCleanup();
+            state.running = StartOwnApplication(state);
+        }
     }
     else if (state.running && std::this_thread::get_id() != state.thread)
     {

@@ -9,8 +9,9 @@
 namespace guitoolkit
 {
 // Starts the toolkit unless it runs; false with a reason when it cannot (no display, or a wxWidgets
-// application without GUI already owns the process). A failed start is not tried again.
-bool Start(std::string& reason);
+// application without GUI that is not ours owns the process). isOwnConsole: the application running now is
+// the plug-in's console application, which the GUI application replaces. A failed start is not tried again.
+bool Start(bool isOwnConsole, std::string& reason);
 // True on the thread that runs the toolkit (also when a wxWidgets host started it).
 bool IsToolkitThread();
 } // namespace guitoolkit

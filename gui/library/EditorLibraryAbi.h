@@ -17,7 +17,10 @@ constexpr const char* kCreateSymbol = "virmolEditor_Create";
 constexpr int kReasonSize = 256;
 
 // Starts the toolkit once per process on the calling thread (the host's GUI thread) and builds the editor of
-// one instance; isWxHost tells that the host is a wxWidgets program whose application object serves. Returns
-// null, with a one-line reason in reason, when the editor cannot be made (no display, toolkit start failed).
-using CreateFunction = AEffEditor* (*)(CPlugIn* plugIn, int isWxHost, char* reason, int reasonSize);
+// one instance; isWxHost tells that the host is a wxWidgets program whose application object serves;
+// ownConsole that the application running now is the plug-in's console application, for the GUI application
+// to replace. Returns null, with a one-line reason in reason, when the editor cannot be made (no display,
+// toolkit start failed).
+using CreateFunction = AEffEditor* (*)(CPlugIn* plugIn, int isWxHost, int ownConsole, char* reason,
+                                       int reasonSize);
 } // namespace editorlib

@@ -18,13 +18,13 @@ void CopyReason(const std::string& text, char* reason, int reasonSize)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffEditor*
-virmolEditor_Create(CPlugIn* plugIn, int isWxHost, char* reason, int reasonSize)
+virmolEditor_Create(CPlugIn* plugIn, int isWxHost, int ownConsole, char* reason, int reasonSize)
 {
     // Nothing may escape into the host's process.
     try
     {
         std::string why;
-        if (plugIn == nullptr || !guitoolkit::Start(why))
+        if (plugIn == nullptr || !guitoolkit::Start(ownConsole != 0, why))
         {
             CopyReason(plugIn == nullptr ? "no instance" : why, reason, reasonSize);
             return nullptr;
