@@ -1,16 +1,11 @@
 #include "plugin/PlugInStartup.h"
 
-#include "platform/os/Display.h"
-#include "platform/os/ModulePath.h"
-#include "plugin/vmPlugInWxApp.h"
-
+#include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include <atomic>
 #include <mutex>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -24,53 +19,32 @@ std::recursive_mutex& DllLock()
 int g_attachCounter = 0;
 std::atomic<bool> g_isWxHost{false};
 std::atomic<EToolkitState> g_toolkitState{EToolkitState::NotStarted};
-const char* const kProductName = "Virmol";
-const char* const kVendorName = "Orvel Kade";
+wxLog* g_pHostLog = nullptr; // the log target found at attach, given back at detach
+wxAppConsole* g_pConsoleApp = nullptr; // our console application while it runs
 
-// The load-time constructor below may run before this file's dynamically initialised globals, so everything it
-// touches is either constant-initialised or built on first use here.
-struct StartupArguments
+// The base library's start without a display: its modules (threads, files, streams) initialised under a
+// console application. The editor library replaces it by the GUI application at the first editor open.
+class vmPlugInConsoleApp : public wxAppConsole
 {
-    std::string modulePath;
-    std::vector<char*> argv; // wxWidgets keeps pointers into it for the life of the application
+public:
+    bool OnInit() override { return true; }
+    int OnExit() override { return 0; }
 };
 
-StartupArguments& Arguments()
+bool StartConsoleApplication()
 {
-    static StartupArguments arguments;
-    return arguments;
-}
-
-wxAppConsole* CreateGuiApp()
-{
-    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "Virmol");
-    return new vmPlugInWxApp;
-}
-
-wxAppConsole* CreateConsoleApp()
-{
-    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "Virmol");
-    return new vmPlugInConsoleApp;
-}
-
-bool StartToolkit(wxAppInitializerFunction factory)
-{
-    wxApp::SetInitializerFunction(factory);
+    static char name[] = "Virmol";
+    static char* argv[] = {name, nullptr};
     int argc = 1;
-    StartupArguments& arguments = Arguments();
-    arguments.argv = {arguments.modulePath.data(), nullptr};
-    if (!wxEntryStart(argc, arguments.argv.data()))
+    wxApp::SetInstance(new vmPlugInConsoleApp);
+    if (!wxEntryStart(argc, argv))
     {
         wxEntryCleanup();
         return false;
     }
-    if (!wxAppConsole::GetInstance()->CallOnInit())
-    {
-        wxEntryCleanup();
-        return false;
-    }
-    wxAppConsole::GetInstance()->SetAppName(kProductName);
-    wxAppConsole::GetInstance()->SetVendorName(kVendorName);
+    g_pConsoleApp = wxAppConsole::GetInstance();
+    g_pConsoleApp->SetAppName("Virmol");
+    g_pConsoleApp->SetVendorName("Orvel Kade");
     return true;
 }
 } // namespace
@@ -78,7 +52,7 @@ bool StartToolkit(wxAppInitializerFunction factory)
 bool DllProcessAttach()
 {
     std::lock_guard<std::recursive_mutex> lock(DllLock());
-    if (g_attachCounter > 0)
+    if (g_attachCounter++ > 0)
         return true;
     if (wxAppConsole::GetInstance() != nullptr)
     {
@@ -86,31 +60,27 @@ bool DllProcessAttach()
         g_toolkitState = EToolkitState::HostOwned;
         return true;
     }
-    Arguments().modulePath = GetModulePath(reinterpret_cast<const void*>(&DllProcessAttach));
-    if (IsDisplayAvailable() && StartToolkit(&CreateGuiApp))
-        g_toolkitState = EToolkitState::Gui;
-    else if (StartToolkit(&CreateConsoleApp))
+    if (StartConsoleApplication())
         g_toolkitState = EToolkitState::Console;
-    else
-        return false;
     // Messages of the toolkit must never pop up dialogs inside a host; they go to standard error.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    ++g_attachCounter;
+    g_pHostLog = wxLog::SetActiveTarget(new wxLogStderr);
     return true;
 }
 
 bool DllProcessDetach()
 {
     std::lock_guard<std::recursive_mutex> lock(DllLock());
-    if (g_attachCounter == 0)
+    if (g_attachCounter == 0 || --g_attachCounter > 0)
         return true;
-    if (--g_attachCounter == 0)
-    {
-        if (wxAppConsole::GetInstance() != nullptr)
-            wxAppConsole::GetInstance()->OnExit();
+    if (g_toolkitState.load() == EToolkitState::HostOwned)
+        return true;
+    delete wxLog::SetActiveTarget(g_pHostLog);
+    // Ended only while it is still ours: once the editor library replaced it, the GUI application is not.
+    if (g_toolkitState.load() == EToolkitState::Console && wxAppConsole::GetInstance() == g_pConsoleApp)
         wxEntryCleanup();
-        g_toolkitState = EToolkitState::NotStarted;
-    }
+    g_pConsoleApp = nullptr;
+    g_pHostLog = nullptr;
+    g_toolkitState = EToolkitState::NotStarted;
     return true;
 }
 
@@ -130,10 +100,10 @@ extern "C" __attribute__((visibility("default"))) bool orvelKade_SetWxApp(int is
     return g_isWxHost.load();
 }
 
-// Loading the shared object takes the place of a Windows DLL's process attach. The object is linked so that it
-// is never unloaded before the process ends (a host's dlclose keeps it), so its detach would only run during
-// process exit, after wxWidgets' own static data may already be gone; the toolkit is left to the operating
-// system then and DllProcessDetach serves platforms that really unload.
+// Loading the shared object takes the place of a Windows DLL's process attach. The object is linked so that
+// it is never unloaded before the process ends (a host's dlclose keeps it), so its detach would only run
+// during process exit, after wxWidgets' own static data may already be gone; DllProcessDetach serves
+// platforms that really unload.
 __attribute__((constructor)) static void OnModuleLoad()
 {
     DllProcessAttach();

@@ -1,21 +1,21 @@
 #pragma once
-// Process-wide start-up and shut-down of the plug-in module: wxWidgets is started once when the shared
-// object is loaded and ended once when it is unloaded, under one lock.
+// Process-wide start-up of the plug-in module. The plug-in starts no GUI toolkit: the engine uses only
+// wxWidgets' base library (files, streams, threads, logs), started at load under a console application, and
+// the editor library replaces that by the GUI application at the first editor open, on the host's GUI thread.
 
 enum class EToolkitState
 {
-    NotStarted,  // start-up failed; instances still work without an editor
-    Gui,         // our own GUI application runs
-    Console,     // no display: our own console application runs
-    HostOwned,   // the host is a wxWidgets program; its application is used and never ended by us
+    NotStarted, // the base library's start failed; instances still work without an editor
+    Console,    // our console application runs the base library; the editor library replaces it
+    HostOwned,  // the host is a wxWidgets program; its application is used and never ended by us
 };
 
-// Performs the start-up once per process; returns true when a wxWidgets application object exists.
+// Performs the start-up once per process; returns true.
 bool DllProcessAttach();
 // Undoes DllProcessAttach; returns true.
 bool DllProcessDetach();
 
 // True when the host declared itself a wxWidgets program through orvelKade_SetWxApp.
 bool GetWxApp();
-// How the toolkit was started, for the editor and the log.
+// Whether the host brought its own wxWidgets application, for the editor and the log.
 EToolkitState GetToolkitState();

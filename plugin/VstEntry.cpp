@@ -2,7 +2,10 @@
 // which is the same function under a second name.
 
 #include "engine/core/instance/CPlugIn.h"
+#include "plugin/CEditorProxy.h"
 #include "plugin/createEffectInstance.h"
+
+#include <new>
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vst::audioMasterCallback host)
 {
@@ -12,7 +15,12 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
     if (host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     CPlugIn* instance = createEffectInstance(host);
-    return instance != nullptr ? instance->getAeffect() : nullptr;
+    if (instance == nullptr)
+        return nullptr;
+    // Announced always, also without a display: a headless scanner's answer is remembered by the host. The
+    // proxy loads the editor only when the host opens it.
+    instance->SetEditor(new (std::nothrow) CEditorProxy(*instance));
+    return instance->getAeffect();
 }
 
 // "main" cannot be declared under its own name in C++; the assembler name gives the alias its symbol.

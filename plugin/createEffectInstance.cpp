@@ -2,7 +2,6 @@
 
 #include "engine/core/instance/CPlugIn.h"
 
-
 CPlugIn* createEffectInstance(vst::audioMasterCallback hostCallback)
 {
     // Nothing may escape into the host's process: a failed construction is answered with null.

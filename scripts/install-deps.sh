@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev zlib1g-dev
+  libgtk-3-dev      # the editor's X11 embedding (gui/platform)
+  libx11-dev libxtst-dev  # the editor's test host: windows, injected input (screenshots: zlib)
+  libgtk2.0-0       # a host process carrying GTK 2, as Debian's Ardour does (test of the refusal)
   fonts-dejavu-core # the free fonts the editor embeds (renamed) with their licence
   libgtest-dev libgmock-dev libbenchmark-dev
   dpf-plugins-vst   # third-party VST 2.4 plug-ins the test host must load

@@ -10,7 +10,9 @@ cmake --build build/release -j "$(nproc)"
 
 mkdir -p "$HOME/.vst"
 cp build/release/Virmol.so "$HOME/.vst/Virmol.so"
-echo "Installed $HOME/.vst/Virmol.so"
+# The editor library, loaded by the plug-in at its first editor open; hosts do not scan it (not "*.so").
+cp build/release/Virmol.editor "$HOME/.vst/Virmol.editor"
+echo "Installed $HOME/.vst/Virmol.so and $HOME/.vst/Virmol.editor"
 build/release/vsthost info "$HOME/.vst/Virmol.so"
 
 # A short phrase on the one-voice factory program, rendered through the plug-in by the test host.

@@ -12,7 +12,24 @@ bash scripts/install-deps.sh
 jobs="$(nproc)"
 # Logs and settings of the instances under test go to a scratch directory, not the user's.
 export XDG_DATA_HOME="$(mktemp -d)"
-trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$XDG_DATA_HOME"
+}
+trap cleanup EXIT
+
+# The editor's tests (ctest label gui) run against a virtual display of their own: 24-bit, a fixed screen
+# size, no window manager, on the first free display number. They fail without it.
+start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+}
+start_xvfb
 
 build() { # name, target ("all" for everything), extra cmake arguments...
   local dir="build/$1" target="$2"; shift 2

@@ -12,6 +12,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+#include <map>
 #include <set>
 
 using virmoltest::PluginTest;
@@ -19,9 +20,10 @@ using virmoltest::ReadFile;
 
 namespace
 {
-std::set<std::string> DefinedDynamicSymbols(const std::string& path)
+// Defined dynamic symbols with nm's type letter (T: code, B/D/R: data).
+std::map<std::string, char> DefinedDynamicSymbols(const std::string& path)
 {
-    std::set<std::string> names;
+    std::map<std::string, char> names;
     const std::string command = "nm -D --defined-only '" + path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -32,7 +34,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name)
-            names.insert(name);
+            names[name] = type.empty() ? '?' : type[0];
     }
     pclose(pipe);
     return names;
@@ -46,10 +48,16 @@ std::string HexId(int number)
 }
 } // namespace
 
-TEST(VirmolExports, OnlyTheThreeEntryPoints)
+// Hosts see three C entry points; every other function the plug-in exports is the engine's C++ (mangled
+// names), and its other data are the engine's globals, for the editor library bound to it.
+TEST(VirmolExports, OnlyTheThreeCEntryPointsBesideTheEnginesClasses)
 {
+    std::set<std::string> cSymbols;
+    for (const auto& [name, type] : DefinedDynamicSymbols(VIRMOL_PLUGIN_PATH))
+        if (name.rfind("_Z", 0) != 0 && (type == 'T' || type == 'W' || type == 'i'))
+            cSymbols.insert(name);
     const std::set<std::string> expected = {"VSTPluginMain", "main", "orvelKade_SetWxApp"};
-    EXPECT_EQ(DefinedDynamicSymbols(VIRMOL_PLUGIN_PATH), expected);
+    EXPECT_EQ(cSymbols, expected);
 }
 
 TEST_F(PluginTest, MainIsVstPluginMainAndSetWxAppStoresTheFlag)
@@ -81,7 +89,8 @@ TEST_F(PluginTest, IdentityAsAHostScansIt)
     EXPECT_EQ(info.uniqueId, 0x4D7E6D73);
     EXPECT_EQ(info.uniqueIdText, "M~ms");
     EXPECT_EQ(info.vstVersion, 2400);
-    EXPECT_EQ(info.flags, vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth);
+    EXPECT_EQ(info.flags, vst::effFlagsHasEditor | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks |
+                              vst::effFlagsIsSynth);
     EXPECT_EQ(info.numPrograms, 32);
     EXPECT_EQ(info.numParams, 92);
     EXPECT_EQ(info.numInputs, 0);

@@ -44,3 +44,22 @@ if [ -n "$offenders" ]; then
     exit 1
 fi
 echo "engine: every include stays in its room or goes down ($layers; engine/core/instance assembles them all)"
+
+# The editor sits on top: gui/ includes the engine, never the other way, so the engine builds and renders
+# without any GUI library. The plug-in knows only the editor library's agreement (gui/library/EditorLibraryAbi.h).
+offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gui/|wx/(frame|window|panel|dc|gdicmn|toplevel)\.h)' \
+    --include='*.h' --include='*.cpp' engine platform plugin 2>/dev/null | grep -v 'gui/library/EditorLibraryAbi\.h')
+if [ -n "$offenders" ]; then
+    echo "engine, platform or plugin includes the editor:"
+    echo "$offenders"
+    exit 1
+fi
+# GTK, GDK and X11 headers belong to gui/platform alone.
+offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(gtk/|gdk/|X11/)' \
+    --include='*.h' --include='*.cpp' engine platform plugin gui 2>/dev/null | grep -v '^gui/platform/')
+if [ -n "$offenders" ]; then
+    echo "GTK, GDK or X11 headers outside gui/platform:"
+    echo "$offenders"
+    exit 1
+fi
+echo "gui: the engine, platform and plugin include no editor code; only gui/platform includes GTK, GDK or X11"

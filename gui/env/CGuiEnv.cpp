@@ -1,0 +1,286 @@
+#include "gui/env/CGuiEnv.h"
+
+#include "engine/core/instance/CAEEnv.h"
+#include "gui/env/CGuiIdleEventListener.h"
+#include "gui/env/CGuiUiServices.h"
+#include "gui/env/vmUniqueList.h"
+#include "gui/palette/CGuiColorTable.h"
+#include "gui/platform/CX11ErrorTrap.h"
+#include "gui/platform/NativeWindow.h"
+#include "gui/resources/CGuiBitmapMgr.h"
+#include "gui/resources/CGuiFontMgr.h"
+#include "gui/resources/GuiResourceTables.h"
+#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/windows/CGuiPluginMainFrame.h"
+#include "gui/windows/CGuiWindow.h"
+#include "platform/os/UserDataDirectory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+constexpr int kDefaultWidth = 300;
+constexpr int kDefaultHeight = 200;
+
+unsigned HexOf(const void* pointer)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+// The stripes of the three shared background renderers (main window, module panels, inner panels): palette
+// entries of even and odd rows.
+struct LineRendererColours
+{
+    int key;
+    int even;
+    int odd;
+};
+} // namespace
+
+CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
+    : AEffEditor(pEffect), m_pEnvEffect(pEffect), m_isWxHost(isWxHost),
+      m_defaultWidth(width > 0 ? width : kDefaultWidth),
+      m_defaultHeight(height > 0 ? height : kDefaultHeight), m_rect{0, 0,
+                                                                    static_cast<vst::int16>(m_defaultHeight),
+                                                                    static_cast<vst::int16>(m_defaultWidth)}
+{
+    m_pUi = std::make_unique<CGuiUiServices>(pEffect);
+    pEffect->SetUiServices(m_pUi.get());
+    m_pColorTable = std::make_unique<CGuiColorTable>();
+    m_pFontMgr = std::make_unique<CGuiFontMgr>(GetUserDataDirectory(),
+                                               [this](const std::string& line) { Log(line.c_str()); });
+    m_pBitmapMgr = std::make_unique<CGuiBitmapMgr>();
+    const BinaryResourceTable resources = GetEditorResourceTable();
+    m_pFontMgr->RegisterBinaryResources(resources.pEntries, resources.count);
+    m_pBitmapMgr->RegisterBinaryResources(resources.pEntries, resources.count);
+    constexpr LineRendererColours kLineRenderers[] = {{0, 2, 3}, {1, 4, 5}, {2, 12, 13}};
+    for (const LineRendererColours& entry : kLineRenderers)
+        AddBackgroundRenderer(entry.key, std::make_unique<CGuiBackgroundRendererLines>(
+                                             m_pColorTable.get(), entry.even, entry.odd));
+}
+
+CGuiEnv::~CGuiEnv()
+{
+    Stop();
+    // A host may delete the editor without closing it first.
+    if (m_isOpen)
+        close();
+    m_pEnvEffect->SetUiServices(nullptr); // back to the logging stand-in
+}
+
+void CGuiEnv::AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer)
+{
+    m_renderers.emplace(key, std::move(renderer));
+}
+
+CGuiBackgroundRenderer* CGuiEnv::FindBackgroundRenderer(int key) const
+{
+    auto found = m_renderers.find(key);
+    return found != m_renderers.end() ? found->second.get() : nullptr;
+}
+
+void CGuiEnv::Log(const char* text, bool flush)
+{
+    if (m_pEnvEffect != nullptr)
+        m_pEnvEffect->LogF(flush, "%s", text);
+}
+
+void CGuiEnv::AddIdleListener(CGuiIdleEventListener* pListener)
+{
+    vmUniqueList::Add(m_idleListeners, pListener);
+}
+
+void CGuiEnv::RemoveIdleListener(CGuiIdleEventListener* pListener)
+{
+    vmUniqueList::Remove(m_idleListeners, pListener);
+}
+
+void CGuiEnv::LogFrame(const char* what)
+{
+    const wxPoint position = m_pFrame->GetPosition();
+    const wxSize size = m_pFrame->GetClientSize();
+    m_pEnvEffect->LogF(false, "CGuiEnv::%s, m_pPluginFrame x=%d, y=%d, w=%d, h=%d", what, position.x,
+                       position.y, size.x, size.y);
+}
+
+CGuiPluginMainFrame* CGuiEnv::AdoptHostFrame(void* parentWindow)
+{
+    // The host's own window object: the standalone program's frame is a CGuiPluginMainFrame.
+    auto* frame = dynamic_cast<CGuiPluginMainFrame*>(static_cast<wxWindow*>(parentWindow));
+    if (frame == nullptr)
+    {
+        Log("CGuiEnv::open() wxWidgetsHost: the parent is no editor frame", true);
+        return nullptr;
+    }
+    m_pFrame = frame;
+    m_pEnvEffect->LogF(false, "CGuiEnv::open(%x) wxWidgetsHost, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
+                       HexOf(frame->GetHandle()), frame->GetPosition().x, frame->GetPosition().y,
+                       frame->GetClientSize().x, frame->GetClientSize().y);
+    return frame;
+}
+
+CGuiPluginMainFrame* CGuiEnv::EmbedInNativeWindow(void* parentWindow)
+{
+    auto* frame = new CGuiPluginMainFrame(this);
+    std::string reason;
+    if (!guiplatform::EmbedInHostWindow(*frame, reinterpret_cast<std::uintptr_t>(parentWindow), reason))
+    {
+        m_pEnvEffect->LogF(true, "CGuiEnv::open(%x) normal host: %s", HexOf(parentWindow), reason.c_str());
+        CX11ErrorTrap trap;
+        delete frame;
+        return nullptr;
+    }
+    m_pEnvEffect->LogF(false, "CGuiEnv::open(%x) normal host, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
+                       HexOf(parentWindow), frame->GetPosition().x, frame->GetPosition().y,
+                       frame->GetClientSize().x, frame->GetClientSize().y);
+    return frame;
+}
+
+void CGuiEnv::BuildTitle()
+{
+    m_title = m_pEnvEffect->GetProductName();
+    if (m_pEnvEffect->GetInstanceNumber() >= 1)
+        m_title += " [" + std::to_string(m_pEnvEffect->GetInstanceNumber()) + "]";
+}
+
+bool CGuiEnv::open(void* parentWindow)
+{
+    m_pEnvEffect->VstLogF("<- VSTGUI::open(%x)", HexOf(parentWindow));
+    if (m_isOpen)
+        return false;
+    m_pFrame = m_isWxHost ? AdoptHostFrame(parentWindow) : EmbedInNativeWindow(parentWindow);
+    if (m_pFrame == nullptr)
+        return false;
+    m_pSystemWindow = m_isWxHost ? m_pFrame->GetHandle() : parentWindow;
+    BuildTitle();
+    m_pFrame->SetTitle(wxString::FromUTF8(m_title));
+    m_pMainWindow = CreateMainWindow();
+    m_isOpen = true;
+    m_pFrame->Show();
+    AddIdleListener(m_pFrame);
+    Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
+    if (!m_isWxHost)
+        guiplatform::RunDueToolkitWork(); // the first paint, also in a host that seldom calls idle
+    return false;                         // the host learns success from isOpen (the proxy's answer)
+}
+
+void CGuiEnv::close()
+{
+    m_pEnvEffect->VstLogF("<- VSTGUI::close()");
+    if (!m_isOpen)
+        return;
+    m_isOpen = false;
+    Stop();
+    if (m_pFrame != nullptr)
+    {
+        RemoveIdleListener(m_pFrame);
+        m_pFrame->Hide();
+        if (m_pMainWindow != nullptr)
+        {
+            const wxPoint position = m_pMainWindow->GetPosition();
+            const wxSize size = m_pMainWindow->GetClientSize();
+            m_pEnvEffect->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
+                               position.y, size.x, size.y);
+            DestroyMainWindow(m_pMainWindow);
+        }
+        m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
+        m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
+        CloseFrame();
+    }
+    m_title.clear();
+    m_pFrame = nullptr;
+    m_pMainWindow = nullptr;
+    m_pSystemWindow = nullptr;
+}
+
+void CGuiEnv::CloseFrame()
+{
+    if (m_isWxHost)
+    {
+        LogFrame("close() wxWidgetsHost");
+        m_pFrame->Destroy();
+        return;
+    }
+    LogFrame("close() normal host");
+    // The host's window lives on: ours leaves it before it goes. Errors of a window the host destroyed first
+    // are expected here and caught.
+    CX11ErrorTrap trap;
+    guiplatform::ReleaseFromHostWindow(*m_pFrame);
+    delete m_pFrame;
+    trap.Sync();
+}
+
+bool CGuiEnv::getRect(vst::ERect** rect)
+{
+    if (m_pMainWindow != nullptr)
+    {
+        const wxPoint position = m_pMainWindow->GetPosition();
+        const wxSize size = m_pMainWindow->GetSize();
+        m_rect = {static_cast<vst::int16>(position.y), static_cast<vst::int16>(position.x),
+                  static_cast<vst::int16>(position.y + size.y), static_cast<vst::int16>(position.x + size.x)};
+    }
+    if (rect != nullptr)
+        *rect = &m_rect;
+    m_pEnvEffect->VstLogF("<- VSTGUI::getRect(%x, %x, (%d, %d, %d, %d)) = %d", HexOf(rect), HexOf(&m_rect),
+                          m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, 1);
+    return true;
+}
+
+bool CGuiEnv::onKeyDown(vst::VstKeyCode& keyCode)
+{
+    bool consumed = false;
+    if (m_isOpen && m_pMainWindow != nullptr && keyCode.character != 0)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = keyCode.character;
+        event.m_uniChar = static_cast<wxChar>(keyCode.character);
+        event.SetShiftDown((keyCode.modifier & 1) != 0);
+        event.SetAltDown((keyCode.modifier & 2) != 0);
+        event.SetControlDown((keyCode.modifier & 8) != 0);
+        event.SetEventObject(m_pMainWindow);
+        consumed = m_pMainWindow->GetEventHandler()->ProcessEvent(event);
+    }
+    m_pEnvEffect->VstLogF("<- VSTGUI::onKeyDown(%d, %c, %c) = %d", keyCode.character,
+                          keyCode.virt != 0 ? keyCode.virt : ' ',
+                          keyCode.modifier != 0 ? keyCode.modifier : ' ', consumed ? 1 : 0);
+    return consumed;
+}
+
+bool CGuiEnv::setKnobMode(vst::int32 mode)
+{
+    m_knobMode = mode;
+    return true;
+}
+
+void CGuiEnv::idle()
+{
+    if (!m_isWxHost)
+        guiplatform::RunDueToolkitWork();
+}
+
+void CGuiEnv::Notify()
+{
+    if (!m_isOpen || m_pMainWindow == nullptr)
+        return;
+    // Messages raised inside host calls or on other threads since the last tick.
+    m_pUi->ShowQueuedMessages();
+    wxIdleEvent idleEvent;
+    idleEvent.SetEventObject(m_pMainWindow);
+    m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);
+    // A listener may register or leave while the list is walked: walk a copy, skip the ones that left.
+    const std::vector<CGuiIdleEventListener*> listeners = m_idleListeners;
+    for (CGuiIdleEventListener* listener : listeners)
+        if (vmUniqueList::Contains(m_idleListeners, listener))
+            listener->OnIdle();
+}
+
+void CGuiEnv::FocusFrame()
+{
+    if (!m_isOpen || m_pFrame == nullptr)
+        return;
+    if (m_isWxHost)
+        m_pFrame->SetFocus();
+    else
+        guiplatform::TakeKeyboardFocus(*m_pFrame);
+}

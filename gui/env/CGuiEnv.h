@@ -1,0 +1,110 @@
+#pragma once
+// The editor as the host sees it: opens, sizes, feeds keys to and closes the editor, and owns what the
+// editor's windows share (background renderers, the idle listeners and the 100 ms timer that drives every GUI
+// update). CPlugInGuiEnv adds the plug-in's main window.
+//
+// Everything here runs on the host's GUI thread: the host's editor calls, the timer and the events it
+// triggers. The audio thread never calls in; what the engine wants shown is published through atomics and
+// lock-free queues and picked up by the timer.
+
+#include "platform/vst/AEffEditor.h"
+
+#include <wx/timer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAEEnv;
+class CGuiBackgroundRenderer;
+class CGuiBitmapMgr;
+class CGuiUiServices;
+class CGuiColorTable;
+class CGuiFontMgr;
+class CGuiIdleEventListener;
+class CGuiPluginMainFrame;
+class CGuiWindow;
+class wxKeyEvent;
+
+class CGuiEnv : public AEffEditor, public wxTimer
+{
+public:
+    static constexpr int kTimerPeriodMs = 100;
+
+    // isWxHost: the host is a wxWidgets program and hands open() its own CGuiPluginMainFrame instead of a
+    // native window. width, height 0 give 300 by 200 (the size reported before the first open).
+    CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost);
+    ~CGuiEnv() override;
+
+    // The host's editor calls.
+    bool getRect(vst::ERect** rect) override;
+    bool open(void* parentWindow) override;
+    void close() override;
+    bool isOpen() override { return m_isOpen; }
+    void idle() override;
+    bool onKeyDown(vst::VstKeyCode& keyCode) override;
+    bool setKnobMode(vst::int32 mode) override;
+
+    virtual CGuiWindow* CreateMainWindow() = 0;
+    virtual void DestroyMainWindow(CGuiWindow* pWindow) = 0;
+    virtual void OnComputerKeyDown(wxKeyEvent& /*event*/) {}
+    virtual void OnComputerKeyUp(wxKeyEvent& /*event*/) {}
+
+    // The 100 ms tick.
+    void Notify() override;
+
+    void AddIdleListener(CGuiIdleEventListener* pListener);
+    void RemoveIdleListener(CGuiIdleEventListener* pListener);
+    int GetIdleListenerCount() const { return static_cast<int>(m_idleListeners.size()); }
+
+    CGuiBackgroundRenderer* FindBackgroundRenderer(int key) const;
+    void Log(const char* text, bool flush = false);
+    const std::string& GetTitle() const { return m_title; }
+    // Gives the keyboard focus to the editor frame while open (clicks, a floating window closing).
+    void FocusFrame();
+
+    CGuiColorTable* GetColorTable() const { return m_pColorTable.get(); }
+    CGuiFontMgr* GetFontMgr() const { return m_pFontMgr.get(); }
+    CGuiBitmapMgr* GetBitmapMgr() const { return m_pBitmapMgr.get(); }
+    // The engine's message boxes, clipboard and file dialogs while the editor exists.
+    CGuiUiServices* GetUiServices() const { return m_pUi.get(); }
+    CAEEnv* GetEffect() const { return m_pEnvEffect; }
+    CGuiPluginMainFrame* GetEditorFrame() const { return m_pFrame; }
+    CGuiWindow* GetMainWindow() const { return m_pMainWindow; }
+    bool IsWxHost() const { return m_isWxHost; }
+    int GetWindowCount() const { return m_windowCount; }
+    void OnWindowCreated() { ++m_windowCount; }
+    void OnWindowDestroyed() { --m_windowCount; }
+    int GetKnobMode() const { return m_knobMode; }
+
+protected:
+    // Registers a renderer under its key; a key already taken keeps its first renderer.
+    void AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer);
+
+private:
+    CGuiPluginMainFrame* AdoptHostFrame(void* parentWindow);
+    CGuiPluginMainFrame* EmbedInNativeWindow(void* parentWindow);
+    void LogFrame(const char* what);
+    void BuildTitle();
+    void CloseFrame();
+
+    CAEEnv* m_pEnvEffect;
+    const bool m_isWxHost;
+    int m_defaultWidth;
+    int m_defaultHeight;
+    vst::ERect m_rect;
+    CGuiPluginMainFrame* m_pFrame = nullptr;
+    CGuiWindow* m_pMainWindow = nullptr;
+    std::string m_title;
+    bool m_isOpen = false;
+    int m_windowCount = 0;
+    int m_knobMode = 0;
+    std::unique_ptr<CGuiUiServices> m_pUi;
+    std::unique_ptr<CGuiColorTable> m_pColorTable;
+    std::unique_ptr<CGuiFontMgr> m_pFontMgr;
+    std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;
+    // After the colour table: the renderers follow its colours and leave it when they go.
+    std::map<int, std::unique_ptr<CGuiBackgroundRenderer>> m_renderers;
+    std::vector<CGuiIdleEventListener*> m_idleListeners;
+};

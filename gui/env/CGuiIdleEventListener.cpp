@@ -1,0 +1,15 @@
+#include "gui/env/CGuiIdleEventListener.h"
+
+#include "gui/env/CGuiEnv.h"
+
+CGuiIdleEventListener::CGuiIdleEventListener(CGuiEnv* pGuiEnv) : m_pIdleGuiEnv(pGuiEnv)
+{
+    if (m_pIdleGuiEnv != nullptr)
+        m_pIdleGuiEnv->AddIdleListener(this);
+}
+
+CGuiIdleEventListener::~CGuiIdleEventListener()
+{
+    if (m_pIdleGuiEnv != nullptr)
+        m_pIdleGuiEnv->RemoveIdleListener(this);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Something the editor's 100 ms timer calls on the GUI thread: the editor frame (it drags its floating frames
+// along), curve displays, animated controls. Registers with its environment for its whole life.
+
+class CGuiEnv;
+
+class CGuiIdleEventListener
+{
+public:
+    // Appends itself to the environment's idle list unless already there; a null environment registers
+    // nothing.
+    explicit CGuiIdleEventListener(CGuiEnv* pGuiEnv);
+    virtual ~CGuiIdleEventListener();
+    CGuiIdleEventListener(const CGuiIdleEventListener&) = delete;
+    CGuiIdleEventListener& operator=(const CGuiIdleEventListener&) = delete;
+
+    virtual void OnIdle() = 0;
+
+protected:
+    CGuiEnv* m_pIdleGuiEnv;
+};

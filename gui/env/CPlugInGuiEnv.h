@@ -1,0 +1,25 @@
+#pragma once
+// The plug-in's editor: the environment with the plug-in's main window. Until the main window of the
+// editor's later stages exists, a bare 870 x 650 window with the main window's striped background stands in.
+
+#include "gui/env/CGuiEnv.h"
+
+class CPlugIn;
+
+class CPlugInGuiEnv : public CGuiEnv
+{
+public:
+    static constexpr int kMainWindowWidth = 870;
+    static constexpr int kMainWindowHeight = 650;
+
+    CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost);
+    ~CPlugInGuiEnv() override;
+
+    CGuiWindow* CreateMainWindow() override;
+    void DestroyMainWindow(CGuiWindow* pWindow) override;
+
+    CPlugIn* GetPlugIn() const { return m_pPlugIn; }
+
+private:
+    CPlugIn* m_pPlugIn;
+};

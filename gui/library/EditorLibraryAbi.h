@@ -1,0 +1,26 @@
+#pragma once
+// What the plug-in and its editor library (Virmol.editor) agree on. The plug-in links no GUI library: at the
+// first editor open it loads the editor library from its own folder and asks it for an editor. This header
+// includes nothing of the GUI, so the plug-in may include it.
+
+class AEffEditor;
+class CPlugIn;
+
+namespace editorlib
+{
+// File name of the editor library, beside the plug-in. Not "*.so": hosts that scan the plug-in folder for
+// shared objects must not take it for a plug-in.
+constexpr const char* kFileName = "Virmol.editor";
+// The library's only export.
+constexpr const char* kCreateSymbol = "virmolEditor_Create";
+// Room for the reason the editor could not be made.
+constexpr int kReasonSize = 256;
+
+// Starts the toolkit once per process on the calling thread (the host's GUI thread) and builds the editor of
+// one instance; isWxHost tells that the host is a wxWidgets program whose application object serves;
+// ownConsole that the application running now is the plug-in's console application, for the GUI application
+// to replace. Returns null, with a one-line reason in reason, when the editor cannot be made (no display,
+// toolkit start failed).
+using CreateFunction = AEffEditor* (*)(CPlugIn* plugIn, int isWxHost, int ownConsole, char* reason,
+                                       int reasonSize);
+} // namespace editorlib

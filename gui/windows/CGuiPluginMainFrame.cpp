@@ -1,0 +1,62 @@
+#include "gui/windows/CGuiPluginMainFrame.h"
+
+#include "gui/env/CGuiEnv.h"
+#include "gui/env/vmUniqueList.h"
+#include "gui/platform/NativeWindow.h"
+
+namespace
+{
+// No caption, border or task-bar entry: the frame sits inside the host's window.
+constexpr long kEmbeddedStyle = wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxCLIP_CHILDREN;
+} // namespace
+
+CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv)
+    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, kEmbeddedStyle),
+      CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
+{
+    Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
+}
+
+CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv, wxWindow* parent, const wxString& title)
+    : wxFrame(parent, wxID_ANY, title), CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
+{
+    Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
+}
+
+void CGuiPluginMainFrame::AddFloatingFrame(wxTopLevelWindow* frame)
+{
+    vmUniqueList::Add(m_floatingFrames, frame);
+}
+
+void CGuiPluginMainFrame::RemoveFloatingFrame(wxTopLevelWindow* frame)
+{
+    vmUniqueList::Remove(m_floatingFrames, frame);
+}
+
+wxPoint CGuiPluginMainFrame::GetScreenOrigin() const
+{
+    return guiplatform::ScreenPosition(*this);
+}
+
+void CGuiPluginMainFrame::OnIdle()
+{
+    const wxPoint position = GetScreenOrigin();
+    if (m_noPositionYet)
+    {
+        m_lastPosition = position;
+        m_noPositionYet = false;
+        return;
+    }
+    if (position == m_lastPosition)
+        return;
+    const wxPoint moved = position - m_lastPosition;
+    m_lastPosition = position;
+    for (wxTopLevelWindow* frame : m_floatingFrames)
+        guiplatform::MoveOnScreen(*frame, guiplatform::ScreenPosition(*frame) + moved);
+}
+
+void CGuiPluginMainFrame::OnClose(wxCloseEvent& /*event*/)
+{
+    // The owner (the editor environment) destroys the frame; here the windows inside only hear of it.
+    Notify(kCloseEvent, 0, this);
+}

@@ -1,0 +1,152 @@
+#include "plugin/CEditorProxy.h"
+
+#include "engine/core/instance/CPlugIn.h"
+#include "gui/library/EditorLibraryAbi.h"
+#include "platform/os/Display.h"
+#include "platform/os/ModulePath.h"
+#include "plugin/PlugInStartup.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace
+{
+// A symbol that only GTK 2 defines (GtkObject is gone from GTK 3). Hosts such as Ardour and qtractor carry
+// GTK 2 in their process; GTK 3 loaded beside it binds its calls to GTK 2's functions of the same names and
+// takes the host down.
+constexpr const char* kGtk2OnlySymbol = "gtk_object_get_type";
+
+struct EditorLibrary
+{
+    editorlib::CreateFunction create = nullptr;
+    std::string error; // why loading failed; empty once loaded
+};
+
+std::string EditorLibraryPath()
+{
+    const std::string plugIn = GetModulePath(reinterpret_cast<const void*>(&CEditorProxy::WhyNoEditor));
+    const std::string::size_type slash = plugIn.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : plugIn.substr(0, slash);
+    return folder + "/" + editorlib::kFileName;
+}
+
+// Loaded once per process and never unloaded: the toolkit's types it registers live as long as the process.
+// A failed load is tried again at the next open (the file may have been installed meanwhile).
+const EditorLibrary& LoadEditorLibrary()
+{
+    static std::mutex lock;
+    static EditorLibrary library;
+    std::lock_guard<std::mutex> guard(lock);
+    if (library.create != nullptr)
+        return library;
+    const std::string path = EditorLibraryPath();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (handle == nullptr)
+    {
+        const char* error = dlerror();
+        library.error = "cannot load " + path + ": " + (error != nullptr ? error : "unknown error");
+        return library;
+    }
+    library.create = reinterpret_cast<editorlib::CreateFunction>(dlsym(handle, editorlib::kCreateSymbol));
+    library.error = library.create != nullptr ? "" : path + " has no " + editorlib::kCreateSymbol;
+    return library;
+}
+} // namespace
+
+CEditorProxy::CEditorProxy(CPlugIn& plugIn) : AEffEditor(&plugIn), m_plugIn(plugIn) {}
+
+CEditorProxy::~CEditorProxy() = default;
+
+std::string CEditorProxy::WhyNoEditor()
+{
+    if (dlsym(RTLD_DEFAULT, kGtk2OnlySymbol) != nullptr)
+        return "the host runs GTK 2 (Ardour, qtractor and the like); a GTK 3 editor would take it down";
+    if (!IsDisplayAvailable())
+        return "no display";
+    return std::string();
+}
+
+AEffEditor* CEditorProxy::Editor()
+{
+    if (m_pEditor != nullptr)
+        return m_pEditor.get();
+    std::string reason = WhyNoEditor();
+    if (reason.empty())
+    {
+        const EditorLibrary& library = LoadEditorLibrary();
+        reason = library.error;
+        if (library.create != nullptr)
+        {
+            char why[editorlib::kReasonSize] = {};
+            const int ownConsole = GetToolkitState() == EToolkitState::Console ? 1 : 0;
+            m_pEditor.reset(library.create(&m_plugIn, GetWxApp() ? 1 : 0, ownConsole, why, sizeof(why)));
+            reason = why;
+        }
+    }
+    if (m_pEditor == nullptr && !m_failureLogged)
+    {
+        m_plugIn.LogF(true, "CEditorProxy::open() no editor: %s",
+                      reason.empty() ? "unknown" : reason.c_str());
+        m_failureLogged = true;
+    }
+    return m_pEditor.get();
+}
+
+bool CEditorProxy::getRect(vst::ERect** rect)
+{
+    // Asked before the first open too: that must not load the editor.
+    if (m_pEditor != nullptr)
+        return m_pEditor->getRect(rect);
+    if (rect != nullptr)
+        *rect = &m_defaultRect;
+    return rect != nullptr;
+}
+
+bool CEditorProxy::open(void* parentWindow)
+{
+    AEffEditor* editor = Editor();
+    if (editor == nullptr)
+        return false;
+    editor->open(parentWindow);
+    m_pSystemWindow = editor->isOpen() ? parentWindow : nullptr;
+    return editor->isOpen();
+}
+
+void CEditorProxy::close()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->close();
+    m_pSystemWindow = nullptr;
+}
+
+bool CEditorProxy::isOpen()
+{
+    return m_pEditor != nullptr && m_pEditor->isOpen();
+}
+
+void CEditorProxy::idle()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->idle();
+}
+
+bool CEditorProxy::onKeyDown(vst::VstKeyCode& keyCode)
+{
+    return m_pEditor != nullptr && m_pEditor->onKeyDown(keyCode);
+}
+
+bool CEditorProxy::onKeyUp(vst::VstKeyCode& keyCode)
+{
+    return m_pEditor != nullptr && m_pEditor->onKeyUp(keyCode);
+}
+
+bool CEditorProxy::onWheel(float distance)
+{
+    return m_pEditor != nullptr && m_pEditor->onWheel(distance);
+}
+
+bool CEditorProxy::setKnobMode(vst::int32 mode)
+{
+    return m_pEditor != nullptr && m_pEditor->setKnobMode(mode);
+}

@@ -1,0 +1,116 @@
+// The plug-in and its editor library as hosts meet them: the plug-in carries no GUI library, always announces
+// its editor, and refuses to open it (answer 0, one log line, the host keeps running) where the editor cannot
+// live: no display, or GTK 2 already in the host's process.
+
+#include "tests/plugin/PluginTestSupport.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <regex>
+
+using virmoltest::PluginTest;
+using virmoltest::ReadFile;
+
+namespace
+{
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    pclose(pipe);
+    return output;
+}
+
+std::string EditorLibraryPath()
+{
+    const std::string plugIn = VIRMOL_PLUGIN_PATH;
+    return plugIn.substr(0, plugIn.rfind('/')) + "/Virmol.editor";
+}
+
+// Renders a second of a held note and answers whether anything was heard.
+bool RendersSound(vsthost::HostedPlugin& plugin)
+{
+    std::vector<float> left, right;
+    if (!plugin.Render({{0, 60, 100, true}}, 44100, 512, left, right))
+        return false;
+    for (float sample : left)
+        if (sample != 0.0f)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(VirmolEditorLibrary, ThePlugInLoadsNoGuiLibraryAndTheEditorLibraryNamesThePlugIn)
+{
+    const std::string plugInLibraries = CommandOutput("ldd '" + std::string(VIRMOL_PLUGIN_PATH) + "'");
+    ASSERT_NE(plugInLibraries.find("libwx_baseu"), std::string::npos) << plugInLibraries;
+    for (const char* gui : {"libgtk", "libgdk", "libwx_gtk", "libX11"})
+        EXPECT_EQ(plugInLibraries.find(gui), std::string::npos) << gui << " in\n" << plugInLibraries;
+
+    // Not "*.so": hosts scanning the plug-in folder must not take it for a plug-in.
+    const std::string editor = EditorLibraryPath();
+    const std::string dynamic = CommandOutput("readelf -d '" + editor + "'");
+    EXPECT_NE(dynamic.find("Shared library: [Virmol.so]"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("NODELETE"), std::string::npos) << dynamic;
+    EXPECT_NE(
+        CommandOutput("readelf -d '" + std::string(VIRMOL_PLUGIN_PATH) + "'").find("soname: [Virmol.so]"),
+        std::string::npos);
+}
+
+TEST_F(PluginTest, WithoutADisplayTheEditorIsAnnouncedButDoesNotOpen)
+{
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_NE(plugin->Effect()->flags & vst::effFlagsHasEditor, 0);
+    vst::ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 300);
+    EXPECT_EQ(rect->bottom - rect->top, 200);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
+        plugin->Dispatch(vst::effEditIdle);
+        plugin->Dispatch(vst::effEditClose);
+    }
+    EXPECT_TRUE(RendersSound(*plugin));
+    // The editor library was not even loaded, and with it no GUI library.
+    EXPECT_EQ(dlopen(EditorLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    plugin->Close();
+
+    const std::string log = ReadFile(DataDirectory() / "Virmol_0_Log.txt");
+    const std::regex refusal("CEditorProxy::open\\(\\) no editor: no display\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), refusal), std::sregex_iterator()), 1)
+        << log;
+}
+
+// As in Debian's Ardour 7 and qtractor: GTK 2 is in the process before the plug-in. A GTK 3 editor there
+// would bind its calls to GTK 2's functions and abort the host. Runs in a child process: GTK 2 stays where it
+// is loaded.
+TEST_F(PluginTest, AHostCarryingGtk2LoadsRendersAndSurvivesEffEditOpen)
+{
+    EXPECT_EXIT(
+        {
+            if (dlopen("libgtk-x11-2.0.so.0", RTLD_NOW | RTLD_GLOBAL) == nullptr)
+                std::_Exit(3);
+            setenv("DISPLAY", ":0", 1); // the refusal must come from GTK 2, not from a missing display
+            auto plugin = CreateInstance();
+            if (plugin == nullptr || !RendersSound(*plugin))
+                std::_Exit(4);
+            if (plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)) != 0)
+                std::_Exit(5);
+            if (!RendersSound(*plugin) || dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr)
+                std::_Exit(6);
+            plugin->Close();
+            const std::string log = ReadFile(DataDirectory() / "Virmol_0_Log.txt");
+            std::_Exit(log.find("no editor: the host runs GTK 2") != std::string::npos ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,74 @@
+// Entry of the editor's in-process tests: the test program plays a wxWidgets host (as the standalone program
+// does) and starts the GUI application itself. A display is required (Xvfb in CI): without one the tests
+// fail, they are never skipped.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/modalhook.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// Answers every modal dialog of the toolkit at once with Cancel: no test can hang on one. Tests that want
+// another answer install a dialog sink.
+class CancelEveryDialog : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* /*dialog*/) override
+    {
+        ++s_dialogs;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog* /*dialog*/) override {}
+
+public:
+    static int s_dialogs;
+};
+int CancelEveryDialog::s_dialogs = 0;
+} // namespace
+
+int ModalDialogsAnswered()
+{
+    return CancelEveryDialog::s_dialogs;
+}
+
+int main(int argc, char** argv)
+{
+    const char* parent = std::getenv("XDG_DATA_HOME");
+    std::string scratch =
+        std::string(parent != nullptr && parent[0] == '/' ? parent : "/tmp") + "/virmol-gui-tests-XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr)
+        return 2;
+    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS(); // the build lists the tests, with or without a display
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+    {
+        std::fprintf(stderr, "The editor's tests need a display (DISPLAY; scripts/test.sh starts Xvfb).\n");
+        return 1;
+    }
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char name[] = "virmol_gui_tests";
+    char* wxArgv[] = {name, nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit())
+    {
+        std::fprintf(stderr, "The toolkit cannot start on display %s.\n", display);
+        return 1;
+    }
+    wxTheApp->SetAppName("Virmol");
+    CancelEveryDialog hook;
+    hook.Register();
+    const int result = RUN_ALL_TESTS();
+    hook.Unregister();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);
+    return result;
+}
