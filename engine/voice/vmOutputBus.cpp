@@ -1,7 +1,7 @@
 #include "engine/voice/vmOutputBus.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
 #include "engine/voice/vmGainKernels.h"
 
 #include <algorithm>
@@ -90,6 +90,16 @@ void CopyChannel(float** ppHost, const float* pHeld, int frames)
     *ppHost += frames;
 }
 } // namespace
+
+void vmOutputBus::SilenceBufferedFrames()
+{
+    vmSampleBlock& block = GetBusBlock();
+    const int frames = std::clamp(m_buffered, 0, block.GetSamplesPerTick() - m_readOffset);
+    if (frames <= 0)
+        return;
+    std::fill(block.GetLeft() + m_readOffset, block.GetLeft() + m_readOffset + frames, 0.0f);
+    std::fill(block.GetRight() + m_readOffset, block.GetRight() + m_readOffset + frames, 0.0f);
+}
 
 int vmOutputBus::CopyToHost(float** ppLeft, float** ppRight, int* pFramesWanted)
 {
