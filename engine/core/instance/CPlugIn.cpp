@@ -336,7 +336,8 @@ vst::int32 CPlugIn::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 
 void CPlugIn::DropHeldOutput()
 {
-    m_pOutputBus->SilenceBufferedFrames();
+    if (m_pOutputBus != nullptr) // a program set while the modules are still being built
+        m_pOutputBus->SilenceBufferedFrames();
 }
 
 void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 sampleFrames)
