@@ -568,16 +568,20 @@ void CAEEnv::setParameter(vst::int32 index, float value)
     // The parameter's store, its smoothing and its DSP listeners are the audio thread's during a block. On
     // the audio thread (between blocks) the change applies at once; another thread hands it to the next
     // block, which never waits for that thread. While no block runs (suspended, or none yet) there is no
-    // block to hand it to.
+    // block to hand it to. Applied at once, it goes through the slots as well, so that an older value
+    // another thread handed over cannot overwrite it at the next block.
     const int containerId = parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1;
-    if (!m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering() &&
-        m_hostParameterChanges.Post(index, value))
+    const bool posted = m_hostParameterChanges.Post(index, value);
+    if (posted && !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering())
     {
         LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
              index, containerId, parameter->GetId(), static_cast<double>(value));
         return;
     }
-    ApplyHostParameter(parameter, value);
+    if (posted)
+        ApplyHostParameterChanges();
+    else
+        ApplyHostParameter(parameter, value);
     LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
          containerId, parameter->GetId(), static_cast<double>(value),
          static_cast<double>(parameter->GetValue()));
