@@ -24,16 +24,7 @@ constexpr int kBlockFrames = 512;
 void BM_SixteenVoicesTwoFilters(benchmark::State& state)
 {
     static wxInitializer toolkit;
-    auto plugin = testsupport::MakePlugIn();
-    plugin->setSampleRate(static_cast<float>(kSampleRate));
-    plugin->setBlockSize(kBlockFrames);
-    plugin->resume();
-    benchsupport::SetUpHeavyPatch(*plugin);
-    miditest::HostEvents notes;
-    for (int note = 0; note < 16; ++note)
-        notes.Midi(note, 0x90, 40 + 2 * note, 100);
-    plugin->processEvents(notes.Get());
-
+    auto plugin = benchsupport::MakeHeavyPatchPlugIn(kSampleRate, kBlockFrames);
     benchsupport::RenderSecondsAsRealTimeFactor(state, *plugin);
 }
 BENCHMARK(BM_SixteenVoicesTwoFilters)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,10 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/filter/CVcf.h"
 #include "engine/voice/osc/CVco.h"
+#include "tests/support/MidiTestSupport.h"
+#include "tests/support/TestEnv.h"
+
+#include <memory>
 
 namespace benchsupport
 {
@@ -32,5 +36,20 @@ inline void SetUpHeavyPatch(CPlugIn& plugin)
         pFilter->SetParameterValue(CVcf::kResonanceId, resonance[i]);
         pFilter->SetParameterValue(CVcf::kOutputId, output[i]);
     }
+}
+
+// An instance at the rate and host block size given, resumed, with the heavy patch and sixteen keys held.
+inline std::unique_ptr<CPlugIn> MakeHeavyPatchPlugIn(int sampleRate, int blockFrames)
+{
+    auto plugin = testsupport::MakePlugIn();
+    plugin->setSampleRate(static_cast<float>(sampleRate));
+    plugin->setBlockSize(blockFrames);
+    plugin->resume();
+    SetUpHeavyPatch(*plugin);
+    miditest::HostEvents notes;
+    for (int note = 0; note < 16; ++note)
+        notes.Midi(note, 0x90, 40 + 2 * note, 100);
+    plugin->processEvents(notes.Get());
+    return plugin;
 }
 } // namespace benchsupport

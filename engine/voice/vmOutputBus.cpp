@@ -91,6 +91,16 @@ void CopyChannel(float** ppHost, const float* pHeld, int frames)
 }
 } // namespace
 
+void vmOutputBus::SilenceBufferedFrames()
+{
+    vmSampleBlock& block = GetBusBlock();
+    const int frames = std::clamp(m_buffered, 0, block.GetSamplesPerTick() - m_readOffset);
+    if (frames <= 0)
+        return;
+    std::fill(block.GetLeft() + m_readOffset, block.GetLeft() + m_readOffset + frames, 0.0f);
+    std::fill(block.GetRight() + m_readOffset, block.GetRight() + m_readOffset + frames, 0.0f);
+}
+
 int vmOutputBus::CopyToHost(float** ppLeft, float** ppRight, int* pFramesWanted)
 {
     const int frames = std::clamp(*pFramesWanted, 0, m_buffered);

@@ -48,6 +48,10 @@ public:
     // lowers *pFramesWanted by the frames copied; returns them. Host buffers are overwritten.
     int CopyToHost(float** ppLeft, float** ppRight, int* pFramesWanted);
     int GetBufferedFrames() const { return m_buffered; }
+    // Silences the held frames: the rest of a tick of a sound that has just been replaced (a new program, a
+    // new rate) would sound after it as a fragment at full level. Their time still passes as the host takes
+    // them.
+    void SilenceBufferedFrames();
 
     // For tests that compare the two kernels (normally the processor decides).
     void SetUseSse(bool sse);

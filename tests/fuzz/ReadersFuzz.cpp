@@ -152,9 +152,13 @@ void ReadModuleObjects(CPlugIn* plugIn, const std::uint8_t* data, std::size_t si
     CModuleDataIO(plugIn, plugIn->GetWaveLab()->GetGenerator(0), texts).ApplyBlob(data, size);
 }
 
+// Built once by the fuzzer's initialisation: under the address sanitizer on a loaded machine the instance
+// takes longer than one input may, and the first input would be reported as a time-out.
+Instance* g_instance = nullptr;
+
 void ReadPrograms(const std::uint8_t* data, std::size_t size)
 {
-    static Instance* instance = new Instance;
+    Instance* const instance = g_instance;
     CParamContainerMgr* mgr = instance->plugIn->GetParamContainerMgr();
 
     CProgram bank(mgr, 300, "", 0, PAR_STORE_PROGRAM);
@@ -187,9 +191,15 @@ void ReadPrograms(const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     static wxInitializer wx;
+    g_instance = new Instance; // lives as long as the process, as the fuzzer's inputs need it
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const unsigned char* archive = nullptr;
     std::size_t archiveSize = 0;
     if (CVstChunk::FindArchive(data, static_cast<std::int64_t>(size), archive, archiveSize))

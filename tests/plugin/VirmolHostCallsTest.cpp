@@ -149,31 +149,23 @@ TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)
     EXPECT_NE(bytes.find("07_Lead.dat"), std::string::npos);
 }
 
-TEST_F(PluginTest, NewSampleRateIsAppliedAtResumeOrElseAtTheNextBlock)
+TEST_F(PluginTest, NewSampleRateIsAppliedByTheRateCallSuspendedOrNot)
 {
     auto plugin = CreateInstance();
     ASSERT_NE(plugin, nullptr);
-    // The host changes the rate while the instance is suspended: resume applies it, before any block.
+    // Suspended, as most hosts change it, and while running: either way the call itself applies it.
     plugin->Stop();
     plugin->SetSampleRate(48000);
+    std::string log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplySampleRate(48000)\n");
+    EXPECT_LT(log.find("<- VST::setSampleRate(48000)\n"), log.find("CAEEnv::ApplySampleRate(48000)\n"));
     plugin->Start();
-    std::string log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplyPendingSampleRate(48000)\n");
-    const std::size_t resumed = log.rfind("<- VST::resume()\n");
-    const std::size_t applied = log.find("CAEEnv::ApplyPendingSampleRate(48000)\n");
-    ASSERT_NE(applied, std::string::npos);
-    EXPECT_LT(log.find("<- VST::setSampleRate(48000)\n"), resumed);
-    EXPECT_LT(resumed, applied);
 
-    // A host that changes the rate without suspending: the next block applies it.
     plugin->SetSampleRate(96000);
-    plugin->GetString(vst::effGetEffectName);
-    log = InstanceLogWith(DataDirectory(), "<- VST::getEffectName()");
-    EXPECT_EQ(log.find("CAEEnv::ApplyPendingSampleRate(96000)"), std::string::npos);
+    log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplySampleRate(96000)\n");
+    EXPECT_NE(log.find("CAEEnv::ApplySampleRate(96000)\n"), std::string::npos);
     float left[64] = {}, right[64] = {};
     float* outputs[2] = {left, right};
     ASSERT_TRUE(plugin->ProcessBlock(nullptr, outputs, 64));
-    log = InstanceLogWith(DataDirectory(), "CAEEnv::ApplyPendingSampleRate(96000)\n");
-    EXPECT_NE(log.find("CAEEnv::ApplyPendingSampleRate(96000)\n"), std::string::npos);
 }
 
 TEST_F(PluginTest, ControllersAndAllNotesOffInsideBlocksDoNotDeadlock)

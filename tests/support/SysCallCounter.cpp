@@ -4,13 +4,18 @@
 
 namespace testsupport
 {
-SysCallCounter::SysCallCounter() : m_writes(0), m_locks(0) {}
+SysCallCounter::SysCallCounter() : m_writes(0), m_locks(0), m_lockWaits(0) {}
 SysCallCounter::~SysCallCounter() = default;
 long SysCallCounter::GetWrites() const
 {
     return 0;
 }
 long SysCallCounter::GetLocks() const
+{
+    return 0;
+}
+
+long SysCallCounter::GetLockWaits() const
 {
     return 0;
 }
@@ -33,6 +38,7 @@ bool SysCallCounter::IsAvailable()
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -43,6 +49,7 @@ thread_local bool t_counting = false;
 thread_local bool t_recordingAllowed = false;
 thread_local long t_writes = 0;
 thread_local long t_locks = 0;
+thread_local long t_lockWaits = 0;
 
 constexpr int kMaxAllowed = 8;
 std::atomic<const void*> g_allowed[kMaxAllowed];
@@ -90,6 +97,7 @@ struct Real
     int (*vfprintf)(FILE*, const char*, va_list) = Next<decltype(vfprintf)>("vfprintf");
     int (*fflush)(FILE*) = Next<decltype(fflush)>("fflush");
     int (*mutexLock)(pthread_mutex_t*) = Next<decltype(mutexLock)>("pthread_mutex_lock");
+    int (*mutexTryLock)(pthread_mutex_t*) = Next<decltype(mutexTryLock)>("pthread_mutex_trylock");
     int (*rdlock)(pthread_rwlock_t*) = Next<decltype(rdlock)>("pthread_rwlock_rdlock");
     int (*wrlock)(pthread_rwlock_t*) = Next<decltype(wrlock)>("pthread_rwlock_wrlock");
 };
@@ -158,6 +166,13 @@ extern "C"
     VM_INTERPOSE int pthread_mutex_lock(pthread_mutex_t* mutex)
     {
         CountLock(mutex);
+        if (!t_counting)
+            return GetReal().mutexLock(mutex);
+        // A counting thread tries first: a lock that is taken (by another thread) means a wait.
+        const int tried = GetReal().mutexTryLock(mutex);
+        if (tried != EBUSY)
+            return tried;
+        ++t_lockWaits;
         return GetReal().mutexLock(mutex);
     }
     VM_INTERPOSE int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
@@ -174,7 +189,7 @@ extern "C"
 
 namespace testsupport
 {
-SysCallCounter::SysCallCounter() : m_writes(t_writes), m_locks(t_locks)
+SysCallCounter::SysCallCounter() : m_writes(t_writes), m_locks(t_locks), m_lockWaits(t_lockWaits)
 {
     t_counting = true;
 }
@@ -192,6 +207,11 @@ long SysCallCounter::GetWrites() const
 long SysCallCounter::GetLocks() const
 {
     return t_locks - m_locks;
+}
+
+long SysCallCounter::GetLockWaits() const
+{
+    return t_lockWaits - m_lockWaits;
 }
 
 void SysCallCounter::AllowLocksTakenBy(const std::function<void()>& action)

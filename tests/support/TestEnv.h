@@ -50,10 +50,9 @@ inline std::unique_ptr<CPlugIn> MakePlugIn(bool logging = false, vst::audioMaste
     return std::make_unique<CPlugIn>(host, TestDescriptor(logging));
 }
 
-// Applies a sample rate the way the block loop does at the start of a block.
+// Applies a sample rate as a host does (the rate call rebuilds what depends on it before it returns).
 inline void ApplySampleRate(CAEEnv& env, float rateHz)
 {
     env.setSampleRate(rateHz);
-    env.ApplyPendingSampleRate();
 }
 } // namespace testsupport

@@ -1,8 +1,8 @@
 #include "engine/core/events/CMidiEventListener.h"
 
+#include "engine/core/events/CMidiControllerEventDispatcher.h"
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CMidiControllable.h"
-#include "engine/core/events/CMidiControllerEventDispatcher.h"
 
 namespace
 {
@@ -48,6 +48,7 @@ CMidiEventListener::~CMidiEventListener() = default;
 
 int CMidiEventListener::ProcessEvents(const vst::VstEvents* pEvents)
 {
+    ApplyRequestedReset();
     // A second call for the same block adds to the first batch instead of replacing it.
     if (!m_eventsMerged)
         StartBlock();
@@ -67,6 +68,7 @@ int CMidiEventListener::ProcessEvents(const vst::VstEvents* pEvents)
 
 void CMidiEventListener::MergeQueuedEvents()
 {
+    ApplyRequestedReset();
     if (!m_eventsMerged)
         StartBlock();
     m_eventsMerged = false;
@@ -324,7 +326,13 @@ void CMidiEventListener::Suspend()
 
 void CMidiEventListener::Resume()
 {
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    m_resetRequested.store(true, std::memory_order_release);
+}
+
+void CMidiEventListener::ApplyRequestedReset()
+{
+    if (!m_resetRequested.exchange(false, std::memory_order_acquire))
+        return;
     m_ring.Clear();
     m_blockPosition = 0;
     m_eventsMerged = false;

@@ -4,6 +4,7 @@
 #include "engine/core/params/CMidiControllableList.h"
 #include "platform/vst/VstAbi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -72,7 +73,9 @@ public:
     // Every note listener is asked to silence itself; those that cannot hear the held notes released
     // newest first (source kMidiSourceAllNotesOff).
     void AllNotesOff();
-    // Host suspend: releases every note. Host resume: forgets the events not yet dispatched.
+    // Host suspend: releases every note. Host resume: forgets the events not yet dispatched, on the audio
+    // thread when it next takes in events (the ring is the audio thread's: a host may resume while events
+    // still arrive).
     void Suspend();
     void Resume();
 
@@ -89,6 +92,8 @@ public:
 
 private:
     void StartBlock();
+    // Audio thread: the reset Resume asked for, before anything else touches the ring.
+    void ApplyRequestedReset();
     void MoveEditorQueueToRing();
     void PushToRing(const vst::VstMidiEvent& event);
     // A controller or pitch-bend message joins the newest queued one of its status and number; false when
@@ -109,6 +114,7 @@ private:
     CEventQueue m_ring{kRingCapacity};
     CEventQueue m_editorQueue{kEditorQueueCapacity};
     bool m_eventsMerged = false;
+    std::atomic<bool> m_resetRequested{false};
     bool m_ringOverflowLogged = false;
     unsigned m_coalescedEvents = 0;
     unsigned m_droppedControllerEvents = 0;

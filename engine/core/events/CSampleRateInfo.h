@@ -4,9 +4,9 @@
 
 // The sample-rate record of an instance: the rate in Hz and the sizes derived from it, above all the tick
 // (about one millisecond, a whole number of four-frame groups) that the block loop renders at a time.
-// A member of the environment, built at 44100 Hz. Set is called on the audio thread at the start of a block
-// (the host's new rate is only recorded until then) and sends kEventSampleRateChanged to the listeners;
-// the getters may be read from any thread.
+// A member of the environment, built at 44100 Hz. Set is called by the host's rate call, on its thread, while
+// no block runs (the audio thread's gate is held), and sends kEventSampleRateChanged to the listeners, which
+// rebuild what depends on the rate there; the getters may be read from any thread.
 class CSampleRateInfo : public vmEventSource
 {
 public:

@@ -72,7 +72,9 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
                const std::string& rootName, const CLayoutRow* pRootLayout)
     : AudioEffectX(hostCallback, descriptor.m_numPrograms, descriptor.m_numParams),
       CParamContainer(nullptr, rootId, rootName, pRootLayout),
-      m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)), m_instanceNumber(g_nextInstanceNumber++)
+      m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)),
+      m_hostParameterChanges(descriptor.m_numParams), m_parameterReadLog(descriptor.m_numParams),
+      m_instanceNumber(g_nextInstanceNumber++)
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     if (m_pDescriptor->m_logging)
@@ -84,8 +86,7 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
     Log("CAEEnv::CAEEnv() 1");
     m_sampleRateInfo.Set(CSampleRateInfo::kDefaultSampleRate);
     AudioEffectX::setSampleRate(CSampleRateInfo::kDefaultSampleRate);
-    m_pendingSampleRate = CSampleRateInfo::kDefaultSampleRate;
-    m_sampleRatePending = false;
+    m_sampleRate.store(CSampleRateInfo::kDefaultSampleRate);
     VstLogF("-> VST::setSampleRate(%.0f)", static_cast<double>(CSampleRateInfo::kDefaultSampleRate));
 
     Log("CAEEnv::CAEEnv() 2");
@@ -102,6 +103,8 @@ CAEEnv::~CAEEnv()
 {
     DeleteEditor(); // an instance without the plug-in's own destructor (CPlugIn deletes it earlier)
     Log("CAEEnv::~CAEEnv()");
+    if (const unsigned long unlogged = m_parameterReadLog.TakeUnloggedCount())
+        LogF(false, "CParamContainerMgr::getParameter() %lu reads of unchanged values not logged", unlogged);
     LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
     DeleteServices();
@@ -259,7 +262,9 @@ void CAEEnv::CloseLogFiles()
 
 namespace
 {
-thread_local int t_realTimeCallDepth = 0;
+// Initial-exec: in a module a host loads at run time, the default model would allocate this thread's block
+// on its first call in, and a host's new audio thread makes that call from inside its first block.
+VM_INITIAL_EXEC_TLS thread_local int t_realTimeCallDepth = 0;
 } // namespace
 
 CAEEnv::RealTimeCall::RealTimeCall()
@@ -317,6 +322,9 @@ void CAEEnv::VstLogF(const char* format, ...)
 void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
+    m_audioThreadGate.SetRendering(false);
+    // What the host automated before suspending belongs to the state it may save now.
+    ApplyHostParameterChanges();
     m_pMidi->Suspend();
     NotifySuspendResumeListeners(false);
 }
@@ -325,14 +333,9 @@ void CAEEnv::resume()
 {
     AudioEffectX::resume();
     VstLog("<- VST::resume()");
-    {
-        // Hosts change the rate while the instance is suspended: the rate-dependent tables are rebuilt
-        // here rather than inside the first block, whose time budget they would overrun.
-        wxCriticalSectionLocker lock(m_programLock);
-        ApplyPendingSampleRate();
-    }
     m_pMidi->Resume();
     NotifySuspendResumeListeners(true);
+    m_audioThreadGate.SetRendering(true);
 }
 
 void CAEEnv::NotifySuspendResumeListeners(bool resume)
@@ -355,35 +358,65 @@ void CAEEnv::setSampleRate(float sampleRate)
     if (!CSampleRateInfo::IsAcceptedRate(sampleRate))
     {
         LogF(true, "CAEEnv::setSampleRate() refused rate %f, keeping %.0f", static_cast<double>(sampleRate),
-             static_cast<double>(m_sampleRateInfo.GetSampleRate()));
+             static_cast<double>(m_sampleRate.load()));
         return;
     }
-    if (sampleRate == m_sampleRateInfo.GetSampleRate())
-    {
-        m_sampleRatePending.store(false);
+    if (sampleRate == m_sampleRate.load())
         return;
-    }
-    m_pendingSampleRate.store(sampleRate);
-    m_sampleRatePending.store(true, std::memory_order_release);
+    // Every delay line and table that depends on the rate is rebuilt here, on the host's thread: inside a
+    // block it would take hundreds of milliseconds at the high rates. Blocks write silence meanwhile.
+    const EngineHold hold(*this);
+    ApplySampleRate(sampleRate);
+}
+
+void CAEEnv::ApplySampleRate(float sampleRate)
+{
+    wxCriticalSectionLocker lock(m_programLock);
+    if (!m_sampleRateInfo.Set(sampleRate))
+        return;
+    AudioEffectX::setSampleRate(sampleRate);
+    m_sampleRate.store(sampleRate);
+    LogF(false, "CAEEnv::ApplySampleRate(%.0f)", static_cast<double>(sampleRate));
+}
+
+float CAEEnv::GetHostBlockMs() const
+{
+    const float rate = m_sampleRate.load();
+    return rate > 0.0f ? 1000.0f * static_cast<float>(m_blockSize) / rate : 0.0f;
+}
+
+CAEEnv::EngineHold::EngineHold(CAEEnv& env) : m_env(env)
+{
+    m_env.m_audioThreadGate.Hold(m_env.GetHostBlockMs());
+    wxCriticalSectionLocker lock(m_env.m_programLock);
+    // Automation that came before the change applies before it, as the host sent it.
+    m_env.ApplyHostParameterChanges();
+    m_env.DropHeldOutput();
+}
+
+CAEEnv::EngineHold::~EngineHold()
+{
+    m_env.m_audioThreadGate.Release();
 }
 
 void CAEEnv::PrepareBlock(int frames)
 {
+    ApplyHostParameterChanges();
     m_pMidi->MergeQueuedEvents();
     m_pSync->ProcessBlock(frames);
-    ApplyPendingSampleRate();
 }
 
-void CAEEnv::ApplyPendingSampleRate()
+void CAEEnv::ApplyHostParameterChanges()
 {
-    if (!m_sampleRatePending.exchange(false, std::memory_order_acq_rel))
+    if (!m_hostParameterChanges.HasWaiting())
         return;
-    const float rate = m_pendingSampleRate.load();
-    if (m_sampleRateInfo.Set(rate))
-    {
-        AudioEffectX::setSampleRate(rate);
-        LogF(false, "CAEEnv::ApplyPendingSampleRate(%.0f)", static_cast<double>(rate));
-    }
+    wxCriticalSectionLocker lock(m_programLock);
+    m_hostParameterChanges.Drain(
+        [this](int index, float normalised)
+        {
+            if (CParameter* parameter = HostParameter(index))
+                parameter->SetNormalisedValue(normalised);
+        });
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -532,16 +565,32 @@ void CAEEnv::setParameter(vst::int32 index, float value)
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return;
+    // The parameter's store, its smoothing and its DSP listeners are the audio thread's during a block. On
+    // the audio thread (between blocks) the change applies at once; another thread hands it to the next
+    // block, which never waits for that thread. While no block runs (suspended, or none yet) there is no
+    // block to hand it to. Applied at once, it goes through the slots as well, so that an older value
+    // another thread handed over cannot overwrite it at the next block.
+    const int containerId = parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1;
+    const bool posted = m_hostParameterChanges.Post(index, value);
+    if (posted && !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering())
     {
-        // The parameter's store, its smoothing and its DSP listeners are the audio thread's during a block:
-        // a host thread waits for the block's end (never longer than one block); on the audio thread, between
-        // blocks, the lock is free.
-        wxCriticalSectionLocker lock(m_programLock);
-        parameter->SetNormalisedValue(value);
+        LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
+             index, containerId, parameter->GetId(), static_cast<double>(value));
+        return;
     }
+    if (posted)
+        ApplyHostParameterChanges();
+    else
+        ApplyHostParameter(parameter, value);
     LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
-         parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
-         static_cast<double>(value), static_cast<double>(parameter->GetValue()));
+         containerId, parameter->GetId(), static_cast<double>(value),
+         static_cast<double>(parameter->GetValue()));
+}
+
+void CAEEnv::ApplyHostParameter(CParameter* parameter, float normalised)
+{
+    wxCriticalSectionLocker lock(m_programLock);
+    parameter->SetNormalisedValue(normalised);
 }
 
 float CAEEnv::getParameter(vst::int32 index)
@@ -550,10 +599,23 @@ float CAEEnv::getParameter(vst::int32 index)
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return 0.0f;
-    const float normalised = parameter->GetNormalisedValue();
-    LogF(false, "CParamContainerMgr::getParameter(index %d, cont %d, para %d) value %f (%f)", index,
+    // A change handed to the next block is what the host set last: it reads it back as the parameter will
+    // hold it.
+    float normalised = 0.0f;
+    if (m_hostParameterChanges.Peek(index, normalised))
+        normalised = parameter->ValueToNormalised(parameter->NormalisedToValue(normalised));
+    else
+        normalised = parameter->GetNormalisedValue();
+    // Hosts poll every parameter many times a second: only reads that differ from the last logged are.
+    unsigned long unlogged = 0;
+    if (!m_parameterReadLog.ShouldLog(index, normalised, unlogged))
+        return normalised;
+    char collapsed[64] = "";
+    if (unlogged > 0)
+        std::snprintf(collapsed, sizeof(collapsed), ", %lu unchanged reads before not logged", unlogged);
+    LogF(false, "CParamContainerMgr::getParameter(index %d, cont %d, para %d) value %f (%f)%s", index,
          parameter->GetContainer() != nullptr ? parameter->GetContainer()->GetId() : -1, parameter->GetId(),
-         static_cast<double>(normalised), static_cast<double>(parameter->GetValue()));
+         static_cast<double>(normalised), static_cast<double>(parameter->GetValue()), collapsed);
     return normalised;
 }
 
@@ -659,6 +721,8 @@ vst::int32 CAEEnv::getChunk(void** data, bool isPreset)
 vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    // Automation handed to a block that has not come yet is part of the state the host saves.
+    ApplyHostParameterChanges();
     const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     const std::vector<std::uint8_t> marker = CVstChunk::MakeMarker();
     m_pProgramMgr->SetChunkHeader(marker.data(), static_cast<int>(marker.size()));

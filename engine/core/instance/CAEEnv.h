@@ -5,11 +5,17 @@
 //
 // Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
 // the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
-// that must not overlap a block take it too. The log may be written from any thread: lines go to a queue
-// that a writer thread empties, so no thread that renders or answers the host touches a file.
+// that must not overlap a block take it too. What would keep a block waiting long never takes it while
+// blocks run: host automation is handed to the block through lock-free slots, and program loads and
+// sample-rate changes hold the audio thread's gate (the sound fades out, blocks write silence) first. The log
+// may be written from any thread: lines go to a queue that a writer thread empties, so no thread that renders
+// or answers the host touches a file.
 
 #include "engine/core/events/CSampleRateInfo.h"
+#include "engine/core/instance/CAudioThreadGate.h"
+#include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
+#include "engine/core/instance/CParameterReadLog.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/services/CNoteTable.h"
@@ -189,12 +195,29 @@ public:
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
-    // Start of an audio block, on the audio thread with the program lock held: events queued since the last
-    // block, then a sample rate the host announced without suspending the instance.
+    // Start of an audio block, on the audio thread with the program lock held: the host's parameter changes
+    // since the last block, then the events queued for this one.
     void PrepareBlock(int frames);
-    // Applies a sample rate the host announced: at resume (hosts change the rate while the instance is
-    // suspended), else at the start of the next block. Under the program lock.
-    void ApplyPendingSampleRate();
+    // Applies the parameter changes host threads handed over; takes the program lock (held already inside a
+    // block).
+    void ApplyHostParameterChanges();
+
+    // The audio thread's gate: a block asks it what it may do, holders keep blocks away from the engine.
+    CAudioThreadGate& GetAudioThreadGate() { return m_audioThreadGate; }
+    // Holds the gate for its lifetime (the old sound fades out first), and once held, under the program lock,
+    // applies what host threads handed over and lets the instance drop the output it still holds of the old
+    // sound. For changes that rebuild what blocks read: programs, banks, the sample rate.
+    class EngineHold
+    {
+    public:
+        explicit EngineHold(CAEEnv& env);
+        ~EngineHold();
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+
+    private:
+        CAEEnv& m_env;
+    };
 
     const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
     const std::string& GetProductName() const { return m_pDescriptor->m_productString; }
@@ -243,6 +266,14 @@ public:
     static int PeekNextInstanceNumber();
 
 private:
+    // Rendered output still held for the host, of a sound about to change; CPlugIn drops it. Under the
+    // program lock, the gate held.
+    virtual void DropHeldOutput() {}
+    // The host's block length in milliseconds (at most the block size the host announced).
+    float GetHostBlockMs() const;
+    void ApplySampleRate(float sampleRate);
+    // Applies a host parameter change on the calling thread, under the program lock.
+    void ApplyHostParameter(CParameter* parameter, float normalised);
     void OpenLogFiles();
     void CloseLogFiles();
     std::FILE* OpenLogFile(const char* nameFormat);
@@ -263,8 +294,11 @@ private:
     vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
 
     std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
-    std::atomic<float> m_pendingSampleRate{CSampleRateInfo::kDefaultSampleRate};
-    std::atomic<bool> m_sampleRatePending{false};
+    // The rate in force, for setSampleRate's comparison on any thread while a block reads the rate record.
+    std::atomic<float> m_sampleRate{CSampleRateInfo::kDefaultSampleRate};
+    CAudioThreadGate m_audioThreadGate;
+    CHostParameterChanges m_hostParameterChanges;
+    CParameterReadLog m_parameterReadLog;
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
     CLogWriter m_logWriter;

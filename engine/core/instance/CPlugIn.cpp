@@ -321,15 +321,23 @@ void CPlugIn::WriteSilence(float** outputs, vst::int32 sampleFrames) const
 
 void CPlugIn::setProgram(vst::int32 program)
 {
+    const EngineHold fadedOut(*this);
     CAEEnv::setProgram(program);
     m_pRebuildService->RunPending();
 }
 
 vst::int32 CPlugIn::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 {
+    const EngineHold fadedOut(*this);
     const vst::int32 result = CAEEnv::setChunk(data, byteSize, isPreset);
     m_pRebuildService->RunPending();
     return result;
+}
+
+void CPlugIn::DropHeldOutput()
+{
+    if (m_pOutputBus != nullptr) // a program set while the modules are still being built
+        m_pOutputBus->SilenceBufferedFrames();
 }
 
 void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 sampleFrames)
@@ -337,12 +345,19 @@ void CPlugIn::processReplacing(float** /*inputs*/, float** outputs, vst::int32 s
     if (outputs == nullptr || sampleFrames <= 0)
         return;
     const RealTimeCall realTime;
-    if (IsLoading())
+    CAudioThreadGate::BlockScope gate(GetAudioThreadGate());
+    if (gate.GetMode() == CAudioThreadGate::EBlock::kSilent || IsLoading())
     {
-        // Time stands still while a program is applied: the held frames wait for the next block.
+        // Time stands still while a program or rate is applied: the held frames wait for the next block.
         WriteSilence(outputs, sampleFrames);
         return;
     }
+    RenderBlock(outputs, sampleFrames);
+    gate.FadeOutput(outputs, m_effect.numOutputs, sampleFrames, GetSampleRateInfo().GetSampleRate());
+}
+
+void CPlugIn::RenderBlock(float** outputs, vst::int32 sampleFrames)
+{
     const vmFloatModeGuard floatMode;
     RunBlockLockHook();
     wxCriticalSectionLocker lock(GetProgramLock());

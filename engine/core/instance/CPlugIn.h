@@ -55,9 +55,11 @@ public:
         return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
     }
 
-    // A program or bank from the host: once applied, the tables its settings invalidate (shaper curves,
-    // custom waves) are rebuilt before the call returns, so its first notes do not play the old curves
-    // until the rebuild service's next run. Host threads, as the environment's program calls.
+    // A program or bank from the host: the old sound fades out over a few milliseconds first (from a host
+    // thread while blocks run; a cut otherwise), blocks stay silent while it applies, and the tables its
+    // settings invalidate (shaper curves, custom waves) are rebuilt before the call returns, so its first
+    // notes do not play the old curves until the rebuild service's next run. Host threads, as the
+    // environment's program calls.
     void setProgram(vst::int32 program) override;
     vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
 
@@ -134,6 +136,9 @@ private:
     // Lets the engine's time pass for frames copied out: events due within them, then the scheduler.
     void PassTime(int frames);
     void WriteSilence(float** outputs, vst::int32 sampleFrames) const;
+    // Renders the block through the engine, under the program lock.
+    void RenderBlock(float** outputs, vst::int32 sampleFrames);
+    void DropHeldOutput() override;
 
     // Its worker stops before any module goes; the modules that use it keep it until they end.
     std::shared_ptr<vmDeferredRebuild> m_pRebuildService = std::make_shared<vmDeferredRebuild>();

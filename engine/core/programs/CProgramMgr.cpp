@@ -1,13 +1,13 @@
 #include "engine/core/programs/CProgramMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CZipChunk.h"
-#include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/vmUiServices.h"
 
 #include <wx/mstream.h>
 
@@ -47,7 +47,7 @@ private:
 
 namespace
 {
-thread_local int t_selectionDepth = 0;
+VM_INITIAL_EXEC_TLS thread_local int t_selectionDepth = 0;
 } // namespace
 
 // Marks the calling thread as selecting a program.

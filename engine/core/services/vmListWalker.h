@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/services/vmCompiler.h"
+
 // The walks in progress over one indexed list, kept in step with removals, so that a callee may take
 // entries out of the list it is being called from (itself or others) without the walk skipping or repeating
 // anyone. A walk visits, in list order, every entry listed when it began and still listed when its turn
@@ -87,5 +89,6 @@ private:
     };
 
     // The innermost walk in progress on this thread, over any list.
-    static inline thread_local Cursor* t_pInnermost = nullptr;
+    // Initial-exec: walks run on the audio thread too (see VM_INITIAL_EXEC_TLS).
+    VM_INITIAL_EXEC_TLS static inline thread_local Cursor* t_pInnermost = nullptr;
 };

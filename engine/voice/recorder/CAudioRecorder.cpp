@@ -54,8 +54,11 @@ std::string CAudioRecorder::GetProposedFileName() const
 
 bool CAudioRecorder::Start(const std::string& fileName)
 {
-    // A recording that ended by itself is collected (and reported) first; one that runs is left alone.
+    // A recording that ended by itself is collected (and reported) first; one that runs is left alone; one
+    // whose file the writer still finishes is waited for (the new one may want the same file).
     Idle();
+    if (IsOpen() && IsStopRequested())
+        Report(vmWavOutputStream::Stop());
     if (IsRecording())
         return false;
     std::string path = fileName;
@@ -72,7 +75,12 @@ bool CAudioRecorder::Stop()
 {
     if (!IsRecording())
         return false;
-    return Report(vmWavOutputStream::Stop());
+    // Ended by itself: collected at once (the writer is done), and the user told why.
+    if (HasFinished())
+        return Report(vmWavOutputStream::Stop());
+    // The writer may need seconds for what it still holds on a slow disk: the GUI thread does not wait.
+    RequestStop();
+    return true;
 }
 
 void CAudioRecorder::ToggleRecording(const std::string& programName)
@@ -88,7 +96,7 @@ void CAudioRecorder::ToggleRecording(const std::string& programName)
 
 void CAudioRecorder::Idle()
 {
-    if (IsRecording() && HasFinished())
+    if (IsOpen() && HasFinished())
         Report(vmWavOutputStream::Stop());
 }
 

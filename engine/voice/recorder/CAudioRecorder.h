@@ -24,14 +24,17 @@ public:
     // Ignored (false) while a recording runs; one that has ended by itself is collected first. False when no
     // recording started: the dialog was cancelled, or the file could not be created (the user has been told).
     bool Start(const std::string& fileName);
-    // Ends the recording and finishes its file. True when the file holds every tick recorded; false when
-    // nothing was recording or the recording had ended early (the user has been told why).
+    // Ends the recording and returns at once: the writer finishes the file meanwhile (IsFinishing), and Idle
+    // collects it and tells the user when it ended early. False when nothing was recording, or the recording
+    // had already ended early (collected now, and the user told why).
     bool Stop();
     // The record button: stops a recording, or starts one through the dialog with the program's name.
     void ToggleRecording(const std::string& programName);
     // Collects a recording that ended by itself and tells the user why.
     void Idle();
-    bool IsRecording() const { return IsOpen(); }
+    // Recording (a recording that has ended by itself counts until Idle or Stop collects it); not while the
+    // writer finishes a stopped recording's file.
+    bool IsRecording() const { return IsOpen() && !IsStopRequested(); }
 
     void SetProposedName(const std::string& name) { m_proposedName = name; }
     // What the dialog proposes: the proposed name (else the product name), made safe, with the extension.

@@ -144,22 +144,32 @@ bool vmWavOutputStream::Reserve(int framesPerTick)
 bool vmWavOutputStream::Abandon()
 {
     m_pEnv->LogF(true, "vmWavOutputStream::Start() '%s' failed: %s", m_fileName.c_str(), m_error.c_str());
-    m_pSink->Close();
+    // Nothing was recorded: a file without even its header would only puzzle the user later.
+    m_pSink->Discard();
     m_pSink.reset();
     return false;
+}
+
+void vmWavOutputStream::RequestStop()
+{
+    if (!m_writer.joinable() || m_stopRequested.load(std::memory_order_relaxed))
+        return;
+    {
+        // Never inside a block: the node being filled is handed over whole, and no tick follows it.
+        wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+        m_stream.End(vmAudioStream::EndReason::kStopped);
+    }
+    m_stopRequested.store(true, std::memory_order_relaxed);
+    Wake();
 }
 
 vmWavOutputStream::EOutcome vmWavOutputStream::Stop()
 {
     if (!m_writer.joinable())
         return EOutcome::kNone;
-    {
-        // Never inside a block: the node being filled is handed over whole, and no tick follows it.
-        wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-        m_stream.End(vmAudioStream::EndReason::kStopped);
-    }
-    Wake();
+    RequestStop();
     m_writer.join();
+    m_stopRequested.store(false, std::memory_order_relaxed);
     m_pEnv->LogF(true, "vmWavOutputStream::Stop() '%s': %llu frames, %s", m_fileName.c_str(),
                  static_cast<unsigned long long>(GetFramesWritten()), OutcomeText(m_outcome));
     return m_outcome;
@@ -213,7 +223,7 @@ bool vmWavOutputStream::DrainNodes()
                 static_cast<std::size_t>(room / pNode->framesPerTick) * pNode->framesPerTick;
             if (WriteFrames(*pNode, fit))
             {
-                m_writerOutcome = EOutcome::kSizeLimit;
+                SetWriterOutcome(EOutcome::kSizeLimit);
                 m_error = "the file reached the largest size a WAV file can have (4 GiB)";
                 m_pEnv->LogF(true, "vmWavOutputStream::Run() '%s' reached the size limit",
                              m_fileName.c_str());
@@ -269,22 +279,43 @@ void vmWavOutputStream::FinishFile()
 
     if (m_writerOutcome != EOutcome::kNone)
         m_outcome = m_writerOutcome;
-    else if (m_stream.GetEndReason() == vmAudioStream::EndReason::kSampleRateChanged)
-        m_outcome = EOutcome::kSampleRateChanged;
-    else if (m_stream.GetEndReason() == vmAudioStream::EndReason::kOverrun)
-        m_outcome = EOutcome::kOverrun;
+    else if (StreamOutcome() != EOutcome::kNone)
+        m_outcome = StreamOutcome();
     else
         m_outcome = EOutcome::kComplete;
     m_pEnv->LogF(true, "vmWavOutputStream::Run() finished '%s': %llu frames at %u Hz, %s", m_fileName.c_str(),
                  static_cast<unsigned long long>(GetFramesWritten()), m_rateHz, OutcomeText(m_outcome));
 }
 
+vmWavOutputStream::EOutcome vmWavOutputStream::StreamOutcome() const
+{
+    switch (m_stream.GetEndReason())
+    {
+    case vmAudioStream::EndReason::kSampleRateChanged:
+        return EOutcome::kSampleRateChanged;
+    case vmAudioStream::EndReason::kOverrun:
+        return EOutcome::kOverrun;
+    default:
+        return EOutcome::kNone;
+    }
+}
+
+void vmWavOutputStream::SetWriterOutcome(EOutcome outcome)
+{
+    // The first cause is the one the user is told: a writer stalled past the stream's reserve meets its
+    // error (or the size limit) only after the stream has already ended for the overrun.
+    if (m_writerOutcome != EOutcome::kNone)
+        return;
+    const EOutcome earlier = StreamOutcome();
+    m_writerOutcome = earlier != EOutcome::kNone ? earlier : outcome;
+}
+
 bool vmWavOutputStream::Fail(const char* step, const std::string& reason)
 {
     // The first failure says the most; later steps (the header after a full device) only add to the log.
-    if (m_writerOutcome != EOutcome::kWriteFailed)
+    if (m_error.empty())
         m_error = "writing the " + std::string(step) + " failed: " + reason;
-    m_writerOutcome = EOutcome::kWriteFailed;
+    SetWriterOutcome(EOutcome::kWriteFailed);
     m_pEnv->LogF(true, "vmWavOutputStream::Fail() '%s' %s: %s", m_fileName.c_str(), step, reason.c_str());
     return false;
 }

@@ -55,9 +55,13 @@ public:
     bool Start(const std::string& fileName, bool waitForSound);
     // The same into any sink (tests use sinks that fail on cue).
     bool Start(std::unique_ptr<vmWavSink> pSink, bool waitForSound);
+    // Ends the recording if it still runs and returns at once: the writer finishes the file by itself
+    // (HasFinished then says so, and Stop collects it). Never waits for the audio thread beyond the block in
+    // progress.
+    void RequestStop();
     // Ends the recording if it still runs, waits for the writer to finish the file and returns how the
     // recording ended (kNone when none was open). Returns within the time the writer needs for the nodes
-    // it still holds; it never waits for the audio thread beyond the block in progress.
+    // it still holds (seconds on a slow disk: the GUI thread asks with RequestStop instead).
     EOutcome Stop();
 
     // A recording was started and Stop has not collected it yet.
@@ -65,6 +69,12 @@ public:
     // The writer has finished the file by itself (the recording ended without Stop); Stop collects it.
     bool HasFinished() const { return m_finished.load(std::memory_order_acquire); }
     bool IsAppending() const { return m_stream.IsRecording(); }
+    // Stop was asked for and the writer is still finishing the file.
+    bool IsFinishing() const
+    {
+        return IsOpen() && m_stopRequested.load(std::memory_order_relaxed) && !HasFinished();
+    }
+    bool IsStopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
 
     // One finished tick of the output bus. Audio thread.
     void PutBlock(const vmSampleBlock& block) { m_stream.PutBlock(block); }
@@ -100,6 +110,10 @@ private:
     void FinishFile();
     bool WriteBytes(const void* data, std::size_t bytes, const char* step);
     bool Fail(const char* step, const std::string& reason);
+    // How the stream ended by itself (overrun, rate change); kNone while it runs or when it was stopped.
+    EOutcome StreamOutcome() const;
+    // Why the writer stops; an end the stream met earlier stays the reason given.
+    void SetWriterOutcome(EOutcome outcome);
     void Wake();
 
     CAEEnv* m_pEnv;
@@ -115,6 +129,8 @@ private:
     EOutcome m_writerOutcome = EOutcome::kNone;
     EOutcome m_outcome = EOutcome::kNone;
     std::atomic<bool> m_finished{false};
+    // Set by RequestStop, until Stop has collected the writer. GUI thread (the editor reads it too).
+    std::atomic<bool> m_stopRequested{false};
 
     std::thread m_writer;
     std::mutex m_wakeLock;

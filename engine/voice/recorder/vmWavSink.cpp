@@ -3,6 +3,9 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <filesystem>
+#include <system_error>
+
 bool vmWavFileSink::Fail()
 {
     m_error = wxSysErrorMsgStr(wxSysErrorCode()).utf8_string();
@@ -22,6 +25,7 @@ bool vmWavFileSink::Open(const std::string& path)
     }
     if (!m_file.Create(name, true, wxS_DEFAULT))
         return Fail();
+    m_path = path;
     return true;
 }
 
@@ -53,4 +57,14 @@ bool vmWavFileSink::Close()
     if (!m_file.IsOpened())
         return true;
     return m_file.Close() || Fail();
+}
+
+void vmWavFileSink::Discard()
+{
+    Close();
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::u8path(m_path);
+    if (!m_path.empty() && std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
+    m_path.clear();
 }

@@ -19,6 +19,9 @@ public:
     virtual bool Rewind() = 0;
     // Releases the target; false when what was written may not all have reached it.
     virtual bool Close() = 0;
+    // A recording that could not start: releases the target and removes what it left (a file that holds
+    // not even a header). Sinks that leave nothing behind only close.
+    virtual void Discard() { Close(); }
     virtual std::string GetError() const = 0;
 };
 
@@ -31,11 +34,14 @@ public:
     bool Write(const void* data, std::size_t bytes, std::size_t& written) override;
     bool Rewind() override;
     bool Close() override;
+    // Removes the file only when it is a regular file: a device named as the target stays.
+    void Discard() override;
     std::string GetError() const override { return m_error; }
 
 private:
     bool Fail();
 
     wxFile m_file;
+    std::string m_path;
     std::string m_error;
 };

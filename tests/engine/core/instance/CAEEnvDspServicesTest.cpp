@@ -26,11 +26,8 @@ TEST(CAEEnvDspServices, FollowTheSampleRateTheBlockApplies)
     EXPECT_EQ(pwm->DefaultRow().maxFreqHz, 22050.0f);
     EXPECT_EQ(noise->GetGeneration(), 44100);
 
+    // Rebuilt by the rate call, before it returns: no block has to.
     plugIn->setSampleRate(96000.0f);
-    EXPECT_EQ(noise->GetGeneration(), 44100); // only recorded until the next block
-    float left[64] = {}, right[64] = {};
-    float* outputs[2] = {left, right};
-    plugIn->processReplacing(nullptr, outputs, 64);
     EXPECT_EQ(noise->GetGeneration(), 96000);
     EXPECT_EQ(noise->GetLength(), 96 * 2048);
     EXPECT_EQ(pwm->DefaultRow().maxFreqHz, 48000.0f);

@@ -486,13 +486,9 @@ TEST_F(EnvTest, TheAudioThreadReentersTheProgramLock)
     audio.join();
 }
 
-TEST_F(EnvTest, ANewSampleRateIsAppliedAtTheNextBlockAndLogged)
+TEST_F(EnvTest, ANewSampleRateIsAppliedByTheCallAndLogged)
 {
     env->setSampleRate(48000.0f);
-    EXPECT_EQ(CurrentLog(*env).find("CAEEnv::ApplyPendingSampleRate(48000)"), std::string::npos);
-    float left[16] = {}, right[16] = {};
-    float* outputs[2] = {left, right};
-    env->processReplacing(nullptr, outputs, 16);
     EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 48000.0f);
-    EXPECT_NE(CurrentLog(*env).find("CAEEnv::ApplyPendingSampleRate(48000)\n"), std::string::npos);
+    EXPECT_NE(CurrentLog(*env).find("CAEEnv::ApplySampleRate(48000)\n"), std::string::npos);
 }

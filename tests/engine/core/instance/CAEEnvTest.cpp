@@ -1,9 +1,9 @@
 // The environment through a bare plug-in object: sample-rate hand-over, log files, host texts, listeners.
 
-#include "engine/core/instance/CPlugIn.h"
-#include "support/TestEnv.h"
 #include "engine/core/events/CScheduler.h"
+#include "engine/core/instance/CPlugIn.h"
 #include "platform/os/UserDataDirectory.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,10 @@ std::string ReadAll(const std::string& path)
 class RecordingListener : public CSuspendResumeListener
 {
 public:
-    RecordingListener(std::vector<std::string>& calls, std::string name) : m_calls(calls), m_name(std::move(name)) {}
+    RecordingListener(std::vector<std::string>& calls, std::string name)
+        : m_calls(calls), m_name(std::move(name))
+    {
+    }
     void Suspend() override { m_calls.push_back(m_name + ".Suspend"); }
     void Resume() override { m_calls.push_back(m_name + ".Resume"); }
 
@@ -48,28 +51,13 @@ private:
 };
 } // namespace
 
-TEST(CAEEnv, NewSampleRateWaitsForTheNextBlock)
+TEST(CAEEnv, NewSampleRateIsInForceWhenTheCallReturns)
 {
     auto env = MakeInstance(false);
     env->setSampleRate(48000.0f);
-    EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 44100.0f);
-    EXPECT_EQ(env->GetSampleRateInfo().GetSamplesPerTick(), 44);
-
-    float left[16] = {}, right[16] = {};
-    float* outputs[2] = {left, right};
-    env->processReplacing(nullptr, outputs, 16);
     EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 48000.0f);
     EXPECT_EQ(env->GetSampleRateInfo().GetSamplesPerTick(), 48);
     EXPECT_EQ(env->getSampleRate(), 48000.0f);
-}
-
-TEST(CAEEnv, RateChangedBackBeforeTheBlockLeavesNothingPending)
-{
-    auto env = MakeInstance(false);
-    env->setSampleRate(96000.0f);
-    env->setSampleRate(44100.0f);
-    env->ApplyPendingSampleRate();
-    EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 44100.0f);
 }
 
 TEST(CAEEnv, RatesWithoutATickAreRefused)
@@ -78,7 +66,6 @@ TEST(CAEEnv, RatesWithoutATickAreRefused)
     for (float rate : {0.0f, -48000.0f, NAN, INFINITY, -INFINITY})
     {
         env->setSampleRate(rate);
-        env->ApplyPendingSampleRate();
         EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 44100.0f) << rate;
         EXPECT_GT(env->GetSampleRateInfo().GetSamplesPerTick(), 0);
     }
@@ -196,6 +183,6 @@ TEST(CAEEnv, LoadingFlagSilencesTheBlock)
     env->processReplacing(nullptr, outputs, 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(left[i] + right[i], 0.0f);
-    // A rate announced while loading waits until a block really runs.
-    EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 44100.0f);
+    // The rate call applies a rate itself, whatever the blocks do.
+    EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 48000.0f);
 }

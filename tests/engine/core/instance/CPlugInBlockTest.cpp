@@ -7,12 +7,16 @@
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/CValueListener.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/voice/osc/CVco.h"
+#include "support/MidiTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -191,9 +195,9 @@ public:
 };
 } // namespace
 
-// A program that starts to apply on another thread after the block has looked at the loading flag but
-// before it took the program lock: the block must still render silence and let no time pass.
-TEST(CPlugInBlock, ProgramAppliedBetweenTheLoadingCheckAndTheLockSilencesTheBlock)
+// A program change from another thread while a block is in progress: it is not applied under the block's
+// feet (the block renders on as usual, its ticks run) but once the block has ended.
+TEST(CPlugInBlock, ProgramChangeFromAnotherThreadWaitsForTheBlockInProgress)
 {
     ApplyGate gate; // outlives the instance, which keeps it as a listener
     RunningInstance running;
@@ -202,23 +206,23 @@ TEST(CPlugInBlock, ProgramAppliedBetweenTheLoadingCheckAndTheLockSilencesTheBloc
     CParameter* gain = plugin->GetGlobalParams()->FindParameter(CGlobalParamMgr::kGainId);
     ASSERT_TRUE(gain->AddValueListener(&gate, 0));
     std::thread host;
+    bool appliedDuringTheBlock = true;
     plugin->SetBlockLockHook(
         [&]
         {
             gate.m_armed = true;
             host = std::thread([&] { plugin->setProgram(5); });
-            while (!gate.m_inside)
-                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            appliedDuringTheBlock = gate.m_inside;
         });
     RenderBlock(*plugin, 1000, left, right);
     plugin->SetBlockLockHook(nullptr);
-    EXPECT_TRUE(plugin->IsLoading());
+    EXPECT_FALSE(appliedDuringTheBlock);
+    EXPECT_GT(probe.m_ticks, ticks);
     gate.m_released = true;
     host.join();
-
-    EXPECT_EQ(left[999], 0.f);
-    EXPECT_EQ(probe.m_ticks, ticks);
-    EXPECT_EQ(plugin->GetHeldFrames(), held);
+    EXPECT_TRUE(gate.m_inside);
+    EXPECT_EQ(plugin->GetProgramMgr()->GetCurProgram(), 5);
     EXPECT_FALSE(plugin->IsLoading());
 }
 
@@ -291,4 +295,118 @@ TEST(CPlugInBlock, NotesTakeEffectAtTheTickBoundaryAfterTheirTime)
     ASSERT_EQ(notes.m_arrivals.size(), 2u) << "the note-off of the last block was lost";
     EXPECT_FALSE(notes.m_arrivals[1].on);
     plugin->GetMidi()->UnregisterControllable(&notes, CMidiEventListener::kRegisterNotes);
+}
+
+namespace
+{
+// Renders 64-frame blocks on its own thread, about as fast as a host's audio thread would, and keeps the
+// first seconds of the left channel.
+class PacedAudioThread
+{
+public:
+    static constexpr int kBlockFrames = 64;
+    static constexpr std::size_t kKeptFrames = 48000 * 20;
+
+    explicit PacedAudioThread(CPlugIn& plugin) : m_plugin(plugin)
+    {
+        m_kept.reserve(kKeptFrames);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~PacedAudioThread() { Stop(); }
+    PacedAudioThread(const PacedAudioThread&) = delete;
+    PacedAudioThread& operator=(const PacedAudioThread&) = delete;
+
+    long GetRenderedFrames() const { return m_rendered.load(); }
+    void WaitForFrames(long frames) const
+    {
+        while (GetRenderedFrames() < frames)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Stops the thread; then the kept frames may be read.
+    const std::vector<float>& Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_kept;
+    }
+
+private:
+    void Run()
+    {
+        std::vector<float> left(kBlockFrames), right(kBlockFrames);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!m_stop)
+        {
+            m_plugin.processReplacing(nullptr, outputs, kBlockFrames);
+            for (int i = 0; i < kBlockFrames && m_kept.size() < kKeptFrames; ++i)
+                m_kept.push_back(left[static_cast<std::size_t>(i)]);
+            m_rendered += kBlockFrames;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+
+    CPlugIn& m_plugin;
+    std::vector<float> m_kept;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_rendered{0};
+    std::thread m_thread;
+};
+
+// The largest magnitude in each window of `window` frames.
+std::vector<float> WindowPeaks(const std::vector<float>& x, std::size_t window)
+{
+    std::vector<float> peaks;
+    for (std::size_t start = 0; start + window <= x.size(); start += window)
+    {
+        float peak = 0.0f;
+        for (std::size_t i = start; i < start + window; ++i)
+            peak = std::max(peak, std::fabs(x[i]));
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+} // namespace
+
+// A held note through a program change from the host's thread while the audio thread renders: the old sound
+// falls to silence over milliseconds (it used to end in one sample, a click at every change) before the new
+// program applies.
+TEST(CPlugInBlock, ProgramChangeFromAHostThreadFadesTheHeldNoteOut)
+{
+    constexpr float kRate = 48000.0f;
+    auto plugin = MakeInstance();
+    plugin->setSampleRate(kRate);
+    plugin->setBlockSize(PacedAudioThread::kBlockFrames);
+    plugin->resume();
+    // A steady tone (no envelope) of about 2 kHz, so that half a millisecond holds a whole period.
+    CVco* osc = plugin->GetOscillator(0);
+    osc->SetParameterValue(CVco::kOnOffId, 1.0f);
+    osc->SetParameterValue(CVco::kWaveId, static_cast<float>(CVco::kWaveSaw));
+    osc->SetParameterValue(CVco::kAdsrId, -1.0f);
+    osc->SetParameterValue(CVco::kOutputId, static_cast<float>(CVco::kOutputBus));
+    miditest::HostEvents note;
+    note.Midi(0, 0x90, 96, 100);
+    plugin->processEvents(note.Get());
+
+    PacedAudioThread audio(*plugin);
+    audio.WaitForFrames(static_cast<long>(kRate / 10));
+    plugin->setProgram(1);
+    audio.WaitForFrames(audio.GetRenderedFrames() + static_cast<long>(kRate / 20));
+    const std::vector<float>& left = audio.Stop();
+
+    // Half-millisecond windows: the tone's level, then where the change silenced it.
+    const std::size_t window = static_cast<std::size_t>(kRate / 2000);
+    const std::vector<float> peaks = WindowPeaks(left, window);
+    const float level = *std::max_element(peaks.begin(), peaks.begin() + 100);
+    ASSERT_GT(level, 0.05f) << "the note sounds";
+    const std::size_t silent =
+        static_cast<std::size_t>(std::find(peaks.begin() + 100, peaks.end(), 0.0f) - peaks.begin());
+    ASSERT_LT(silent, peaks.size()) << "the change silences the old sound";
+    // From the last window at nearly the full level to silence.
+    std::size_t lastFull = silent - 1;
+    while (lastFull > 0 && peaks[lastFull] < 0.9f * level)
+        --lastFull;
+    const double fallMs = 0.5 * static_cast<double>(silent - 1 - lastFull);
+    EXPECT_GE(fallMs, 2.0) << "the old sound stops in a step";
+    EXPECT_LT(peaks[silent - 1], 0.2f * level) << "the fall ends in a step";
 }

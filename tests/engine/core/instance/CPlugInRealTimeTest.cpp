@@ -1,26 +1,28 @@
 // The audio thread in steady state: rendering blocks while notes, controllers, pitch bend and host
 // automation arrive allocates nothing once the first block has run, writes no file (logging is on: the log
-// lines go to the writer thread) and takes no lock but the program lock.
+// lines go to the writer thread), takes no lock but the program lock and never waits for another thread's
+// lock; host threads that automate or change the rate meanwhile cost the blocks nothing.
 
+#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/formant/CFormant.h"
 #include "engine/modulation/CModulationUnit.h"
-#include "engine/core/events/CSynchronizer.h"
 #include "engine/modulation/adsr/CAdsr.h"
-#include "engine/modulation/lfo/CLfo.h"
-#include "engine/voice/CPolySynth.h"
 #include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
+#include "engine/voice/CPolySynth.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 
@@ -34,31 +36,42 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
-// Runs `render` with the counters on and expects no allocation, no write and no lock but the program lock.
-template <typename Render>
-void ExpectRealTimeSafe(CPlugIn& plugin, Render&& render)
+// Runs `render` with the counters on and expects no allocation, no write and no lock but the program lock;
+// with `noLockWaits`, no wait for a lock another thread holds either. (The rebuild worker still takes the
+// program lock for the moment it swaps a new shaper or wave table in, so tests where it runs may see a wait.)
+template <typename Render> void ExpectRealTimeSafe(CPlugIn& plugin, Render&& render, bool noLockWaits = false)
 {
-    testsupport::SysCallCounter::AllowLocksTakenBy([&] { wxCriticalSectionLocker hold(plugin.GetProgramLock()); });
+    testsupport::SysCallCounter::AllowLocksTakenBy(
+        [&] { wxCriticalSectionLocker hold(plugin.GetProgramLock()); });
     testsupport::AllocationCounter allocations;
     testsupport::SysCallCounter calls;
     render();
     const long allocated = allocations.GetCount();
     const long writes = calls.GetWrites();
     const long locks = calls.GetLocks();
+    const long waits = calls.GetLockWaits();
     testsupport::SysCallCounter::AllowNoLocks();
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(locks, 0);
+    if (noLockWaits)
+    {
+        EXPECT_EQ(waits, 0);
+    }
 }
 } // namespace
 
@@ -86,7 +99,33 @@ TEST(CPlugInRealTime, CounterSeesWritesAndLocks)
     }
     EXPECT_EQ(counter.GetWrites(), 2);
     EXPECT_EQ(counter.GetLocks(), 1);
+    EXPECT_EQ(counter.GetLockWaits(), 0);
     std::fclose(file);
+
+    // A lock another thread holds is a wait.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder(
+        [&]
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    while (!held)
+        std::this_thread::yield();
+    std::thread releaser(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release = true;
+        });
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+    }
+    EXPECT_EQ(counter.GetLockWaits(), 1);
+    holder.join();
+    releaser.join();
 }
 
 TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNorLocks)
@@ -144,15 +183,18 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     ASSERT_TRUE(plugin->GetRecorder().Start(dir.File("take.wav")));
 
     const int blockSizes[] = {1, 7, 44, 100, 512, 4096, 333};
-    ExpectRealTimeSafe(*plugin, [&] {
-        for (int block = 0; block < 1000; ++block)
-        {
-            plugin->processEvents(events[block % events.size()]);
-            // Host automation on the audio thread, between the events and the block.
-            plugin->setParameter(block % automatable, static_cast<float>(block % 11) / 10.0f);
-            plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
-        }
-    });
+    ExpectRealTimeSafe(*plugin,
+                       [&]
+                       {
+                           for (int block = 0; block < 1000; ++block)
+                           {
+                               plugin->processEvents(events[block % events.size()]);
+                               // Host automation on the audio thread, between the events and the block.
+                               plugin->setParameter(block % automatable,
+                                                    static_cast<float>(block % 11) / 10.0f);
+                               plugin->processReplacing(nullptr, outputs, blockSizes[block % 7]);
+                           }
+                       });
     // (Whether the writer kept up with a render this much faster than real time is not this test's concern.)
     EXPECT_GT(plugin->GetRecorder().GetStream().GetNodesHandedOver(), 2);
     plugin->GetRecorder().Stop();
@@ -164,20 +206,38 @@ TEST(CPlugInRealTime, RenderingWithNotesAndAutomationNeitherAllocatesNorWritesNo
     EXPECT_EQ(plugin->GetDroppedLogLines(), 0u);
 }
 
-TEST(CPlugInRealTime, PollingEveryParameterWritesNothingFromTheCallingThread)
+// A host polls every parameter many times a second: no write or lock on the calling thread, and the log
+// keeps its room for what matters (a line per read filled its 4 MiB limit within half a minute, and every
+// later line, errors included, was lost). A read of a changed value is still logged, with the count of the
+// reads left out.
+TEST(CPlugInRealTime, PollingEveryParameterWritesNothingFromTheCallingThreadAndHardlyGrowsTheLog)
 {
     auto plugin = testsupport::MakePlugIn(true);
     const int automatable = plugin->GetParamContainerMgr()->GetAutomatableCount();
+    plugin->FlushLog();
+    const std::size_t logBefore = miditest::ReadInstanceLog(plugin->GetInstanceNumber()).size();
     float sum = 0.0f;
-    testsupport::AllocationCounter allocations;
-    testsupport::SysCallCounter calls;
-    for (int round = 0; round < 20000; ++round)
-        for (int index = 0; index < automatable; ++index)
-            sum += plugin->getParameter(index);
-    EXPECT_EQ(calls.GetWrites(), 0);
-    EXPECT_EQ(calls.GetLocks(), 0);
-    EXPECT_EQ(allocations.GetCount(), 0);
+    {
+        testsupport::AllocationCounter allocations;
+        testsupport::SysCallCounter calls;
+        for (int round = 0; round < 20000; ++round)
+            for (int index = 0; index < plugin->GetDescriptor().m_numParams; ++index)
+                sum += plugin->getParameter(index);
+        EXPECT_EQ(calls.GetWrites(), 0);
+        EXPECT_EQ(calls.GetLocks(), 0);
+        EXPECT_EQ(allocations.GetCount(), 0);
+    }
     EXPECT_GE(sum, 0.0f);
+    plugin->setParameter(0, 0.25f);
+    plugin->getParameter(0);
+    plugin->FlushLog();
+    const std::string log = miditest::ReadInstanceLog(plugin->GetInstanceNumber());
+    EXPECT_LT(log.size() - logBefore, 256u * 1024u);
+    EXPECT_EQ(plugin->GetDroppedLogLines(), 0u);
+    // The first round is logged: every read after it, until the changed value, is counted.
+    const std::string collapsed =
+        ", " + std::to_string(19999L * automatable) + " unchanged reads before not logged\n";
+    EXPECT_NE(log.find(collapsed), std::string::npos) << collapsed;
 }
 
 namespace
@@ -194,9 +254,8 @@ public:
 };
 } // namespace
 
-// Hosts change the rate while the instance is suspended: resume rebuilds the tables, so the first block at
-// the new rate rebuilds nothing and allocates nothing. A host that never suspends still gets the rate at the
-// next block.
+// Hosts change the rate while the instance is suspended: the rate call rebuilds the tables, so the first
+// block at the new rate rebuilds nothing and allocates nothing.
 TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
 {
     auto plugin = testsupport::MakePlugIn(true);
@@ -209,6 +268,7 @@ TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
 
     plugin->suspend();
     plugin->setSampleRate(192000.0f);
+    plugin->setSampleRate(192000.0f); // the same rate again rebuilds nothing
     plugin->resume();
     EXPECT_EQ(counter.changes, 1);
     EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 192);
@@ -218,13 +278,155 @@ TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
         EXPECT_EQ(allocations.GetCount(), 0);
     }
     EXPECT_EQ(counter.changes, 1);
-
-    plugin->setSampleRate(48000.0f);
-    EXPECT_EQ(counter.changes, 1);
-    plugin->processReplacing(nullptr, outputs, 512);
-    EXPECT_EQ(counter.changes, 2);
-    EXPECT_EQ(plugin->GetSampleRateInfo().GetSamplesPerTick(), 48);
     plugin->GetSampleRateInfo().RemoveListener(&counter);
+}
+
+namespace
+{
+double MillisecondsOf(const std::function<void()>& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+// A host that changes the rate without suspending, with every factory program playing a chord: the first
+// block at the new rate allocates nothing and costs about what any block costs. (Rebuilding every effect's
+// delay lines and the tables inside that block took hundreds of milliseconds at 192 kHz.) On a loaded machine
+// one block may be preempted: a program passes when one of three changes to the rate keeps to the bound.
+TEST(CPlugInRealTime, RateChangedWhileRunningCostsTheNextBlockNothing)
+{
+    auto plugin = testsupport::MakePlugIn(false);
+    plugin->setBlockSize(256);
+    plugin->resume();
+    miditest::HostEvents chord;
+    chord.Midi(0, 0x90, 48, 100).Midi(0, 0x90, 55, 100).Midi(0, 0x90, 64, 100);
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    const auto render = [&] { plugin->processReplacing(nullptr, outputs, 256); };
+
+    const int programs = plugin->GetProgramMgr()->GetProgramCount();
+    ASSERT_GT(programs, 1);
+    for (int program = 0; program < programs; ++program)
+    {
+        SCOPED_TRACE(program);
+        plugin->setProgram(program);
+        plugin->processEvents(chord.Get());
+        for (const float rate : {96000.0f, 192000.0f})
+        {
+            SCOPED_TRACE(rate);
+            bool withinBound = false;
+            for (int attempt = 0; attempt < 3 && !withinBound; ++attempt)
+            {
+                plugin->setSampleRate(44100.0f);
+                std::vector<double> blockMs;
+                for (int block = 0; block < 15; ++block)
+                    blockMs.push_back(MillisecondsOf(render));
+                std::nth_element(blockMs.begin(), blockMs.begin() + 7, blockMs.end());
+                const double medianMs = blockMs[7];
+
+                plugin->setSampleRate(rate);
+                ASSERT_EQ(plugin->GetSampleRateInfo().GetSampleRate(), rate);
+                testsupport::AllocationCounter allocations;
+                const double firstMs = MillisecondsOf(render);
+                EXPECT_EQ(allocations.GetCount(), 0);
+                withinBound = firstMs < 3.0 * medianMs + 0.5;
+                if (!withinBound)
+                    std::printf("first block at %.0f Hz: %.3f ms against a median of %.3f ms\n",
+                                static_cast<double>(rate), firstMs, medianMs);
+            }
+            EXPECT_TRUE(withinBound);
+        }
+    }
+}
+
+namespace
+{
+// Sets every host parameter in a loop from its own thread, as a host plays back dense automation.
+class AutomatingHost
+{
+public:
+    explicit AutomatingHost(CPlugIn& plugin) : m_plugin(plugin), m_thread([this] { Run(); }) {}
+    ~AutomatingHost() { Stop(); }
+    AutomatingHost(const AutomatingHost&) = delete;
+    AutomatingHost& operator=(const AutomatingHost&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    long GetRounds() const { return m_rounds.load(); }
+    // The value the last round gave an index.
+    static float ValueOfRound(long round, int index)
+    {
+        return 0.2f + 0.6f * static_cast<float>((round + index) % 7) / 6.0f;
+    }
+
+private:
+    void Run()
+    {
+        const int count = m_plugin.GetParamContainerMgr()->GetAutomatableCount();
+        while (!m_stop)
+        {
+            const long round = m_rounds.load();
+            for (int index = 0; index < count; ++index)
+                m_plugin.setParameter(index, ValueOfRound(round, index));
+            m_rounds.store(round + 1);
+        }
+    }
+
+    CPlugIn& m_plugin;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_rounds{0};
+    std::thread m_thread;
+};
+} // namespace
+
+// A host thread automating every parameter while the audio thread renders: the block never waits for it
+// (it used to take the program lock for every change), and what the host set last is what the parameters
+// hold once the blocks have picked it up.
+TEST(CPlugInRealTime, HostThreadAutomationNeverKeepsABlockWaiting)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    plugin->resume();
+    miditest::HostEvents chord;
+    chord.Midi(0, 0x90, 48, 100).Midi(0, 0x90, 60, 100);
+    plugin->processEvents(chord.Get());
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 64);
+
+    AutomatingHost host(*plugin);
+    while (host.GetRounds() < 2)
+        std::this_thread::yield();
+    ExpectRealTimeSafe(
+        *plugin,
+        [&]
+        {
+            for (int block = 0; block < 3000; ++block)
+                plugin->processReplacing(nullptr, outputs, 64);
+        },
+        true);
+    host.Stop();
+    EXPECT_GT(host.GetRounds(), 2);
+    // Read back at once by the host, and applied by the next block.
+    const long last = host.GetRounds() - 1;
+    const int count = plugin->GetParamContainerMgr()->GetAutomatableCount();
+    std::vector<float> expected;
+    for (int index = 0; index < count; ++index)
+    {
+        const CParameter* parameter = plugin->GetParamContainerMgr()->GetAutomatableParameter(index);
+        expected.push_back(parameter->NormalisedToValue(AutomatingHost::ValueOfRound(last, index)));
+        EXPECT_FLOAT_EQ(plugin->getParameter(index), parameter->ValueToNormalised(expected.back())) << index;
+    }
+    plugin->processReplacing(nullptr, outputs, 64);
+    for (int index = 0; index < count; ++index)
+        EXPECT_FLOAT_EQ(plugin->GetParamContainerMgr()->GetAutomatableParameter(index)->GetValue(),
+                        expected[static_cast<std::size_t>(index)])
+            << index;
 }
 
 TEST(CPlugInRealTime, RenderingThroughEveryEffectTypeNeitherAllocatesNorWritesNorLocks)
@@ -269,13 +471,15 @@ TEST(CPlugInRealTime, RenderingThroughEveryEffectTypeNeitherAllocatesNorWritesNo
         EXPECT_EQ(vowelUnit.IsActive(), type == CEffectMgr::kTypeFormant);
         plugin->processReplacing(nullptr, outputs, 512);
 
-        ExpectRealTimeSafe(*plugin, [&] {
-            for (int block = 0; block < 120; ++block)
-            {
-                plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
-                plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
-            }
-        });
+        ExpectRealTimeSafe(*plugin,
+                           [&]
+                           {
+                               for (int block = 0; block < 120; ++block)
+                               {
+                                   plugin->processEvents(block % 50 == 49 ? allOffEvents : noteEvents);
+                                   plugin->processReplacing(nullptr, outputs, blockSizes[block % 4]);
+                               }
+                           });
         EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
     }
 }

@@ -67,18 +67,61 @@ protected:
 };
 } // namespace
 
-TEST_F(CPlugInThreads, HostAutomationWaitsForTheBlockInProgress)
+TEST_F(CPlugInThreads, HostAutomationIsHandedToTheNextBlock)
 {
-    std::thread host;
-    {
-        // The test thread stands for a block in progress.
-        wxCriticalSectionLocker block(plugin->GetProgramLock());
-        host = std::thread([&] { plugin->setParameter(index, 1.0f); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(level->GetValue(), 0.0f);
-    }
+    Render(64); // this thread renders: it stands for the host's audio thread
+    std::thread host([&] { plugin->setParameter(index, 1.0f); });
     host.join();
+    // Not applied outside a block, but read back as the host set it.
+    EXPECT_EQ(level->GetValue(), 0.0f);
+    EXPECT_EQ(plugin->getParameter(index), 1.0f);
+    Render(64);
     EXPECT_EQ(level->GetValue(), 1.0f);
+    // On the audio thread itself, between blocks, a change applies at once.
+    plugin->setParameter(index, 0.5f);
+    EXPECT_EQ(level->GetValue(), 0.5f);
+}
+
+// A host that resumes, suspends, changes the rate (suspended or not), automates and changes programs from its
+// thread while the audio thread takes in events and renders. Under ThreadSanitizer: no race (resume used to
+// clear the event ring under the audio thread's feet, the rate call to read the rate record a block wrote).
+TEST_F(CPlugInThreads, HostResumesAndChangesRatesWhileEventsArrive)
+{
+    miditest::HostEvents notes;
+    notes.Midi(0, 0x90, 60, 100).Midi(10, 0xB0, 1, 64).Midi(20, 0x80, 60, 0).Midi(30, 0xE0, 0, 70);
+    vst::VstEvents* const events = notes.Get();
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(128), right(128);
+            float* outputs[2] = {left.data(), right.data()};
+            while (!stop)
+            {
+                plugin->processEvents(events);
+                plugin->processReplacing(nullptr, outputs, 128);
+                ++blocks;
+            }
+        });
+    const float rates[] = {48000.0f, 96000.0f, 44100.0f};
+    for (int round = 0; round < 6; ++round)
+    {
+        const long seen = blocks.load();
+        while (blocks.load() < seen + 5)
+            std::this_thread::yield();
+        plugin->suspend();
+        plugin->setSampleRate(rates[round % 3]);
+        plugin->resume();
+        plugin->setParameter(index, static_cast<float>(round) / 10.0f);
+        plugin->setSampleRate(rates[(round + 1) % 3]);
+        if (round % 2 == 1)
+            plugin->setProgram(round);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(plugin->GetSampleRateInfo().GetSampleRate(), rates[6 % 3]);
+    EXPECT_EQ(plugin->getSampleRate(), rates[6 % 3]);
 }
 
 TEST_F(CPlugInThreads, HostAutomationAgainstRenderingOfASmoothedParameter)

@@ -2,8 +2,8 @@
 
 #include "engine/core/signal/vmSampleBlock.h"
 
-#include "support/MidiTestSupport.h"
 #include "engine/core/signal/vmMixAdd.h"
+#include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,6 @@ TEST(vmSampleBlock, AddIsTheSameWithAndWithoutSse)
     for (float rate : {32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 176400.f, 192000.f})
     {
         pEnv->setSampleRate(rate);
-        pEnv->ApplyPendingSampleRate();
         vmSampleBlock sseSum(pEnv.get()), scalarSum(pEnv.get()), other(pEnv.get());
         Fill(other, random);
         Fill(sseSum, random);
@@ -112,8 +111,6 @@ TEST(vmSampleBlock, FollowsTheSampleRate)
     {
         block.GetLeft()[0] = 1.0f;
         pEnv->setSampleRate(c.rate);
-        EXPECT_EQ(block.GetSamplesPerTick(), c.samples == 96 ? 44 : block.GetSamplesPerTick());
-        pEnv->ApplyPendingSampleRate();
         EXPECT_EQ(block.GetSamplesPerTick(), c.samples);
         EXPECT_EQ(block.GetQuadsPerTick() * 4, c.samples);
         EXPECT_TRUE(IsAligned(block.GetLeft()) && IsAligned(block.GetRight()));

@@ -48,7 +48,7 @@ TEST(CAudioRecorder, TheFileHoldsWhatTheHostHeardAtBothRates)
         // Past the first node, ending inside a tick.
         rig.RenderUneven(620 * tick + 5);
         const std::size_t recorded = rig.NextTickInHostOutput() - first;
-        EXPECT_TRUE(rig.Recorder().Stop());
+        EXPECT_TRUE(recordertest::StopAndCollect(rig.Recorder()));
         EXPECT_FALSE(rig.Recorder().IsRecording());
 
         const WavFile wav = recordertest::ReadWav(path);
@@ -96,6 +96,8 @@ TEST(CAudioRecorder, TheRecordButtonProposesTheProgramNameAndWaitsForSound)
     const std::size_t end = rig.NextTickInHostOutput();
     rig.plugin->ToggleRecording();
     EXPECT_FALSE(rig.Recorder().IsRecording());
+    ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+    rig.Recorder().Idle();
 
     const std::size_t first = FirstSoundingTick(rig, tick);
     ASSERT_GT(first, static_cast<std::size_t>(40 * tick));
@@ -126,7 +128,7 @@ TEST(CAudioRecorder, ARecordingWithoutSoundIsOneSilentFrame)
         ASSERT_TRUE(rig.Recorder().Start(c.fromDialog ? std::string() : path));
         rig.RenderUneven(c.ticksRendered * rig.TickFrames());
         const auto before = std::chrono::steady_clock::now();
-        EXPECT_TRUE(rig.Recorder().Stop());
+        EXPECT_TRUE(recordertest::StopAndCollect(rig.Recorder()));
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 
         const Bytes bytes = ReadFileBytes(path);
@@ -210,6 +212,24 @@ TEST(CAudioRecorder, AnUnwritableTargetFailsTheStartAndSaysSo)
               std::string::npos);
 }
 
+// A start on a full disk: the file was created but not even its header fits. It is removed again (it would
+// be an empty .wav that no player opens); the user is told.
+TEST(CAudioRecorder, AStartThatCannotWriteItsHeaderLeavesNoFile)
+{
+    RecordingRig rig;
+    ScratchDir dir;
+    const std::string path = dir.File("take.wav");
+    {
+        FileSizeLimit limit(10);
+        EXPECT_FALSE(rig.Recorder().Start(path));
+    }
+    EXPECT_FALSE(rig.Recorder().IsRecording());
+    EXPECT_TRUE(dir.List().empty());
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 1);
+    EXPECT_NE(rig.Ui().GetLastMessage().find("cannot be written"), std::string::npos)
+        << rig.Ui().GetLastMessage();
+}
+
 TEST(CAudioRecorder, AFullDeviceStopsTheRecordingWithTheFramesWritten)
 {
     RecordingRig rig;
@@ -289,7 +309,7 @@ TEST(CAudioRecorder, AStartIsIgnoredWhileRecordingAndACancelledDialogRecordsNoth
     ASSERT_TRUE(rig.Recorder().Start(dir.File("a.wav")));
     EXPECT_FALSE(rig.Recorder().Start(dir.File("b.wav")));
     rig.RenderUneven(50 * 44);
-    EXPECT_TRUE(rig.Recorder().Stop());
+    EXPECT_TRUE(recordertest::StopAndCollect(rig.Recorder()));
     EXPECT_TRUE(recordertest::ReadWav(dir.File("a.wav")).valid);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"a.wav"});
     EXPECT_EQ(rig.Ui().GetMessageCount(), 0);

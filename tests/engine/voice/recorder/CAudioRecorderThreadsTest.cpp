@@ -90,7 +90,11 @@ TEST(CAudioRecorderThreads, StartAndStopWhileTheAudioThreadRenders)
         EXPECT_TRUE(rig.Recorder().Stop()) << rig.Ui().GetLastMessage();
         slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
         if (cycle % 50 == 0 || cycle % 100 == 99)
+        {
+            ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+            rig.Recorder().Idle();
             ExpectCompleteFile(path, 44100, 44);
+        }
     }
     EXPECT_LT(slowest, std::chrono::seconds(1));
     EXPECT_EQ(rig.Ui().GetMessageCount(), 0);
@@ -117,4 +121,68 @@ TEST(CAudioRecorderThreads, ARateChangeFromTheHostEndsTheRecordingWhileTheAudioT
         rateHz = rates[i];
     }
     EXPECT_EQ(rig.Ui().GetMessageCount(), 3);
+}
+
+// The record button pressed while the writer still holds seconds of audio for a slow disk: Stop returns at
+// once (it used to wait for the writer), the editor sees the file being finished, and the timer's Idle
+// collects a complete file once the disk has taken it.
+TEST(CAudioRecorderThreads, StopReturnsAtOnceAndTheWriterFinishesTheFile)
+{
+    RecordingRig rig;
+    auto pBytes = std::make_shared<Bytes>();
+    auto pSink = std::make_unique<recordertest::StalledSink>(pBytes, false);
+    recordertest::StalledSink& sink = *pSink;
+    rig.Chord(true);
+    const std::size_t first = rig.NextTickInHostOutput();
+    ASSERT_TRUE(rig.Recorder().vmWavOutputStream::Start(std::move(pSink), false));
+    // More than a node: the writer is stuck in its first write.
+    rig.RenderUneven(1200 * rig.TickFrames());
+    const std::size_t recorded = rig.NextTickInHostOutput() - first;
+
+    // A Stop that waited for the writer would wait for this disk: it comes back after two seconds.
+    std::thread disk(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            sink.Open();
+        });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.Recorder().Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_FALSE(rig.Recorder().IsRecording());
+    EXPECT_TRUE(rig.Recorder().IsFinishing());
+    rig.Recorder().Idle(); // nothing to collect yet
+    EXPECT_TRUE(rig.Recorder().IsFinishing());
+
+    disk.join();
+    ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+    rig.Recorder().Idle();
+    EXPECT_FALSE(rig.Recorder().IsFinishing());
+    EXPECT_FALSE(rig.Recorder().IsOpen());
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 0);
+    const recordertest::WavFile wav = recordertest::ParseWav(*pBytes);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.dataBytes / 4, recorded);
+    EXPECT_EQ(recordertest::CompareWithHost(wav, rig, first).mismatches, 0u);
+}
+
+// A disk that stalls for longer than the recorder's reserve of audio and then fails: the recording ends at
+// the overrun, and that is what the user is told (not the write error the stalled writer met later).
+TEST(CAudioRecorderThreads, AStallPastTheReserveIsReportedAsTheOverrun)
+{
+    RecordingRig rig;
+    auto pBytes = std::make_shared<Bytes>();
+    auto pSink = std::make_unique<recordertest::StalledSink>(pBytes, true);
+    recordertest::StalledSink& sink = *pSink;
+    rig.Chord(true);
+    ASSERT_TRUE(rig.Recorder().vmWavOutputStream::Start(std::move(pSink), false));
+    for (int second = 0; second < 12 && rig.Recorder().IsAppending(); ++second)
+        rig.RenderUneven(44100);
+    EXPECT_FALSE(rig.Recorder().IsAppending()) << "the reserve ran out";
+    sink.Open();
+    ASSERT_TRUE(recordertest::WaitUntilFinished(rig.Recorder()));
+    rig.Recorder().Idle();
+    EXPECT_EQ(rig.Ui().GetMessageCount(), 1);
+    EXPECT_NE(rig.Ui().GetLastMessage().find("the disk did not keep up"), std::string::npos)
+        << rig.Ui().GetLastMessage();
 }

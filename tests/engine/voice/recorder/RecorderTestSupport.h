@@ -6,6 +6,7 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/instance/vmUiServices.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
+#include "engine/voice/recorder/vmWavFormat.h"
 #include "engine/voice/recorder/vmWavSink.h"
 #include "engine/voice/vmOutputBus.h"
 
@@ -14,6 +15,7 @@
 #include "support/TestEnv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -109,6 +111,49 @@ private:
     std::size_t m_position = 0;
 };
 
+// A device that stalls: after the header, every write waits until the test opens the gate; from then on
+// writes go through, or fail as on a full disk when the sink was made to fail. The bytes stay with the test.
+class StalledSink : public vmWavSink
+{
+public:
+    StalledSink(std::shared_ptr<Bytes> pBytes, bool failOnceOpen)
+        : m_pBytes(std::move(pBytes)), m_fail(failOnceOpen)
+    {
+    }
+    void Open() { m_open = true; }
+    bool Write(const void* data, std::size_t bytes, std::size_t& written) override
+    {
+        written = 0;
+        if (m_pBytes->size() >= kWavHeaderBytes)
+        {
+            while (!m_open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m_fail)
+                return false;
+        }
+        const auto* p = static_cast<const unsigned char*>(data);
+        if (m_pBytes->size() < m_position + bytes)
+            m_pBytes->resize(m_position + bytes);
+        std::copy(p, p + bytes, m_pBytes->begin() + static_cast<std::ptrdiff_t>(m_position));
+        m_position += bytes;
+        written = bytes;
+        return true;
+    }
+    bool Rewind() override
+    {
+        m_position = 0;
+        return true;
+    }
+    bool Close() override { return true; }
+    std::string GetError() const override { return "Input/output error"; }
+
+private:
+    std::shared_ptr<Bytes> m_pBytes;
+    bool m_fail;
+    std::atomic<bool> m_open{false};
+    std::size_t m_position = 0;
+};
+
 // A plug-in that keeps all it gave the host. The master gain is high enough that the chord clips.
 class RecordingRig
 {
@@ -198,6 +243,16 @@ inline bool WaitUntilFinished(const CAudioRecorder& recorder)
     for (int i = 0; i < 400 && !recorder.HasFinished(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return recorder.HasFinished();
+}
+
+// The record button pressed to stop, then the editor's timer until the writer has finished the file: what
+// Stop answered.
+inline bool StopAndCollect(CAudioRecorder& recorder)
+{
+    const bool stopped = recorder.Stop();
+    WaitUntilFinished(recorder);
+    recorder.Idle();
+    return stopped;
 }
 
 } // namespace recordertest
