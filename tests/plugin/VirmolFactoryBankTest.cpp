@@ -1,6 +1,7 @@
 // The factory bank as a musician first meets it: every program, played with a short phrase and a chord
 // through the built plug-in, sounds, stays finite and below full scale, starts and stops its notes without
-// a click, and falls silent once its release (and its effects' tails) are over.
+// a click, and falls silent once its release (and its effects' tails) are over; a note sent together with
+// a program change sounds the new program, not a slide from the old one's settings.
 
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AudioAnalysis.h"
@@ -151,4 +152,79 @@ TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
         }
         EXPECT_LE(tailPeak, kSilence) << "still sounding " << chunks * 250 << " ms after the last note";
     }
+}
+
+namespace
+{
+// Power above 8 kHz, in dB, of both sides over Welch segments: where a delay still sweeping from an old
+// setting chirps, this rises by tens of dB.
+double HighBandDb(const std::vector<float>& left, const std::vector<float>& right)
+{
+    constexpr int kFft = 1024;
+    double power = 1e-30;
+    for (const std::vector<float>* side : {&left, &right})
+    {
+        const std::vector<double> spectrum = audiotest::WelchPowerSpectrum(*side, kFft);
+        for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
+            if (audiotest::BinFrequency(static_cast<int>(bin), kFft, kRate) >= 8000.0)
+                power += spectrum[bin];
+    }
+    return 10.0 * std::log10(power);
+}
+
+std::vector<vsthost::NoteEvent> HeldChord(int onFrame, int offFrame)
+{
+    std::vector<vsthost::NoteEvent> notes;
+    for (int key : {48, 52, 55, 60})
+        notes.push_back({onFrame, key, 100, true});
+    for (int key : {48, 52, 55, 60})
+        notes.push_back({offFrame, key, 0, false});
+    return notes;
+}
+} // namespace
+
+// Hosts send a program and the first notes together at a song's start. The programs whose effects have
+// settings that slide (chorus delays, phaser sweeps, formant vowels), selected after Init with a chord in the
+// same block, sound as they do once settled. (Elsewhere a free-running LFO's phase alone tells the two
+// renders apart.)
+TEST_F(PluginTest, AChordSentWithAProgramChangeSoundsTheSettledProgram)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const char* const sliding[] = {"Warm Poly Saw", "PWM Strings", "Hall Choir Pad", "Drawbar Organ"};
+    constexpr int kChordFrames = 600 * kMs;
+    const std::vector<vsthost::NoteEvent> chord = HeldChord(0, 500 * kMs);
+    std::vector<float> left, right;
+    int tested = 0;
+    for (int program = 1; program < kPrograms; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        const std::string name = plugin->GetString(vst::effGetProgramName);
+        if (std::find(std::begin(sliding), std::end(sliding), name) == std::end(sliding))
+            continue;
+        ++tested;
+        SCOPED_TRACE(name);
+        // Settled: the program has had a second to reach its values, and the effects start empty.
+        plugin->Dispatch(vst::effSetProgram, 0, 0);
+        ASSERT_TRUE(plugin->Render({}, 200 * kMs, kBlock, left, right));
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        ASSERT_TRUE(plugin->Render({}, 1000 * kMs, kBlock, left, right));
+        plugin->Stop();
+        plugin->Start();
+        ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
+        const double settledDb = HighBandDb(left, right);
+
+        // At once: Init settled, then the program change and the chord in one block.
+        plugin->Dispatch(vst::effSetProgram, 0, 0);
+        ASSERT_TRUE(plugin->Render({}, 1000 * kMs, kBlock, left, right));
+        plugin->Stop();
+        plugin->Start();
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
+        const double atOnceDb = HighBandDb(left, right);
+        EXPECT_LT(atOnceDb - settledDb, 6.0) << "above 8 kHz: " << atOnceDb << " dB against " << settledDb;
+    }
+    EXPECT_EQ(tested, 4);
 }

@@ -1,13 +1,13 @@
 #include "engine/core/programs/CProgramMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/vmEventIds.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CZipChunk.h"
-#include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/vmUiServices.h"
 
 #include <wx/mstream.h>
 
@@ -190,12 +190,22 @@ void CProgramMgr::ApplyProgram(CProgram& program)
         if (m_pEnv->GetMidi() != nullptr)
             m_pEnv->GetMidi()->AllNotesOff();
         program.WriteParameterValues();
+        SettleLoadedProgram();
     }
     if (program.HasParametersMissing() || program.HasValuesRejected())
     {
         m_warningPending = true;
         m_warningName = program.GetName();
     }
+}
+
+void CProgramMgr::SettleLoadedProgram()
+{
+    // Hosts send a program and a note together at a song's start: the note must not pass through effects
+    // still sliding from the previous program's settings. The lock keeps any block out meanwhile.
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    if (m_pEnv->GetParamContainerMgr() != nullptr)
+        m_pEnv->GetParamContainerMgr()->SettleSmoothing();
 }
 
 void CProgramMgr::ShowIncompatibleWarning(const std::string& name)
