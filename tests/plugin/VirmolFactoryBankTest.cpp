@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,46 @@ TEST(FactoryBankClicks, FinderTellsASwitchedToneFromAnEnvelopedOne)
         }
         EXPECT_EQ(!FindClick(tone, notes).empty(), c.clicks) << c.rampFrames << " " << c.switchedOff;
     }
+}
+
+// The loudness meter on signals whose reading is known: a 1 kHz sine at -20 dBFS in both channels reads
+// -20.0 LUFS (-23.01 per channel, +3.01 for two), at any rate; the gates drop silence and a part more than
+// 10 LU below the rest; the K-weighting's high pass reads a 20 Hz sine far lower.
+TEST(FactoryBankLoudness, MeterReadsKnownSignals)
+{
+    const auto sine = [](double rateHz, double freqHz, double amplitude, double seconds)
+    {
+        std::vector<float> x(static_cast<std::size_t>(rateHz * seconds));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::acos(-1.0) * freqHz * i / rateHz));
+        return x;
+    };
+    const auto append = [](std::vector<float> a, const std::vector<float>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    for (const double rateHz : {44100.0, 48000.0, 96000.0})
+    {
+        const std::vector<float> tone = sine(rateHz, 1000.0, 0.1, 3.0);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(tone, tone, rateHz), -20.0, 0.05) << rateHz;
+        const std::vector<float> silence(static_cast<std::size_t>(rateHz * 3.0), 0.0f);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(tone, silence, rateHz), -23.01, 0.05) << rateHz;
+        // Silence around it: only the blocks holding part of the tone pass the absolute gate, 27 whole ones
+        // and 3 on each edge holding a quarter, a half and three quarters (mean 30 / 33 of the tone's).
+        const std::vector<float> gapped = append(append(silence, tone), silence);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(gapped, gapped, rateHz),
+                    -20.0 + 10.0 * std::log10(30.0 / 33.0), 0.05)
+            << rateHz;
+        // 30 dB down for as long again: the relative gate drops it (but for the blocks that straddle the
+        // change).
+        const std::vector<float> quiet = append(tone, sine(rateHz, 1000.0, 0.1 * std::pow(10.0, -1.5), 3.0));
+        EXPECT_NEAR(audiotest::IntegratedLoudness(quiet, quiet, rateHz), -20.0, 0.3) << rateHz;
+        const std::vector<float> rumble = sine(rateHz, 20.0, 0.1, 3.0);
+        EXPECT_LT(audiotest::IntegratedLoudness(rumble, rumble, rateHz), -30.0) << rateHz;
+    }
+    const std::vector<float> nothing(44100, 0.0f);
+    EXPECT_TRUE(std::isinf(audiotest::IntegratedLoudness(nothing, nothing, 44100.0)));
 }
 
 TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
