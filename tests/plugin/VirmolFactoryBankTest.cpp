@@ -197,18 +197,21 @@ TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
 
 namespace
 {
-// Power above 8 kHz, in dB, of both sides over Welch segments: where a delay still sweeping from an old
-// setting chirps, this rises by tens of dB.
-double HighBandDb(const std::vector<float>& left, const std::vector<float>& right)
+// Power of both sides between two frequencies, in dB, from Welch spectra. Where a delay still sweeping from
+// an old setting chirps, the band above 8 kHz rises by tens of dB.
+double BandDb(const std::vector<float>& left, const std::vector<float>& right, double lowHz, double highHz)
 {
-    constexpr int kFft = 1024;
+    constexpr int kFft = 8192;
     double power = 1e-30;
     for (const std::vector<float>* side : {&left, &right})
     {
         const std::vector<double> spectrum = audiotest::WelchPowerSpectrum(*side, kFft);
         for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
-            if (audiotest::BinFrequency(static_cast<int>(bin), kFft, kRate) >= 8000.0)
+        {
+            const double hz = audiotest::BinFrequency(static_cast<int>(bin), kFft, kRate);
+            if (hz >= lowHz && hz < highHz)
                 power += spectrum[bin];
+        }
     }
     return 10.0 * std::log10(power);
 }
@@ -255,7 +258,7 @@ TEST_F(PluginTest, AChordSentWithAProgramChangeSoundsTheSettledProgram)
         plugin->Stop();
         plugin->Start();
         ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
-        const double settledDb = HighBandDb(left, right);
+        const double settledDb = BandDb(left, right, 8000.0, kRate / 2.0);
 
         // At once: Init settled, then the program change and the chord in one block.
         plugin->Dispatch(vst::effSetProgram, 0, 0);
@@ -264,8 +267,95 @@ TEST_F(PluginTest, AChordSentWithAProgramChangeSoundsTheSettledProgram)
         plugin->Start();
         plugin->Dispatch(vst::effSetProgram, 0, program);
         ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
-        const double atOnceDb = HighBandDb(left, right);
+        const double atOnceDb = BandDb(left, right, 8000.0, kRate / 2.0);
         EXPECT_LT(atOnceDb - settledDb, 6.0) << "above 8 kHz: " << atOnceDb << " dB against " << settledDb;
     }
     EXPECT_EQ(tested, 4);
+}
+// Every program played the same way, a held chord (C3 E3 G3 C4, velocity 100, 3 s), reads within 3 LU of
+// one loudness, so that stepping through the bank needs no hand on the volume. Init, the plain state every
+// module starts from, is no sound of the bank's and keeps its level.
+TEST_F(PluginTest, FactoryProgramsShareOneLoudnessWithin3Lu)
+{
+    constexpr double kTargetLufs = -18.0;
+    constexpr double kWindowLu = 3.0;
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const std::vector<vsthost::NoteEvent> chord = HeldChord(0, 3000 * kMs);
+    double quietest = 0.0, loudest = -1000.0;
+    for (int program = 0; program < kPrograms; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        const std::string name = plugin->GetString(vst::effGetProgramName);
+        plugin->Stop();
+        plugin->Start();
+        std::vector<float> left, right;
+        ASSERT_TRUE(plugin->Render(chord, 3000 * kMs, kBlock, left, right)) << name;
+        const double lufs = audiotest::IntegratedLoudness(left, right, kRate);
+        std::printf("  %2d %-22s %6.1f LUFS\n", program, name.c_str(), lufs);
+        if (program == 0)
+            continue;
+        EXPECT_NEAR(lufs, kTargetLufs, kWindowLu) << program << " " << name;
+        quietest = std::min(quietest, lufs);
+        loudest = std::max(loudest, lufs);
+    }
+    std::printf("  programs 1 to %d: spread %.1f LU (%.1f to %.1f LUFS)\n", kPrograms - 1, loudest - quietest,
+                quietest, loudest);
+}
+
+namespace
+{
+double RmsDb(const std::vector<float>& x, int fromMs, int toMs)
+{
+    return audiotest::ToDb(audiotest::Rms(audiotest::Slice(x, fromMs * kMs, toMs * kMs)));
+}
+} // namespace
+
+// The programs a musician found wanting, each held to what its name promises.
+TEST_F(PluginTest, ReworkedProgramsDoWhatTheirNamesSay)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const auto play = [&](const std::string& wanted, std::vector<vsthost::NoteEvent> notes, int ms,
+                          std::vector<float>& left, std::vector<float>& right)
+    {
+        for (int program = 0; program < kPrograms; ++program)
+        {
+            plugin->Dispatch(vst::effSetProgram, 0, program);
+            if (plugin->GetString(vst::effGetProgramName) != wanted)
+                continue;
+            plugin->Stop();
+            plugin->Start();
+            return plugin->Render(notes, ms * kMs, kBlock, left, right);
+        }
+        return false;
+    };
+    std::vector<float> left, right;
+
+    // Sounds at the key's pitch: A2's 110 Hz carries more than the octave below it.
+    ASSERT_TRUE(play("Round Sub Bass", {{0, 45, 100, true}}, 1000, left, right));
+    EXPECT_GT(BandDb(left, right, 100.0, 120.0), BandDb(left, right, 50.0, 60.0));
+
+    // Soft strikes high on the keyboard: nothing reaches the top octave, where aliases would fold back.
+    for (const char* name : {"Soft Mallet", "Space Bells"})
+    {
+        ASSERT_TRUE(play(name, {{0, 96, 127, true}, {200 * kMs, 96, 0, false}}, 400, left, right)) << name;
+        EXPECT_LT(BandDb(left, right, 12000.0, 22050.0) - BandDb(left, right, 0.0, 22050.0), -40.0) << name;
+    }
+
+    // A held chord rings on for seconds, as a string does.
+    ASSERT_TRUE(play("Nylon Pluck", HeldChord(0, 2000 * kMs), 2000, left, right));
+    EXPECT_GT(RmsDb(left, 1000, 1500), RmsDb(left, 0, 500) - 20.0);
+
+    // Plucked, held or not, and wide: the two sides differ.
+    ASSERT_TRUE(play("Funky Clav", HeldChord(0, 3000 * kMs), 3000, left, right));
+    EXPECT_LT(RmsDb(left, 2000, 2500), RmsDb(left, 0, 300) - 20.0);
+    std::vector<float> difference(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        difference[i] = left[i] - right[i];
+    EXPECT_GT(audiotest::Rms(difference), 0.2 * audiotest::Rms(left));
 }
