@@ -302,7 +302,7 @@ void SoftMallet(Patch& p)
     p.OscMod(2, CVco::kGainId, kAdsr2, 0.35f);
     p.Osc(3, kSine, 12, 0.12f);
     p.Adsr(1, 2, 1200, 0.0f, 400, 2);
-    p.Adsr(2, 1, 90, 0.0f, 60, 3);
+    p.Adsr(2, 2, 90, 0.0f, 60, 3);
     p.Filter(1, kLowPass12, 0.62f, 0.0f, 0.5f);
     ThroughReverb(p, 1.2f, 0.2f);
     p.Gain(1.39f);
@@ -386,7 +386,7 @@ void FunkyClav(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.12f);
     // No sustain: every key is a pluck, held or not.
     p.Adsr(1, 4, 1200, 0.0f, 50, 1);
-    p.Adsr(2, 1, 100, 0.0f, 50, 3);
+    p.Adsr(2, 2, 100, 0.0f, 50, 3);
     p.FilterRoute(1, Route::kEffect1);
     p.Slot(1, kPhaser, Route::kEffect2);
     p.Phaser(1, 0.3f, 0.7f, 0.5f, 0.5f, 0.6f, true);
