@@ -1,12 +1,14 @@
 // The factory bank as a musician first meets it: every program, played with a short phrase and a chord
 // through the built plug-in, sounds, stays finite and below full scale, starts and stops its notes without
-// a click, and falls silent once its release (and its effects' tails) are over.
+// a click, and falls silent once its release (and its effects' tails) are over; a note sent together with
+// a program change sounds the new program, not a slide from the old one's settings.
 
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AudioAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,46 @@ TEST(FactoryBankClicks, FinderTellsASwitchedToneFromAnEnvelopedOne)
     }
 }
 
+// The loudness meter on signals whose reading is known: a 1 kHz sine at -20 dBFS in both channels reads
+// -20.0 LUFS (-23.01 per channel, +3.01 for two), at any rate; the gates drop silence and a part more than
+// 10 LU below the rest; the K-weighting's high pass reads a 20 Hz sine far lower.
+TEST(FactoryBankLoudness, MeterReadsKnownSignals)
+{
+    const auto sine = [](double rateHz, double freqHz, double amplitude, double seconds)
+    {
+        std::vector<float> x(static_cast<std::size_t>(rateHz * seconds));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::acos(-1.0) * freqHz * i / rateHz));
+        return x;
+    };
+    const auto append = [](std::vector<float> a, const std::vector<float>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    for (const double rateHz : {44100.0, 48000.0, 96000.0})
+    {
+        const std::vector<float> tone = sine(rateHz, 1000.0, 0.1, 3.0);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(tone, tone, rateHz), -20.0, 0.05) << rateHz;
+        const std::vector<float> silence(static_cast<std::size_t>(rateHz * 3.0), 0.0f);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(tone, silence, rateHz), -23.01, 0.05) << rateHz;
+        // Silence around it: only the blocks holding part of the tone pass the absolute gate, 27 whole ones
+        // and 3 on each edge holding a quarter, a half and three quarters (mean 30 / 33 of the tone's).
+        const std::vector<float> gapped = append(append(silence, tone), silence);
+        EXPECT_NEAR(audiotest::IntegratedLoudness(gapped, gapped, rateHz),
+                    -20.0 + 10.0 * std::log10(30.0 / 33.0), 0.05)
+            << rateHz;
+        // 30 dB down for as long again: the relative gate drops it (but for the blocks that straddle the
+        // change).
+        const std::vector<float> quiet = append(tone, sine(rateHz, 1000.0, 0.1 * std::pow(10.0, -1.5), 3.0));
+        EXPECT_NEAR(audiotest::IntegratedLoudness(quiet, quiet, rateHz), -20.0, 0.3) << rateHz;
+        const std::vector<float> rumble = sine(rateHz, 20.0, 0.1, 3.0);
+        EXPECT_LT(audiotest::IntegratedLoudness(rumble, rumble, rateHz), -30.0) << rateHz;
+    }
+    const std::vector<float> nothing(44100, 0.0f);
+    EXPECT_TRUE(std::isinf(audiotest::IntegratedLoudness(nothing, nothing, 44100.0)));
+}
+
 TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
 {
     vsthost::HostOptions options;
@@ -151,4 +193,169 @@ TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
         }
         EXPECT_LE(tailPeak, kSilence) << "still sounding " << chunks * 250 << " ms after the last note";
     }
+}
+
+namespace
+{
+// Power of both sides between two frequencies, in dB, from Welch spectra. Where a delay still sweeping from
+// an old setting chirps, the band above 8 kHz rises by tens of dB.
+double BandDb(const std::vector<float>& left, const std::vector<float>& right, double lowHz, double highHz)
+{
+    constexpr int kFft = 8192;
+    double power = 1e-30;
+    for (const std::vector<float>* side : {&left, &right})
+    {
+        const std::vector<double> spectrum = audiotest::WelchPowerSpectrum(*side, kFft);
+        for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
+        {
+            const double hz = audiotest::BinFrequency(static_cast<int>(bin), kFft, kRate);
+            if (hz >= lowHz && hz < highHz)
+                power += spectrum[bin];
+        }
+    }
+    return 10.0 * std::log10(power);
+}
+
+std::vector<vsthost::NoteEvent> HeldChord(int onFrame, int offFrame)
+{
+    std::vector<vsthost::NoteEvent> notes;
+    for (int key : {48, 52, 55, 60})
+        notes.push_back({onFrame, key, 100, true});
+    for (int key : {48, 52, 55, 60})
+        notes.push_back({offFrame, key, 0, false});
+    return notes;
+}
+} // namespace
+
+// Hosts send a program and the first notes together at a song's start. The programs whose effects have
+// settings that slide (chorus delays, phaser sweeps, formant vowels), selected after Init with a chord in the
+// same block, sound as they do once settled. (Elsewhere a free-running LFO's phase alone tells the two
+// renders apart.)
+TEST_F(PluginTest, AChordSentWithAProgramChangeSoundsTheSettledProgram)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const char* const sliding[] = {"Warm Poly Saw", "PWM Strings", "Hall Choir Pad", "Drawbar Organ"};
+    constexpr int kChordFrames = 600 * kMs;
+    const std::vector<vsthost::NoteEvent> chord = HeldChord(0, 500 * kMs);
+    std::vector<float> left, right;
+    int tested = 0;
+    for (int program = 1; program < kPrograms; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        const std::string name = plugin->GetString(vst::effGetProgramName);
+        if (std::find(std::begin(sliding), std::end(sliding), name) == std::end(sliding))
+            continue;
+        ++tested;
+        SCOPED_TRACE(name);
+        // Settled: the program has had a second to reach its values, and the effects start empty.
+        plugin->Dispatch(vst::effSetProgram, 0, 0);
+        ASSERT_TRUE(plugin->Render({}, 200 * kMs, kBlock, left, right));
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        ASSERT_TRUE(plugin->Render({}, 1000 * kMs, kBlock, left, right));
+        plugin->Stop();
+        plugin->Start();
+        ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
+        const double settledDb = BandDb(left, right, 8000.0, kRate / 2.0);
+
+        // At once: Init settled, then the program change and the chord in one block.
+        plugin->Dispatch(vst::effSetProgram, 0, 0);
+        ASSERT_TRUE(plugin->Render({}, 1000 * kMs, kBlock, left, right));
+        plugin->Stop();
+        plugin->Start();
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        ASSERT_TRUE(plugin->Render(chord, kChordFrames, kBlock, left, right));
+        const double atOnceDb = BandDb(left, right, 8000.0, kRate / 2.0);
+        EXPECT_LT(atOnceDb - settledDb, 6.0) << "above 8 kHz: " << atOnceDb << " dB against " << settledDb;
+    }
+    EXPECT_EQ(tested, 4);
+}
+// Every program played the same way, a held chord (C3 E3 G3 C4, velocity 100, 3 s), reads within 3 LU of
+// one loudness, so that stepping through the bank needs no hand on the volume. Init, the plain state every
+// module starts from, is no sound of the bank's and keeps its level.
+TEST_F(PluginTest, FactoryProgramsShareOneLoudnessWithin3Lu)
+{
+    constexpr double kTargetLufs = -18.0;
+    constexpr double kWindowLu = 3.0;
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const std::vector<vsthost::NoteEvent> chord = HeldChord(0, 3000 * kMs);
+    double quietest = 0.0, loudest = -1000.0;
+    for (int program = 0; program < kPrograms; ++program)
+    {
+        plugin->Dispatch(vst::effSetProgram, 0, program);
+        const std::string name = plugin->GetString(vst::effGetProgramName);
+        plugin->Stop();
+        plugin->Start();
+        std::vector<float> left, right;
+        ASSERT_TRUE(plugin->Render(chord, 3000 * kMs, kBlock, left, right)) << name;
+        const double lufs = audiotest::IntegratedLoudness(left, right, kRate);
+        std::printf("  %2d %-22s %6.1f LUFS\n", program, name.c_str(), lufs);
+        if (program == 0)
+            continue;
+        EXPECT_NEAR(lufs, kTargetLufs, kWindowLu) << program << " " << name;
+        quietest = std::min(quietest, lufs);
+        loudest = std::max(loudest, lufs);
+    }
+    std::printf("  programs 1 to %d: spread %.1f LU (%.1f to %.1f LUFS)\n", kPrograms - 1, loudest - quietest,
+                quietest, loudest);
+}
+
+namespace
+{
+double RmsDb(const std::vector<float>& x, int fromMs, int toMs)
+{
+    return audiotest::ToDb(audiotest::Rms(audiotest::Slice(x, fromMs * kMs, toMs * kMs)));
+}
+} // namespace
+
+// The programs a musician found wanting, each held to what its name promises.
+TEST_F(PluginTest, ReworkedProgramsDoWhatTheirNamesSay)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    const auto play = [&](const std::string& wanted, std::vector<vsthost::NoteEvent> notes, int ms,
+                          std::vector<float>& left, std::vector<float>& right)
+    {
+        for (int program = 0; program < kPrograms; ++program)
+        {
+            plugin->Dispatch(vst::effSetProgram, 0, program);
+            if (plugin->GetString(vst::effGetProgramName) != wanted)
+                continue;
+            plugin->Stop();
+            plugin->Start();
+            return plugin->Render(notes, ms * kMs, kBlock, left, right);
+        }
+        return false;
+    };
+    std::vector<float> left, right;
+
+    // Sounds at the key's pitch: A2's 110 Hz carries more than the octave below it.
+    ASSERT_TRUE(play("Round Sub Bass", {{0, 45, 100, true}}, 1000, left, right));
+    EXPECT_GT(BandDb(left, right, 100.0, 120.0), BandDb(left, right, 50.0, 60.0));
+
+    // Soft strikes high on the keyboard: nothing reaches the top octave, where aliases would fold back.
+    for (const char* name : {"Soft Mallet", "Space Bells"})
+    {
+        ASSERT_TRUE(play(name, {{0, 96, 127, true}, {200 * kMs, 96, 0, false}}, 400, left, right)) << name;
+        EXPECT_LT(BandDb(left, right, 12000.0, 22050.0) - BandDb(left, right, 0.0, 22050.0), -40.0) << name;
+    }
+
+    // A held chord rings on for seconds, as a string does.
+    ASSERT_TRUE(play("Nylon Pluck", HeldChord(0, 2000 * kMs), 2000, left, right));
+    EXPECT_GT(RmsDb(left, 1000, 1500), RmsDb(left, 0, 500) - 20.0);
+
+    // Plucked, held or not, and wide: the two sides differ.
+    ASSERT_TRUE(play("Funky Clav", HeldChord(0, 3000 * kMs), 3000, left, right));
+    EXPECT_LT(RmsDb(left, 2000, 2500), RmsDb(left, 0, 300) - 20.0);
+    std::vector<float> difference(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        difference[i] = left[i] - right[i];
+    EXPECT_GT(audiotest::Rms(difference), 0.2 * audiotest::Rms(left));
 }

@@ -61,25 +61,27 @@ TEST_F(PluginTest, ParameterTextsOutsideTheHostListAreBoundedAndFresh)
 }
 
 // The host's parameter list, index by index: hosts store automation by index, so a parameter that moves
-// breaks every song that automates it. Module by module in construction order; the indices the descriptor
-// announces beyond the list are reserved and name nothing.
-TEST_F(PluginTest, HostParameterListKeepsItsOrderAndReservedIndicesNameNothing)
+// breaks every song that automates it. Module by module in construction order; every index the descriptor
+// announces names a parameter that a host can set.
+TEST_F(PluginTest, HostParameterListKeepsItsOrderAndNamesEveryAnnouncedIndex)
 {
     struct Module
     {
         int count;
         std::vector<std::string> names;
     };
-    const std::vector<std::string> filter = {"Cutoff L", "Cutoff R", "Width",
-                                             "Resonan.", "Sense",    "Saturat."};
+    const std::vector<std::string> lfo = {"Rate", "PWM", "Step Rate", "Glide"};
+    // Each effect slot: its phaser's LFO, its chorus's LFO (Rate alone), its filter effect.
+    std::vector<std::string> slot = lfo;
+    slot.push_back("Rate");
+    for (const char* name : {"Cutoff L", "Cutoff R", "Width", "Resonan.", "Sense", "Saturat."})
+        slot.push_back(name);
     const Module modules[] = {
-        {4, {"Param."}},                            // the program parameters
-        {4, {"Rate", "PWM", "Step Rate", "Glide"}}, // LFO 1..4
-        {3,
-         {"Depth", "Depth", "Freq.", "Tune", "Gliding", "Noise", "Panning", "Gain", "Halfs", "Halfs 2nd",
-          "Tune 2nd"}},
-        {2, filter}, // filters 1 and 2
-        {3, filter}, // the filter effect of each slot
+        {4, {"Param."}}, // the program parameters
+        {4, lfo},        // LFO 1..4
+        {3, {"Depth", "Depth", "Tune", "Gliding", "Panning", "Gain", "Halfs", "Halfs 2nd", "Tune 2nd"}},
+        {2, {"Cutoff L", "Cutoff R", "Width", "Resonan.", "Sense", "Saturat."}}, // filters 1 and 2
+        {3, slot},
     };
     std::vector<std::string> expected;
     for (const Module& module : modules)
@@ -90,22 +92,16 @@ TEST_F(PluginTest, HostParameterListKeepsItsOrderAndReservedIndicesNameNothing)
     ASSERT_NE(plugin, nullptr);
     constexpr int kAnnounced = 92;
     ASSERT_EQ(plugin->Effect()->numParams, kAnnounced);
-    ASSERT_LE(expected.size(), static_cast<std::size_t>(kAnnounced));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kAnnounced));
     for (int index = 0; index < kAnnounced; ++index)
     {
         SCOPED_TRACE(index);
-        const bool exported = index < static_cast<int>(expected.size());
-        EXPECT_EQ(plugin->GetString(vst::effGetParamName, index), exported ? expected[index] : "");
-        const std::string display = plugin->GetString(vst::effGetParamDisplay, index);
-        EXPECT_EQ(display.empty(), !exported) << display;
-        if (exported)
-            continue;
+        EXPECT_EQ(plugin->GetString(vst::effGetParamName, index), expected[index]);
+        EXPECT_FALSE(plugin->GetString(vst::effGetParamDisplay, index).empty());
+        // The host's value comes back as it was set (normalised values survive the range and back).
         plugin->SetParameter(index, 0.75f);
-        EXPECT_EQ(plugin->GetParameter(index), 0.0f);
+        EXPECT_NEAR(plugin->GetParameter(index), 0.75f, 0.02f);
     }
-    // A reserved index set by a host changes none of the exported parameters.
-    for (int index = 0; index < static_cast<int>(expected.size()); ++index)
-        EXPECT_NE(plugin->GetParameter(index), 0.75f) << index;
 }
 
 TEST_F(PluginTest, ProgramNamesByIndexRefuseOutOfRange)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace audiotest
 {
@@ -294,6 +295,97 @@ double BestLag(const std::vector<float>& input, const std::vector<float>& output
             offset = 0.5 * (r[k - 1] - r[k + 1]) / curvature;
     }
     return lowLag + static_cast<double>(k) + offset;
+}
+
+namespace
+{
+// One biquad section, direct form I, in doubles.
+struct Biquad
+{
+    double b0, b1, b2, a1, a2;
+
+    std::vector<double> Run(const std::vector<double>& x) const
+    {
+        std::vector<double> y(x.size());
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            y[i] = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = y[i];
+        }
+        return y;
+    }
+};
+
+// The two stages of the K-weighting, derived for any rate from their analogue prototypes (at 48 kHz they
+// give the coefficients the broadcast standard tabulates).
+std::vector<double> KWeighted(const std::vector<float>& x, double rateHz)
+{
+    const double pi = std::acos(-1.0);
+    // Stage 1: high shelf, +4 dB above about 1.7 kHz.
+    const double shelfHz = 1681.974450955533;
+    const double shelfGainDb = 3.999843853973347;
+    const double shelfQ = 0.7071752369554196;
+    double k = std::tan(pi * shelfHz / rateHz);
+    const double vh = std::pow(10.0, shelfGainDb / 20.0);
+    const double vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1.0 + k / shelfQ + k * k;
+    const Biquad shelf{(vh + vb * k / shelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                       (vh - vb * k / shelfQ + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
+                       (1.0 - k / shelfQ + k * k) / a0};
+    // Stage 2: high pass near 38 Hz.
+    const double highPassHz = 38.13547087602444;
+    const double highPassQ = 0.5003270373238773;
+    k = std::tan(pi * highPassHz / rateHz);
+    a0 = 1.0 + k / highPassQ + k * k;
+    const Biquad highPass{1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / highPassQ + k * k) / a0};
+    return highPass.Run(shelf.Run(std::vector<double>(x.begin(), x.end())));
+}
+
+double LoudnessOf(double meanSquare)
+{
+    return -0.691 + 10.0 * std::log10(meanSquare);
+}
+} // namespace
+
+double IntegratedLoudness(const std::vector<float>& left, const std::vector<float>& right, double rateHz)
+{
+    const std::vector<double> l = KWeighted(left, rateHz);
+    const std::vector<double> r = KWeighted(right, rateHz);
+    const std::size_t frames = std::min(l.size(), r.size());
+    const auto blockFrames = static_cast<std::size_t>(std::lround(0.4 * rateHz));
+    const auto stepFrames = static_cast<std::size_t>(std::lround(0.1 * rateHz));
+    // Per block the sum of both sides' mean squares (each side weighted 1).
+    std::vector<double> blocks;
+    for (std::size_t start = 0; start + blockFrames <= frames; start += stepFrames)
+    {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + blockFrames; ++i)
+            sum += l[i] * l[i] + r[i] * r[i];
+        blocks.push_back(sum / static_cast<double>(blockFrames));
+    }
+    const auto gatedMean = [&](double thresholdLufs)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (double z : blocks)
+        {
+            if (z > 0.0 && LoudnessOf(z) > thresholdLufs)
+            {
+                sum += z;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double absolute = gatedMean(-70.0);
+    if (absolute <= 0.0)
+        return -std::numeric_limits<double>::infinity();
+    const double integrated = gatedMean(LoudnessOf(absolute) - 10.0);
+    return integrated > 0.0 ? LoudnessOf(integrated) : -std::numeric_limits<double>::infinity();
 }
 
 } // namespace audiotest

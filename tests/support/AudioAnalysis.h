@@ -1,5 +1,6 @@
 #pragma once
-// Measurements on rendered audio for the tests: levels, pitch from zero crossings and a windowed spectrum.
+// Measurements on rendered audio for the tests: levels, pitch from zero crossings, a windowed spectrum and
+// the integrated loudness that broadcast loudness meters read.
 // Self-contained on purpose: it shares no code with the engine, so an engine fault cannot hide in its own
 // yardstick.
 
@@ -69,5 +70,12 @@ double CrossingHz(const std::vector<double>& responseDb, double levelDb, double 
 // the peak and its neighbours. input must reach back to begin - highLag.
 double BestLag(const std::vector<float>& input, const std::vector<float>& output, std::size_t begin,
                std::size_t length, int lowLag, int highLag);
+
+// Integrated loudness of a stereo signal in LUFS, as broadcast loudness meters measure it: both sides
+// K-weighted (a high shelf of about +4 dB above 1.5 kHz after a high pass near 38 Hz), mean squares over
+// blocks of 400 ms every 100 ms, blocks below -70 LUFS dropped, then blocks more than 10 LU below the
+// loudness of those left dropped, and the loudness of the rest. A full-scale 1 kHz sine in one channel reads
+// -3.01 LUFS. Minus infinity when no block passes the gates.
+double IntegratedLoudness(const std::vector<float>& left, const std::vector<float>& right, double rateHz);
 
 } // namespace audiotest

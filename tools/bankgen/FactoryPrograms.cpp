@@ -21,7 +21,6 @@ constexpr int kPdSine = CVco::kWavePdSine;
 // "Mod Type" and "Mix Type" rows that name an earlier oscillator.
 constexpr float kFmByOsc1 = 1.0f;
 constexpr float kRingWithOsc1 = 42.0f;
-constexpr float kMixWithOsc1 = 52.0f;
 
 constexpr int kLowPass12 = CVcf::kTypeLowPass12;
 constexpr int kLowPass24 = CVcf::kTypeLowPass24;
@@ -91,7 +90,7 @@ void WarmPolySaw(Patch& p)
     p.Adsr(2, 5, 700, 0.25f, 400, 2);
     ThroughEffectAndReverb(p, kChorus, 1.6f, 0.2f);
     p.Chorus(1, CChorus::kTwoStage, 8.0f, 0.4f, 0.1f, 0.35f, 0.45f);
-    p.Gain(0.5f);
+    p.Gain(0.98f);
 }
 
 void PwmStrings(Patch& p)
@@ -110,7 +109,7 @@ void PwmStrings(Patch& p)
     p.Adsr(1, 280, 900, 0.85f, 900, 1);
     ThroughEffectAndReverb(p, kChorus, 2.2f, 0.3f);
     p.Chorus(1, CChorus::kFourStage, 12.0f, 0.5f, 0.1f, 0.4f, 0.3f);
-    p.Gain(0.85f);
+    p.Gain(0.59f);
 }
 
 void GlassPad(Patch& p)
@@ -126,7 +125,7 @@ void GlassPad(Patch& p)
     p.Filter(1, kLowPass12, 0.75f, 0.0f);
     p.Adsr(1, 450, 1200, 0.8f, 1400, 1);
     ThroughReverb(p, 2.6f, 0.35f, 0.3f);
-    p.Gain(0.8f);
+    p.Gain(0.51f);
 }
 
 void SlowSweepPad(Patch& p)
@@ -142,7 +141,7 @@ void SlowSweepPad(Patch& p)
     p.Adsr(1, 600, 1000, 0.9f, 1500, 1);
     ThroughEffectAndReverb(p, kPhaser, 2.0f, 0.3f);
     p.Phaser(1, 0.6f, 0.6f, 0.5f, 0.5f, 0.12f, true);
-    p.Gain(1.3f);
+    p.Gain(1.60f);
 }
 
 void HallChoirPad(Patch& p)
@@ -160,23 +159,25 @@ void HallChoirPad(Patch& p)
     p.Lfo(1, CLfo::kWaveTriangle, 0.15f);
     p.FormantMod(1, 0, kLfo1, 0.25f);
     p.FormantMod(1, 1, kLfo1, 0.2f);
-    p.Gain(0.9f);
+    p.Gain(0.76f);
 }
 
 // ---- Basses ---------------------------------------------------------------------------------------------
 
 void RoundSubBass(Patch& p)
 {
-    p.Description("Sine and a soft pulse an octave down, mono with a short glide");
+    p.Description("A round sine bass at the key's pitch, a soft pulse for presence and a sub an octave down");
     p.Voices(1);
-    p.Osc(1, kSine, -12, 0.8f);
-    p.Osc(2, kSquare, -12, 0.22f);
+    p.Osc(1, kSine, 0, 0.7f);
+    p.Osc(2, kSquare, 0, 0.25f);
     p.OscSet(2, CVco::kModDepthId, 0.3f);
-    for (int n = 1; n <= 2; ++n)
+    p.Osc(3, kSine, -12, 0.3f);
+    for (int n = 1; n <= 3; ++n)
         p.OscSet(n, CVco::kGlideId, 40);
-    p.Filter(1, kLowPass24, 0.36f, 0.1f, 0.5f);
+    p.Filter(1, kLowPass24, 0.42f, 0.1f, 0.5f);
+    p.FilterSet(1, CVcf::kSaturationId, 0.2f);
     p.Adsr(1, 4, 300, 0.75f, 90, 2);
-    p.Gain(1.2f);
+    p.Gain(1.10f);
 }
 
 void AcidLine(Patch& p)
@@ -190,7 +191,7 @@ void AcidLine(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.55f);
     p.Adsr(1, 3, 200, 0.85f, 60, 2);
     p.Adsr(2, 2, 180, 0.0f, 100, 3);
-    p.Gain(1.6f);
+    p.Gain(1.90f);
 }
 
 void SyncBass(Patch& p)
@@ -205,7 +206,7 @@ void SyncBass(Patch& p)
     p.Filter(1, kLowPass12, 0.6f, 0.2f);
     p.Adsr(1, 3, 260, 0.6f, 80, 2);
     p.Adsr(2, 2, 300, 0.0f, 100, 3);
-    p.Gain(1.9f);
+    p.Gain(2.42f);
 }
 
 void FmBass(Patch& p)
@@ -221,7 +222,7 @@ void FmBass(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.45f);
     p.Adsr(1, 3, 600, 0.5f, 120, 2);
     p.Adsr(2, 2, 220, 0.0f, 100, 3);
-    p.Gain(1.4f);
+    p.Gain(1.59f);
 }
 
 // ---- Leads ----------------------------------------------------------------------------------------------
@@ -241,7 +242,7 @@ void SingingSquareLead(Patch& p)
     p.Filter(1, kLowPass12, 0.66f, 0.2f);
     p.Adsr(1, 6, 300, 0.85f, 220, 1);
     ThroughEcho(p, 0.3f, 375, 250, 0.35f);
-    p.Gain(1.3f);
+    p.Gain(1.58f);
 }
 
 void DetunedSawLead(Patch& p)
@@ -257,7 +258,7 @@ void DetunedSawLead(Patch& p)
     p.Adsr(2, 3, 500, 0.3f, 300, 2);
     Vibrato(p, 5.0f, 0.05f, 3);
     ThroughEcho(p, 0.22f, 330, 440, 0.3f, 0.15f);
-    p.Gain(0.6f);
+    p.Gain(0.77f);
 }
 
 void RingModLead(Patch& p)
@@ -272,7 +273,7 @@ void RingModLead(Patch& p)
     p.Adsr(1, 5, 400, 0.7f, 300, 1);
     Vibrato(p, 5.2f, 0.06f, 2);
     ThroughEcho(p, 0.25f, 300, 450, 0.35f);
-    p.Gain(1.75f);
+    p.Gain(1.92f);
 }
 
 // ---- Plucks ---------------------------------------------------------------------------------------------
@@ -281,28 +282,30 @@ void BrightPluck(Patch& p)
 {
     p.Description("A saw pluck with a quick filter decay and a dotted echo");
     p.Voices(8, 0.3f);
-    p.Osc(1, kSaw, 0, 0.6f);
-    p.Osc(2, kSquare, 12, 0.2f);
+    p.Osc(1, kSaw, 0, 0.9f);
+    p.Osc(2, kSquare, 12, 0.3f);
     p.Filter(1, kLowPass24, 0.38f, 0.3f, 0.5f);
     p.CutoffMod(1, kAdsr2, 0.5f);
-    p.Adsr(1, 2, 600, 0.0f, 300, 3);
+    p.Adsr(1, 2, 900, 0.0f, 300, 2);
     p.Adsr(2, 2, 220, 0.0f, 200, 3);
     ThroughEcho(p, 0.25f, 375, 500, 0.35f);
-    p.Gain(1.8f);
+    p.Gain(2.42f);
 }
 
 void SoftMallet(Patch& p)
 {
-    p.Description("A wooden mallet: sine with a phase-distorted strike that fades fast");
+    p.Description("A wooden mallet: a sine with a soft fourth-harmonic knock that dies away at once");
     p.Voices(8, 0.1f);
     p.Osc(1, kSine, 0, 0.7f);
-    p.Osc(2, kPdSine, 12, 0.35f);
-    p.OscSet(2, CVco::kModDepthId, 0.0f);
-    p.OscMod(2, CVco::kModDepthId, kAdsr2, 0.6f);
-    p.Adsr(1, 2, 900, 0.0f, 400, 4);
-    p.Adsr(2, 2, 120, 0.0f, 100, 3);
+    // A marimba bar's strong partial, two octaves up, only in the strike: sines alone, nothing to alias.
+    p.Osc(2, kSine, 24, 0.0f);
+    p.OscMod(2, CVco::kGainId, kAdsr2, 0.35f);
+    p.Osc(3, kSine, 12, 0.12f);
+    p.Adsr(1, 2, 1200, 0.0f, 400, 2);
+    p.Adsr(2, 2, 90, 0.0f, 60, 3);
+    p.Filter(1, kLowPass12, 0.62f, 0.0f, 0.5f);
     ThroughReverb(p, 1.2f, 0.2f);
-    p.Gain(0.5f);
+    p.Gain(1.39f);
 }
 
 void HarpPluck(Patch& p)
@@ -317,21 +320,23 @@ void HarpPluck(Patch& p)
     p.Adsr(2, 2, 300, 0.0f, 200, 3);
     p.Filter(1, kLowPass12, 0.72f, 0.0f);
     ThroughReverb(p, 2.0f, 0.3f);
-    p.Gain(0.8f);
+    p.Gain(1.79f);
 }
 
 void NylonPluck(Patch& p)
 {
-    p.Description("A narrow pulse plucked through a key-tracked filter, like a nylon string");
+    p.Description("A narrow pulse plucked through a key-tracked filter, like a nylon string that rings on");
     p.Voices(8, 0.1f);
     p.Osc(1, kSquare, 0, 0.6f);
     p.OscSet(1, CVco::kModDepthId, 0.6f);
     p.Osc(2, kSaw, 0, 0.25f);
     p.Filter(1, kLowPass12, 0.45f, 0.1f, 0.8f);
     p.CutoffMod(1, kAdsr2, 0.35f);
-    p.Adsr(1, 2, 700, 0.0f, 250, 4);
+    // A string decays over seconds; a held chord rings on, a released one stops as a damped string does.
+    p.Adsr(1, 2, 2800, 0.0f, 350, 2);
     p.Adsr(2, 2, 150, 0.0f, 100, 3);
-    p.Gain(0.95f);
+    ThroughReverb(p, 1.2f, 0.15f);
+    p.Gain(1.71f);
 }
 
 // ---- Keys -----------------------------------------------------------------------------------------------
@@ -350,7 +355,7 @@ void TinePiano(Patch& p)
     p.Adsr(2, 2, 400, 0.0f, 200, 3);
     Vibrato(p, 4.5f, 0.02f, 1);
     ThroughReverb(p, 1.0f, 0.15f);
-    p.Gain(0.7f);
+    p.Gain(1.61f);
 }
 
 void DrawbarOrgan(Patch& p)
@@ -365,23 +370,29 @@ void DrawbarOrgan(Patch& p)
     Vibrato(p, 6.2f, 0.04f, 3);
     ThroughEffectAndReverb(p, kPhaser, 1.0f, 0.15f);
     p.Phaser(1, 0.4f, 0.5f, 0.4f, 0.35f, 0.8f, true);
-    p.Gain(0.65f);
+    p.Gain(0.49f);
 }
 
 void FunkyClav(Patch& p)
 {
-    p.Description("A thin pulse through a band-pass, short and percussive, through a phaser");
-    p.Voices(8, 0.0f);
-    p.Osc(1, kSquare, 0, 0.7f);
-    p.OscSet(1, CVco::kModDepthId, 0.75f);
-    p.Filter(1, kBandPass12, 0.62f, 0.35f, 0.8f);
-    p.CutoffMod(1, kAdsr2, 0.2f);
-    p.Adsr(1, 2, 350, 0.15f, 60, 3);
-    p.Adsr(2, 2, 120, 0.0f, 60, 3);
+    p.Description(
+        "Two pulses plucked through a band-pass, short and percussive, a stereo phaser and a slap echo");
+    p.Voices(8, 0.15f);
+    p.Osc(1, kSquare, 0, 0.7f, 0.3f);
+    p.OscSet(1, CVco::kModDepthId, 0.15f);
+    p.Osc(2, kSquare, 12, 0.2f, 0.7f);
+    p.OscSet(2, CVco::kModDepthId, 0.15f);
+    p.Filter(1, kBandPass12, 0.62f, 0.2f, 0.8f);
+    p.CutoffMod(1, kAdsr2, 0.12f);
+    // No sustain: every key is a pluck, held or not.
+    p.Adsr(1, 4, 1200, 0.0f, 50, 1);
+    p.Adsr(2, 2, 100, 0.0f, 50, 3);
     p.FilterRoute(1, Route::kEffect1);
-    p.Slot(1, kPhaser);
-    p.Phaser(1, 0.7f, 0.7f, 0.5f, 0.5f, 0.6f, false);
-    p.Gain(1.4f);
+    p.Slot(1, kPhaser, Route::kEffect2);
+    p.Phaser(1, 0.3f, 0.7f, 0.5f, 0.5f, 0.6f, true);
+    p.Slot(2, kEcho);
+    p.Echo(2, 0.35f, 110, 160, 0.35f, 0.6f);
+    p.Gain(2.35f);
 }
 
 void BellKeys(Patch& p)
@@ -394,7 +405,7 @@ void BellKeys(Patch& p)
     p.OscSet(2, CVco::kMixDepthId, 0.6f);
     p.Adsr(1, 2, 2200, 0.0f, 1200, 3);
     ThroughReverb(p, 2.2f, 0.3f);
-    p.Gain(0.75f);
+    p.Gain(1.49f);
 }
 
 // ---- Sequenced ------------------------------------------------------------------------------------------
@@ -415,7 +426,7 @@ void StepPulse(Patch& p)
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.6f);
     ThroughEcho(p, 0.2f, 375, 250, 0.25f);
-    p.Gain(1.15f);
+    p.Gain(2.76f);
 }
 
 void SequencedBass(Patch& p)
@@ -433,7 +444,7 @@ void SequencedBass(Patch& p)
         16, 0.7f);
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.7f);
-    p.Gain(1.65f);
+    p.Gain(2.92f);
 }
 
 void GatedPad(Patch& p)
@@ -448,7 +459,7 @@ void GatedPad(Patch& p)
     p.Sequence(1, {1.0f, 0.6f, 0.0f, 0.8f, 1.0f, 0.0f, 0.7f, 0.6f}, 16, 0.6f);
     p.SequencedGain({1, 2, 3}, 0.5f);
     ThroughReverb(p, 1.4f, 0.2f);
-    p.Gain(0.9f);
+    p.Gain(1.33f);
 }
 
 void ArpSparkle(Patch& p)
@@ -462,7 +473,7 @@ void ArpSparkle(Patch& p)
     p.Sequence(1, {1.0f, 0.5f, 0.7f, 0.3f, 0.9f, 0.5f, 0.6f, 0.3f}, 32, 0.5f);
     p.SequencedGain({1}, 0.6f);
     ThroughEcho(p, 0.3f, 250, 375, 0.45f, 0.2f);
-    p.Gain(1.3f);
+    p.Gain(1.71f);
 }
 
 // ---- Spline envelopes and wave shapers
@@ -487,7 +498,7 @@ void EnvelopeSwell(Patch& p)
     p.CutoffMod(1, kEnv1, 0.45f);
     p.Adsr(1, 40, 500, 0.9f, 700, 1);
     ThroughReverb(p, 1.8f, 0.25f);
-    p.Gain(0.75f);
+    p.Gain(0.56f);
 }
 
 void EnvelopeRhythm(Patch& p)
@@ -509,7 +520,7 @@ void EnvelopeRhythm(Patch& p)
     p.CutoffMod(1, kEnv1, 0.5f);
     p.Adsr(1, 5, 300, 0.9f, 200, 1);
     ThroughEcho(p, 0.2f, 500, 250, 0.3f);
-    p.Gain(0.95f);
+    p.Gain(1.21f);
 }
 
 void ShaperGrowl(Patch& p)
@@ -524,7 +535,7 @@ void ShaperGrowl(Patch& p)
     p.Filter(1, kLowPass24, 0.5f, 0.25f, 0.3f);
     p.Adsr(1, 3, 300, 0.7f, 90, 2);
     p.Adsr(2, 5, 400, 0.2f, 150, 2);
-    p.Gain(2.55f);
+    p.Gain(4.00f);
 }
 
 void FoldedSineLead(Patch& p)
@@ -541,7 +552,7 @@ void FoldedSineLead(Patch& p)
     p.Filter(1, kLowPass12, 0.7f, 0.1f);
     p.Adsr(1, 8, 300, 0.8f, 250, 1);
     ThroughEcho(p, 0.22f, 400, 300, 0.3f);
-    p.Gain(2.8f);
+    p.Gain(2.61f);
 }
 
 // ---- Effects --------------------------------------------------------------------------------------------
@@ -553,13 +564,13 @@ void DubEchoChords(Patch& p)
     p.Osc(1, kSaw, 0, 0.5f, 0.3f);
     p.Osc(2, kSquare, 0, 0.4f, 0.7f);
     p.Filter(1, kBandPass12, 0.55f, 0.3f);
-    p.Adsr(1, 3, 250, 0.0f, 120, 3);
+    p.Adsr(1, 3, 300, 0.25f, 120, 3);
     p.FilterRoute(1, Route::kEffect1);
     p.Slot(1, kEcho, Route::kEffect2);
     p.Echo(1, 0.4f, 500, 375, 0.55f, 0.8f);
     p.Slot(2, kReverb);
     p.Reverb(2, 1.6f, 0.6f, 0.5f, 1.0f, 0.25f);
-    p.Gain(2.35f);
+    p.Gain(3.10f);
 }
 
 void SweptEffectFilter(Patch& p)
@@ -577,25 +588,28 @@ void SweptEffectFilter(Patch& p)
     p.SlotFilterMod(1, FilterTarget::kCutoffRight, kLfo1, 0.3f, ModMode::kBipolar);
     p.Slot(2, kReverb);
     p.Reverb(2, 1.5f, 0.5f, 0.5f, 1.0f, 0.2f);
-    p.Gain(0.55f);
+    p.Gain(0.78f);
 }
 
 void SpaceBells(Patch& p)
 {
-    p.Description("Phase-distorted bells through echo into a long, bright reverb");
+    p.Description(
+        "Sine bells, a ring-modulated partial over an octave, through echo into a long, bright reverb");
     p.Voices(12, 0.2f);
-    p.Osc(1, kPdSine, 12, 0.5f);
-    p.OscSet(1, CVco::kModDepthId, 0.15f);
-    p.Osc(2, kSine, 19, 0.25f);
-    p.OscSet(2, CVco::kMixTypeId, kMixWithOsc1);
-    p.OscSet(2, CVco::kMixDepthId, 0.3f);
+    // Sines only, through a low pass: the bells stay clean at the top of the keyboard.
+    p.Osc(1, kSine, 12, 0.5f);
+    p.Osc(2, kSine, 17, 0.45f);
+    p.OscSet(2, CVco::kMixTypeId, kRingWithOsc1);
+    p.OscSet(2, CVco::kMixDepthId, 0.5f);
+    p.Osc(3, kSine, 0, 0.25f);
     p.Adsr(1, 2, 1500, 0.0f, 1000, 4);
+    p.Filter(1, kLowPass12, 0.7f, 0.0f, 0.3f);
     p.FilterRoute(1, Route::kEffect1);
     p.Slot(1, kEcho, Route::kEffect2);
     p.Echo(1, 0.3f, 375, 500, 0.4f, 0.5f);
     p.Slot(2, kReverb);
     p.Reverb(2, 2.4f, 0.8f, 0.3f, 1.0f, 0.4f, 40.0f);
-    p.Gain(0.6f);
+    p.Gain(1.56f);
 }
 
 // ---- The blank starting point

@@ -34,6 +34,10 @@ public:
     virtual void SetHelpLink(int kind, const std::string& path);
     // A parameter of this container has a new value (text parameters report 0).
     virtual void OnValueChanged(int /*parameterId*/, float /*value*/) {}
+    // A program or bank was loaded and the container's smoothed parameters stand at their new values: a
+    // module with ramps of its own (delay times, mixes, glides between settings) ends them there too.
+    // Under the program lock, while no block renders.
+    virtual void OnSmoothingSettled() {}
     // Called for every float and integer value read from a program, to translate values of older versions.
     virtual float ConvertProgramValue(float value, CParameter* /*pParameter*/, int /*programVersion*/)
     {

@@ -113,6 +113,18 @@ CParameter* CParamContainerMgr::GetAutomatableParameter(int index) const
     return At(m_automatable, index);
 }
 
+void CParamContainerMgr::SettleSmoothing()
+{
+    // Parameters first: a container's own ramps start from values its parameters (and other containers',
+    // such as an effect's LFO) deliver.
+    for (CParamContainer* pContainer : m_containers)
+        for (int i = 0; i < pContainer->GetParameterCount(); ++i)
+            if (CParameter* pParameter = pContainer->GetParameter(i))
+                pParameter->SettleSmoothing();
+    for (CParamContainer* pContainer : m_containers)
+        pContainer->OnSmoothingSettled();
+}
+
 void CParamContainerMgr::ShowMidiIds()
 {
     for (const std::vector<CParameter*>& list : m_storage)

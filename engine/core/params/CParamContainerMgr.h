@@ -42,6 +42,11 @@ public:
     // index + 48, then " %d" with the index ("  C2 0", " C#3 13"). Empty for a negative index.
     static void FormatHostLabel(int index, char* out, std::size_t size);
 
+    // After a program or bank load: every smoothed parameter of every container jumps to its new value, then
+    // every container ends its own ramps (OnSmoothingSettled). The first note after a load then sounds the
+    // new program instead of a slide from the old one; changes while playing keep their ramps.
+    void SettleSmoothing();
+
     // Every stored parameter's controls show its controller number.
     void ShowMidiIds();
 

@@ -334,6 +334,16 @@ void CParameter::Tick(int /*rateCode*/)
     NotifyValueListeners(m_currentValue, 0);
 }
 
+void CParameter::SettleSmoothing()
+{
+    if (m_stepsRemaining < 0)
+        return;
+    // The last step: it lands on the target and reaches the listeners (and a dry/wet's dry factor) as a
+    // scheduled one does.
+    m_stepsRemaining = 0;
+    Tick(kSchedRateNone);
+}
+
 void CParameter::SetDefault(float value)
 {
     m_defaultValue = value;

@@ -106,6 +106,8 @@ public:
 
     // One smoothing step (smoothed parameters, from their scheduler list).
     void Tick(int rateCode) override;
+    // Ends a running ramp at its target now, telling the listeners as its last step would.
+    void SettleSmoothing();
 
     // The main setter: range check (the default and the error flag for a rejected value), MIDI binding
     // (controller PAR_MIDI_KEEP leaves it), store and notify, then the buddies.

@@ -190,12 +190,22 @@ void CProgramMgr::ApplyProgram(CProgram& program)
         if (m_pEnv->GetMidi() != nullptr)
             m_pEnv->GetMidi()->AllNotesOff();
         program.WriteParameterValues();
+        SettleLoadedProgram();
     }
     if (program.HasParametersMissing() || program.HasValuesRejected())
     {
         m_warningPending = true;
         m_warningName = program.GetName();
     }
+}
+
+void CProgramMgr::SettleLoadedProgram()
+{
+    // Hosts send a program and a note together at a song's start: the note must not pass through effects
+    // still sliding from the previous program's settings. The lock keeps any block out meanwhile.
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    if (m_pEnv->GetParamContainerMgr() != nullptr)
+        m_pEnv->GetParamContainerMgr()->SettleSmoothing();
 }
 
 void CProgramMgr::ShowIncompatibleWarning(const std::string& name)

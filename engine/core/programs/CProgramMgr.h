@@ -16,8 +16,8 @@
 // window opens from inside a host call, the editor fetches the warning (TakeIncompatibleWarning) and shows
 // it while it is open.
 
-#include "engine/core/programs/CVstChunk.h"
 #include "engine/core/events/vmEventSource.h"
+#include "engine/core/programs/CVstChunk.h"
 
 #include <atomic>
 #include <cstdint>
@@ -90,6 +90,9 @@ private:
     std::unique_ptr<CProgram> NewProgram(const std::string& name) const;
     bool CreatePresetArchive(std::vector<std::uint8_t>& archive);
     void ApplyProgram(CProgram& program);
+    // The loaded program's sound stands at once: smoothed parameters and the modules' own ramps at their
+    // new values.
+    void SettleLoadedProgram();
     void ShowIncompatibleWarning(const std::string& name);
 
     CAEEnv* m_pEnv;

@@ -164,13 +164,26 @@ void CChorus::OnValue(int id, float value)
     }
 }
 
+CChorus::Targets CChorus::CurrentTargets() const
+{
+    return DelayTargets(GetMode(), m_pDelay->GetCurrentValue(), m_pDepth->GetCurrentValue(),
+                        m_pLfo->GetValue(), m_pLfo->GetSecondValue(),
+                        GetEnv()->GetSampleRateInfo().GetSamplesPerMs());
+}
+
 void CChorus::Tick(int /*rateCode*/)
 {
-    const Targets targets =
-        DelayTargets(GetMode(), m_pDelay->GetCurrentValue(), m_pDepth->GetCurrentValue(), m_pLfo->GetValue(),
-                     m_pLfo->GetSecondValue(), GetEnv()->GetSampleRateInfo().GetSamplesPerMs());
+    const Targets targets = CurrentTargets();
     m_left.SetTargets(targets.delay[0][0], targets.delay[0][1]);
     m_right.SetTargets(targets.delay[1][0], targets.delay[1][1]);
+}
+
+void CChorus::OnSmoothingSettled()
+{
+    wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
+    const Targets targets = CurrentTargets();
+    m_left.JumpTo(targets.delay[0][0], targets.delay[0][1]);
+    m_right.JumpTo(targets.delay[1][0], targets.delay[1][1]);
 }
 
 void CChorus::ResizeLines()

@@ -66,6 +66,8 @@ public:
 
     void OnValue(int id, float value) override;
     void Tick(int rateCode) override;
+    // A loaded program's delays stand at once: a ramp from the old ones would sweep the pitch.
+    void OnSmoothingSettled() override;
     int OnEvent(int event, int value, void* sender) override;
     void Reset() override;
     void ProcessEffect() override;
@@ -84,6 +86,8 @@ private:
     void CreateParameters();
     void CreateLfo();
     void ResizeLines();
+    // The delays the lines move to now, from the smoothed values and the LFO.
+    Targets CurrentTargets() const;
 
     CChorusChannel m_left;
     CChorusChannel m_right;

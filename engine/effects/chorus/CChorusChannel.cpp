@@ -52,6 +52,12 @@ void CChorusChannel::SetTargets(float line1, float line2)
     m_ramp2.SetTarget(line2);
 }
 
+void CChorusChannel::JumpTo(float line1, float line2)
+{
+    m_ramp1.Jump(line1);
+    m_ramp2.Jump(line2);
+}
+
 void CChorusChannel::Clear()
 {
     for (vmDelayCubic* line : {&m_line1, &m_line2, &m_dry})

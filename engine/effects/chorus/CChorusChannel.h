@@ -48,6 +48,8 @@ public:
     void SetHighPass(float k);
     // New targets of the two lines' delays.
     void SetTargets(float line1, float line2);
+    // The two lines' delays stand at these at once, without a ramp.
+    void JumpTo(float line1, float line2);
     // Zeroes the lines, the filters and the last outputs.
     void Clear();
 

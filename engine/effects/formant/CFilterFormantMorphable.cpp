@@ -72,6 +72,23 @@ void CFilterFormantMorphable::StartFade()
     m_fadeTarget = m_step;
 }
 
+void CFilterFormantMorphable::JumpToVowel(int vowel)
+{
+    m_requestedVowel = std::clamp(vowel, 0, CFilterFormant::kVowelCount - 1);
+    m_previousVowel = m_requestedVowel;
+    m_currentVowel = m_requestedVowel;
+    if (m_pTo->GetVowel() != m_requestedVowel)
+    {
+        m_pTo->SetVowel(m_requestedVowel);
+        m_pTo->Prime(m_inputs.Window());
+    }
+    m_ticksRemaining = 0;
+    m_step = 0.0f;
+    m_fadePosition = 1.0f;
+    m_fadeTarget = 1.0f;
+    m_fadeIncrement = 0.0f;
+}
+
 void CFilterFormantMorphable::Reset()
 {
     m_inputs.Init();

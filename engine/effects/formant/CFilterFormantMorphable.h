@@ -43,6 +43,8 @@ public:
     void Tick(int rateCode) override;
     // Back to vowel A without a fade, silent history.
     void Reset();
+    // Sounds this vowel (brought into 0..4) from now on, ending any fade, and keeps the history.
+    void JumpToVowel(int vowel);
 
     int GetCurrentVowel() const { return m_currentVowel; }
     int GetRequestedVowel() const { return m_requestedVowel; }

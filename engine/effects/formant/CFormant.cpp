@@ -110,6 +110,13 @@ void CFormant::Reset()
         m_pChannel->Reset();
 }
 
+void CFormant::OnSmoothingSettled()
+{
+    wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
+    if (m_pChannel != nullptr)
+        m_pChannel->Settle();
+}
+
 void CFormant::SetEnabled(bool enabled)
 {
     CEffect::SetEnabled(enabled);

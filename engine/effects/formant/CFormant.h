@@ -62,6 +62,8 @@ public:
 
     // CEffect.
     void Reset() override;
+    // A loaded program's vowels and Dry/Wet sound at once, not after a glide from vowel A.
+    void OnSmoothingSettled() override;
     void SetEnabled(bool enabled) override;
     void ProcessEffect() override;
 

@@ -63,6 +63,13 @@ void CFormantChannel::Reset()
     m_right.Reset();
 }
 
+void CFormantChannel::Settle()
+{
+    m_left.JumpToVowel(VowelIndex(Value(kVowelL)));
+    m_right.JumpToVowel(VowelIndex(Value(kVowelR)));
+    m_wet.Jump(Value(kDryWet));
+}
+
 void CFormantChannel::Process()
 {
     if (!IsActive() || m_pInputBlock == nullptr)

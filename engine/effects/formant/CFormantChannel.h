@@ -32,6 +32,8 @@ public:
 
     void OnValueChanged(int id, float value);
     void Reset();
+    // The vowels and Dry/Wet in force now stand at once, without a glide or a ramp.
+    void Settle();
     void Process();
 
     const CFilterFormantMorphable& GetLeftFilter() const { return m_left; }

@@ -4,7 +4,8 @@
 // "Offset". With "Modulat." "0°" both channels' corners move together, with "180°" in opposite directions.
 //
 // Owned by the container manager (built by its slot), as is its LFO (a child container, "LFO", whose
-// parameters travel in programs and in the phaser's data files but not to the host). ProcessEffect runs on
+// parameters travel in programs and in the phaser's data files; Rate, PWM, Step Rate and Glide are host
+// parameters). ProcessEffect runs on
 // the audio thread under the program lock. The corners move on the audio thread, from the LFO's output and
 // the smoothed "Depth" and "Offset" (scheduler ticks); they are set under the program lock, as are the
 // resets that come from the GUI or host thread (selection, suspend). "Modulat." changes from any thread

@@ -148,7 +148,12 @@ void CAdsrChannel::NoteOn(int note, int velocity, bool firstNote, int source)
 void CAdsrChannel::Trigger(int note, int velocity, bool firstNote, int source)
 {
     if (m_pTriggerSender != nullptr)
+    {
+        // The sequence plays the envelope, several times over while it runs: the voice this note started
+        // ends once the sequence is over and the envelope with it, not at the first step's end.
+        m_endAwaitsSequence = true;
         return;
+    }
     if (m_stage != kStageIdle && m_stage != kStageEnd)
     {
         m_noteDelay.AllNotesOff();
@@ -190,6 +195,7 @@ void CAdsrChannel::NoteOff(int note, bool notesStillHeld, int heldNote, int held
 
 void CAdsrChannel::AllNotesOff()
 {
+    m_endAwaitsSequence = false;
     GoIdle();
     m_level = 0.0f;
     m_output = 0.0f;
@@ -250,9 +256,26 @@ void CAdsrChannel::StartEnd()
     m_level = 0.0f;
     m_endCountdown = kEndSteps;
     EnterStage(kStageEnd, kEndPeriodTicks);
-    // The envelope is over: a voice it gates may end (its filters fade out first).
+    // The envelope is over: a voice it gates may end (its filters fade out first). A sequenced envelope
+    // reports from Step once its sequence is over too.
+    if (!m_endAwaitsSequence)
+        ReportEnd();
+}
+
+void CAdsrChannel::ReportEnd()
+{
     if (m_pStateListener != nullptr)
         m_pStateListener->OnChannelStateChanged();
+}
+
+void CAdsrChannel::ReportEndAfterSequence()
+{
+    const bool envelopeOver = m_stage == kStageIdle || m_stage == kStageEnd;
+    const bool sequenceOver = m_pTriggerSender == nullptr || !m_pTriggerSender->IsPlaying();
+    if (!m_endAwaitsSequence || !envelopeOver || !sequenceOver)
+        return;
+    m_endAwaitsSequence = false;
+    ReportEnd();
 }
 
 void CAdsrChannel::GoIdle()
@@ -264,6 +287,17 @@ bool CAdsrChannel::AdvancePhase(int timedStage)
 {
     m_phase += m_settings.increment[timedStage].load(std::memory_order_relaxed);
     return m_phase <= 1.0f;
+}
+
+bool CAdsrChannel::AdvancePhaseToSilence(int timedStage)
+{
+    // The phase stops at 1 for one step, where every curve is at its end and the level at 0: the output
+    // ramps down to silence before the stage ends, rather than dropping from the last step's level when
+    // the voice it gates is freed.
+    if (m_phase >= 1.0f)
+        return false;
+    m_phase = std::min(1.0f, m_phase + m_settings.increment[timedStage].load(std::memory_order_relaxed));
+    return true;
 }
 
 bool CAdsrChannel::RunStage()
@@ -286,13 +320,13 @@ bool CAdsrChannel::RunStage()
         return true;
     case kStageSustain:
         // Fades from the sustain level to 0 over the Fade time; an increment of 0 holds it.
-        if (AdvancePhase(kAdsrFade))
+        if (AdvancePhaseToSilence(kAdsrFade))
             m_level = Clamp01((1.0f - Curve(m_phase)) * m_range);
         else
             StartEnd();
         return true;
     case kStageRelease:
-        if (AdvancePhase(kAdsrRelease))
+        if (AdvancePhaseToSilence(kAdsrRelease))
             m_level = Clamp01((1.0f - Curve(m_phase)) * m_start);
         else
             StartEnd();
@@ -311,6 +345,7 @@ void CAdsrChannel::Step()
 {
     if (!m_settings.active.load(std::memory_order_relaxed))
         return;
+    ReportEndAfterSequence();
     if (m_tickCountdown > 1)
     {
         --m_tickCountdown;

@@ -134,10 +134,17 @@ private:
     void StartRelease(bool notesStillHeld);
     void StartEnd();
     void GoIdle();
+    // Tells the state listener (the voice it gates) that the envelope has ended.
+    void ReportEnd();
+    // A sequenced envelope that a note started reports its end once both the envelope and the sequence
+    // are over: a looping sequence runs until the key is up, a one-shot sequence to its end.
+    void ReportEndAfterSequence();
     // Runs the current stage once; false when idle (nothing stepped).
     bool RunStage();
     // Moves the phase on by the stage's increment; false once the stage is over.
     bool AdvancePhase(int timedStage);
+    // The same for the stages that end in silence (fade, release): the last step lands on the curve's end.
+    bool AdvancePhaseToSilence(int timedStage);
     float Curve(float t) const;
     void Publish() { NotifyValueListeners(m_output, 0); }
 
@@ -148,6 +155,7 @@ private:
     float m_range = 0.0f;
     float m_sustainLevel = 0.0f;
     int m_endCountdown = 0;
+    bool m_endAwaitsSequence = false;
     float m_phase = 0.0f;
     float m_output = 0.0f;
     float m_stepTarget = 0.0f;

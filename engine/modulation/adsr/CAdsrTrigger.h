@@ -24,6 +24,9 @@ public:
     // Targets get NoteOn and NoteOff with source kMidiSourceTriggerSender. False when the sender is full.
     virtual bool AddTarget(CMidiControllable* pTarget) = 0;
     virtual void RemoveTarget(CMidiControllable* pTarget) = 0;
+    // Whether the sequence is running: started by a note and neither stopped by its key nor past the end
+    // of a one-shot sequence. A looping sequence runs until its key is up.
+    virtual bool IsPlaying() const = 0;
 };
 
 // The step sequencers as the ADSRs see them; sequencers are named by their container ids.

@@ -243,7 +243,6 @@ CLfoSetup CLfoSetup::ForEffect(float maxRateHz)
     CLfoSetup setup;
     setup.maxRateHz = maxRateHz;
     setup.registerSource = false;
-    setup.automatable = false;
     return setup;
 }
 
@@ -269,8 +268,7 @@ CLfo::CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::
            const CLfoSetup& setup)
     : CParamContainer(pEnv, containerId, name, pLayout), CModulationSource(pEnv, setup.registerSource),
       CModulationTargetMgr(pEnv, this), vmSampleRateFollower(pEnv->GetSampleRateInfo()),
-      m_maxRateHz(setup.maxRateHz), m_hostFlag(setup.automatable ? PAR_FLAG_AUTOMATABLE : 0),
-      m_hasPwmControl(IsInLayout(kPwmId))
+      m_maxRateHz(setup.maxRateHz), m_hasPwmControl(IsInLayout(kPwmId))
 {
     CreateParameters();
     if (pEnv->GetScheduler() != nullptr)
@@ -312,26 +310,29 @@ CLfo::~CLfo()
 
 void CLfo::CreateParameters()
 {
-    auto* pRate = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kRateId, "Rate", 0.1f, FormatHz);
+    auto* pRate =
+        new CParameter(this, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, kRateId, "Rate", 0.1f, FormatHz);
     pRate->SetRange(0.0f, m_maxRateHz);
     pRate->SetCurve(kFineLowCurve);
     AddTarget(pRate);
 
     new CParameter(this, PAR_STORE_PROGRAM, 0, kWaveId, "Wave", 0.0f, WaveList(nullptr));
 
-    auto* pPwm = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kPwmId, "PWM", 0.5f, FormatPercent);
+    auto* pPwm =
+        new CParameter(this, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, kPwmId, "PWM", 0.5f, FormatPercent);
     pPwm->SetRange(0.0f, 1.0f);
     AddTarget(pPwm);
 
-    auto* pStepRate =
-        new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kStepRateId, "Step Rate", 0.0f, FormatHz);
+    auto* pStepRate = new CParameter(this, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, kStepRateId, "Step Rate",
+                                     0.0f, FormatHz);
     pStepRate->SetRange(0.0f, 2.0f * m_maxRateHz);
     pStepRate->SetCurve(kFineLowCurve);
     AddTarget(pStepRate);
 
     new CParameter(this, PAR_STORE_PROGRAM, 0, kStepSyncId, "Step Sync", 0.0f, g_syncLengthTable);
 
-    auto* pGlide = new CParameter(this, PAR_STORE_PROGRAM, m_hostFlag, kGlideId, "Glide", 0.0f, FormatMs);
+    auto* pGlide =
+        new CParameter(this, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, kGlideId, "Glide", 0.0f, FormatMs);
     pGlide->SetRange(0.0f, kMaxGlideMs);
     pGlide->SetCurve(kFineLowCurve);
     AddTarget(pGlide);

@@ -50,11 +50,10 @@ struct CLfoSetup
     bool outputChannel = true;
     // Join the source-state manager, which stops the LFO while no unit reads it (the instrument's LFOs).
     bool registerSource = true;
-    // Rate, PWM, Step Rate and Glide reach the host. An effect's LFO stays hidden, so that building one
-    // never shifts the host's parameter indices.
-    bool automatable = true;
+    // Rate, PWM, Step Rate and Glide reach the host as far as the LFO's layout lists them: all four for the
+    // instrument's LFOs and the phaser's, Rate alone for the chorus's.
 
-    // An effect's private LFO: always running, not a source, not automatable.
+    // An effect's private LFO: always running, not a source.
     static CLfoSetup ForEffect(float maxRateHz);
 };
 
@@ -244,7 +243,6 @@ private:
 
     const float m_maxRateHz;
     // PAR_FLAG_AUTOMATABLE, or 0 for an effect's LFO.
-    const std::uint32_t m_hostFlag;
     std::atomic<float> m_stepIntervalMs{5.0f};
     std::atomic<float> m_pwmOverride{-1.0f};
     std::atomic<bool> m_synced{false};

@@ -45,7 +45,7 @@ public:
 
     float GetPlayTimeMs() const { return m_playTimeMs; }
     int GetNoteState() const { return m_noteState; }
-    bool IsPlaying() const { return m_current >= 0; }
+    bool IsPlaying() const override { return m_current >= 0; }
 
 private:
     void SendNoteOn(float velocity);

@@ -251,12 +251,12 @@ void CVco::CreateParameters(const CModulationSourceList* pAdsrs, const CValueTab
     m_pMixType = new CParameter(this, PAR_STORE_PROGRAM, 0, kMixTypeId, "Mix Type", 0.0f, mixTypes);
     auto* mixDepth =
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kMixDepthId, "Depth", 0.0f, FormatPercent);
-    auto* freq =
-        new CParameter(this, PAR_STORE_PROGRAM, kAuto, kFreqId, "Freq.", kDefaultFreq, FormatCutoffHz);
+    // "Freq." and "Noise" travel with programs but change nothing in the sound: hosts do not see them.
+    auto* freq = new CParameter(this, PAR_STORE_PROGRAM, 0, kFreqId, "Freq.", kDefaultFreq, FormatCutoffHz);
     auto* tune = new CParameter(this, PAR_STORE_PROGRAM, kAuto, kTuneId, "Tune", 0.0f, FormatSignedPercent);
     auto* glide =
         new CParameter(this, PAR_STORE_PROGRAM, kAuto, kGlideId, "Gliding", kDefaultGlideMs, FormatGlide);
-    auto* noise = new CParameter(this, PAR_STORE_PROGRAM, kAuto, kNoiseId, "Noise", 0.0f, FormatPercent);
+    auto* noise = new CParameter(this, PAR_STORE_PROGRAM, 0, kNoiseId, "Noise", 0.0f, FormatPercent);
     static const float kPanDefaults[] = {0.5f, 0.0f, 1.0f};
     auto* pan = new CParameter(this, PAR_STORE_PROGRAM, kAuto, kPanId, "Panning",
                                kPanDefaults[std::clamp(m_moduleIndex, 1, 3) - 1], FormatPercent);

@@ -1,9 +1,9 @@
 // What the plug-in object builds: its construction steps, the program parameters and the routing tables.
 
-#include "engine/core/params/CParamContainerMgr.h"
-#include "engine/core/params/CParameter.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "platform/vst/AEffEditor.h"
@@ -28,10 +28,10 @@ TEST(CPlugInConstruction, ProgramParametersDriveTheVirtualControllers)
     }
     EXPECT_EQ(plugIn->GetProgramParameter(4), nullptr);
     // The program parameters' values are the host's first four parameters; the LFOs' Rate, PWM, Step Rate
-    // and Glide follow, LFO by LFO, then the oscillators' eleven each, the filters' six each and the six of
-    // each slot's filter effect.
+    // and Glide follow, LFO by LFO, then the oscillators' nine each, the filters' six each and the eleven of
+    // each slot (its phaser LFO's four, its chorus LFO's Rate, its filter effect's six): the 92 announced.
     const CParamContainerMgr& mgr = *plugIn->GetParamContainerMgr();
-    ASSERT_EQ(mgr.GetAutomatableCount(), 4 + 4 * 4 + 3 * 11 + 2 * 6 + 3 * 6);
+    ASSERT_EQ(mgr.GetAutomatableCount(), 4 + 4 * 4 + 3 * 9 + 2 * 6 + 3 * 11);
     for (int i = 0; i < CPlugIn::kProgramParameterCount; ++i)
         EXPECT_EQ(mgr.GetAutomatableParameter(i)->GetContainer()->GetId(), 161 + i);
     const char* lfoParameters[] = {"Rate", "PWM", "Step Rate", "Glide"};

@@ -446,14 +446,17 @@ TEST(CChorus, ParametersStartAtTheirDefaultsAndShowTheirUnits)
         mode.GetDisplayText(text);
         EXPECT_STREQ(text, names[value]);
     }
-    // The private LFO: a sine by default (also for data that lack it), up to 10 Hz, none of it automatable.
+    // The private LFO: a sine by default (also for data that lack it), up to 10 Hz; its layout lists Rate
+    // alone, so Rate is the one the host sees.
     const CLfo& lfo = *chorus.GetLfo();
     EXPECT_EQ(lfo.FindParameter(CLfo::kWaveId)->GetDefault(), static_cast<float>(CLfo::kWaveSine));
     EXPECT_EQ(lfo.FindParameter(CLfo::kWaveId)->GetValue(), static_cast<float>(CLfo::kWaveSine));
     EXPECT_FLOAT_EQ(lfo.FindParameter(CLfo::kRateId)->GetValue(), 0.1f);
     EXPECT_EQ(lfo.FindParameter(CLfo::kRateId)->GetMaximum(), 10.0f);
     for (int i = 0; i < lfo.GetParameterCount(); ++i)
-        EXPECT_FALSE(lfo.GetParameter(i)->IsAutomatable()) << lfo.GetParameter(i)->GetName();
+        EXPECT_EQ(lfo.GetParameter(i)->GetAutomatableIndex() >= 0,
+                  lfo.GetParameter(i)->GetId() == CLfo::kRateId)
+            << lfo.GetParameter(i)->GetName();
 
     // The gauges of "Delay" and "Depth" give their lower half to the small values; "Delay" stays in 1..50.
     CParameter& delay = *chorus.FindParameter(C::kDelayId);

@@ -348,11 +348,18 @@ TEST(CPhaser, ParametersListsAndDataFileGroups)
         {&phaser.GetLfo(), CLfo::kWaveId, 0.0f}};
     for (const Default& d : defaults)
         EXPECT_EQ(d.container->FindParameter(d.id)->GetValue(), d.value) << d.id;
-    // Nothing reaches the host; the data files carry the phaser under "ME" and its LFO under "LFO".
+    // Of both, only the LFO's Rate, PWM, Step Rate and Glide reach the host; the data files carry the
+    // phaser under "ME" and its LFO under "LFO".
     const CParameterSet& set = phaser.GetParameterSet();
     EXPECT_EQ(set.GetCount(), 13);
+    int automatable = 0;
     for (int i = 0; i < set.GetCount(); ++i)
-        EXPECT_FALSE(set.GetParameter(i)->IsAutomatable()) << i;
+    {
+        const CParameter* pParameter = set.GetParameter(i);
+        automatable += pParameter->IsAutomatable() ? 1 : 0;
+        EXPECT_TRUE(!pParameter->IsAutomatable() || pParameter->GetContainer() == &phaser.GetLfo()) << i;
+    }
+    EXPECT_EQ(automatable, 4);
     EXPECT_EQ(set.FindParameter("ME", P::kFeedbackId), phaser.FindParameter(P::kFeedbackId));
     EXPECT_EQ(set.FindParameter("LFO", CLfo::kRateId), phaser.GetLfo().FindParameter(CLfo::kRateId));
 }

@@ -179,7 +179,7 @@ TEST(PhaserPlugIn, InPhaseKeepsTheChannelsAlikeAndOpposedSplitsThem)
     }
 }
 
-TEST(PhaserPlugIn, RenderingWithThePhaserAllocatesNothingAndShowsTheHostNothingNew)
+TEST(PhaserPlugIn, RenderingWithThePhaserAllocatesNothingAndShowsTheHostOnlyItsLfo)
 {
     PhaserRig rig(CEffectMgr::kTypePhaser);
     CPhaser& phaser = rig.Phaser();
@@ -201,17 +201,19 @@ TEST(PhaserPlugIn, RenderingWithThePhaserAllocatesNothingAndShowsTheHostNothingN
         }
         EXPECT_EQ(allocations.GetCount(), 0);
     }
-    // No phaser or LFO parameter of any slot is among the host's.
+    // The phaser's own parameters stay private; its LFO's Rate, PWM, Step Rate and Glide are the host's.
     const CParamContainerMgr& mgr = *rig.PlugIn().GetParamContainerMgr();
-    for (int i = 0; i < mgr.GetAutomatableCount(); ++i)
+    for (int slot = 0; slot < 3; ++slot)
     {
-        const CParamContainer* container = mgr.GetAutomatableParameter(i)->GetContainer();
-        for (int slot = 0; slot < 3; ++slot)
+        const CPhaser* slotPhaser = rig.PlugIn().GetEffectSlot(slot)->GetPhaser();
+        int fromLfo = 0;
+        for (int i = 0; i < mgr.GetAutomatableCount(); ++i)
         {
-            const CPhaser* slotPhaser = rig.PlugIn().GetEffectSlot(slot)->GetPhaser();
+            const CParamContainer* container = mgr.GetAutomatableParameter(i)->GetContainer();
             EXPECT_NE(container, slotPhaser) << i;
-            EXPECT_NE(container, &slotPhaser->GetLfo()) << i;
+            fromLfo += container == &slotPhaser->GetLfo() ? 1 : 0;
         }
+        EXPECT_EQ(fromLfo, 4) << slot;
     }
 }
 

@@ -381,6 +381,7 @@ public:
     {
         targets.erase(std::remove(targets.begin(), targets.end(), pTarget), targets.end());
     }
+    bool IsPlaying() const override { return playing; }
     void Send(bool on)
     {
         for (CMidiControllable* pTarget : targets)
@@ -392,6 +393,7 @@ public:
         }
     }
     std::vector<CMidiControllable*> targets;
+    bool playing = false;
 };
 
 class FakeSequencers : public CAdsrTriggerSenders

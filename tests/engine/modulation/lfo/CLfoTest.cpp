@@ -180,10 +180,10 @@ TEST_F(CLfoTest, RisingRisesAlmostThroughTheWholePeriod)
     delete pLfo;
 }
 
-TEST(CLfoPrivate, AnEffectsLfoIsStoredButNeitherAutomatedNorASource)
+TEST(CLfoPrivate, AnEffectsLfoIsStoredAndAutomatedButNoSource)
 {
-    // Host indices must not move when an effect builds its LFO; its parameters still travel in programs,
-    // and it runs whether or not a unit reads it.
+    // An effect's LFO reaches the host like the instrument's (as far as its layout lists its parameters)
+    // and travels in programs, but it is no modulation source: it runs whether or not a unit reads it.
     auto pEnv = testsupport::MakeEnv();
     CParamContainerMgr& mgr = *pEnv->GetParamContainerMgr();
     CModulationSourceStateMgr& states = *pEnv->GetModulationSourceStateMgr();
@@ -193,7 +193,7 @@ TEST(CLfoPrivate, AnEffectsLfoIsStoredButNeitherAutomatedNorASource)
         int automatableAdded;
         int sourcesAdded;
     };
-    const Case cases[] = {{false, 4, 1}, {true, 0, 0}};
+    const Case cases[] = {{false, 4, 1}, {true, 4, 0}};
     int containerId = 11;
     for (const Case& c : cases)
     {

@@ -18,16 +18,15 @@
 #include <cmath>
 #include <vector>
 
-TEST(CVco, HostSeesElevenParametersOfEachOscillatorAfterTheProgramParametersAndTheLfos)
+TEST(CVco, HostSeesNineParametersOfEachOscillatorAfterTheProgramParametersAndTheLfos)
 {
     osctest::OscPlugIn synth;
     CParamContainerMgr& manager = *synth.PlugIn().GetParamContainerMgr();
-    const int ids[] = {CVco::kModDepthId, CVco::kMixDepthId, CVco::kFreqId, CVco::kTuneId,
-                       CVco::kGlideId,    CVco::kNoiseId,    CVco::kPanId,  CVco::kGainId,
-                       CVco::kHalfsId,    CVco::kHalfs2Id,   CVco::kTune2Id};
-    const char* names[] = {"Depth",   "Depth", "Freq.", "Tune",      "Gliding", "Noise",
-                           "Panning", "Gain",  "Halfs", "Halfs 2nd", "Tune 2nd"};
-    constexpr int kExported = 11;
+    const int ids[] = {CVco::kModDepthId, CVco::kMixDepthId, CVco::kTuneId,   CVco::kGlideId, CVco::kPanId,
+                       CVco::kGainId,     CVco::kHalfsId,    CVco::kHalfs2Id, CVco::kTune2Id};
+    const char* names[] = {"Depth", "Depth", "Tune",      "Gliding", "Panning",
+                           "Gain",  "Halfs", "Halfs 2nd", "Tune 2nd"};
+    constexpr int kExported = 9;
     // The four LFOs, built before the oscillators, export four parameters each.
     const int first = CPlugIn::kProgramParameterCount + 4 * 4;
     for (int osc = 0; osc < CPlugIn::kOscillatorCount; ++osc)
@@ -41,8 +40,10 @@ TEST(CVco, HostSeesElevenParametersOfEachOscillatorAfterTheProgramParametersAndT
             EXPECT_EQ(pParameter->GetId(), ids[i]) << "host index " << index;
             EXPECT_EQ(pParameter->GetName(), names[i]) << "host index " << index;
         }
-        // Stored with programs but not the host's: the shaper choice and its depth, and the sample name.
-        for (const int id : {CVco::kShaperId, CVco::kShaperDepthId, CVco::kSampleNameId})
+        // Stored with programs but not the host's: the shaper choice and its depth, the sample name, and
+        // "Freq." and "Noise", which change nothing in the sound.
+        for (const int id :
+             {CVco::kShaperId, CVco::kShaperDepthId, CVco::kSampleNameId, CVco::kFreqId, CVco::kNoiseId})
         {
             const CParameter* pParameter = synth.Osc(osc).FindParameter(id);
             ASSERT_NE(pParameter, nullptr) << id;
