@@ -42,7 +42,11 @@ class CPlugInThreads : public ::testing::Test
 protected:
     void SetUp() override
     {
-        plugin = testsupport::MakePlugIn(true);
+        // The test's own parameter comes after the instrument's: the descriptor announces it too, as it
+        // announces every parameter a host may automate.
+        CPlugInDescriptor descriptor = testsupport::TestDescriptor(true);
+        descriptor.m_numParams += 1;
+        plugin = std::make_unique<CPlugIn>(&testsupport::SilentHost, descriptor);
         auto* module = new enginetest::TestContainer(plugin.get(), 300, g_layoutAllParameters, "Osc");
         level = new CParameter(module, PAR_STORE_PROGRAM, PAR_FLAG_AUTOMATABLE, 1, "Level", 0.0f, nullptr,
                                kSchedRate1Ms);
