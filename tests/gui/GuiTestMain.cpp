@@ -3,9 +3,10 @@
 // sends the user data directory (written font files) to a scratch folder of this process.
 #include "gui/GuiTestSupport.h"
 
+#include "support/ScratchDataHome.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -36,12 +37,9 @@ bool GuiTestHasDisplay()
 
 int main(int argc, char** argv)
 {
-    const char* parent = std::getenv("XDG_DATA_HOME");
-    std::string scratch =
-        std::string(parent != nullptr && parent[0] == '/' ? parent : "/tmp") + "/virmol-gui-tests-XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr)
+    const ScratchDataHome dataHome;
+    if (!dataHome.IsReady())
         return 2;
-    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     g_hasDisplay = DisplayNamed();
@@ -56,6 +54,5 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
         wxEntryCleanup();
     }
-    wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);
     return result;
 }

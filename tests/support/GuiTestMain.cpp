@@ -1,9 +1,10 @@
 // Entry of the editor's in-process tests: the test program plays a wxWidgets host (as the standalone program
 // does) and starts the GUI application itself. A display is required (Xvfb in CI): without one the tests
 // fail, they are never skipped.
+#include "support/ScratchDataHome.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
@@ -38,12 +39,9 @@ int ModalDialogsAnswered()
 
 int main(int argc, char** argv)
 {
-    const char* parent = std::getenv("XDG_DATA_HOME");
-    std::string scratch =
-        std::string(parent != nullptr && parent[0] == '/' ? parent : "/tmp") + "/virmol-gui-tests-XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr)
+    const ScratchDataHome dataHome;
+    if (!dataHome.IsReady())
         return 2;
-    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS(); // the build lists the tests, with or without a display
@@ -69,6 +67,5 @@ int main(int argc, char** argv)
     hook.Unregister();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);
     return result;
 }
