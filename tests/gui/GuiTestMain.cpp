@@ -42,6 +42,8 @@ int main(int argc, char** argv)
         return 2;
 
     ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS(); // the build lists the tests: no toolkit, whether or not a display is named
     g_hasDisplay = DisplayNamed();
     if (g_hasDisplay)
         wxApp::SetInstance(new GuiTestApp);
