@@ -2,8 +2,9 @@
 # Builds Virmol three times and runs the tests of each build through ctest:
 #   build/release  optimised, warnings as errors, every test;
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer;
-#   build/tsan     ThreadSanitizer, the unit test binary only, running the tests where threads meet (host
-#                  calls against the block, the log writer, chunks and programs from several threads).
+#   build/tsan     ThreadSanitizer, the unit test binary and the editor's X11 host test binary, running the
+#                  tests where threads meet (host calls against the block, the log writer, chunks and programs
+#                  from several threads, the editor open while another thread renders and automates).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -31,15 +32,16 @@ start_xvfb() {
 }
 start_xvfb
 
-build() { # name, target ("all" for everything), extra cmake arguments...
-  local dir="build/$1" target="$2"; shift 2
+build() { # name, targets ("all" for everything; several separated by spaces), extra cmake arguments...
+  local dir="build/$1" targets="$2"; shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMOL_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" --target "$target" -j "$jobs"
+  # shellcheck disable=SC2086 # one word per target
+  cmake --build "$dir" --target $targets -j "$jobs"
 }
 
 build release all
 build asan all -DVIRMOL_SANITIZE=ON
-build tsan virmol_unit_tests -DVIRMOL_TSAN=ON
+build tsan "virmol_unit_tests virmol_gui_host_tests" -DVIRMOL_TSAN=ON
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"

@@ -1,9 +1,43 @@
 #include "gui/env/CPlugInGuiEnv.h"
 
 #include "engine/core/instance/CPlugIn.h"
+#include "gui/library/EditorLibraryAbi.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
+#include "gui/windows/CGuiWindowMgr.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Where the test's floating window opens: beside the host's window, clear of the editor.
+constexpr int kTestFloatingX = 1000;
+constexpr int kTestFloatingY = 100;
+
+// Tells the log how the floating window went, so that a test in another process can tell a close by the
+// user (its close box) from the editor's close.
+class CTestFloatingWindowMgr : public CGuiWindowMgr
+{
+public:
+    explicit CTestFloatingWindowMgr(CGuiEnv* env)
+        : CGuiWindowMgr("Floating test window", wxSize(240, 160), 1), m_pEnv(env)
+    {
+        Init(nullptr, true, nullptr, wxPoint(0, 0));
+    }
+
+protected:
+    void OnWindowClose(CGuiWindow* /*window*/, bool closedByUser) override
+    {
+        m_pEnv->Log(closedByUser ? "CTestFloatingWindowMgr: closed by the user"
+                                 : "CTestFloatingWindowMgr: closed by the editor",
+                    true);
+    }
+
+private:
+    CGuiEnv* m_pEnv;
+};
+} // namespace
 
 CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     : CGuiEnv(pPlugIn, 0, 0, isWxHost), m_pPlugIn(pPlugIn)
@@ -25,10 +59,25 @@ CGuiWindow* CPlugInGuiEnv::CreateMainWindow()
     auto* window = new CGuiWindow(this, wxString::FromUTF8(GetTitle()), wxPoint(0, 0),
                                   wxSize(kMainWindowWidth, kMainWindowHeight));
     window->SetBackgroundRenderer(0);
+    OpenTestFloatingWindow(window);
     return window;
 }
 
 void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
 {
+    if (m_pTestFloatingWindow != nullptr)
+        m_pTestFloatingWindow->CloseWindow();
     pWindow->Destroy();
+}
+
+// No control of the main window opens a floating window yet, while the X11 host tests must show how floating
+// frames close and follow the host's window. With the environment variable set (only those tests set it),
+// the editor opens one floating window at each open; without it nothing of this runs.
+void CPlugInGuiEnv::OpenTestFloatingWindow(CGuiWindow* mainWindow)
+{
+    if (std::getenv(editorlib::kTestFloatingWindowVariable) == nullptr)
+        return;
+    if (m_pTestFloatingWindow == nullptr)
+        m_pTestFloatingWindow = std::make_unique<CTestFloatingWindowMgr>(this);
+    m_pTestFloatingWindow->OpenWindow(mainWindow, wxPoint(kTestFloatingX, kTestFloatingY));
 }

@@ -4,6 +4,9 @@
 
 #include "gui/env/CGuiEnv.h"
 
+#include <memory>
+
+class CGuiWindowMgr;
 class CPlugIn;
 
 class CPlugInGuiEnv : public CGuiEnv
@@ -21,5 +24,9 @@ public:
     CPlugIn* GetPlugIn() const { return m_pPlugIn; }
 
 private:
+    void OpenTestFloatingWindow(CGuiWindow* mainWindow);
+
     CPlugIn* m_pPlugIn;
+    // Only while editorlib::kTestFloatingWindowVariable is set: see OpenTestFloatingWindow.
+    std::unique_ptr<CGuiWindowMgr> m_pTestFloatingWindow;
 };

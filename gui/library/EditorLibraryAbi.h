@@ -13,6 +13,9 @@ namespace editorlib
 constexpr const char* kFileName = "Virmol.editor";
 // The library's only export.
 constexpr const char* kCreateSymbol = "virmolEditor_Create";
+// Set in the environment (to anything) only by the X11 host tests: the editor then opens one floating window
+// of its own at each open, since no control of the editor opens one yet.
+constexpr const char* kTestFloatingWindowVariable = "VIRMOL_TEST_FLOATING_WINDOW";
 // Room for the reason the editor could not be made.
 constexpr int kReasonSize = 256;
 

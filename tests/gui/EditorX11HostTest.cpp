@@ -1,6 +1,7 @@
 // The editor in a plain X11 host, as Linux hosts run it: the built Virmol.so loaded from its file, the editor
 // opened in a window of ours under Xvfb (no window manager), screenshots kept beside the test binary.
 
+#include "gui/library/EditorLibraryAbi.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
@@ -29,6 +30,8 @@ constexpr Rgb kEvenRow{25, 25, 25};
 constexpr Rgb kOddRow{40, 40, 40};
 // The host's own window colour, distinct from anything the editor paints.
 constexpr Rgb kHostColour{200, 30, 160};
+// The editor's timer: what follows the host's window happens at its ticks.
+constexpr int kTimerPeriodMs = 100;
 // Long enough for the toolkit's first paint and the timer's first ticks.
 constexpr int kSettleMs = 400;
 
@@ -82,6 +85,16 @@ protected:
     // The host's window for one editor, at (kHostX, kHostY), a little larger than the editor.
     unsigned long MakeHostWindow() { return m_x11->CreateHostWindow(kHostX, kHostY, 900, 700, kHostColour); }
 
+    // A host window with the editor open in it and painted; 0 when the editor did not open.
+    unsigned long OpenInNewHostWindow(EditorTestHost& host)
+    {
+        const unsigned long window = MakeHostWindow();
+        if (host.Open(window) != 1)
+            return 0;
+        host.IdleFor(kSettleMs);
+        return window;
+    }
+
     void Screenshot(const std::string& name)
     {
         const std::filesystem::path folder = std::filesystem::path(VIRMOL_GUI_ARTEFACTS_DIR);
@@ -97,6 +110,36 @@ protected:
 
     std::string m_display;
     std::unique_ptr<X11TestDisplay> m_x11;
+};
+
+// The editor opens its test floating window while this lives (no control of the editor opens one yet).
+class EditorX11FloatingFrameTest : public EditorX11HostTest
+{
+protected:
+    static constexpr const char* kFloatingTitle = "Floating test window";
+
+    void SetUp() override
+    {
+        setenv(editorlib::kTestFloatingWindowVariable, "1", 1);
+        EditorX11HostTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorX11HostTest::TearDown();
+        unsetenv(editorlib::kTestFloatingWindowVariable);
+    }
+
+    unsigned long FloatingFrame() { return m_x11->FindShownTopLevel(kFloatingTitle); }
+
+    // Without a window manager the toolkit draws the mini frame's caption and close box itself: the box sits
+    // in the caption's top-right corner.
+    void ClickCloseBox(unsigned long frame)
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        m_x11->ScreenPosition(frame, x, y);
+        m_x11->Size(frame, width, height);
+        m_x11->Click(x + width - 9, y + 7);
+    }
 };
 } // namespace
 
@@ -185,7 +228,8 @@ TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
     EXPECT_EQ(m_x11->Children(m_x11->Root()).size(), rootWindows);
     EXPECT_EQ(ThreadCount(), threads);
 #if !defined(__SANITIZE_ADDRESS__) // its quarantine keeps freed memory; its leak check at exit covers this
-    // Nothing kept per cycle: 100 frames left behind with their widgets and windows would show far above this.
+    // Nothing kept per cycle: 100 frames left behind with their widgets and windows would show far above
+    // this.
     EXPECT_LT(ResidentBytes() - resident, 8L << 20);
 #else
     (void)resident;
@@ -196,9 +240,8 @@ TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDow
 {
     auto host = MakeHost();
     ASSERT_NE(host->Plugin(), nullptr);
-    const unsigned long window = MakeHostWindow();
-    ASSERT_EQ(host->Open(window), 1);
-    host->IdleFor(kSettleMs);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    ASSERT_NE(window, 0u);
     m_x11->DestroyWindow(window);
     host->IdleFor(200);
     host->Close();
@@ -257,4 +300,61 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     const std::string log = virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt");
     EXPECT_NE(log.find("CGuiWindow::OnKeyDown(65)"), std::string::npos)
         << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+}
+
+TEST_F(EditorX11FloatingFrameTest, AFrameClosedWithItsCloseBoxIsClosedByTheUserAndOneClosedByTheEditorIsNot)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    ASSERT_NE(window, 0u);
+    Screenshot("floating-frame");
+    ASSERT_NE(FloatingFrame(), 0u);
+    host->Close();
+    host->IdleFor(100);
+    EXPECT_EQ(FloatingFrame(), 0u);
+
+    ASSERT_EQ(host->Open(window), 1);
+    host->IdleFor(kSettleMs);
+    const unsigned long frame = FloatingFrame();
+    ASSERT_NE(frame, 0u);
+    ClickCloseBox(frame);
+    host->IdleFor(200);
+    EXPECT_EQ(FloatingFrame(), 0u);
+    ExpectStripesAt(20, 20); // the editor itself stays
+    host->Close();
+    host->Plugin()->Close();
+
+    const std::string log = virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt");
+    const size_t byEditor = log.find("CTestFloatingWindowMgr: closed by the editor");
+    const size_t byUser = log.find("CTestFloatingWindowMgr: closed by the user");
+    ASSERT_NE(byEditor, std::string::npos) << log;
+    ASSERT_NE(byUser, std::string::npos) << log;
+    EXPECT_LT(byEditor, byUser);
+    // Once, each: the user's close is not followed by a second one from the editor's close.
+    EXPECT_EQ(log.find("CTestFloatingWindowMgr: closed", byUser + 1), std::string::npos);
+}
+
+TEST_F(EditorX11FloatingFrameTest, MovingTheHostsWindowMovesTheFloatingFrameAlongAtTheNextTick)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    ASSERT_NE(window, 0u);
+    const unsigned long frame = FloatingFrame();
+    ASSERT_NE(frame, 0u);
+    int frameX = 0, frameY = 0;
+    m_x11->ScreenPosition(frame, frameX, frameY);
+
+    constexpr int kDx = 70, kDy = 45;
+    m_x11->MoveWindow(window, kHostX + kDx, kHostY + kDy);
+    // One timer period and a little for the toolkit to carry the move out.
+    host->IdleFor(kTimerPeriodMs + 3 * EditorTestHost::kIdlePeriodMs);
+    m_x11->Sync();
+    int movedX = 0, movedY = 0;
+    m_x11->ScreenPosition(frame, movedX, movedY);
+    EXPECT_EQ(movedX - frameX, kDx);
+    EXPECT_EQ(movedY - frameY, kDy);
+    Screenshot("floating-frame-moved");
+    host->Close();
 }

@@ -152,6 +152,33 @@ void X11TestDisplay::ScreenPosition(unsigned long window, int& x, int& y)
     XTranslateCoordinates(m_pDisplay, window, Root(), 0, 0, &x, &y, &child);
 }
 
+void X11TestDisplay::Size(unsigned long window, int& width, int& height)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_pDisplay, window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
+{
+    XSync(m_pDisplay, False);
+    for (unsigned long window : Children(Root()))
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_pDisplay, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        char* name = nullptr;
+        const bool found = XFetchName(m_pDisplay, window, &name) != 0 && name != nullptr &&
+                           std::string(name).find(titlePart) != std::string::npos;
+        if (name != nullptr)
+            XFree(name);
+        if (found)
+            return window;
+    }
+    return 0;
+}
+
 Rgb X11TestDisplay::Pixel(int x, int y)
 {
     XSync(m_pDisplay, False);

@@ -45,6 +45,9 @@ public:
     std::vector<unsigned long> Children(unsigned long window);
     // Where the window's top-left corner is on the screen.
     void ScreenPosition(unsigned long window, int& x, int& y);
+    void Size(unsigned long window, int& width, int& height);
+    // The shown top-level window whose title contains titlePart; 0 when there is none.
+    unsigned long FindShownTopLevel(const std::string& titlePart);
 
     Rgb Pixel(int x, int y);
     // The whole root window as PNG; false when it cannot be written.
