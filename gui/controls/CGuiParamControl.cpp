@@ -74,6 +74,7 @@ void CGuiParamControl::Detach()
 {
     if (m_detached)
         return;
+    OnDetach();
     UnbindParameter();
     m_detached = true;
     if (m_pParamWindow != nullptr)

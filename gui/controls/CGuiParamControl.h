@@ -81,6 +81,9 @@ protected:
     virtual void Redraw() {}
     // The parameter's value (or value list) changed; GUI thread. Redraws unless overridden.
     virtual void OnParameterValueChanged() { Redraw(); }
+    // The control is leaving its window (GUI thread, once, before it leaves its parameter): a gesture in
+    // progress ends here.
+    virtual void OnDetach() {}
     // Applies on the GUI thread what the parameter stored from other threads; no-op elsewhere.
     void ApplyPendingChanges();
 

@@ -31,6 +31,10 @@ public:
     void OnMouse(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
+protected:
+    // A window closed during a drag still closes the host's gesture.
+    void OnDetach() override { EndGesture(); }
+
 private:
     void OnLeftDown(const wxMouseEvent& event);
     void OnDrag(const wxMouseEvent& event);

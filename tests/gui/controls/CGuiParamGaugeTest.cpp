@@ -97,7 +97,7 @@ TEST_F(CGuiParamGaugeTest, ControlClickSendsTheDefaultOnceBetweenBeginAndEndAndA
     EXPECT_EQ(gauge->GetMidiState(), 0);
 }
 
-TEST_F(CGuiParamGaugeTest, ALostCaptureEndsTheDragAndTheHostGesture)
+TEST_F(CGuiParamGaugeTest, ALostCaptureOrAClosedWindowEndsTheDragAndTheHostGesture)
 {
     CParameter* parameter = HostFloatParameter();
     ASSERT_NE(parameter, nullptr);
@@ -117,6 +117,12 @@ TEST_F(CGuiParamGaugeTest, ALostCaptureEndsTheDragAndTheHostGesture)
     wxMouseEvent up = Mouse(wxEVT_LEFT_UP, 25, 5);
     gauge->OnMouse(up);
     EXPECT_EQ(HostCalls().size(), 3u);
+
+    // A window closed in the middle of a drag closes the gesture as well.
+    HostCalls().clear();
+    gauge->OnMouse(down);
+    m_window->Destroy();
+    EXPECT_EQ(HostCalls(), (std::vector<HostCall>{Begin(index), End(index)}));
 }
 
 TEST_F(CGuiParamGaugeTest, AParameterWithoutHostIndexIsSetDirectlyAndBracketsNothing)
