@@ -60,7 +60,8 @@ public:
     float GetMinimum() const { return m_minimum; }
     float GetMaximum() const { return m_maximum; }
     int GetControlKind() const { return m_controlKind; }
-    int GetId() const { return m_id; }
+    // The value of the control's events (named apart from the toolkit's window id).
+    int GetControlId() const { return m_id; }
     // The indicator state shown (0..5) and the enabled flag shown; both as of the last apply.
     int GetMidiState() const { return m_midiState; }
     bool IsControlEnabled() const { return m_enabled; }
