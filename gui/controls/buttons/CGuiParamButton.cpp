@@ -210,10 +210,10 @@ void CGuiParamButton::OnColourChanged(int /*index*/, const wxColour& /*colour*/)
 void CGuiParamButton::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    Paint(dc);
+    Draw(dc);
 }
 
-void CGuiParamButton::Paint(wxDC& dc)
+void CGuiParamButton::Draw(wxDC& dc)
 {
     PaintBackground(dc);
     if (!m_actOnPress)

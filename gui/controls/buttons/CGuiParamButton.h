@@ -58,8 +58,9 @@ public:
     // The index after frameIndex, back to 0 after the last of frameCount frames.
     static int NextFrameIndex(int frameIndex, int frameCount);
 
-    // Draws the whole button into dc at (0, 0): background, face, frame, label.
-    virtual void Paint(wxDC& dc);
+    // The whole look into dc (the paint handler's work; tests draw into bitmaps): background, face, frame,
+    // label.
+    virtual void Draw(wxDC& dc);
 
     void OnColourChanged(int index, const wxColour& colour) override;
 

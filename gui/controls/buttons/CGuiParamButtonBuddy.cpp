@@ -24,7 +24,7 @@ int CGuiParamButtonBuddy::GetWedgeColourIndex() const
     return pParameter != nullptr && pParameter->GetValue() > 0.5f ? kOnColour : kOffColour;
 }
 
-void CGuiParamButtonBuddy::Paint(wxDC& dc)
+void CGuiParamButtonBuddy::Draw(wxDC& dc)
 {
     PaintBackground(dc);
     const wxColour& colour = GetColorTable()->GetColour(GetWedgeColourIndex());

@@ -32,5 +32,5 @@ public:
 
     int GetWedgeColourIndex() const;
 
-    void Paint(wxDC& dc) override;
+    void Draw(wxDC& dc) override;
 };

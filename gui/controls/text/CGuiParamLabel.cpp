@@ -69,10 +69,10 @@ void CGuiParamLabel::OnLeftDown(wxMouseEvent& event)
 void CGuiParamLabel::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    Paint(dc);
+    Draw(dc);
 }
 
-void CGuiParamLabel::Paint(wxDC& dc)
+void CGuiParamLabel::Draw(wxDC& dc)
 {
     PaintBackground(dc);
     CGuiFont* pFont = GetControlGuiEnv()->GetFontMgr()->GetFont(m_fontIndex);

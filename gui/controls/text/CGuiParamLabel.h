@@ -31,7 +31,7 @@ public:
     std::string GetShownText() const;
     const wxColour& GetTextColour() const { return m_colour; }
 
-    virtual void Paint(wxDC& dc);
+    virtual void Draw(wxDC& dc);
 
     void OnColourChanged(int index, const wxColour& colour) override;
 

@@ -11,6 +11,10 @@ using controltest::ControlTest;
 
 namespace
 {
+constexpr int kOnOffId = controltest::kFirstOwnId;
+constexpr int kNoteId = controltest::kFirstOwnId + 1;
+constexpr int kCutoffId = controltest::kFirstOwnId + 2;
+
 template <class Control> Control* ControlAt(wxWindow* window, const wxPoint& position)
 {
     for (wxWindow* child : window->GetChildren())
@@ -26,26 +30,26 @@ class CGuiButtonTextKindsTest : public ControlTest
 
 TEST_F(CGuiButtonTextKindsTest, EachKindBuildsItsControlAtTheRowsPlace)
 {
-    CParameter* onOff = MakeListParameter(1, {0, 1});
-    CParameter* note = new CParameter(&m_container, PAR_STORE_PROGRAM, 0, 2, "Note", std::string("Hi"));
-    CParameter* cutoff = new CParameter(&m_container, PAR_STORE_PROGRAM, 0, 3, "Cutoff", 0.5f);
+    CParameter* onOff = MakeListParameter(kOnOffId, {0, 1});
+    CParameter* note = MakeTextParameter(kNoteId, "Hi");
+    CParameter* cutoff = new CParameter(&m_module, PAR_STORE_PROGRAM, 0, kCutoffId, "Cutoff", 0.5f);
     constexpr int kMissing = 77;
     const CLayoutRow layout[] = {
-        {1, 10, 10, 3, 0.0f},           {2, 30, 10, 9, 0.0f},           {3, 10, 40, 10, 0.0f},
-        {3, 10, 60, 11, 0.0f},          {3, 10, 80, 12, 0.0f},          {kMissing, 200, 40, 3, 0.0f},
-        {kMissing, 100, 100, 16, 0.0f}, {1, 120, 100, 17, 0.0f},        {kMissing, 140, 100, 18, 0.0f},
+        {kOnOffId, 10, 10, 3, 0.0f},    {kNoteId, 30, 10, 9, 0.0f},     {kCutoffId, 10, 40, 10, 0.0f},
+        {kCutoffId, 10, 60, 11, 0.0f},  {kCutoffId, 10, 80, 12, 0.0f},  {kMissing, 200, 40, 3, 0.0f},
+        {kMissing, 100, 100, 16, 0.0f}, {kOnOffId, 120, 100, 17, 0.0f}, {kMissing, 140, 100, 18, 0.0f},
         {kMissing, 160, 100, 19, 0.0f}, {kMissing, 180, 100, 20, 0.0f}, LAYOUT_END_LISTED,
     };
     auto* window =
-        new CGuiWindow(Window(), "Kinds", wxPoint(0, 0), wxSize(400, 200), false, nullptr, nullptr);
-    m_container.CreateControls(window, 5, 5, layout);
+        new CGuiWindow(m_window, "Kinds", wxPoint(0, 0), wxSize(400, 200), false, nullptr, nullptr);
+    m_module.CreateControls(window, 5, 5, layout);
 
     auto* switchButton = ControlAt<CGuiParamButton>(window, wxPoint(15, 15));
     ASSERT_NE(switchButton, nullptr);
     EXPECT_EQ(switchButton->GetParameter(), onOff);
     EXPECT_EQ(switchButton->GetSize(), wxSize(11, 11));
     EXPECT_EQ(switchButton->GetFrameCount(), 2);
-    EXPECT_EQ(switchButton->CGuiParamControl::GetId(), 0);
+    EXPECT_EQ(switchButton->GetControlId(), 0);
 
     auto* editor = ControlAt<CGuiParamTextEditor>(window, wxPoint(35, 15));
     ASSERT_NE(editor, nullptr);

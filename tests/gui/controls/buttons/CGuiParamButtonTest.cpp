@@ -5,6 +5,7 @@
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/CEffectMgr.h"
+#include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 #include "gui/env/CGuiDialogSink.h"
@@ -21,8 +22,6 @@
 
 using controltest::ControlTest;
 using controltest::EventRecorder;
-using controltest::HeardValues;
-using controltest::PixelOf;
 
 namespace
 {
@@ -43,17 +42,16 @@ wxImage EmbeddedImage(const char* name)
 }
 
 // Whether the button, painted tinted, shows exactly the inked pixels of frame `frame` of the strip.
-::testing::AssertionResult ShowsFrame(CGuiParamButton& button, const wxImage& strip, int frame)
+::testing::AssertionResult ShowsFrame(const wxImage& painted, const wxImage& strip, int frame)
 {
-    const wxImage painted =
-        controltest::PaintToImage(button.GetClientSize(), [&](wxDC& dc) { button.Paint(dc); });
     for (int y = 0; y < kFrameSize; ++y)
         for (int x = 0; x < kFrameSize; ++x)
         {
             const int sy = frame * kFrameSize + y;
             const bool inked =
                 strip.GetRed(x, sy) != 255 || strip.GetGreen(x, sy) != 255 || strip.GetBlue(x, sy) != 255;
-            if (inked != (PixelOf(painted, x, y) == kTint))
+            if (inked !=
+                (wxColour(painted.GetRed(x, y), painted.GetGreen(x, y), painted.GetBlue(x, y)) == kTint))
                 return ::testing::AssertionFailure() << "frame " << frame << " differs at " << x << "," << y;
         }
     return ::testing::AssertionSuccess();
@@ -120,7 +118,7 @@ TEST(CGuiCopyPasteBarPlaces, ButtonsStandInMaskOrderTwentyPixelsApart)
 TEST_F(CGuiParamButtonTest, TheCopyPasteBarBuildsItsButtonsInTheTopRightCornerAndReportsTheirValues)
 {
     auto* window =
-        new CGuiWindow(Window(), "Bar", wxPoint(10, 10), wxSize(300, 100), false, nullptr, nullptr);
+        new CGuiWindow(m_window, "Bar", wxPoint(10, 10), wxSize(300, 100), false, nullptr, nullptr);
     EventRecorder recorder;
     CGuiCopyPasteBar bar(CGuiCopyPasteBar::kCopyBit | CGuiCopyPasteBar::kPasteBit, &recorder);
     const std::vector<CGuiParamButton*> buttons = bar.CreateTopRight(window);
@@ -142,7 +140,7 @@ TEST_F(CGuiParamButtonTest, AThreeFrameButtonCyclesItsFramesAndControlClickOnPre
     ASSERT_TRUE(strip.IsOk());
     EventRecorder recorder;
     auto* button =
-        new CGuiParamButton(Window(), nullptr, wxPoint(30, 30), kThreeFrameBitmap, kButtonId, &recorder);
+        new CGuiParamButton(m_window, nullptr, wxPoint(30, 30), kThreeFrameBitmap, kButtonId, &recorder);
     button->SetFrameCount(3);
     button->SetStateColours(CGuiParamButton::kNoTint, CGuiParamButton::kNoTint);
     EXPECT_EQ(button->GetClientSize(), wxSize(kFrameSize, kFrameSize));
@@ -167,7 +165,7 @@ TEST_F(CGuiParamButtonTest, AThreeFrameButtonCyclesItsFramesAndControlClickOnPre
     for (int frame = 0; frame < 3; ++frame)
     {
         button->SetFrameIndex(frame);
-        EXPECT_TRUE(ShowsFrame(*button, strip, frame));
+        EXPECT_TRUE(ShowsFrame(Render(*button), strip, frame));
     }
 
     // Acting on press: a plain click steps, a Control-click goes back to the first frame.
@@ -181,10 +179,10 @@ TEST_F(CGuiParamButtonTest, AThreeFrameButtonCyclesItsFramesAndControlClickOnPre
 
 TEST_F(CGuiParamButtonTest, ReleasingOutsideAnActOnReleaseButtonSendsNothingAndLeavesTheValue)
 {
-    CParameter* parameter = MakeListParameter(1, {0, 1});
+    CParameter* parameter = MakeListParameter(controltest::kFirstOwnId, {0, 1});
     EventRecorder recorder;
     auto* button =
-        new CGuiParamButton(Window(), parameter, wxPoint(40, 40), "ButtonSwitchOn", kButtonId, &recorder);
+        new CGuiParamButton(m_window, parameter, wxPoint(40, 40), "ButtonSwitchOn", kButtonId, &recorder);
     EXPECT_EQ(button->GetFrameCount(), 2); // one frame per list entry
     EXPECT_EQ(button->GetClientSize(), wxSize(11, 11));
     Settle();
@@ -211,12 +209,12 @@ TEST_F(CGuiParamButtonTest, ReleasingOutsideAnActOnReleaseButtonSendsNothingAndL
 
 TEST_F(CGuiParamButtonTest, ControlClickOnAnActOnPressButtonResetsThroughTheValuePathTheEngineHears)
 {
-    CParameter* parameter = MakeListParameter(2, {10, 20, 30});
-    HeardValues engine;
+    CParameter* parameter = MakeListParameter(controltest::kFirstOwnId + 1, {10, 20, 30});
+    controlstest::CountingValueListener engine;
     parameter->AddValueListener(&engine, 0);
     EventRecorder recorder;
     auto* button =
-        new CGuiParamButton(Window(), parameter, wxPoint(40, 40), kThreeFrameBitmap, kButtonId, &recorder);
+        new CGuiParamButton(m_window, parameter, wxPoint(40, 40), kThreeFrameBitmap, kButtonId, &recorder);
     button->SetActOnPress(true);
     Settle();
 
@@ -225,27 +223,25 @@ TEST_F(CGuiParamButtonTest, ControlClickOnAnActOnPressButtonResetsThroughTheValu
     EXPECT_EQ(parameter->GetValue(), 30.0f);
     EXPECT_EQ(button->GetShownFrame(), 2);
     parameter->SetMidiController(7);
-    engine.values.clear();
+    engine.calls = 0;
 
     ClickAt(button, wxPoint(4, 4), WXK_CONTROL);
     EXPECT_EQ(parameter->GetValue(), 10.0f);
     EXPECT_EQ(parameter->GetMidiController(), PAR_MIDI_NONE);
-    ASSERT_FALSE(engine.values.empty());
-    EXPECT_EQ(engine.values.back(), 10.0f);
+    EXPECT_GE(engine.calls, 1);
+    EXPECT_EQ(engine.last, 10.0f);
     EXPECT_EQ(button->GetShownFrame(), 0);
     EXPECT_EQ(recorder.Count(kEventLeftButton), 3);
 }
 
 TEST_F(CGuiParamButtonTest, TheBuddyWedgePointsTowardsTheFollowerInTheColourOfTheLink)
 {
-    CParameter* link = MakeListParameter(3, {0, 1}, "Link");
-    auto* wide = new CGuiParamButtonBuddy(Window(), link, wxPoint(40, 40), wxSize(12, 8), 0, nullptr);
-    auto* tall = new CGuiParamButtonBuddy(Window(), link, wxPoint(60, 40), wxSize(8, 12), 0, nullptr);
+    CParameter* link = MakeListParameter(controltest::kFirstOwnId + 2, {0, 1}, "Link");
+    auto* wide = new CGuiParamButtonBuddy(m_window, link, wxPoint(40, 40), wxSize(12, 8), 0, nullptr);
+    auto* tall = new CGuiParamButtonBuddy(m_window, link, wxPoint(60, 40), wxSize(8, 12), 0, nullptr);
     const CGuiColorTable* table = m_env.GetColorTable();
     const wxColour on = table->GetColour(CGuiParamButtonBuddy::kOnColour);
     const wxColour off = table->GetColour(CGuiParamButtonBuddy::kOffColour);
-    auto paint = [](CGuiParamButtonBuddy* button)
-    { return controltest::PaintToImage(button->GetClientSize(), [&](wxDC& dc) { button->Paint(dc); }); };
 
     struct Probe
     {
@@ -262,12 +258,12 @@ TEST_F(CGuiParamButtonTest, TheBuddyWedgePointsTowardsTheFollowerInTheColourOfTh
     {
         link->SetValue(value);
         const wxColour expected = value > 0.5f ? on : off;
-        const wxImage down = paint(wide);
+        const wxImage down = Render(*wide);
         for (const Probe& p : downProbes)
-            EXPECT_EQ(PixelOf(down, p.x, p.y) == expected, p.inWedge) << "down " << p.x << "," << p.y;
-        const wxImage right = paint(tall);
+            EXPECT_EQ(Pixel(down, p.x, p.y) == expected, p.inWedge) << "down " << p.x << "," << p.y;
+        const wxImage right = Render(*tall);
         for (const Probe& p : rightProbes)
-            EXPECT_EQ(PixelOf(right, p.x, p.y) == expected, p.inWedge) << "right " << p.x << "," << p.y;
+            EXPECT_EQ(Pixel(right, p.x, p.y) == expected, p.inWedge) << "right " << p.x << "," << p.y;
     }
 
     // A click toggles the link.
@@ -330,7 +326,7 @@ TEST_F(CGuiParamButtonTest, TheBarsWriteAndReadButtonsRunTheModulesDataFilesThro
     m_env.GetUiServices()->SetDialogSink(std::move(sink));
 
     CGuiCopyPasteBar bar(CGuiCopyPasteBar::kReadBit | CGuiCopyPasteBar::kWriteBit, effect);
-    const std::vector<CGuiParamButton*> buttons = bar.Create(Window(), wxPoint(100, 100), true);
+    const std::vector<CGuiParamButton*> buttons = bar.Create(m_window, wxPoint(100, 100), true);
     ASSERT_EQ(buttons.size(), 2u);
     Settle();
     const float lowValue =
@@ -347,4 +343,44 @@ TEST_F(CGuiParamButtonTest, TheBarsWriteAndReadButtonsRunTheModulesDataFilesThro
     EXPECT_EQ(dialogs->dialogs, 2);
     EXPECT_TRUE(dialogs->messages.empty());
     std::filesystem::remove(path);
+}
+
+TEST_F(CGuiParamButtonTest, TheFaceFillsWhileHeldAndFaceAndTintTurnGreyWhenDisabled)
+{
+    CParameter* parameter = MakeListParameter(controltest::kFirstOwnId + 3, {0, 1});
+    auto* text =
+        new CGuiParamButton(m_window, parameter, wxPoint(40, 40), wxSize(40, 12), wxString(), 0, nullptr);
+    auto* bitmap = new CGuiParamButton(m_window, parameter, wxPoint(100, 40), kThreeFrameBitmap, 0, nullptr);
+    bitmap->SetActOnPress(true);
+    SetPaletteColour(1, kTint);
+    bitmap->SetStateColours(1, 0);
+    Settle();
+    const CGuiColorTable* table = m_env.GetColorTable();
+    const CGuiShadedBar bar(40, 12);
+    constexpr int kRow = 3;
+    const auto facePixel = [&]
+    {
+        const wxImage image = Render(*text);
+        return Pixel(image, 20, kRow);
+    };
+    const auto tintPixels = [&](const wxColour& colour)
+    {
+        const wxImage image = Render(*bitmap);
+        return CountPixels(image, colour);
+    };
+
+    const wxColour plain = table->GetColour(CGuiShadedBar::kColourPlain);
+    EXPECT_EQ(facePixel(),
+              LightenColour(LightenColour(plain, 0.6), bar.GetRowFactor(kRow))); // pale: not held
+    MoveTo(text, wxPoint(20, 6));
+    Press();
+    EXPECT_EQ(facePixel(), LightenColour(plain, bar.GetRowFactor(kRow))); // full while held
+    Release();
+    EXPECT_GT(tintPixels(kTint), 0);
+
+    parameter->SetEnabled(false);
+    const wxColour grey = table->GetColour(CGuiShadedBar::kColourDisabled);
+    EXPECT_EQ(facePixel(), LightenColour(LightenColour(grey, 0.6), bar.GetRowFactor(kRow)));
+    EXPECT_EQ(tintPixels(kTint), 0);
+    EXPECT_GT(tintPixels(table->GetColour(0)), 0); // the disabled tint
 }

@@ -25,11 +25,6 @@ const std::string kGreetingLatin1 = "Gr\xFC\xDF"
 
 class CGuiTextControlsTest : public ControlTest
 {
-protected:
-    CParameter* MakeTextParameter(int id, const std::string& text)
-    {
-        return new CParameter(&m_container, PAR_STORE_PROGRAM, 0, id, "Note", text);
-    }
 };
 } // namespace
 
@@ -95,14 +90,15 @@ TEST(CGuiParamTextEditorKeys, OnlyTheCharactersAProgramCanHoldAreTaken)
 
 TEST_F(CGuiTextControlsTest, LabelsShowTheNameOrTheirTextAndFollowPaletteColourSixteen)
 {
-    CParameter* named = MakeTextParameter(1, "");
-    CParameter* unnamed = new CParameter(&m_container, PAR_STORE_PROGRAM, 0, 2, "", 0.5f);
+    CParameter* named = MakeTextParameter(controltest::kFirstOwnId, "");
+    CParameter* unnamed =
+        new CParameter(&m_module, PAR_STORE_PROGRAM, 0, controltest::kFirstOwnId + 1, "", 0.5f);
     const int alignment = CGuiFont::kLeft | CGuiFont::kTop;
-    auto* nameLabel = new CGuiParamLabel(Window(), named, wxPoint(10, 10), wxSize(60, 13),
+    auto* nameLabel = new CGuiParamLabel(m_window, named, wxPoint(10, 10), wxSize(60, 13),
                                          CGuiFontMgr::kSmall, *wxRED, alignment);
-    auto* emptyName = new CGuiParamLabel(Window(), unnamed, wxPoint(10, 30), wxSize(60, 13),
+    auto* emptyName = new CGuiParamLabel(m_window, unnamed, wxPoint(10, 30), wxSize(60, 13),
                                          CGuiFontMgr::kSmall, *wxRED, alignment);
-    auto* digit = new CGuiParamLabel(Window(), std::string("3"), wxPoint(10, 50), wxSize(16, 16),
+    auto* digit = new CGuiParamLabel(m_window, std::string("3"), wxPoint(10, 50), wxSize(16, 16),
                                      CGuiFontMgr::kLarge, *wxRED, alignment);
     EXPECT_EQ(nameLabel->GetShownText(), "Note");
     EXPECT_EQ(emptyName->GetShownText(), ""); // no name: its (empty) fixed text
@@ -122,10 +118,9 @@ TEST_F(CGuiTextControlsTest, LabelsShowTheNameOrTheirTextAndFollowPaletteColourS
 
     // Drawn in the new colour (the small font's thin strokes blend into the grey background, so its pixels
     // count by their yellow tinge); a label without text draws none of it.
-    const auto yellowPixels = [](CGuiParamLabel* label)
+    const auto yellowPixels = [this](CGuiParamLabel* label)
     {
-        const wxImage image =
-            controltest::PaintToImage(label->GetClientSize(), [&](wxDC& dc) { label->Paint(dc); });
+        const wxImage image = Render(*label);
         int count = 0;
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
@@ -143,13 +138,13 @@ TEST_F(CGuiTextControlsTest, LabelsShowTheNameOrTheirTextAndFollowPaletteColourS
 
 TEST_F(CGuiTextControlsTest, TheEditorTakesOnlyStorableCharactersAndEnterStoresTheTextAndMovesOn)
 {
-    CParameter* note = MakeTextParameter(1, "");
-    CParameter* other = MakeTextParameter(2, "next");
+    CParameter* note = MakeTextParameter(controltest::kFirstOwnId, "");
+    CParameter* other = MakeTextParameter(controltest::kFirstOwnId + 1, "next");
     EventRecorder recorder;
-    auto* editor = new CGuiParamTextEditor(Window(), note, wxPoint(20, 20), kOneLine, kEditorId, &recorder);
-    auto* next = new CGuiParamTextEditor(Window(), other, wxPoint(20, 50), kOneLine, -1, nullptr);
+    auto* editor = new CGuiParamTextEditor(m_window, note, wxPoint(20, 20), kOneLine, kEditorId, &recorder);
+    auto* next = new CGuiParamTextEditor(m_window, other, wxPoint(20, 50), kOneLine, -1, nullptr);
     EXPECT_FALSE(editor->IsMultiLine());
-    EXPECT_TRUE((new CGuiParamTextEditor(Window(), nullptr, wxPoint(20, 80), wxSize(120, 40), -1, nullptr))
+    EXPECT_TRUE((new CGuiParamTextEditor(m_window, nullptr, wxPoint(20, 80), wxSize(120, 40), -1, nullptr))
                     ->IsMultiLine());
     Settle();
 
@@ -182,8 +177,8 @@ TEST_F(CGuiTextControlsTest, TheEditorTakesOnlyStorableCharactersAndEnterStoresT
 
 TEST_F(CGuiTextControlsTest, TextsReachTheProgramAsLatin1AndComeBackUnchanged)
 {
-    CParameter* note = MakeTextParameter(1, kGreetingLatin1);
-    auto* editor = new CGuiParamTextEditor(Window(), note, wxPoint(20, 20), kOneLine, kEditorId, nullptr);
+    CParameter* note = MakeTextParameter(controltest::kFirstOwnId, kGreetingLatin1);
+    auto* editor = new CGuiParamTextEditor(m_window, note, wxPoint(20, 20), kOneLine, kEditorId, nullptr);
     EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
                                                      "e"));
 
@@ -204,7 +199,7 @@ TEST_F(CGuiTextControlsTest, TextsReachTheProgramAsLatin1AndComeBackUnchanged)
 
 TEST_F(CGuiTextControlsTest, TheEditorsTextColourFollowsPaletteColourSixteen)
 {
-    auto* editor = new CGuiParamTextEditor(Window(), nullptr, wxPoint(20, 20), kOneLine, -1, nullptr);
+    auto* editor = new CGuiParamTextEditor(m_window, nullptr, wxPoint(20, 20), kOneLine, -1, nullptr);
     EXPECT_EQ(editor->GetValue(), "Text note");
     SetPaletteColour(16, kNewTextColour);
     EXPECT_EQ(editor->GetForegroundColour(), kNewTextColour);
