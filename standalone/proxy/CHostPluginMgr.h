@@ -1,0 +1,42 @@
+#pragma once
+// The engine instances of the standalone program: the one built-in engine "Virmol Solo", created at start,
+// made the active instance of the audio and MIDI systems, its state saved at exit. Main thread only.
+
+#include <memory>
+#include <vector>
+
+class CPluginProxy;
+
+class CHostPluginMgr
+{
+public:
+    static CHostPluginMgr* GetInstance();
+    static void DeleteInstance();
+    // The singleton when it exists (never creates it).
+    static CHostPluginMgr* ExistingInstance();
+
+    explicit CHostPluginMgr(bool withEditor);
+    // Writes "Active Plugin" when an instance was active, then deletes every instance.
+    ~CHostPluginMgr();
+    CHostPluginMgr(const CHostPluginMgr&) = delete;
+    CHostPluginMgr& operator=(const CHostPluginMgr&) = delete;
+
+    // Creates the instance, restores its state and opens its editor.
+    void Start();
+    CPluginProxy* CreatePluginProxy();
+    void SaveAllPluginStates();
+    void CloseAllEditors();
+    // True while an editor frame is open.
+    bool HasOpenEditor() const;
+
+    CPluginProxy* GetActive() const { return m_pActive; }
+
+    // Whether GetInstance's manager gives its engines an editor (false for tests without a display).
+    static void SetEditorsWanted(bool wanted);
+
+private:
+    bool m_withEditor;
+    std::vector<std::unique_ptr<CPluginProxy>> m_proxies;
+    int m_created = 0;
+    CPluginProxy* m_pActive = nullptr;
+};
