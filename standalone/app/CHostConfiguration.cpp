@@ -10,8 +10,6 @@
 
 namespace
 {
-CHostConfiguration* g_pInstance = nullptr;
-
 wxString ConfigFolder()
 {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -21,31 +19,18 @@ wxString ConfigFolder()
 }
 } // namespace
 
-CHostConfiguration* CHostConfiguration::GetInstance()
-{
-    if (g_pInstance == nullptr)
-        g_pInstance = new CHostConfiguration(FilePath());
-    return g_pInstance;
-}
-
-void CHostConfiguration::DeleteInstance()
-{
-    delete g_pInstance;
-    g_pInstance = nullptr;
-}
-
 std::string CHostConfiguration::FilePath()
 {
     return std::string((ConfigFolder() + "/VirmolSolo.conf").utf8_str());
 }
 
-CHostConfiguration::CHostConfiguration(const std::string& path)
+CHostConfiguration::CHostConfiguration()
     // wxCONFIG_USE_LOCAL_FILE: with the global-file style alone the file config writes nothing on Linux.
-    : wxFileConfig("VirmolSolo", wxEmptyString, wxString::FromUTF8(path), wxEmptyString,
+    : wxFileConfig("VirmolSolo", wxEmptyString, wxString::FromUTF8(FilePath()), wxEmptyString,
                    wxCONFIG_USE_LOCAL_FILE),
-      m_path(path)
+      m_path(FilePath())
 {
-    const wxString folder = wxFileName(wxString::FromUTF8(path)).GetPath();
+    const wxString folder = wxFileName(wxString::FromUTF8(m_path)).GetPath();
     const wxLogNull quiet; // a folder that cannot be made is reported at the first write, once
     if (!wxFileName::DirExists(folder))
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -9,11 +9,13 @@
 //
 // Main thread only.
 
+#include "standalone/app/CHostSingleton.h"
+
 #include <wx/fileconf.h>
 
 #include <string>
 
-class CHostConfiguration : public wxFileConfig
+class CHostConfiguration : public wxFileConfig, public CHostSingleton<CHostConfiguration>
 {
 public:
     static constexpr const char* kDriverNameKey = "ASIO Driver Name";
@@ -21,12 +23,11 @@ public:
     static constexpr const char* kActiveProgramKey = "Active Program";
     static constexpr const char* kActivePluginKey = "Active Plugin";
 
-    static CHostConfiguration* GetInstance();
-    static void DeleteInstance();
     // The settings file's path as the environment gives it now.
     static std::string FilePath();
 
-    explicit CHostConfiguration(const std::string& path);
+    // The file FilePath() names now.
+    CHostConfiguration();
     ~CHostConfiguration() override;
 
     std::string ReadText(const char* key, const std::string& fallback = std::string()) const;

@@ -14,7 +14,6 @@
 
 namespace
 {
-CHostAsioSystem* g_pSingleton = nullptr;
 // The instance the driver's callbacks and posted work reach; null once it is gone, so that work posted
 // before the exit finds nothing to do.
 std::atomic<CHostAsioSystem*> g_pCallbackTarget{nullptr};
@@ -31,24 +30,6 @@ std::string FormatWithName(const char* format, const std::string& name)
     return text;
 }
 } // namespace
-
-CHostAsioSystem* CHostAsioSystem::GetInstance()
-{
-    if (g_pSingleton == nullptr)
-        g_pSingleton = new CHostAsioSystem;
-    return g_pSingleton;
-}
-
-CHostAsioSystem* CHostAsioSystem::ExistingInstance()
-{
-    return g_pSingleton;
-}
-
-void CHostAsioSystem::DeleteInstance()
-{
-    delete g_pSingleton;
-    g_pSingleton = nullptr;
-}
 
 CHostAsioSystem::CHostAsioSystem()
 {

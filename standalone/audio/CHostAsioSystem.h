@@ -12,6 +12,7 @@
 
 #include "platform/audio/AsioAbi.h"
 #include "platform/audio/CAsioDrivers.h"
+#include "standalone/app/CHostSingleton.h"
 #include "standalone/proxy/CHostTimeInfo.h"
 
 #include <atomic>
@@ -23,7 +24,7 @@ class CHostAsioSystemThread;
 class CPluginProxy;
 class wxWindow;
 
-class CHostAsioSystem : public CAsioDrivers
+class CHostAsioSystem : public CAsioDrivers, public CHostSingleton<CHostAsioSystem>
 {
 public:
     enum EState
@@ -33,11 +34,6 @@ public:
         kBuffersCreated = 2,
         kRunning = 3,
     };
-
-    static CHostAsioSystem* GetInstance();
-    static void DeleteInstance();
-    // The singleton when it exists (never creates it).
-    static CHostAsioSystem* ExistingInstance();
 
     CHostAsioSystem();
     ~CHostAsioSystem() override;

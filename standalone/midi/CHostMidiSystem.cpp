@@ -8,28 +8,9 @@
 
 namespace
 {
-CHostMidiSystem* g_pSingleton = nullptr;
 // What the inputs' callbacks reach: null before the system exists and once it goes.
 std::atomic<CHostMidiSystem*> g_pDispatchTarget{nullptr};
 } // namespace
-
-CHostMidiSystem* CHostMidiSystem::GetInstance()
-{
-    if (g_pSingleton == nullptr)
-        g_pSingleton = new CHostMidiSystem;
-    return g_pSingleton;
-}
-
-CHostMidiSystem* CHostMidiSystem::ExistingInstance()
-{
-    return g_pSingleton;
-}
-
-void CHostMidiSystem::DeleteInstance()
-{
-    delete g_pSingleton;
-    g_pSingleton = nullptr;
-}
 
 void CHostMidiSystem::Dispatch(const HostMidiRecord& record)
 {

@@ -7,6 +7,7 @@
 // takes the system's lock and, inside the proxy, the proxy's lock, always in that order; the proxy pointer is
 // atomic, so that the main thread can detach it while messages arrive.
 
+#include "standalone/app/CHostSingleton.h"
 #include "standalone/midi/CHostMidiInDevice.h"
 
 #include <atomic>
@@ -18,13 +19,9 @@
 class CPluginProxy;
 class wxWindow;
 
-class CHostMidiSystem
+class CHostMidiSystem : public CHostSingleton<CHostMidiSystem>
 {
 public:
-    static CHostMidiSystem* GetInstance();
-    static void DeleteInstance();
-    // The singleton when it exists (never creates it).
-    static CHostMidiSystem* ExistingInstance();
     // An input's message to the singleton, when it exists (dropped otherwise).
     static void Dispatch(const HostMidiRecord& record);
 

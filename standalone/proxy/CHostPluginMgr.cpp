@@ -7,34 +7,15 @@
 
 namespace
 {
-CHostPluginMgr* g_pSingleton = nullptr;
 bool g_editorsWanted = true;
 } // namespace
-
-CHostPluginMgr* CHostPluginMgr::GetInstance()
-{
-    if (g_pSingleton == nullptr)
-        g_pSingleton = new CHostPluginMgr(g_editorsWanted);
-    return g_pSingleton;
-}
-
-CHostPluginMgr* CHostPluginMgr::ExistingInstance()
-{
-    return g_pSingleton;
-}
-
-void CHostPluginMgr::DeleteInstance()
-{
-    delete g_pSingleton;
-    g_pSingleton = nullptr;
-}
 
 void CHostPluginMgr::SetEditorsWanted(bool wanted)
 {
     g_editorsWanted = wanted;
 }
 
-CHostPluginMgr::CHostPluginMgr(bool withEditor) : m_withEditor(withEditor) {}
+CHostPluginMgr::CHostPluginMgr() : m_withEditor(g_editorsWanted) {}
 
 CHostPluginMgr::~CHostPluginMgr()
 {

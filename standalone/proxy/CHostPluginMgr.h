@@ -2,20 +2,18 @@
 // The engine instances of the standalone program: the one built-in engine "Virmol Solo", created at start,
 // made the active instance of the audio and MIDI systems, its state saved at exit. Main thread only.
 
+#include "standalone/app/CHostSingleton.h"
+
 #include <memory>
 #include <vector>
 
 class CPluginProxy;
 
-class CHostPluginMgr
+class CHostPluginMgr : public CHostSingleton<CHostPluginMgr>
 {
 public:
-    static CHostPluginMgr* GetInstance();
-    static void DeleteInstance();
-    // The singleton when it exists (never creates it).
-    static CHostPluginMgr* ExistingInstance();
-
-    explicit CHostPluginMgr(bool withEditor);
+    // Gives its engines an editor unless SetEditorsWanted(false) was called.
+    CHostPluginMgr();
     // Writes "Active Plugin" when an instance was active, then deletes every instance.
     ~CHostPluginMgr();
     CHostPluginMgr(const CHostPluginMgr&) = delete;

@@ -55,7 +55,9 @@ TEST_F(CHostPluginFrameTest, TheFrameHasAFixedSizeCaptionTitleAndTheSystemMenu)
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle(), "Virmol Solo");
     EXPECT_EQ(frame->GetClientSize(), wxSize(870, 650));
-    EXPECT_TRUE(frame->GetIcon().IsOk());
+    ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
+    EXPECT_TRUE(frame->GetIcons().GetIconByIndex(0).IsOk());
+    EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetWidth(), 16); // the resource bitmap's, not a fallback
 
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);

@@ -262,6 +262,5 @@ TEST_F(VirmolSoloProcessTest, RunsOnTheNullDriverWithItsEditorShown)
     EXPECT_TRUE(display.Screenshot(std::string(VIRMOL_GUI_ARTEFACTS_DIR) + "/VirmolSolo-null-driver.png"));
     EXPECT_EQ(ReadFile(Output(0)).find("dialog"), std::string::npos) << ReadFile(Output(0));
     StopAndExpectCleanExit(solo, 0);
-    EXPECT_NE(Settings().find("ASIO Driver Name=Null"), std::string::npos)
-        << Settings();
+    EXPECT_NE(Settings().find("ASIO Driver Name=Null"), std::string::npos) << Settings();
 }
