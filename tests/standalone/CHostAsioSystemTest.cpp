@@ -4,10 +4,12 @@
 #include "SoloTestSupport.h"
 
 #include "platform/audio/AsioFunctions.h"
+#include "standalone/audio/CHostAsioSystemThread.h"
 #include "standalone/proxy/CPluginProxy.h"
 #include "support/AllocationCounter.h"
 #include "support/SysCallCounter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -266,4 +268,58 @@ TEST_F(CHostAsioSystemTest, ABlockAllocatesNothingWritesNoFileAndWaitsForNoOther
         EXPECT_EQ(calls.GetWrites(), 0);
         EXPECT_EQ(calls.GetLockWaits(), 0);
     }
+}
+
+TEST_F(CHostAsioSystemTest, TheDriverDialogSwitchesDriversAndReportsAChoiceThatCannotBeLoaded)
+{
+    TestDriverSetup first;
+    first.name = "First";
+    TestDriverSetup second;
+    second.name = "Second";
+    TestDriverSetup broken;
+    broken.name = "Broken";
+    broken.refuseInit = true;
+    AddDriver(first);
+    AddDriver(second);
+    AddDriver(broken);
+    Configure(CHostConfiguration::kDriverNameKey, "First");
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    const std::vector<std::string> offered = Audio().DriverNames();
+    const auto indexOf = [&](const std::string& name)
+    { return static_cast<int>(std::find(offered.begin(), offered.end(), name) - offered.begin()); };
+    CTestAsioDriver* running = Driver();
+
+    sink.oneAnswer = indexOf("First"); // the current driver again: nothing happens
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(sink.offered, offered);
+    EXPECT_EQ(sink.lastPreselected, indexOf("First"));
+    EXPECT_EQ(Driver(), running);
+    EXPECT_TRUE(running->Started());
+
+    sink.oneAnswer = indexOf("Second");
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+    EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), "Second");
+    EXPECT_TRUE(sink.boxes.empty());
+
+    // A choice that cannot be loaded is said, and the configured driver plays again.
+    sink.oneAnswer = indexOf("Broken");
+    Audio().SelectDriver(nullptr);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Broken' cannot be loaded");
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+
+    sink.oneAnswer = -1; // cancelled
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+}
+
+TEST(CHostAsioSystemThreadTest, TheRealtimePriorityIsModestAndWithinTheSystemsLimits)
+{
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(1, 99), 40);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(1, 32), 32);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(50, 99), 50);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(0, 0), 0);
 }
