@@ -33,8 +33,9 @@ constexpr int kNoteFrames = 60 * kPeriodFrames;
 constexpr int kWindowFrames = 441; // 10 ms
 constexpr double kSilenceRms = 1e-4;
 constexpr double kSoundRms = 1e-3;
-// Long enough for a loaded machine with two cores to build the engine, the editor and its fonts.
-constexpr double kStartLimitSeconds = 30.0;
+// Long enough for a loaded machine with two cores to build the engine, the editor and its fonts (in the
+// sanitizer build too).
+constexpr double kStartLimitSeconds = 90.0;
 
 std::string ReadFile(const std::string& path)
 {
