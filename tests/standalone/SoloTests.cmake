@@ -15,7 +15,7 @@ target_link_libraries(virmol_solo_tests PRIVATE virmol_solo virmol_solo_io_test_
 if(VIRMOL_TSAN)
   # Where the driver's, the audio and the MIDI threads meet the main thread.
   gtest_discover_tests(virmol_solo_tests
-    TEST_FILTER "CHostAsioSystemTest.*:-CHostAsioSystemTest.ABlockAllocates*:CHostMidiSystemTest.Messages*"
+    TEST_FILTER "CHostAsioSystemTest.*:CHostMidiSystemTest.Messages*:-CHostAsioSystemTest.ABlockAllocates*"
     PROPERTIES LABELS threads DISCOVERY_TIMEOUT 60)
 else()
   gtest_discover_tests(virmol_solo_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
