@@ -20,3 +20,4 @@ demo="$root/build/release/virmol-demo.wav"
 build/release/vsthost render "$HOME/.vst/Virmol.so" "$demo" --seconds 4 --notes "48,55,60,63,67,72,67,63" \
     --phrase --repeat 11025 --program 1
 echo "Demo phrase: $demo"
+echo "Standalone program (needs a display; see README.md): build/release/VirmolSolo"

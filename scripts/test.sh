@@ -2,9 +2,10 @@
 # Builds Virmol three times and runs the tests of each build through ctest:
 #   build/release  optimised, warnings as errors, every test;
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer;
-#   build/tsan     ThreadSanitizer, the unit test binary and the editor's X11 host test binary, running the
-#                  tests where threads meet (host calls against the block, the log writer, chunks and programs
-#                  from several threads, the editor open while another thread renders and automates).
+#   build/tsan     ThreadSanitizer, the unit test binary, the standalone host's tests and the editor's X11 host
+#                  test binary, running the tests where threads meet (host calls against the block, the log
+#                  writer, chunks and programs from several threads, the editor open while another thread
+#                  renders and automates, the standalone host's driver, audio and main threads).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -41,7 +42,7 @@ build() { # name, targets ("all" for everything; several separated by spaces), e
 
 build release all
 build asan all -DVIRMOL_SANITIZE=ON
-build tsan "virmol_unit_tests virmol_gui_host_tests" -DVIRMOL_TSAN=ON
+build tsan "virmol_unit_tests virmol_gui_host_tests virmol_solo_tests" -DVIRMOL_TSAN=ON
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"

@@ -8,6 +8,8 @@ namespace
 {
 // No caption, border or task-bar entry: the frame sits inside the host's window.
 constexpr long kEmbeddedStyle = wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxCLIP_CHILDREN;
+// A top-level window of its own that keeps the editor's fixed size: no resize border, no maximise box.
+constexpr long kHostStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxCLIP_CHILDREN;
 } // namespace
 
 CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv)
@@ -18,7 +20,8 @@ CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv)
 }
 
 CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv, wxWindow* parent, const wxString& title)
-    : wxFrame(parent, wxID_ANY, title), CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
+    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kHostStyle, "frame"),
+      CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
 {
     Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
 }

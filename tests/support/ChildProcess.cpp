@@ -15,14 +15,23 @@ namespace
 
 constexpr auto kStopLimit = std::chrono::seconds(5);
 
-bool WaitForExit(pid_t pid, std::chrono::steady_clock::duration limit)
+// The exit code as a shell gives it: the program's own, or 128 + the signal that ended it.
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool WaitForExit(pid_t pid, std::chrono::steady_clock::duration limit, int& exitCode)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end)
     {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            exitCode = ExitCodeOf(status);
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -59,6 +68,7 @@ bool ChildProcess::Running()
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid)
     {
+        m_exitCode = ExitCodeOf(status);
         m_pid = -1;
         return false;
     }
@@ -70,10 +80,10 @@ void ChildProcess::Stop()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
-    if (!WaitForExit(m_pid, kStopLimit))
+    if (!WaitForExit(m_pid, kStopLimit, m_exitCode))
     {
         kill(m_pid, SIGKILL);
-        WaitForExit(m_pid, kStopLimit);
+        WaitForExit(m_pid, kStopLimit, m_exitCode);
     }
     m_pid = -1;
 }

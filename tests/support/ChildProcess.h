@@ -20,7 +20,10 @@ public:
     // True while the program runs (and reaps it once it has ended).
     bool Running();
     void Stop();
+    // Once the program has ended: its exit code, or 128 + the signal that ended it; -1 before.
+    int ExitCode() const { return m_exitCode; }
 
 private:
     pid_t m_pid = -1;
+    int m_exitCode = -1;
 };

@@ -1,0 +1,14 @@
+#pragma once
+// The program's boxes and choice dialogs: the toolkit's modal dialogs, without a parent.
+
+#include "standalone/app/CHostUi.h"
+
+class CHostWxDialogSink : public CHostDialogSink
+{
+public:
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    bool ChooseOne(const std::string& caption, const std::string& message,
+                   const std::vector<std::string>& names, int preselected, int& choice) override;
+    bool ChooseMany(const std::string& caption, const std::string& message,
+                    const std::vector<std::string>& names, std::vector<int>& selected) override;
+};

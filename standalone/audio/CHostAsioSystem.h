@@ -1,0 +1,122 @@
+#pragma once
+// The standalone program's audio output: loads the driver named in the setting "ASIO Driver Name", queries
+// it, creates its buffers, runs the audio thread and starts the driver, raising its state 0 -> 1 -> 2 -> 3
+// step by step (none, loaded and initialised, buffers created, running) and lowering it in reverse. A step
+// that fails shows its box, returns its error and leaves the state where the step started; a later Start
+// resumes from there.
+//
+// Threads: Start, Stop, the dialogs and every box run on the main thread. The driver's callbacks run on its
+// thread and only hand over: the half to the audio thread, a new rate and a restart to the main thread
+// (restarting a driver from inside its own callback deadlocks JACK, and the toolkit is not thread-safe). The
+// audio thread renders through the active engine proxy, which it reads atomically.
+
+#include "platform/audio/AsioAbi.h"
+#include "platform/audio/CAsioDrivers.h"
+#include "standalone/app/CHostSingleton.h"
+#include "standalone/proxy/CHostTimeInfo.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CHostAsioSystemThread;
+class CPluginProxy;
+class wxWindow;
+
+class CHostAsioSystem : public CAsioDrivers, public CHostSingleton<CHostAsioSystem>
+{
+public:
+    enum EState
+    {
+        kNoDriver = 0,
+        kDriverLoaded = 1,
+        kBuffersCreated = 2,
+        kRunning = 3,
+    };
+
+    CHostAsioSystem();
+    ~CHostAsioSystem() override;
+
+    // Raises the state as far as it goes; 0 on success, else the failing step's error. No driver configured:
+    // ASE_NotPresent without a box.
+    long Start();
+    // Lowers the state: level 0 to no driver, 1 to a loaded driver, 2 to buffers created (3: nothing).
+    long Stop(int level);
+    long LoadDriver(const std::string& name);
+    long QueryDriverSetup();
+    long CreateBuffers();
+    long DisposeBuffers();
+    void ClearDriverState();
+
+    // The proxy that renders from the next block on (null: silence); the engine hears the rate first.
+    void SetPluginProxy(CPluginProxy* proxy);
+    // The driver dialog and the driver's control panel, each followed by a restart.
+    void SelectDriver(wxWindow* parent);
+    void OpenControlPanel();
+
+    int GetState() const { return m_state; }
+    double GetSampleRate() const { return m_sampleRate.load(); }
+    long GetBlockSize() const { return m_blockSize; }
+    long GetOutputCount() const { return m_numOutputs; }
+    bool IsAudioThreadRunning() const { return m_pThread != nullptr; }
+    long GetBlockCount() const { return m_blockCount.load(); }
+    CHostTimeInfo& GetTimeInfo() { return m_timeInfo; }
+    const asio::ASIODriverInfo& GetDriverInfo() const { return m_driverInfo; }
+
+    // The driver's callbacks (its thread).
+    static void BufferSwitch(long half, asio::ASIOBool directProcess);
+    static asio::ASIOTime* BufferSwitchTimeInfo(asio::ASIOTime* time, long half,
+                                                asio::ASIOBool directProcess);
+    static void SampleRateDidChange(asio::ASIOSampleRate rate);
+    static long AsioMessage(long selector, long value, void* message, double* option);
+
+    // The audio thread.
+    void OnAudioThreadStart();
+    void RenderBlock(long half);
+
+    std::vector<std::string> DriverNames() const;
+    std::string CurrentDriverName() const;
+
+private:
+    struct Channel
+    {
+        long number = 0;
+        bool isInput = false;
+        bool isActive = false;
+        void* halves[2] = {};
+        std::vector<float> work;
+        long group = 0;
+        asio::ASIOSampleType type = 0;
+        std::string name;
+    };
+
+    void ShowFailure(const char* format, const std::string& name) const;
+    void RestartOnMainThread();
+    long StartAudioThread();
+    static bool IsEngineRate(double rateHz);
+
+    int m_state = kNoDriver;
+    asio::ASIOCallbacks m_callbacks;
+    asio::ASIODriverInfo m_driverInfo;
+    long m_numInputs = 0;
+    long m_numOutputs = 0;
+    long m_minSize = 0;
+    long m_maxSize = 0;
+    long m_preferredSize = 0;
+    long m_granularity = 0;
+    long m_blockSize = 0;
+    long m_inputLatency = 0;
+    long m_outputLatency = 0;
+    std::atomic<double> m_sampleRate{0.0};
+    // Set: the engine hears the rate before the next block.
+    std::atomic<bool> m_rateChanged{false};
+    bool m_outputReady = false;
+    std::vector<Channel> m_inputs;
+    std::vector<Channel> m_outputs;
+    std::atomic<long> m_blockCount{0};
+    std::atomic<CPluginProxy*> m_pProxy{nullptr};
+    std::atomic<bool> m_restartPending{false};
+    std::unique_ptr<CHostAsioSystemThread> m_pThread;
+    CHostTimeInfo m_timeInfo;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The standalone program's only top-level window: the editor frame of a wxWidgets host, with a caption,
+// system menu, close and minimise boxes but no resize border or maximise box, the program's icon and the
+// menu "&System" (the audio driver, its control panel, the MIDI inputs). Built while no audio driver is
+// loaded, it asks for one before it is shown.
+
+#include "gui/windows/CGuiPluginMainFrame.h"
+
+class CHostPluginFrame : public CGuiPluginMainFrame
+{
+public:
+    static constexpr int kSelectDriverId = 6000;
+    static constexpr int kControlPanelId = 6001;
+    static constexpr int kSelectMidiInputsId = 6002;
+
+    CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv);
+
+private:
+    void SetProgramIcon();
+    void BuildMenu();
+    void OnSelectDriver(wxCommandEvent& event);
+    void OnControlPanel(wxCommandEvent& event);
+    void OnSelectMidiInputs(wxCommandEvent& event);
+};

@@ -1,0 +1,80 @@
+#include "standalone/midi/CHostMidiInDevice.h"
+
+#include "standalone/app/CHostUi.h"
+#include "standalone/midi/CHostMidiSystem.h"
+
+std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
+{
+    std::vector<std::string> names;
+    const int count = MidiInGetNumDevs();
+    for (int id = 0; id < count; ++id)
+    {
+        std::string name;
+        names.push_back(MidiInGetDevName(id, name) ? name : std::string("unknown"));
+    }
+    return names;
+}
+
+CHostMidiInDevice::CHostMidiInDevice(int deviceId) : m_deviceId(deviceId)
+{
+    if (!MidiInGetDevName(deviceId, m_name))
+        m_name = "unknown";
+}
+
+CHostMidiInDevice::~CHostMidiInDevice()
+{
+    Close();
+}
+
+bool CHostMidiInDevice::Open()
+{
+    if (m_state != kClosed)
+        return true;
+    if (MidiInOpen(&m_handle, m_deviceId, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
+        return false;
+    m_state = kOpen;
+    return true;
+}
+
+bool CHostMidiInDevice::Start()
+{
+    if (m_state == kStarted)
+        return true;
+    if (m_state != kOpen || MidiInStart(m_handle) != kMidiInOk)
+        return false;
+    m_state = kStarted;
+    return true;
+}
+
+bool CHostMidiInDevice::Stop()
+{
+    if (m_state == kOpen)
+        return true;
+    if (m_state != kStarted || MidiInStop(m_handle) != kMidiInOk)
+        return false;
+    m_state = kOpen;
+    return true;
+}
+
+bool CHostMidiInDevice::Close()
+{
+    if (m_state == kClosed)
+        return true;
+    Stop();
+    MidiInClose(m_handle);
+    m_handle = nullptr;
+    m_state = kClosed;
+    return true;
+}
+
+void CHostMidiInDevice::MidiInProc(void* /*instance*/, MidiInMessage message, std::uint32_t param1,
+                                   std::uint32_t param2)
+{
+    if (message == MidiInMessage::Data)
+    {
+        CHostMidiSystem::Dispatch(HostMidiRecord{param2, param1});
+        return;
+    }
+    // Never on this thread: a modal box would hold up the input until the user answers.
+    hostui::PostBox(EHostBox::MidiUnsupported, "This midi message is not yet supported", "Unsupported");
+}

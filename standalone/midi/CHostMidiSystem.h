@@ -1,0 +1,53 @@
+#pragma once
+// The standalone program's MIDI inputs: one device per input present at start (in the system's order), the
+// ones named in the setting "MIDI Input Devs" (names separated by ";") opened and started, a dialog to choose
+// them, and every short message handed to the active engine proxy.
+//
+// Threads: everything on the main thread except Dispatch, which the inputs' callbacks call. The hand-over
+// takes the system's lock and, inside the proxy, the proxy's lock, always in that order; the proxy pointer is
+// atomic, so that the main thread can detach it while messages arrive.
+
+#include "standalone/app/CHostSingleton.h"
+#include "standalone/midi/CHostMidiInDevice.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CPluginProxy;
+class wxWindow;
+
+class CHostMidiSystem : public CHostSingleton<CHostMidiSystem>
+{
+public:
+    // An input's message to the singleton, when it exists (dropped otherwise).
+    static void Dispatch(const HostMidiRecord& record);
+
+    // The setting's pieces: "" gives none, a trailing ";" adds none, empty pieces between two are kept.
+    static std::vector<std::string> SplitNames(const std::string& setting);
+
+    CHostMidiSystem();
+    virtual ~CHostMidiSystem();
+    CHostMidiSystem(const CHostMidiSystem&) = delete;
+    CHostMidiSystem& operator=(const CHostMidiSystem&) = delete;
+
+    // Opens and starts the inputs of the setting; a name not present shows a box, the others still open.
+    bool Start();
+    void SelectInputs(wxWindow* parent);
+    void DispatchMidiEvent(const HostMidiRecord& record);
+    void SetPluginProxy(CPluginProxy* proxy);
+    void StopDevices();
+    // No message reaches the engine any more; the inputs are stopped (still open).
+    void Stop();
+
+    const std::vector<std::unique_ptr<CHostMidiInDevice>>& GetDevices() const { return m_devices; }
+
+private:
+    CHostMidiInDevice* FindDevice(const std::string& name) const;
+
+    std::vector<std::unique_ptr<CHostMidiInDevice>> m_devices;
+    std::atomic<CPluginProxy*> m_pProxy{nullptr};
+    std::mutex m_lock;
+};

@@ -1,0 +1,69 @@
+#include "standalone/proxy/CHostPluginMgr.h"
+
+#include "standalone/app/CHostConfiguration.h"
+#include "standalone/audio/CHostAsioSystem.h"
+#include "standalone/midi/CHostMidiSystem.h"
+#include "standalone/proxy/CPluginProxy.h"
+
+namespace
+{
+bool g_editorsWanted = true;
+} // namespace
+
+void CHostPluginMgr::SetEditorsWanted(bool wanted)
+{
+    g_editorsWanted = wanted;
+}
+
+CHostPluginMgr::CHostPluginMgr() : m_withEditor(g_editorsWanted) {}
+
+CHostPluginMgr::~CHostPluginMgr()
+{
+    if (m_pActive != nullptr)
+    {
+        CHostConfiguration::GetInstance()->WriteText(CHostConfiguration::kActivePluginKey,
+                                                     m_pActive->GetName());
+        // Nothing renders or receives through it any more (the audio and MIDI systems stopped before).
+        if (CHostAsioSystem* audio = CHostAsioSystem::ExistingInstance())
+            audio->SetPluginProxy(nullptr);
+        if (CHostMidiSystem* midi = CHostMidiSystem::ExistingInstance())
+            midi->SetPluginProxy(nullptr);
+    }
+    m_pActive = nullptr;
+    m_proxies.clear();
+}
+
+void CHostPluginMgr::Start()
+{
+    CPluginProxy* proxy = CreatePluginProxy();
+    proxy->RestoreStateAndOpenEditor();
+}
+
+CPluginProxy* CHostPluginMgr::CreatePluginProxy()
+{
+    m_proxies.push_back(std::make_unique<CPluginProxy>(m_created++, m_withEditor));
+    m_pActive = m_proxies.back().get();
+    CHostAsioSystem::GetInstance()->SetPluginProxy(m_pActive);
+    CHostMidiSystem::GetInstance()->SetPluginProxy(m_pActive);
+    return m_pActive;
+}
+
+void CHostPluginMgr::SaveAllPluginStates()
+{
+    for (const auto& proxy : m_proxies)
+        proxy->CloseEditorAndSaveState();
+}
+
+void CHostPluginMgr::CloseAllEditors()
+{
+    for (const auto& proxy : m_proxies)
+        proxy->CloseEditor();
+}
+
+bool CHostPluginMgr::HasOpenEditor() const
+{
+    for (const auto& proxy : m_proxies)
+        if (proxy->GetFrame() != nullptr)
+            return true;
+    return false;
+}

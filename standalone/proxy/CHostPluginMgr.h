@@ -1,0 +1,40 @@
+#pragma once
+// The engine instances of the standalone program: the one built-in engine "Virmol Solo", created at start,
+// made the active instance of the audio and MIDI systems, its state saved at exit. Main thread only.
+
+#include "standalone/app/CHostSingleton.h"
+
+#include <memory>
+#include <vector>
+
+class CPluginProxy;
+
+class CHostPluginMgr : public CHostSingleton<CHostPluginMgr>
+{
+public:
+    // Gives its engines an editor unless SetEditorsWanted(false) was called.
+    CHostPluginMgr();
+    // Writes "Active Plugin" when an instance was active, then deletes every instance.
+    ~CHostPluginMgr();
+    CHostPluginMgr(const CHostPluginMgr&) = delete;
+    CHostPluginMgr& operator=(const CHostPluginMgr&) = delete;
+
+    // Creates the instance, restores its state and opens its editor.
+    void Start();
+    CPluginProxy* CreatePluginProxy();
+    void SaveAllPluginStates();
+    void CloseAllEditors();
+    // True while an editor frame is open.
+    bool HasOpenEditor() const;
+
+    CPluginProxy* GetActive() const { return m_pActive; }
+
+    // Whether GetInstance's manager gives its engines an editor (false for tests without a display).
+    static void SetEditorsWanted(bool wanted);
+
+private:
+    bool m_withEditor;
+    std::vector<std::unique_ptr<CPluginProxy>> m_proxies;
+    int m_created = 0;
+    CPluginProxy* m_pActive = nullptr;
+};

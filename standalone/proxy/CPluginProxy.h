@@ -1,0 +1,120 @@
+#pragma once
+// The standalone program's host side of its one engine instance: builds the engine compiled into the program
+// through the plug-in's own factory, answers its host calls (only audioMasterVersion and audioMasterGetTime),
+// collects the MIDI inputs' messages in two halves of at most 5000 events and hands the filled half to the
+// engine before each block, renders blocks for the audio thread, opens the editor in the program's frame and
+// keeps the program state in "Virmol Solo.fxb" in the user data directory plus the setting "Active Program".
+//
+// Threads: AddMidiEvent on the MIDI inputs' threads (inside the MIDI system's lock); SetSampleRate,
+// FlushMidiEvents and Process on the audio thread, which never waits for the event lock (a half the MIDI
+// thread holds goes to the engine one block later); everything else on the main thread.
+
+#include "engine/core/events/vmEventListener.h"
+#include "platform/vst/VstAbi.h"
+#include "standalone/midi/CHostMidiInDevice.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CHostPluginFrame;
+class CPlugIn;
+class CProgramFileIO;
+class wxWindow;
+
+class CPluginProxy : public vmEventListener
+{
+public:
+    static constexpr int kEventCapacity = 5000;
+    static constexpr const char* kInstanceName = "Virmol Solo";
+
+    // withEditor: the program runs the toolkit's GUI and the engine gets its editor (tests without a display
+    // leave it out).
+    CPluginProxy(int instanceNumber, bool withEditor);
+    ~CPluginProxy() override;
+    CPluginProxy(const CPluginProxy&) = delete;
+    CPluginProxy& operator=(const CPluginProxy&) = delete;
+
+    static vst::intptr HostCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
+                                    vst::intptr value, void* ptr, float option);
+    // <user data directory>/Virmol Solo.fxb
+    static std::string StateFilePath();
+
+    bool HasEffect() const { return m_pEffect != nullptr; }
+    vst::AEffect* GetEffect() const { return m_pEffect; }
+    CPlugIn* GetPlugIn() const { return m_pPlugIn; }
+    const std::string& GetName() const { return m_name; }
+
+    void AddMidiEvent(const HostMidiRecord& record);
+    void FlushMidiEvents();
+    void SetSampleRate(double rateHz);
+    // Renders one block of frames; outputs gets the engine's output arrays, the answer is their count.
+    long Process(long frames, float* const*& outputs);
+    // The messages waiting for the next block (packed as received), for tests.
+    std::vector<std::uint32_t> PendingMidiData();
+
+    void SetProgram(int program);
+    int GetProgram() const;
+    void SetProgramName(const std::string& name);
+    std::string GetProgramName() const;
+    bool LoadProgramFile(bool isPreset, const std::string& path);
+    bool SaveProgramFile(bool isPreset, const std::string& path);
+    void SaveActiveProgram();
+    void RestoreActiveProgram();
+
+    void RestoreStateAndOpenEditor();
+    void CloseEditorAndSaveState();
+    void OpenEditor(wxWindow* parent);
+    void CloseEditor();
+    CHostPluginFrame* GetFrame() const { return m_pFrame; }
+
+    // Event 21 from the frame: the user (or a signal) closes it.
+    int OnEvent(int event, int value, void* sender) override;
+
+private:
+    // A VstEvents record with room for kEventCapacity pointers, each to its own event.
+    struct EventHalf
+    {
+        vst::int32 numEvents = 0;
+        vst::intptr reserved = 0;
+        std::array<vst::VstEvent*, kEventCapacity> pointers{};
+        std::array<vst::VstMidiEvent, kEventCapacity> events{};
+
+        // No events; every record a fresh MIDI event whose only field written later is its data.
+        void Reset()
+        {
+            numEvents = 0;
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                events[i] = vst::VstMidiEvent{};
+                events[i].type = vst::kVstMidiType;
+                events[i].byteSize = 24; // as hosts of the format announce it, whatever the record's size
+                pointers[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
+            }
+        }
+    };
+
+    vst::intptr Dispatch(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
+                         float option = 0.0f) const;
+    void AllocateAudioBuffers(long frames);
+    void AllocateEventBuffers();
+    bool ProgramsAreChunks() const;
+    void ShowParameterProgramsUnsupported() const;
+
+    int m_instanceNumber;
+    std::string m_name = kInstanceName;
+    CPlugIn* m_pPlugIn = nullptr;
+    vst::AEffect* m_pEffect = nullptr;
+    std::vector<std::vector<float>> m_inputs;
+    std::vector<std::vector<float>> m_outputs;
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
+    long m_blockSize = 0;
+    std::unique_ptr<CProgramFileIO> m_pProgramFile;
+    std::array<std::unique_ptr<EventHalf>, 2> m_halves;
+    int m_currentHalf = 0;
+    std::mutex m_eventLock;
+    CHostPluginFrame* m_pFrame = nullptr;
+};

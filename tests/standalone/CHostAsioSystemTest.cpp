@@ -1,0 +1,325 @@
+// The standalone program's audio system over the test driver: the state machine's steps and failures, its
+// boxes, the rate fallbacks, the driver's messages and callbacks, and the blocks the audio thread renders.
+
+#include "SoloTestSupport.h"
+
+#include "platform/audio/AsioFunctions.h"
+#include "standalone/audio/CHostAsioSystemThread.h"
+#include "standalone/proxy/CPluginProxy.h"
+#include "support/AllocationCounter.h"
+#include "support/SysCallCounter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace asio;
+using solotest::SoloFixture;
+
+namespace
+{
+class CHostAsioSystemTest : public SoloFixture
+{
+protected:
+    CHostAsioSystem& Audio() { return *CHostAsioSystem::GetInstance(); }
+
+    // The setting names a driver of that setup.
+    void UseDriver(const TestDriverSetup& setup)
+    {
+        AddDriver(setup);
+        Configure(CHostConfiguration::kDriverNameKey, setup.name);
+    }
+
+    static std::int32_t SampleOf(const std::vector<unsigned char>& half, size_t frame)
+    {
+        std::int32_t value = 0;
+        std::memcpy(&value, half.data() + frame * 4, 4);
+        return value;
+    }
+};
+} // namespace
+
+TEST_F(CHostAsioSystemTest, StartRaisesTheStateToRunningAndStopLowersItStepByStep)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_TRUE(Audio().IsAudioThreadRunning());
+    EXPECT_TRUE(Driver()->Started());
+    EXPECT_EQ(Audio().GetBlockSize(), setup.blockFrames);
+    EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), setup.name);
+
+    Audio().Stop(2);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kBuffersCreated);
+    EXPECT_FALSE(Audio().IsAudioThreadRunning());
+    EXPECT_FALSE(Driver()->Started());
+    ASSERT_EQ(Audio().Start(), ASE_OK); // resumes from where it stands
+    EXPECT_EQ(Driver()->InitCalls(), 1);
+
+    Audio().Stop(1);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kDriverLoaded);
+    EXPECT_EQ(Audio().GetBlockSize(), 0);
+    Audio().Stop(0);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(CHostAsioSystemTest, WithoutAConfiguredDriverStartEndsSilently)
+{
+    EXPECT_EQ(Audio().Start(), ASE_NotPresent);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(CHostAsioSystemTest, EachFailingStepShowsItsBoxAndLeavesTheStateWhereItStarted)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TestDriverSetup&)> spoil;
+        std::string configured; // empty: the driver's own name
+        int state;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"unknown name", [](TestDriverSetup&) {}, "No Such Driver", CHostAsioSystem::kNoDriver,
+         "ASIO driver 'No Such Driver' cannot be loaded"},
+        {"refused init", [](TestDriverSetup& s) { s.refuseInit = true; }, "", CHostAsioSystem::kNoDriver,
+         "ASIO driver 'Test Driver' cannot be loaded"},
+        {"no outputs", [](TestDriverSetup& s) { s.outputs = 0; }, "", CHostAsioSystem::kDriverLoaded,
+         "ASIO system for driver 'Test Driver' cannot be initialized"},
+        {"rate the engine lacks, 44100 refused",
+         [](TestDriverSetup& s)
+         {
+             s.rateHz = 22050.0;
+             s.rates = {22050.0};
+         },
+         "", CHostAsioSystem::kDriverLoaded, "ASIO system for driver 'Test Driver' cannot be initialized"},
+        {"refused start", [](TestDriverSetup& s) { s.refuseStart = true; }, "",
+         CHostAsioSystem::kBuffersCreated, "ASIO processing for driver 'Test Driver' cannot be started"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestDriverSetup setup;
+        c.spoil(setup);
+        AddDriver(setup);
+        Configure(CHostConfiguration::kDriverNameKey, c.configured.empty() ? setup.name : c.configured);
+        sink.boxes.clear();
+        EXPECT_NE(Audio().Start(), ASE_OK);
+        EXPECT_EQ(Audio().GetState(), c.state);
+        // A failed start leaves no thread behind.
+        EXPECT_FALSE(Audio().IsAudioThreadRunning());
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, c.box);
+        EXPECT_EQ(sink.boxes[0].caption, "Error");
+        // The setting keeps the driver the user chose.
+        EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey),
+                  c.configured.empty() ? setup.name : c.configured);
+        TearDownHost();
+        CAsioDriverList::ClearRowsForTests();
+    }
+}
+
+TEST_F(CHostAsioSystemTest, ARateOutsideTheEnginesFallsBackTo44100WhenTheDriverHasIt)
+{
+    struct Case
+    {
+        double driverRate;
+        double expected;
+    };
+    const Case cases[] = {
+        {192000.0, 44100.0}, {22050.0, 44100.0}, {0.0, 44100.0}, {48000.0, 48000.0}, {96000.0, 96000.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.driverRate);
+        TestDriverSetup setup;
+        setup.rateHz = c.driverRate;
+        setup.rates = {c.driverRate, 44100.0};
+        UseDriver(setup);
+        ASSERT_EQ(Audio().Start(), ASE_OK);
+        EXPECT_EQ(Audio().GetSampleRate(), c.expected);
+        TearDownHost();
+        CAsioDriverList::ClearRowsForTests();
+    }
+}
+
+TEST_F(CHostAsioSystemTest, MessagesAreAnsweredByTheTable)
+{
+    struct Case
+    {
+        long selector;
+        long value;
+        long answer;
+    };
+    const Case cases[] = {
+        {kAsioSelectorSupported, 1, 0},
+        {kAsioSelectorSupported, 2, 1},
+        {kAsioSelectorSupported, 3, 1},
+        {kAsioSelectorSupported, 4, 0},
+        {kAsioSelectorSupported, 5, 1},
+        {kAsioSelectorSupported, 6, 1},
+        {kAsioSelectorSupported, 7, 1},
+        {kAsioSelectorSupported, 8, 1},
+        {kAsioSelectorSupported, 9, 0},
+        {kAsioSelectorSupported, 10, 1},
+        {kAsioEngineVersion, 0, 2},
+        {kAsioResyncRequest, 0, 1},
+        {kAsioLatenciesChanged, 0, 1},
+        {kAsioSupportsTimeInfo, 0, 1},
+        {4, 0, 0},
+        {8, 0, 0},
+        {99, 0, 0},
+    };
+    Audio();
+    for (const Case& c : cases)
+        EXPECT_EQ(CHostAsioSystem::AsioMessage(c.selector, c.value, nullptr, nullptr), c.answer)
+            << c.selector << "/" << c.value;
+    EXPECT_EQ(PostedCount(), 0);
+}
+
+TEST_F(CHostAsioSystemTest, ARateChangeOnTheDriversThreadRestartsOnTheMainThreadOnce)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    std::thread driverThread(
+        []
+        {
+            CHostAsioSystem::SampleRateDidChange(48000.0);
+            CHostAsioSystem::SampleRateDidChange(48000.0); // the same rate again: nothing more
+            CHostAsioSystem::AsioMessage(kAsioResetRequest, 0, nullptr, nullptr); // joins the pending restart
+        });
+    driverThread.join();
+    // Nothing ran on the driver's thread: the driver still runs, no box.
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(PostedCount(), 1);
+    EXPECT_EQ(RunPosted(), 1);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Driver()->InitCalls(), 1); // a new driver object, initialised once
+    EXPECT_TRUE(Driver()->Started());
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(CHostAsioSystemTest, ARestartThatFailsShowsItsBoxOnTheMainThread)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    Configure(CHostConfiguration::kDriverNameKey, "Gone Driver"); // what the restart will look for
+    std::thread([] { CHostAsioSystem::SampleRateDidChange(48000.0); }).join();
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(RunPosted(), 1);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Gone Driver' cannot be loaded");
+}
+
+TEST_F(CHostAsioSystemTest, TheAudioThreadRendersTheEngineIntoEveryHalfItIsGiven)
+{
+    TestDriverSetup setup;
+    setup.outputs = 8;
+    setup.rateHz = 48000.0;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    CHostPluginMgr::SetEditorsWanted(false);
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    ASSERT_TRUE(proxy->HasEffect());
+    proxy->SetProgram(0);
+    proxy->AddMidiEvent({0, 0x90 | 69 << 8 | 100 << 16});
+    constexpr int kBlocks = 40;
+    bool heard = false;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        const long half = block % 2;
+        ASSERT_TRUE(Driver()->Pump(half));
+        for (long channel = 2; channel < 8; ++channel)
+            for (size_t frame = 0; frame < static_cast<size_t>(setup.blockFrames); ++frame)
+                ASSERT_EQ(SampleOf(Driver()->HalfBytes(channel, half), frame), 0) << channel;
+        for (size_t frame = 0; frame < static_cast<size_t>(setup.blockFrames); ++frame)
+            heard = heard || SampleOf(Driver()->HalfBytes(0, half), frame) != 0;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(Audio().GetBlockCount(), kBlocks);
+    // The song position follows the driver's rate.
+    const vst::VstTimeInfo& time = Audio().GetTimeInfo().info;
+    EXPECT_EQ(time.sampleRate, 48000.0);
+    EXPECT_EQ(time.samplePos, kBlocks * setup.blockFrames);
+    EXPECT_NEAR(time.ppqPos, time.samplePos * 2.0 / 48000.0, 1e-9);
+}
+
+TEST_F(CHostAsioSystemTest, ABlockAllocatesNothingWritesNoFileAndWaitsForNoOtherThread)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    proxy->SetProgram(0);
+    ASSERT_TRUE(Driver()->Pump(0)); // the first block takes the rate and sizes the proxy's buffers
+    Audio().Stop(2);                // buffers stay; the test's thread renders in the audio thread's place
+    for (int block = 0; block < 8; ++block)
+    {
+        proxy->AddMidiEvent({0, static_cast<std::uint32_t>(0x90 | (60 + block) << 8 | 100 << 16)});
+        testsupport::AllocationCounter allocations;
+        testsupport::SysCallCounter calls;
+        Audio().RenderBlock(block % 2);
+        EXPECT_EQ(allocations.GetCount(), 0);
+        EXPECT_EQ(calls.GetWrites(), 0);
+        EXPECT_EQ(calls.GetLockWaits(), 0);
+    }
+}
+
+TEST_F(CHostAsioSystemTest, TheDriverDialogSwitchesDriversAndReportsAChoiceThatCannotBeLoaded)
+{
+    TestDriverSetup first;
+    first.name = "First";
+    TestDriverSetup second;
+    second.name = "Second";
+    TestDriverSetup broken;
+    broken.name = "Broken";
+    broken.refuseInit = true;
+    AddDriver(first);
+    AddDriver(second);
+    AddDriver(broken);
+    Configure(CHostConfiguration::kDriverNameKey, "First");
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    const std::vector<std::string> offered = Audio().DriverNames();
+    const auto indexOf = [&](const std::string& name)
+    { return static_cast<int>(std::find(offered.begin(), offered.end(), name) - offered.begin()); };
+    CTestAsioDriver* running = Driver();
+
+    sink.oneAnswer = indexOf("First"); // the current driver again: nothing happens
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(sink.offered, offered);
+    EXPECT_EQ(sink.lastPreselected, indexOf("First"));
+    EXPECT_EQ(Driver(), running);
+    EXPECT_TRUE(running->Started());
+
+    sink.oneAnswer = indexOf("Second");
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+    EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), "Second");
+    EXPECT_TRUE(sink.boxes.empty());
+
+    // A choice that cannot be loaded is said, and the configured driver plays again.
+    sink.oneAnswer = indexOf("Broken");
+    Audio().SelectDriver(nullptr);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Broken' cannot be loaded");
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+
+    sink.oneAnswer = -1; // cancelled
+    Audio().SelectDriver(nullptr);
+    EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+}
+
+TEST(CHostAsioSystemThreadTest, TheRealtimePriorityIsModestAndWithinTheSystemsLimits)
+{
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(1, 99), 40);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(1, 32), 32);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(50, 99), 50);
+    EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(0, 0), 0);
+}

@@ -1,0 +1,111 @@
+// The standalone program's MIDI inputs over the fake MIDI back end: the setting's names, the selection
+// dialog and the messages that reach the engine proxy.
+
+#include "SoloTestSupport.h"
+
+#include "standalone/proxy/CPluginProxy.h"
+
+using solotest::SoloFixture;
+
+namespace
+{
+class CHostMidiSystemTest : public SoloFixture
+{
+protected:
+    CHostMidiSystem& Midi() { return *CHostMidiSystem::GetInstance(); }
+    std::vector<int> States()
+    {
+        std::vector<int> states;
+        for (const auto& device : Midi().GetDevices())
+            states.push_back(device->GetState());
+        return states;
+    }
+    static constexpr int kClosed = CHostMidiInDevice::kClosed;
+    static constexpr int kStarted = CHostMidiInDevice::kStarted;
+};
+} // namespace
+
+TEST_F(CHostMidiSystemTest, TheSettingSplitsAtSemicolons)
+{
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(CHostMidiSystem::SplitNames(""), Pieces{});
+    EXPECT_EQ(CHostMidiSystem::SplitNames("A"), Pieces{"A"});
+    EXPECT_EQ(CHostMidiSystem::SplitNames("A;Missing;B"), (Pieces{"A", "Missing", "B"}));
+    EXPECT_EQ(CHostMidiSystem::SplitNames("A;;B"), (Pieces{"A", "", "B"}));
+    EXPECT_EQ(CHostMidiSystem::SplitNames("A;"), Pieces{"A"});
+    EXPECT_EQ(CHostMidiSystem::SplitNames(";A"), (Pieces{"", "A"}));
+}
+
+TEST_F(CHostMidiSystemTest, StartOpensTheNamedInputsAndReportsEachMissingOne)
+{
+    struct Case
+    {
+        std::string setting;
+        std::vector<int> states; // of inputs A, B, A
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"A;Missing;B", {kStarted, kStarted, kClosed}, {"Missing"}},
+        {"", {kClosed, kClosed, kClosed}, {}},
+        {"A;;B", {kStarted, kStarted, kClosed}, {""}},
+        {"B;B;Nope;Nix", {kClosed, kStarted, kClosed}, {"Nope", "Nix"}},
+        {"a", {kClosed, kClosed, kClosed}, {"a"}}, // names are case-sensitive
+    };
+    midi.SetNames({"A", "B", "A"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        Configure(CHostConfiguration::kMidiInputsKey, c.setting);
+        sink.boxes.clear();
+        EXPECT_TRUE(Midi().Start());
+        EXPECT_EQ(States(), c.states);
+        ASSERT_EQ(sink.boxes.size(), c.missing.size());
+        for (size_t i = 0; i < c.missing.size(); ++i)
+        {
+            EXPECT_EQ(sink.boxes[i].text, "Midi input '" + c.missing[i] + "' not found");
+            EXPECT_EQ(sink.boxes[i].caption, "Plugin Manager Error");
+        }
+        CHostMidiSystem::DeleteInstance();
+    }
+}
+
+TEST_F(CHostMidiSystemTest, TheDialogOpensTheChosenInputsClosesTheOthersAndStoresTheirNames)
+{
+    midi.SetNames({"A", "B", "C"});
+    Configure(CHostConfiguration::kMidiInputsKey, "B");
+    Midi().Start();
+
+    sink.manyConfirms = false; // cancel changes nothing
+    Midi().SelectInputs(nullptr);
+    EXPECT_EQ(sink.manyCaptions, std::vector<std::string>{"MIDI input selection"});
+    EXPECT_EQ(sink.preselectedMany, std::vector<int>{1});
+    EXPECT_EQ(States(), (std::vector<int>{kClosed, kStarted, kClosed}));
+
+    sink.manyConfirms = true;
+    sink.manyAnswer = {0, 2};
+    Midi().SelectInputs(nullptr);
+    EXPECT_EQ(States(), (std::vector<int>{kStarted, kClosed, kStarted}));
+    EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "A;C");
+
+    sink.manyAnswer = {};
+    Midi().SelectInputs(nullptr);
+    EXPECT_EQ(States(), (std::vector<int>{kClosed, kClosed, kClosed}));
+    EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "");
+}
+
+TEST_F(CHostMidiSystemTest, MessagesOfOneTwoAndThreeBytesReachTheProxyPackedStatusFirst)
+{
+    midi.SetNames({"Keys"});
+    Configure(CHostConfiguration::kMidiInputsKey, "Keys");
+    Midi().Start();
+    midi.Send("Keys", {0x90, 60, 100}, 1); // before any proxy: dropped
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    midi.Send("Keys", {0xF8}, 2);
+    midi.Send("Keys", {0xC0, 5}, 3);
+    midi.Send("Keys", {0x90, 60, 100}, 4);
+    EXPECT_EQ(proxy->PendingMidiData(), (std::vector<std::uint32_t>{0xF8, 0x05C0, 0x643C90}));
+
+    Midi().Stop(); // detached: nothing more reaches the engine
+    midi.Send("Keys", {0x80, 60, 0}, 5);
+    EXPECT_EQ(proxy->PendingMidiData().size(), 3u);
+}

@@ -1,0 +1,267 @@
+// The standalone program as a user runs it: started as a process with a home folder of the test's own, on a
+// JACK server the test starts (jack_midiseq playing the notes), on the device-less Null driver, and with no
+// settings at all; ended with SIGTERM by its process id. The toolkit's dialogs are answered with Cancel
+// (VIRMOLSOLO_CANCEL_DIALOGS), so that no start can wait for a user.
+
+#include "support/AudioAnalysis.h"
+#include "support/ChildProcess.h"
+#include "support/JackCapture.h"
+#include "support/JackServer.h"
+#include "support/guihost/X11TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace audiotest;
+
+namespace
+{
+constexpr int kRateHz = 44100;
+constexpr int kPeriodFrames = 256;
+// A note of 0.35 s every 1.5 s: the release has ended well before the next one.
+constexpr int kLoopFrames = 258 * kPeriodFrames;
+constexpr int kNoteFrames = 60 * kPeriodFrames;
+constexpr int kWindowFrames = 441; // 10 ms
+constexpr double kSilenceRms = 1e-4;
+constexpr double kSoundRms = 1e-3;
+// Long enough for a loaded machine with two cores to build the engine, the editor and its fonts (in the
+// sanitizer build too).
+constexpr double kStartLimitSeconds = 90.0;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WaitUntil(double limitSeconds, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+double WindowRms(const std::vector<float>& x, size_t window)
+{
+    return Rms(Slice(x, window * kWindowFrames, (window + 1) * kWindowFrames));
+}
+
+// The windows in which a note starts: sound after at least 300 ms of silence, so the note before (if any)
+// had ended its release.
+std::vector<size_t> NoteOnsets(const std::vector<float>& x)
+{
+    std::vector<size_t> onsets;
+    int quiet = 0;
+    for (size_t w = 0; (w + 1) * kWindowFrames <= x.size(); ++w)
+    {
+        const double rms = WindowRms(x, w);
+        if (rms > kSoundRms && quiet >= 30)
+            onsets.push_back(w);
+        quiet = rms < kSilenceRms ? quiet + 1 : 0;
+    }
+    return onsets;
+}
+
+class VirmolSoloProcessTest : public ::testing::Test
+{
+protected:
+    VirmolSoloProcessTest()
+    {
+        std::string home = "/tmp/virmol-solo-home-XXXXXX";
+        if (mkdtemp(home.data()) != nullptr)
+            m_home = home;
+    }
+    ~VirmolSoloProcessTest() override
+    {
+        m_processes.clear(); // each stopped by its id
+        if (!m_home.empty())
+            std::system(("rm -rf '" + m_home + "'").c_str());
+    }
+
+    std::string ConfigFile() const { return m_home + "/.config/VirmolSolo/VirmolSolo.conf"; }
+    std::string StateFile() const { return m_home + "/.local/share/Virmol/Virmol Solo.fxb"; }
+    std::string Output(int run) const { return m_home + "/solo-" + std::to_string(run) + ".txt"; }
+
+    // The settings file with the file config's escapes of spaces in keys undone.
+    std::string Settings() const
+    {
+        std::string text = ReadFile(ConfigFile());
+        for (std::string::size_type at = text.find("\\ "); at != std::string::npos; at = text.find("\\ ", at))
+            text.erase(at, 1);
+        return text;
+    }
+
+    void WriteSettings(const std::string& text)
+    {
+        mkdir((m_home + "/.config").c_str(), 0755);
+        mkdir((m_home + "/.config/VirmolSolo").c_str(), 0755);
+        std::ofstream(ConfigFile()) << text;
+    }
+
+    // Starts a copy of the program under the test's home folder; its output goes to Output(run).
+    ChildProcess& StartSolo(int run)
+    {
+        std::vector<std::string> args = {"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+                                         "XDG_DATA_HOME=" + m_home + "/.local/share",
+                                         "VIRMOLSOLO_CANCEL_DIALOGS=1"};
+        if (std::getenv("JACK_DEFAULT_SERVER") == nullptr)
+        {
+            // Never a user's server, and none started on the program's behalf.
+            args.push_back("JACK_DEFAULT_SERVER=virmol-solo-test-none");
+            args.push_back("JACK_NO_START_SERVER=1");
+        }
+        args.push_back(VIRMOL_SOLO_PATH);
+        m_processes.push_back(std::make_unique<ChildProcess>(args, Output(run)));
+        return *m_processes.back();
+    }
+
+    bool WaitForFrame(guihost::X11TestDisplay& display)
+    {
+        return WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel("Virmol Solo") != 0; });
+    }
+
+    // Stops the copy by its id (SIGTERM) and checks that it ended by itself with 0.
+    void StopAndExpectCleanExit(ChildProcess& solo, int run)
+    {
+        ASSERT_TRUE(solo.Running()) << ReadFile(Output(run));
+        solo.Stop();
+        EXPECT_EQ(solo.ExitCode(), 0) << ReadFile(Output(run));
+    }
+
+    std::string m_home;
+    std::vector<std::unique_ptr<ChildProcess>> m_processes;
+};
+
+// The fundamental of the first note in a capture, and whether it is silent before a later note.
+struct NoteReport
+{
+    double fundamentalHz = 0.0;
+    bool silentBeforeNextNote = false;
+    bool soundsWithoutGap = false;
+};
+
+NoteReport AnalyseNotes(const std::vector<float>& capture, double expectedHz)
+{
+    NoteReport report;
+    const std::vector<size_t> onsets = NoteOnsets(capture);
+    if (onsets.empty())
+        return report;
+    const size_t begin = (onsets[0] + 5) * kWindowFrames; // past the attack
+    report.fundamentalHz =
+        AnalyseSpectrum(Slice(capture, begin, begin + 8192), 8192, kRateHz, expectedHz).fundamentalHz;
+    report.soundsWithoutGap = true;
+    for (size_t onset : onsets)
+        for (size_t w = onset; w < onset + 25 && (w + 1) * kWindowFrames <= capture.size(); ++w)
+            report.soundsWithoutGap = report.soundsWithoutGap && WindowRms(capture, w) > kSilenceRms;
+    report.silentBeforeNextNote = true; // NoteOnsets found it so
+
+    return report;
+}
+} // namespace
+
+TEST_F(VirmolSoloProcessTest, PlaysTheJackSequencersNotesOnceAndSavesItsStateAtSigterm)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen())
+        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+
+    double fundamentals[2] = {0.0, 0.0};
+    const int notes[2] = {69, 81};
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(notes[run]);
+        ChildProcess sequencer({"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0",
+                                std::to_string(notes[run]), std::to_string(kNoteFrames)});
+        ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+        WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
+        ChildProcess& solo = StartSolo(2 * run);
+        ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", kStartLimitSeconds)) << ReadFile(Output(2 * run));
+        ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", 1.0));
+        ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(2 * run));
+
+        JackCapture capture("VirmolSolo:outport 0", 3 * kRateHz);
+        ASSERT_TRUE(capture.Ok()) << capture.Error();
+        if (run == 0)
+        {
+            // A second copy under the same home folder refuses at once, and the first plays on.
+            ChildProcess& second = StartSolo(1);
+            ASSERT_TRUE(WaitUntil(kStartLimitSeconds, [&] { return !second.Running(); }));
+            EXPECT_NE(second.ExitCode(), 0);
+            EXPECT_NE(ReadFile(Output(1)).find("Another program instance is already running, aborting."),
+                      std::string::npos)
+                << ReadFile(Output(1));
+        }
+        const std::vector<float> samples = capture.Wait(10.0);
+        ASSERT_EQ(samples.size(), static_cast<size_t>(3 * kRateHz));
+        ASSERT_TRUE(AllFinite(samples));
+        const NoteReport report = AnalyseNotes(samples, 440.0 * std::pow(2.0, (notes[run] - 69) / 12.0));
+        fundamentals[run] = report.fundamentalHz;
+        EXPECT_TRUE(report.soundsWithoutGap);
+        EXPECT_TRUE(report.silentBeforeNextNote);
+
+        StopAndExpectCleanExit(solo, 2 * run);
+    }
+    EXPECT_NEAR(fundamentals[0], 440.0, 4.4);
+    EXPECT_NEAR(fundamentals[1] / fundamentals[0], 2.0, 0.02);
+
+    const std::string state = ReadFile(StateFile());
+    ASSERT_GE(state.size(), 8u);
+    EXPECT_EQ(state.substr(0, 4), "CcnK");
+    EXPECT_EQ(state.substr(8, 4), "FBCh");
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("Active Program=0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Active Plugin=Virmol Solo"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("ASIO Driver Name=JACK"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("MIDI Input Devs=JACK: Sequencer:out"), std::string::npos) << settings;
+}
+
+TEST_F(VirmolSoloProcessTest, AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen())
+        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+    ChildProcess& solo = StartSolo(0);
+    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    EXPECT_NE(ReadFile(Output(0)).find("dialog \"ASIO driver selection\" cancelled"), std::string::npos)
+        << ReadFile(Output(0));
+    StopAndExpectCleanExit(solo, 0);
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("Active Program=0"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("Driver Name="), std::string::npos) << settings;
+    EXPECT_FALSE(ReadFile(StateFile()).empty());
+}
+
+TEST_F(VirmolSoloProcessTest, RunsOnTheNullDriverWithItsEditorShown)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen())
+        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+    WriteSettings("ASIO Driver Name=Null\n");
+    ChildProcess& solo = StartSolo(0);
+    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first paint
+    mkdir(VIRMOL_GUI_ARTEFACTS_DIR, 0755);
+    EXPECT_TRUE(display.Screenshot(std::string(VIRMOL_GUI_ARTEFACTS_DIR) + "/VirmolSolo-null-driver.png"));
+    EXPECT_EQ(ReadFile(Output(0)).find("dialog"), std::string::npos) << ReadFile(Output(0));
+    StopAndExpectCleanExit(solo, 0);
+    EXPECT_NE(Settings().find("ASIO Driver Name=Null"), std::string::npos) << Settings();
+}
