@@ -3,11 +3,13 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
 #include "engine/voice/filter/CVcfIds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +19,25 @@ constexpr int kTargetIds[] = {CVcfIds::kCutoffLId,   CVcfIds::kCutoffRId, CVcfId
                               CVcfIds::kResonanceId, CVcfIds::kSenseId,   CVcfIds::kSaturationId};
 
 constexpr float kBaseDrive = 0.8f;
+
+// One frame of a low or high pass through the quads (a channel's or, lane by lane, several channels'): one
+// section per side, or two in series; p: the output, which the next frame feeds back.
+template <int kSections, class TQuad, class T>
+[[gnu::always_inline]] inline void StepLowHigh(TQuad& quad, T uL, T uR, T& pL, T& pR)
+{
+    if (kSections == 1)
+    {
+        quad.StepSame(uL, uR);
+        pL = quad.Out(0);
+        pR = quad.Out(1);
+    }
+    else
+    {
+        quad.StepPipelined(uL, uR);
+        pL = quad.Out(2);
+        pR = quad.Out(3);
+    }
+}
 } // namespace
 
 CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent,
@@ -199,162 +220,274 @@ void CVcfChannelStereo::Process()
     EndTick();
 }
 
-bool CVcfChannelStereo::CanRunBeside(const CVcfChannelStereo& other, int sections) const
+int CVcfChannelStereo::GetLaneSections() const
 {
-    const auto lowOrHigh = [](int kernel) { return kernel == kLowPass || kernel == kHighPass; };
-    // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
-    return this != &other && IsActive() && other.IsActive() && !m_fading && !other.m_fading &&
-           m_fourLane == other.m_fourLane && lowOrHigh(GetKernel()) && lowOrHigh(other.GetKernel()) &&
-           (sections == 1 || sections == 2) && sections == other.GetSections() &&
-           m_pInputBlock->GetQuadsPerTick() == other.m_pInputBlock->GetQuadsPerTick();
-}
-
-void CVcfChannelStereo::ProcessWith(CVoiceFilterChannel& other)
-{
-    auto* pOther = dynamic_cast<CVcfChannelStereo*>(&other);
+    const int kernel = GetKernel();
     const int sections = GetSections();
-    if (pOther == nullptr || !CanRunBeside(*pOther, sections))
-    {
-        Process();
-        other.Process();
-        return;
-    }
-    if (m_fourLane)
-        RenderLowHighBeside<vmBiquadQuadSse>(*pOther, sections);
-    else
-        RenderLowHighBeside<vmBiquadQuadScalar>(*pOther, sections);
+    // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
+    const bool canShare = IsActive() && !m_fading && m_fourLane &&
+                          (kernel == kLowPass || kernel == kHighPass) && (sections == 1 || sections == 2);
+    return canShare ? sections : 0;
 }
 
-template <class TQuad> void CVcfChannelStereo::RenderLowHighBeside(CVcfChannelStereo& other, int sections)
+void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int count)
 {
-    // The same reads of the targets, channel by channel, as Process makes.
-    float resonance = 0.0f;
-    const InputStage stage = BeginTick(resonance);
-    const InputStage otherStage = other.BeginTick(resonance);
-    const TickIo io = GetTickIo();
-    const TickIo otherIo = other.GetTickIo();
-    const bool lowPass = GetKernel() == kLowPass;
-    const bool otherLowPass = other.GetKernel() == kLowPass;
-    if (sections == 1)
+    constexpr int kLanes = vmBiquadQuadLanes::kLanes;
+    int next = 0;
+    while (next < count)
     {
-        LowHighRun<TQuad, 1> run(*this, io, stage, lowPass);
-        LowHighRun<TQuad, 1> otherRun(other, otherIo, otherStage, otherLowPass);
-        RunLowHigh(io.groups, run, otherRun);
-    }
-    else
-    {
-        LowHighRun<TQuad, 2> run(*this, io, stage, lowPass);
-        LowHighRun<TQuad, 2> otherRun(other, otherIo, otherStage, otherLowPass);
-        RunLowHigh(io.groups, run, otherRun);
+        // The longest run from here of distinct channels that can share the lanes with the first.
+        CVcfChannelStereo* run[kLanes] = {};
+        int length = 0;
+        int sections = 0;
+        for (; length < kLanes && next + length < count; ++length)
+        {
+            auto* pChannel = dynamic_cast<CVcfChannelStereo*>(pFilters[next + length]);
+            const int channelSections = pChannel != nullptr ? pChannel->GetLaneSections() : 0;
+            if (channelSections == 0 || (length > 0 && channelSections != sections) ||
+                std::find(run, run + length, pChannel) != run + length ||
+                (length > 0 &&
+                 pChannel->m_pInputBlock->GetQuadsPerTick() != run[0]->m_pInputBlock->GetQuadsPerTick()))
+                break;
+            sections = channelSections;
+            run[length] = pChannel;
+        }
+        if (length < 2)
+        {
+            pFilters[next]->Process();
+            ++next;
+            continue;
+        }
+        if (sections == 1)
+            RenderLowHighInLanes<1>(run, length);
+        else
+            RenderLowHighInLanes<2>(run, length);
+        next += length;
     }
 }
 
-// One channel's low or high pass over one tick, cut into the steps of the frame loop so that RunLowHigh
-// can run the frames of two channels side by side. Its locals stay in registers once inlined.
-template <class TQuad, int kSections> class CVcfChannelStereo::LowHighRun
+// One channel's low or high pass over one tick, apart from the biquads: the input stage with the feedback's
+// sign, and the cutoffs moving along the line from the last tick's to this tick's, group by group.
+class CVcfChannelStereo::LowHighTick
 {
 public:
-    LowHighRun(CVcfChannelStereo& channel, const TickIo& io, const InputStage& curveStage, bool lowPass)
-        : m_channel(channel), m_io(io), m_lowPass(lowPass), m_stage(curveStage), m_tables(*channel.m_pTables),
-          m_quad(channel.m_state1), m_pL(channel.m_previousOutL), m_pR(channel.m_previousOutR)
+    LowHighTick() = default;
+    LowHighTick(CVcfChannelStereo& channel, const InputStage& curveStage, int sections)
+        : m_tables(channel.m_pTables), m_lowPass(channel.GetKernel() == kLowPass), m_sections(sections),
+          stage(curveStage)
     {
+        const int groups = channel.m_pInputBlock->GetQuadsPerTick();
         // The low pass feeds its output back inverted, the high pass as it is.
-        m_stage.feedback *= m_lowPass ? -channel.Value(kResonance) : channel.Value(kResonance);
-        m_stage.Prepare();
+        stage.feedback *= m_lowPass ? -channel.Value(kResonance) : channel.Value(kResonance);
+        stage.Prepare();
         m_a = channel.m_previousCutoffL;
         m_b = channel.m_previousCutoffR;
         channel.m_previousCutoffL = channel.Value(kCutoffL);
         channel.m_previousCutoffR = channel.Value(kCutoffR);
-        m_stepL = (channel.m_previousCutoffL - m_a) / static_cast<float>(io.groups);
-        m_stepR = (channel.m_previousCutoffR - m_b) / static_cast<float>(io.groups);
+        m_stepL = (channel.m_previousCutoffL - m_a) / static_cast<float>(groups);
+        m_stepR = (channel.m_previousCutoffR - m_b) / static_cast<float>(groups);
     }
 
-    // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's. A held
-    // cutoff picks the same table rows group after group; the sections keep the ones they have.
-    // Forced inline: called as a function, a frame would load and store the run's state around every call.
-    [[gnu::always_inline]] void LoadCoefficients()
+    // Moves on to the next group of four frames; true when its coefficient rows differ from the last
+    // group's (a held cutoff picks the same rows group after group).
+    [[gnu::always_inline]] bool Advance()
     {
         const int iA = vmFilterCoeffsButterworth::IndexOf(m_a);
         const int iB = vmFilterCoeffsButterworth::IndexOf(m_b);
-        if (iA != m_loadedA || iB != m_loadedB)
-        {
-            if (kSections == 1)
-            {
-                const vmBiquadCoeffs& eA = m_lowPass ? m_tables.LowPass2(iA) : m_tables.HighPass2(iA);
-                const vmBiquadCoeffs& eB = m_lowPass ? m_tables.LowPass2(iB) : m_tables.HighPass2(iB);
-                m_quad.SetCoefficients(eA, eB, eA, eB);
-            }
-            else
-            {
-                const vmBiquadCoeffPair& eA = m_lowPass ? m_tables.LowPass4(iA) : m_tables.HighPass4(iA);
-                const vmBiquadCoeffPair& eB = m_lowPass ? m_tables.LowPass4(iB) : m_tables.HighPass4(iB);
-                m_quad.SetCoefficients(eA.first, eB.first, eA.second, eB.second);
-            }
-        }
-        m_loadedA = iA;
-        m_loadedB = iB;
         m_a += m_stepL;
         m_b += m_stepR;
-    }
-
-    [[gnu::always_inline]] void Frame(int i)
-    {
-        const float uL = m_stage.Apply(m_io.inL[i], m_pL);
-        const float uR = m_stage.Apply(m_io.inR[i], m_pR);
-        if (kSections == 1)
+        if (iA == m_loadedA && iB == m_loadedB)
+            return false;
+        m_loadedA = iA;
+        m_loadedB = iB;
+        const vmFilterCoeffsButterworth& t = *m_tables;
+        if (m_sections == 1)
         {
-            m_quad.StepSame(uL, uR);
-            m_pL = m_quad.Out(0);
-            m_pR = m_quad.Out(1);
+            m_rows[0] = m_rows[2] = m_lowPass ? &t.LowPass2(iA) : &t.HighPass2(iA);
+            m_rows[1] = m_rows[3] = m_lowPass ? &t.LowPass2(iB) : &t.HighPass2(iB);
         }
         else
         {
-            m_quad.StepPipelined(uL, uR);
-            m_pL = m_quad.Out(2);
-            m_pR = m_quad.Out(3);
+            const vmBiquadCoeffPair& eA = m_lowPass ? t.LowPass4(iA) : t.HighPass4(iA);
+            const vmBiquadCoeffPair& eB = m_lowPass ? t.LowPass4(iB) : t.HighPass4(iB);
+            m_rows[0] = &eA.first;
+            m_rows[1] = &eB.first;
+            m_rows[2] = &eA.second;
+            m_rows[3] = &eB.second;
         }
-        m_io.outL[i] += m_pL * m_io.gain;
-        m_io.outR[i] += m_pR * m_io.gain;
+        return true;
     }
-
-    void Finish()
-    {
-        m_quad.Save(m_channel.m_state1);
-        m_channel.m_previousOutL = m_pL;
-        m_channel.m_previousOutR = m_pR;
-    }
+    // The group's row for each section, as the quads take them (valid after the first Advance).
+    const vmBiquadCoeffs* const* GetRows() const { return m_rows; }
 
 private:
-    CVcfChannelStereo& m_channel;
-    const TickIo m_io;
-    const bool m_lowPass;
-    InputStage m_stage;
-    const vmFilterCoeffsButterworth& m_tables;
-    TQuad m_quad;
-    float m_pL;
-    float m_pR;
-    // The cutoffs of the current group and their steps per group; the table rows the sections hold.
+    const vmFilterCoeffsButterworth* m_tables = nullptr;
+    bool m_lowPass = true;
+    int m_sections = 1;
     float m_a = 0.0f;
     float m_stepL = 0.0f;
     int m_loadedA = -1;
     float m_b = 0.0f;
     float m_stepR = 0.0f;
     int m_loadedB = -1;
+    const vmBiquadCoeffs* m_rows[4] = {};
+
+public:
+    InputStage stage;
 };
 
-template <class... TRuns> void CVcfChannelStereo::RunLowHigh(int groups, TRuns... runs)
+template <class TQuad, int kSections> void CVcfChannelStereo::RenderLowHigh(const InputStage& curveStage)
 {
-    // The runs are copies of the caller's: as locals that nothing else can point to, their state stays in
-    // registers across the output stores. Finish writes it back to the channels.
+    const TickIo io = GetTickIo();
+    LowHighTick tick(*this, curveStage, kSections);
+    const InputStage& stage = tick.stage;
+    TQuad quad(m_state1);
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    for (int group = 0; group < io.groups; ++group)
+    {
+        if (tick.Advance())
+        {
+            const vmBiquadCoeffs* const* rows = tick.GetRows();
+            quad.SetCoefficients(*rows[0], *rows[1], *rows[2], *rows[3]);
+        }
+        for (int i = group * 4; i < group * 4 + 4; ++i)
+        {
+            const float uL = stage.Apply(io.inL[i], pL);
+            const float uR = stage.Apply(io.inR[i], pR);
+            StepLowHigh<kSections>(quad, uL, uR, pL, pR);
+            io.outL[i] += pL * io.gain;
+            io.outR[i] += pR * io.gain;
+        }
+    }
+    quad.Save(m_state1);
+    m_previousOutL = pL;
+    m_previousOutR = pR;
+}
+
+namespace
+{
+// The input stage of four channels, one per lane: InputStage::Apply in each.
+struct InputStageLanes
+{
+    __m128 drive;
+    __m128 drivenFeedback;
+    __m128 makeup;
+
+    [[gnu::always_inline]] __m128 Apply(__m128 in, __m128 previousOut) const
+    {
+        const __m128 u =
+            SoftClipLanes(_mm_add_ps(_mm_mul_ps(in, drive), _mm_mul_ps(drivenFeedback, previousOut)));
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), u);
+        const __m128 tiny = _mm_cmplt_ps(magnitude, _mm_set1_ps(CVcfChannelStereo::kTinyInput));
+        return _mm_andnot_ps(tiny, _mm_mul_ps(u, makeup));
+    }
+};
+
+// Four frames of four channels: rows in (channel by channel) become columns (frame by frame), and back.
+[[gnu::always_inline]] inline void LoadFrames(const float* const* sources, int offset, __m128 (&frames)[4])
+{
+    frames[0] = _mm_loadu_ps(sources[0] + offset);
+    frames[1] = _mm_loadu_ps(sources[1] + offset);
+    frames[2] = _mm_loadu_ps(sources[2] + offset);
+    frames[3] = _mm_loadu_ps(sources[3] + offset);
+    _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
+}
+
+// Adds channel v's four frames times gains[v] into its output, channel after channel, as each channel's
+// own tick would (outputs the channels share get the sums in the same order).
+[[gnu::always_inline]] inline void AddFrames(__m128 (&frames)[4], float* const* targets, const float* gains,
+                                             int count, int offset)
+{
+    _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
+    for (int v = 0; v < count; ++v)
+    {
+        float* pTarget = targets[v] + offset;
+        _mm_storeu_ps(pTarget,
+                      _mm_add_ps(_mm_loadu_ps(pTarget), _mm_mul_ps(frames[v], _mm_set1_ps(gains[v]))));
+    }
+}
+} // namespace
+
+template <int kSections>
+void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    constexpr int kLanes = vmBiquadQuadLanes::kLanes;
+    // Each channel reads its targets as its own Process would; lanes past count repeat the first channel,
+    // and nothing of theirs is written.
+    LowHighTick ticks[kLanes];
+    const float* inL[kLanes];
+    const float* inR[kLanes];
+    float* outL[kLanes];
+    float* outR[kLanes];
+    float gains[kLanes];
+    CVcfBiquadState* states[kLanes];
+    alignas(16) float drive[kLanes], drivenFeedback[kLanes], makeup[kLanes], previousL[kLanes],
+        previousR[kLanes];
+    for (int v = 0; v < kLanes; ++v)
+    {
+        CVcfChannelStereo& channel = *pChannels[v < count ? v : 0];
+        if (v < count)
+        {
+            float resonance = 0.0f;
+            ticks[v] = LowHighTick(channel, channel.BeginTick(resonance), kSections);
+        }
+        else
+        {
+            ticks[v] = ticks[0];
+        }
+        const TickIo io = channel.GetTickIo();
+        inL[v] = io.inL;
+        inR[v] = io.inR;
+        outL[v] = io.outL;
+        outR[v] = io.outR;
+        gains[v] = io.gain;
+        states[v] = &channel.m_state1;
+        drive[v] = ticks[v].stage.drive;
+        drivenFeedback[v] = ticks[v].stage.drivenFeedback;
+        makeup[v] = ticks[v].stage.makeup;
+        previousL[v] = channel.m_previousOutL;
+        previousR[v] = channel.m_previousOutR;
+    }
+    const InputStageLanes stage{_mm_load_ps(drive), _mm_load_ps(drivenFeedback), _mm_load_ps(makeup)};
+    vmBiquadQuadLanes quads(states, count);
+    __m128 pL = _mm_load_ps(previousL);
+    __m128 pR = _mm_load_ps(previousR);
+    const int groups = pChannels[0]->m_pInputBlock->GetQuadsPerTick();
     for (int group = 0; group < groups; ++group)
     {
-        (runs.LoadCoefficients(), ...);
-        const int end = group * 4 + 4;
-        // Each channel's frame waits on its own previous output; the other's fills the wait.
-        for (int i = group * 4; i < end; ++i)
-            (runs.Frame(i), ...);
+        bool changed = false;
+        for (LowHighTick& tick : ticks)
+            changed = tick.Advance() || changed;
+        if (changed)
+            quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
+                                  ticks[3].GetRows());
+        const int offset = group * 4;
+        __m128 framesL[4];
+        __m128 framesR[4];
+        LoadFrames(inL, offset, framesL);
+        LoadFrames(inR, offset, framesR);
+#pragma GCC unroll 4
+        for (int f = 0; f < 4; ++f)
+        {
+            const __m128 uL = stage.Apply(framesL[f], pL);
+            const __m128 uR = stage.Apply(framesR[f], pR);
+            StepLowHigh<kSections>(quads, uL, uR, pL, pR);
+            framesL[f] = pL;
+            framesR[f] = pR;
+        }
+        AddFrames(framesL, outL, gains, count, offset);
+        AddFrames(framesR, outR, gains, count, offset);
     }
-    (runs.Finish(), ...);
+    quads.Save(states, count);
+    _mm_store_ps(previousL, pL);
+    _mm_store_ps(previousR, pR);
+    for (int v = 0; v < count; ++v)
+    {
+        pChannels[v]->m_previousOutL = previousL[v];
+        pChannels[v]->m_previousOutR = previousR[v];
+        pChannels[v]->EndTick();
+    }
 }
 
 template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveStage, float resonance)
@@ -376,15 +509,9 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
     if (kernel == kLowPass || kernel == kHighPass)
     {
         if (sections == 1)
-        {
-            LowHighRun<TQuad, 1> run(*this, io, curveStage, kernel == kLowPass);
-            RunLowHigh(io.groups, run);
-        }
+            RenderLowHigh<TQuad, 1>(curveStage);
         else
-        {
-            LowHighRun<TQuad, 2> run(*this, io, curveStage, kernel == kLowPass);
-            RunLowHigh(io.groups, run);
-        }
+            RenderLowHigh<TQuad, 2>(curveStage);
         return;
     }
 

@@ -55,10 +55,11 @@ public:
     void StartFadeOut() override;
     void ClearInput() override;
     void Process() override;
-    // Renders this channel's tick and the other's (the same filter of another voice), with the result of
-    // Process on each. When both run a low or high pass of the same order, their frames run side by side:
-    // each frame waits on its own previous output, and the other channel's work fills the wait.
-    void ProcessWith(CVoiceFilterChannel& other) override;
+    // Renders the ticks of the same filter of several voices (pFilters[0] is this channel), with the result
+    // of Process on each in turn. Consecutive channels that run a low or high pass of the same order share
+    // the SSE lanes, one channel per lane: each frame waits on its own previous output, and the other lanes'
+    // work fills the wait.
+    void ProcessGroup(CVoiceFilterChannel* const* pFilters, int count) override;
 
     // Only a fading channel is cleared (and reports its fade-out); a playing one keeps its state.
     void Reset();
@@ -117,7 +118,7 @@ private:
         int frames;
     };
 
-    template <class TQuad, int kSections> class LowHighRun;
+    class LowHighTick;
 
     void SetType(int code);
     void UpdateCutoffBases();
@@ -127,12 +128,13 @@ private:
     InputStage BeginTick(float& resonance);
     void EndTick();
     TickIo GetTickIo();
-    // sections: this channel's, read once for the whole tick.
-    bool CanRunBeside(const CVcfChannelStereo& other, int sections) const;
+    // The order (sections) in which this channel can share the lanes with others this tick; 0 when it
+    // cannot (inactive, fading, scalar, or a kernel other than low or high pass).
+    int GetLaneSections() const;
     template <class TQuad> void Render(const InputStage& stage, float resonance);
-    template <class TQuad> void RenderLowHighBeside(CVcfChannelStereo& other, int sections);
-    // The frame loop of low or high pass runs (LowHighRun) of one tick each.
-    template <class... TRuns> static void RunLowHigh(int groups, TRuns... runs);
+    template <class TQuad, int kSections> void RenderLowHigh(const InputStage& curveStage);
+    // count 2..4 channels of one order in the lanes.
+    template <int kSections> static void RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count);
 
     CModulationTarget* m_pTargets[kTargetCount] = {};
     std::atomic<int> m_typeCode{0};
