@@ -17,7 +17,7 @@
 //
 // The phrase is rendered N times (default 3) on a fresh instance each time, and for each block the fastest
 // of the N counts: a spike that other load on the machine caused shows in one run only, one the engine
-// causes shows in all. The plain figures of every run are summed up in the last column (max of all runs).
+// causes shows in all. The last two columns give the longest block of any single run and where it fell.
 // Not a test: the figures depend on the machine.
 
 #include "bench/HeavyPatch.h"
@@ -191,11 +191,13 @@ std::string ProgramLabel(int program)
 void Measure(int program, int blockFrames, const Options& options)
 {
     std::vector<double> fastest;
-    double worstOfAll = 0.0;
+    Figures worstRun{0.0, 0.0, 0.0, 0};
     for (int run = 0; run < options.repeats; ++run)
     {
         const std::vector<double> micros = RenderPhrase(program, blockFrames, options.seconds);
-        worstOfAll = std::max(worstOfAll, *std::max_element(micros.begin(), micros.end()));
+        const Figures figures = Summarise(micros);
+        if (figures.worst > worstRun.worst)
+            worstRun = figures;
         if (fastest.empty())
             fastest = micros;
         for (std::size_t i = 0; i < micros.size(); ++i)
@@ -203,9 +205,11 @@ void Measure(int program, int blockFrames, const Options& options)
     }
     const Figures f = Summarise(fastest);
     const double budget = 1e6 * blockFrames / kSampleRate;
-    std::printf("%-24.24s %5d %8.1f %8.1f %8.1f %6.1f%% %6.2f %7.3f %9.1f\n", ProgramLabel(program).c_str(),
-                blockFrames, f.mean, f.p999, f.worst, 100.0 * f.worst / budget, f.p999 / f.mean,
-                static_cast<double>(f.worstBlock * blockFrames) / kSampleRate, worstOfAll);
+    const auto seconds = [blockFrames](std::size_t block)
+    { return static_cast<double>(block * static_cast<std::size_t>(blockFrames)) / kSampleRate; };
+    std::printf("%-24.24s %5d %8.1f %8.1f %8.1f %6.1f%% %6.2f %7.3f %9.1f %7.3f\n",
+                ProgramLabel(program).c_str(), blockFrames, f.mean, f.p999, f.worst, 100.0 * f.worst / budget,
+                f.p999 / f.mean, seconds(f.worstBlock), worstRun.worst, seconds(worstRun.worstBlock));
     std::fflush(stdout);
 }
 
@@ -264,8 +268,8 @@ int main(int argc, char** argv)
     wxInitializer toolkit; // files, paths and the log of the instances
     std::printf("48 kHz, 16 voices, dense phrase of %.1f s, fastest of %d runs per block (us)\n",
                 options.seconds, options.repeats);
-    std::printf("%-24s %5s %8s %8s %8s %7s %6s %7s %9s\n", "program", "block", "mean", "p99.9", "max",
-                "budget", "p/mean", "at s", "max(all)");
+    std::printf("%-24s %5s %8s %8s %8s %7s %6s %7s %9s %7s\n", "program", "block", "mean", "p99.9", "max",
+                "budget", "p/mean", "at s", "max(any)", "at s");
     for (int blockFrames : options.blocks)
         for (int program : options.programs)
             Measure(program, blockFrames, options);

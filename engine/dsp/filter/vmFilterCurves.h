@@ -26,6 +26,10 @@ inline float SoftClip(float x)
 // gives for it, bit for bit (a NaN stays NaN, as there).
 inline __m128 SoftClipLanes(__m128 x)
 {
+    const __m128 linear = _mm_and_ps(_mm_cmple_ps(x, _mm_set1_ps(0.9f)), _mm_cmpge_ps(x, _mm_set1_ps(-0.9f)));
+    // Most frames of most sounds stay in the linear range in every lane.
+    if (_mm_movemask_ps(linear) == 0xF)
+        return x;
     const __m128 twoHalf = _mm_set1_ps(2.5f);
     const __m128 fiveHalf = _mm_set1_ps(5.5f);
     const __m128 offset = _mm_set1_ps(2.025f);
@@ -36,7 +40,6 @@ inline __m128 SoftClipLanes(__m128 x)
     __m128 y = select(_mm_cmpgt_ps(x, _mm_setzero_ps()), rising, falling);
     y = select(_mm_cmple_ps(x, _mm_set1_ps(-1.1f)), _mm_set1_ps(-1.0f), y);
     y = select(_mm_cmpge_ps(x, _mm_set1_ps(1.1f)), _mm_set1_ps(1.0f), y);
-    const __m128 linear = _mm_and_ps(_mm_cmple_ps(x, _mm_set1_ps(0.9f)), _mm_cmpge_ps(x, _mm_set1_ps(-0.9f)));
     return select(linear, x, y);
 }
 
