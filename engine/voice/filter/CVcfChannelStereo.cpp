@@ -38,6 +38,47 @@ template <int kSections, class TQuad, class T>
         pR = quad.Out(3);
     }
 }
+
+// One frame of a band pass or band stop through the quads (a channel's or, lane by lane, several channels'),
+// from the input stage's outputs u and the raw inputs in. p: the output the next frame feeds back; out: what
+// the frame adds to the output (times the gain); second: a further term the fourth-order band stop adds
+// after it.
+template <int kSections, bool kBandPass, class TQuad, class T>
+[[gnu::always_inline]] inline void StepBand(TQuad& quad1, TQuad& quad2, T uL, T uR, T inL, T inR, T& pL,
+                                            T& pR, T& outL, T& outR, T& secondL, T& secondR)
+{
+    if (kSections == 1 && kBandPass)
+    {
+        // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
+        quad1.StepPipelined(uL, uR);
+        pL = quad1.Out(2);
+        pR = quad1.Out(3);
+        outL = pL;
+        outR = pR;
+    }
+    else if (kSections == 1)
+    {
+        // Low pass plus high pass of the same input.
+        quad1.StepSame(uL, uR);
+        pL = quad1.Out(2) + quad1.Out(0);
+        pR = quad1.Out(3) + quad1.Out(1);
+        outL = pL;
+        outR = pR;
+    }
+    else
+    {
+        // The fourth-order low pass on the first set of sections, then the fourth-order high pass on the
+        // second: after the low pass for the band pass, beside it on the raw input for the band stop.
+        quad1.StepPipelined(uL, uR);
+        pL = quad1.Out(2);
+        pR = quad1.Out(3);
+        quad2.StepPipelined(kBandPass ? pL : inL, kBandPass ? pR : inR);
+        outL = kBandPass ? quad2.Out(2) : pL;
+        outR = kBandPass ? quad2.Out(3) : pR;
+        secondL = quad2.Out(2);
+        secondR = quad2.Out(3);
+    }
+}
 } // namespace
 
 CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent,
@@ -220,14 +261,20 @@ void CVcfChannelStereo::Process()
     EndTick();
 }
 
-int CVcfChannelStereo::GetLaneSections() const
+int CVcfChannelStereo::GetLaneKind() const
 {
     const int kernel = GetKernel();
     const int sections = GetSections();
     // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
-    const bool canShare = IsActive() && !m_fading && m_fourLane &&
-                          (kernel == kLowPass || kernel == kHighPass) && (sections == 1 || sections == 2);
-    return canShare ? sections : 0;
+    if (!IsActive() || m_fading || !m_fourLane || kernel == kPassThrough ||
+        (sections != 1 && sections != 2) ||
+        m_pInputBlock->GetSamplesPerTick() != 4 * m_pInputBlock->GetQuadsPerTick())
+        return kNoLanes;
+    // Low and high pass share a kind (each lane picks its own rows); band pass and band stop differ in shape.
+    const int shape = kernel == kBandPass   ? kBandPassLanes
+                      : kernel == kBandStop ? kBandStopLanes
+                                            : kLowHighLanes;
+    return shape + sections;
 }
 
 void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int count)
@@ -236,20 +283,20 @@ void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int c
     int next = 0;
     while (next < count)
     {
-        // The longest run from here of distinct channels that can share the lanes with the first.
+        // The longest run from here of distinct channels of the same lane kind.
         CVcfChannelStereo* run[kLanes] = {};
         int length = 0;
-        int sections = 0;
+        int kind = kNoLanes;
         for (; length < kLanes && next + length < count; ++length)
         {
             auto* pChannel = dynamic_cast<CVcfChannelStereo*>(pFilters[next + length]);
-            const int channelSections = pChannel != nullptr ? pChannel->GetLaneSections() : 0;
-            if (channelSections == 0 || (length > 0 && channelSections != sections) ||
+            const int channelKind = pChannel != nullptr ? pChannel->GetLaneKind() : kNoLanes;
+            if (channelKind == kNoLanes || (length > 0 && channelKind != kind) ||
                 std::find(run, run + length, pChannel) != run + length ||
                 (length > 0 &&
                  pChannel->m_pInputBlock->GetQuadsPerTick() != run[0]->m_pInputBlock->GetQuadsPerTick()))
                 break;
-            sections = channelSections;
+            kind = channelKind;
             run[length] = pChannel;
         }
         if (length < 2)
@@ -258,11 +305,33 @@ void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int c
             ++next;
             continue;
         }
-        if (sections == 1)
-            RenderLowHighInLanes<1>(run, length);
-        else
-            RenderLowHighInLanes<2>(run, length);
+        RenderInLanes(kind, run, length);
         next += length;
+    }
+}
+
+void CVcfChannelStereo::RenderInLanes(int kind, CVcfChannelStereo* const* pChannels, int count)
+{
+    switch (kind)
+    {
+    case kLowHighLanes + 1:
+        RenderLowHighInLanes<1>(pChannels, count);
+        break;
+    case kLowHighLanes + 2:
+        RenderLowHighInLanes<2>(pChannels, count);
+        break;
+    case kBandPassLanes + 1:
+        RenderBandInLanes<1, true>(pChannels, count);
+        break;
+    case kBandPassLanes + 2:
+        RenderBandInLanes<2, true>(pChannels, count);
+        break;
+    case kBandStopLanes + 1:
+        RenderBandInLanes<1, false>(pChannels, count);
+        break;
+    default:
+        RenderBandInLanes<2, false>(pChannels, count);
+        break;
     }
 }
 
@@ -394,77 +463,74 @@ struct InputStageLanes
     _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
 }
 
-// Adds channel v's four frames times gains[v] into its output, channel after channel, as each channel's
-// own tick would (outputs the channels share get the sums in the same order).
-[[gnu::always_inline]] inline void AddFrames(__m128 (&frames)[4], float* const* targets, const float* gains,
-                                             int count, int offset)
+// Adds channel v's four frames times gains[v] into its output (then those of second, if any), channel after
+// channel, as each channel's own tick would (outputs the channels share get the sums in the same order).
+[[gnu::always_inline]] inline void AddFrames(__m128 (&frames)[4], __m128 (*pSecond)[4], float* const* targets,
+                                             const float* gains, int count, int offset)
 {
     _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
+    if (pSecond != nullptr)
+        _MM_TRANSPOSE4_PS((*pSecond)[0], (*pSecond)[1], (*pSecond)[2], (*pSecond)[3]);
     for (int v = 0; v < count; ++v)
     {
         float* pTarget = targets[v] + offset;
-        _mm_storeu_ps(pTarget,
-                      _mm_add_ps(_mm_loadu_ps(pTarget), _mm_mul_ps(frames[v], _mm_set1_ps(gains[v]))));
+        const __m128 gain = _mm_set1_ps(gains[v]);
+        __m128 sum = _mm_add_ps(_mm_loadu_ps(pTarget), _mm_mul_ps(frames[v], gain));
+        if (pSecond != nullptr)
+            sum = _mm_add_ps(sum, _mm_mul_ps((*pSecond)[v], gain));
+        _mm_storeu_ps(pTarget, sum);
     }
 }
 } // namespace
 
-template <int kSections>
-void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+// What the lane kernels take from each channel of a run and give back: its blocks and gain, its input stage,
+// its filter states and its last outputs. Lanes past the run's count repeat the first channel; nothing of
+// theirs is written.
+class CVcfChannelStereo::Lanes
 {
-    constexpr int kLanes = vmBiquadQuadLanes::kLanes;
-    // Each channel reads its targets as its own Process would; lanes past count repeat the first channel,
-    // and nothing of theirs is written.
-    LowHighTick ticks[kLanes];
-    const float* inL[kLanes];
-    const float* inR[kLanes];
-    float* outL[kLanes];
-    float* outR[kLanes];
-    float gains[kLanes];
-    CVcfBiquadState* states[kLanes];
-    alignas(16) float drive[kLanes], drivenFeedback[kLanes], makeup[kLanes], previousL[kLanes],
-        previousR[kLanes];
-    for (int v = 0; v < kLanes; ++v)
+public:
+    static constexpr int kCount = vmBiquadQuadLanes::kLanes;
+
+    Lanes(CVcfChannelStereo* const* pChannels, int count) : m_pChannels(pChannels), count(count) {}
+
+    void Set(int v, const InputStage& stage)
     {
-        CVcfChannelStereo& channel = *pChannels[v < count ? v : 0];
-        if (v < count)
-        {
-            float resonance = 0.0f;
-            ticks[v] = LowHighTick(channel, channel.BeginTick(resonance), kSections);
-        }
-        else
-        {
-            ticks[v] = ticks[0];
-        }
+        CVcfChannelStereo& channel = *m_pChannels[v < count ? v : 0];
         const TickIo io = channel.GetTickIo();
         inL[v] = io.inL;
         inR[v] = io.inR;
         outL[v] = io.outL;
         outR[v] = io.outR;
         gains[v] = io.gain;
-        states[v] = &channel.m_state1;
-        drive[v] = ticks[v].stage.drive;
-        drivenFeedback[v] = ticks[v].stage.drivenFeedback;
-        makeup[v] = ticks[v].stage.makeup;
-        previousL[v] = channel.m_previousOutL;
-        previousR[v] = channel.m_previousOutR;
+        states1[v] = &channel.m_state1;
+        states2[v] = &channel.m_state2;
+        m_drive[v] = stage.drive;
+        m_drivenFeedback[v] = stage.drivenFeedback;
+        m_makeup[v] = stage.makeup;
+        m_previousL[v] = channel.m_previousOutL;
+        m_previousR[v] = channel.m_previousOutR;
     }
-    const InputStageLanes stage{_mm_load_ps(drive), _mm_load_ps(drivenFeedback), _mm_load_ps(makeup)};
-    vmBiquadQuadLanes quads(states, count);
-    __m128 pL = _mm_load_ps(previousL);
-    __m128 pR = _mm_load_ps(previousR);
-    const int groups = pChannels[0]->m_pInputBlock->GetQuadsPerTick();
-    for (int group = 0; group < groups; ++group)
+
+    InputStageLanes GetStage() const
     {
-        bool changed = false;
-        for (LowHighTick& tick : ticks)
-            changed = tick.Advance() || changed;
-        if (changed)
-            quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
-                                  ticks[3].GetRows());
+        return {_mm_load_ps(m_drive), _mm_load_ps(m_drivenFeedback), _mm_load_ps(m_makeup)};
+    }
+    __m128 GetPreviousL() const { return _mm_load_ps(m_previousL); }
+    __m128 GetPreviousR() const { return _mm_load_ps(m_previousR); }
+    int GetGroups() const { return m_pChannels[0]->m_pInputBlock->GetQuadsPerTick(); }
+
+    // One group of four frames of every lane: the input stage, then step(u, in, p, out, second) for each
+    // frame (u, in: the input stage's output and the raw input; p: the output fed back; out, second: what the
+    // frame adds, second only with kTwoTerms), then the sums into the outputs.
+    template <bool kTwoTerms, class TStep>
+    [[gnu::always_inline]] void RunGroup(int group, const InputStageLanes& stage, __m128& pL, __m128& pR,
+                                         TStep step)
+    {
         const int offset = group * 4;
         __m128 framesL[4];
         __m128 framesR[4];
+        __m128 secondL[4];
+        __m128 secondR[4];
         LoadFrames(inL, offset, framesL);
         LoadFrames(inR, offset, framesR);
 #pragma GCC unroll 4
@@ -472,22 +538,205 @@ void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels
         {
             const __m128 uL = stage.Apply(framesL[f], pL);
             const __m128 uR = stage.Apply(framesR[f], pR);
-            StepLowHigh<kSections>(quads, uL, uR, pL, pR);
-            framesL[f] = pL;
-            framesR[f] = pR;
+            step(uL, uR, framesL[f], framesR[f], pL, pR, framesL[f], framesR[f], secondL[f], secondR[f]);
         }
-        AddFrames(framesL, outL, gains, count, offset);
-        AddFrames(framesR, outR, gains, count, offset);
+        AddFrames(framesL, kTwoTerms ? &secondL : nullptr, outL, gains, count, offset);
+        AddFrames(framesR, kTwoTerms ? &secondR : nullptr, outR, gains, count, offset);
     }
-    quads.Save(states, count);
-    _mm_store_ps(previousL, pL);
-    _mm_store_ps(previousR, pR);
-    for (int v = 0; v < count; ++v)
+
+    // The outputs the next tick feeds back, and the end of each channel's tick.
+    void Finish(__m128 pL, __m128 pR)
     {
-        pChannels[v]->m_previousOutL = previousL[v];
-        pChannels[v]->m_previousOutR = previousR[v];
-        pChannels[v]->EndTick();
+        _mm_store_ps(m_previousL, pL);
+        _mm_store_ps(m_previousR, pR);
+        for (int v = 0; v < count; ++v)
+        {
+            m_pChannels[v]->m_previousOutL = m_previousL[v];
+            m_pChannels[v]->m_previousOutR = m_previousR[v];
+            m_pChannels[v]->EndTick();
+        }
     }
+
+private:
+    CVcfChannelStereo* const* m_pChannels;
+
+public:
+    const int count;
+    const float* inL[kCount];
+    const float* inR[kCount];
+    float* outL[kCount];
+    float* outR[kCount];
+    float gains[kCount];
+    CVcfBiquadState* states1[kCount];
+    CVcfBiquadState* states2[kCount];
+
+private:
+    alignas(16) float m_drive[kCount];
+    alignas(16) float m_drivenFeedback[kCount];
+    alignas(16) float m_makeup[kCount];
+    alignas(16) float m_previousL[kCount];
+    alignas(16) float m_previousR[kCount];
+};
+
+template <int kSections>
+void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    // Each channel reads its targets as its own Process would.
+    LowHighTick ticks[Lanes::kCount];
+    Lanes lanes(pChannels, count);
+    for (int v = 0; v < Lanes::kCount; ++v)
+    {
+        float resonance = 0.0f;
+        ticks[v] =
+            v < count ? LowHighTick(*pChannels[v], pChannels[v]->BeginTick(resonance), kSections) : ticks[0];
+        lanes.Set(v, ticks[v].stage);
+    }
+    const InputStageLanes stage = lanes.GetStage();
+    vmBiquadQuadLanes quads(lanes.states1, count);
+    __m128 pL = lanes.GetPreviousL();
+    __m128 pR = lanes.GetPreviousR();
+    for (int group = 0; group < lanes.GetGroups(); ++group)
+    {
+        bool changed = false;
+        for (LowHighTick& tick : ticks)
+            changed = tick.Advance() || changed;
+        if (changed)
+            quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
+                                  ticks[3].GetRows());
+        lanes.RunGroup<false>(group, stage, pL, pR,
+                              [&quads](__m128 uL, __m128 uR, __m128, __m128, __m128& fedBackL,
+                                       __m128& fedBackR, __m128& outL, __m128& outR, __m128&, __m128&)
+                              {
+                                  StepLowHigh<kSections>(quads, uL, uR, fedBackL, fedBackR);
+                                  outL = fedBackL;
+                                  outR = fedBackR;
+                              });
+    }
+    quads.Save(lanes.states1, count);
+    lanes.Finish(pL, pR);
+}
+
+template <int kSections, bool kBandPass>
+void CVcfChannelStereo::RenderBandInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    Lanes lanes(pChannels, count);
+    InputStage stages[Lanes::kCount];
+    const vmBiquadCoeffs* rows1[Lanes::kCount][4];
+    const vmBiquadCoeffs* rows2[Lanes::kCount][4];
+    for (int v = 0; v < Lanes::kCount; ++v)
+    {
+        if (v < count)
+        {
+            float resonance = 0.0f;
+            const InputStage curveStage = pChannels[v]->BeginTick(resonance);
+            stages[v] =
+                pChannels[v]->BeginBandTick(curveStage, resonance, kSections, kBandPass, rows1[v], rows2[v]);
+        }
+        else
+        {
+            stages[v] = stages[0];
+            std::copy_n(rows1[0], 4, rows1[v]);
+            std::copy_n(rows2[0], 4, rows2[v]);
+        }
+        lanes.Set(v, stages[v]);
+    }
+    const InputStageLanes stage = lanes.GetStage();
+    vmBiquadQuadLanes quads1(lanes.states1, count);
+    vmBiquadQuadLanes quads2(lanes.states2, count);
+    quads1.SetCoefficients(rows1[0], rows1[1], rows1[2], rows1[3]);
+    if (kSections == 2)
+        quads2.SetCoefficients(rows2[0], rows2[1], rows2[2], rows2[3]);
+    __m128 pL = lanes.GetPreviousL();
+    __m128 pR = lanes.GetPreviousR();
+    for (int group = 0; group < lanes.GetGroups(); ++group)
+    {
+        lanes.RunGroup<kSections == 2 && !kBandPass>(
+            group, stage, pL, pR,
+            [&quads1, &quads2](auto&&... frame)
+            { StepBand<kSections, kBandPass>(quads1, quads2, frame...); });
+    }
+    quads1.Save(lanes.states1, count);
+    if (kSections == 2)
+        quads2.Save(lanes.states2, count);
+    lanes.Finish(pL, pR);
+}
+
+CVcfChannelStereo::InputStage CVcfChannelStereo::BeginBandTick(const InputStage& curveStage, float resonance,
+                                                               int sections, bool bandPass,
+                                                               const vmBiquadCoeffs* (&rows1)[4],
+                                                               const vmBiquadCoeffs* (&rows2)[4])
+{
+    InputStage stage = curveStage;
+    stage.feedback *= -resonance;
+    stage.Prepare();
+    // A low pass and a high pass around the cutoff, the width apart on each side: for the band pass the
+    // low pass above the cutoff and the high pass below it, for the band stop the other way round.
+    const float width = Value(kWidth);
+    const float cutoffL = Value(kCutoffL);
+    const float cutoffR = Value(kCutoffR);
+    const int lowL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL + width : cutoffL - width);
+    const int lowR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR + width : cutoffR - width);
+    const int highL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL - width : cutoffL + width);
+    const int highR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR - width : cutoffR + width);
+    const vmFilterCoeffsButterworth& t = *m_pTables;
+    if (sections == 1)
+    {
+        rows1[0] = &t.LowPass2(lowL);
+        rows1[1] = &t.LowPass2(lowR);
+        rows1[2] = &t.HighPass2(highL);
+        rows1[3] = &t.HighPass2(highR);
+        std::copy_n(rows1, 4, rows2);
+    }
+    else
+    {
+        rows1[0] = &t.LowPass4(lowL).first;
+        rows1[1] = &t.LowPass4(lowR).first;
+        rows1[2] = &t.LowPass4(lowL).second;
+        rows1[3] = &t.LowPass4(lowR).second;
+        rows2[0] = &t.HighPass4(highL).first;
+        rows2[1] = &t.HighPass4(highR).first;
+        rows2[2] = &t.HighPass4(highL).second;
+        rows2[3] = &t.HighPass4(highR).second;
+    }
+    return stage;
+}
+
+template <class TQuad, int kSections, bool kBandPass>
+void CVcfChannelStereo::RenderBand(const InputStage& curveStage, float resonance)
+{
+    const TickIo io = GetTickIo();
+    const vmBiquadCoeffs* rows1[4];
+    const vmBiquadCoeffs* rows2[4];
+    const InputStage stage = BeginBandTick(curveStage, resonance, kSections, kBandPass, rows1, rows2);
+    TQuad quad1(m_state1);
+    TQuad quad2(m_state2);
+    quad1.SetCoefficients(*rows1[0], *rows1[1], *rows1[2], *rows1[3]);
+    if (kSections == 2)
+        quad2.SetCoefficients(*rows2[0], *rows2[1], *rows2[2], *rows2[3]);
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    for (int i = 0; i < io.frames; ++i)
+    {
+        const float uL = stage.Apply(io.inL[i], pL);
+        const float uR = stage.Apply(io.inR[i], pR);
+        float outL = 0.0f;
+        float outR = 0.0f;
+        float secondL = 0.0f;
+        float secondR = 0.0f;
+        StepBand<kSections, kBandPass>(quad1, quad2, uL, uR, io.inL[i], io.inR[i], pL, pR, outL, outR,
+                                       secondL, secondR);
+        io.outL[i] += outL * io.gain;
+        io.outR[i] += outR * io.gain;
+        if (kSections == 2 && !kBandPass)
+        {
+            io.outL[i] += secondL * io.gain;
+            io.outR[i] += secondR * io.gain;
+        }
+    }
+    quad1.Save(m_state1);
+    quad2.Save(m_state2);
+    m_previousOutL = pL;
+    m_previousOutR = pR;
 }
 
 template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveStage, float resonance)
@@ -515,83 +764,13 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
         return;
     }
 
-    // Band pass and band stop: a low pass and a high pass around the cutoff, the width apart on each
-    // side; coefficients once per tick.
-    InputStage stage = curveStage;
-    stage.feedback *= -resonance;
-    stage.Prepare();
-    const float width = Value(kWidth);
-    const float cutoffL = Value(kCutoffL);
-    const float cutoffR = Value(kCutoffR);
     const bool bandPass = kernel == kBandPass;
-    // Band pass: low pass above the cutoff, high pass below it; band stop the other way round.
-    const int lowL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL + width : cutoffL - width);
-    const int lowR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR + width : cutoffR - width);
-    const int highL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL - width : cutoffL + width);
-    const int highR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR - width : cutoffR + width);
-    const vmFilterCoeffsButterworth& t = *m_pTables;
-
-    TQuad quad1(m_state1);
-    TQuad quad2(m_state2);
-    if (sections == 1)
-    {
-        quad1.SetCoefficients(t.LowPass2(lowL), t.LowPass2(lowR), t.HighPass2(highL), t.HighPass2(highR));
-    }
+    if (sections == 1 && bandPass)
+        RenderBand<TQuad, 1, true>(curveStage, resonance);
+    else if (sections == 1)
+        RenderBand<TQuad, 1, false>(curveStage, resonance);
+    else if (bandPass)
+        RenderBand<TQuad, 2, true>(curveStage, resonance);
     else
-    {
-        quad1.SetCoefficients(t.LowPass4(lowL).first, t.LowPass4(lowR).first, t.LowPass4(lowL).second,
-                              t.LowPass4(lowR).second);
-        quad2.SetCoefficients(t.HighPass4(highL).first, t.HighPass4(highR).first, t.HighPass4(highL).second,
-                              t.HighPass4(highR).second);
-    }
-    float pL = m_previousOutL;
-    float pR = m_previousOutR;
-    for (int i = 0; i < io.frames; ++i)
-    {
-        const float uL = stage.Apply(io.inL[i], pL);
-        const float uR = stage.Apply(io.inR[i], pR);
-        if (sections == 1 && bandPass)
-        {
-            // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
-            quad1.StepPipelined(uL, uR);
-            pL = quad1.Out(2);
-            pR = quad1.Out(3);
-            io.outL[i] += pL * io.gain;
-            io.outR[i] += pR * io.gain;
-        }
-        else if (sections == 1)
-        {
-            // Low pass plus high pass of the same input.
-            quad1.StepSame(uL, uR);
-            pL = quad1.Out(2) + quad1.Out(0);
-            pR = quad1.Out(3) + quad1.Out(1);
-            io.outL[i] += pL * io.gain;
-            io.outR[i] += pR * io.gain;
-        }
-        else
-        {
-            // The fourth-order low pass on the first set of sections, then the fourth-order high pass on
-            // the second: after the low pass for the band pass, beside it on the raw input for the band stop.
-            quad1.StepPipelined(uL, uR);
-            pL = quad1.Out(2);
-            pR = quad1.Out(3);
-            quad2.StepPipelined(bandPass ? pL : io.inL[i], bandPass ? pR : io.inR[i]);
-            if (bandPass)
-            {
-                io.outL[i] += quad2.Out(2) * io.gain;
-                io.outR[i] += quad2.Out(3) * io.gain;
-            }
-            else
-            {
-                io.outL[i] += pL * io.gain;
-                io.outL[i] += quad2.Out(2) * io.gain;
-                io.outR[i] += pR * io.gain;
-                io.outR[i] += quad2.Out(3) * io.gain;
-            }
-        }
-    }
-    quad1.Save(m_state1);
-    quad2.Save(m_state2);
-    m_previousOutL = pL;
-    m_previousOutR = pR;
+        RenderBand<TQuad, 2, false>(curveStage, resonance);
 }

@@ -119,6 +119,12 @@ private:
     };
 
     class LowHighTick;
+    class Lanes;
+    // Kinds of lane runs: a shape plus the order (sections, 1 or 2).
+    static constexpr int kNoLanes = 0;
+    static constexpr int kLowHighLanes = 10;
+    static constexpr int kBandPassLanes = 20;
+    static constexpr int kBandStopLanes = 30;
 
     void SetType(int code);
     void UpdateCutoffBases();
@@ -128,13 +134,22 @@ private:
     InputStage BeginTick(float& resonance);
     void EndTick();
     TickIo GetTickIo();
-    // The order (sections) in which this channel can share the lanes with others this tick; 0 when it
-    // cannot (inactive, fading, scalar, or a kernel other than low or high pass).
-    int GetLaneSections() const;
+    // The kind of lane run this channel can join this tick; kNoLanes when it cannot (inactive, fading,
+    // scalar, passing through).
+    int GetLaneKind() const;
     template <class TQuad> void Render(const InputStage& stage, float resonance);
     template <class TQuad, int kSections> void RenderLowHigh(const InputStage& curveStage);
-    // count 2..4 channels of one order in the lanes.
+    // The band kernels' tick start, from BeginTick's results: the input stage with the feedback's sign, and
+    // the rows of both sets of sections.
+    InputStage BeginBandTick(const InputStage& curveStage, float resonance, int sections, bool bandPass,
+                             const vmBiquadCoeffs* (&rows1)[4], const vmBiquadCoeffs* (&rows2)[4]);
+    template <class TQuad, int kSections, bool kBandPass>
+    void RenderBand(const InputStage& curveStage, float resonance);
+    // count 2..4 channels of one lane kind, one per lane.
+    static void RenderInLanes(int kind, CVcfChannelStereo* const* pChannels, int count);
     template <int kSections> static void RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count);
+    template <int kSections, bool kBandPass>
+    static void RenderBandInLanes(CVcfChannelStereo* const* pChannels, int count);
 
     CModulationTarget* m_pTargets[kTargetCount] = {};
     std::atomic<int> m_typeCode{0};

@@ -355,8 +355,8 @@ std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourL
 } // namespace
 
 // Channels processed as a group give, bit for bit, what each gives on its own: in the lanes where
-// consecutive channels run a low or high pass of one order, one after the other otherwise (other kernels or
-// orders, a fade-out), in the scalar form and the four-lane form alike.
+// consecutive channels of one order run a low or high pass or the same band kernel, one after the other
+// otherwise (other kernels or orders, a fade-out), in the scalar form and the four-lane form alike.
 TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
 {
     struct Case
@@ -375,6 +375,11 @@ TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
         {{hp24, lp24, lp24}, -1, 0},
         {{lp24, hp24, lp24, hp24}, -1, 0},
         {{lp12, lp12, hp12, lp12}, -1, 0},
+        // Band pass and band stop of either order, in runs of their own.
+        {{CVcf::kTypeBandPass12, CVcf::kTypeBandPass12, CVcf::kTypeBandPass12}, -1, 0},
+        {{CVcf::kTypeBandPass24, CVcf::kTypeBandPass24, CVcf::kTypeBandPass24, CVcf::kTypeBandPass24}, -1, 0},
+        {{CVcf::kTypeBandStop12, CVcf::kTypeBandStop12, CVcf::kTypeBandPass12, CVcf::kTypeBandPass12}, -1, 0},
+        {{CVcf::kTypeBandStop24, CVcf::kTypeBandStop24, CVcf::kTypeBandStop24}, 40, 2},
         // Runs broken by another order, another kernel, a channel that is off.
         {{lp24, lp12, lp12, lp24}, -1, 0},
         {{lp24, CVcf::kTypeBandPass12, lp24, lp24}, -1, 0},
@@ -398,6 +403,7 @@ TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
                 s.cutoff = 0.3f + 0.13f * static_cast<float>(r);
                 s.resonance = r % 2 == 0 ? 0.9f : 0.6f;
                 s.saturation = 0.35f * static_cast<float>(r % 3);
+                s.width = 0.05f + 0.04f * static_cast<float>(r);
                 settings.push_back(s);
             }
             const std::vector<float> apart = RenderGroup(settings, fourLane, false, c.fadeAtTick, c.fading);
