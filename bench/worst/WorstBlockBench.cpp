@@ -7,9 +7,11 @@
 // fell (so that a spike can be traced to the event that caused it).
 //
 // The phrase (the same for every program, deterministic):
-// - a five-note chord every 250 ms, held 400 ms, so two chords overlap;
+// - a five-note chord every 250 ms, held 900 ms: four chords overlap, more notes than the 16 voices, so the
+//   voice manager steals all along and the load stays near its peak (the 99.9th percentile then shows
+//   spikes rather than the phrase's own busier moments);
 // - fast notes every 40 ms, held 60 ms, above the chords;
-// - a cluster of 20 keys at 1.5 s, more than the voices: the voice manager steals;
+// - a cluster of 20 keys at 1.5 s, held 0.4 s;
 // - the modulation wheel, controller 74, channel pressure and the pitch wheel swept every block;
 // - a program change at 1/3 of the phrase (to the next program; the heavy patch goes to program 1) and the
 //   program set again at 2/3 (the heavy patch through its preset chunk), as a host does between blocks.
@@ -72,7 +74,7 @@ std::vector<NoteEvent> MakeNotes(long frames)
         {
             const int note = roots[chord % 4] + interval;
             notes.push_back({at(0.25 * chord), 0x90, note, 90});
-            notes.push_back({at(0.25 * chord + 0.4), 0x80, note, 0});
+            notes.push_back({at(0.25 * chord + 0.9), 0x80, note, 0});
         }
     for (int step = 0; at(0.04 * step) < frames; ++step)
     {
