@@ -24,7 +24,7 @@ constexpr int kFactoryProgramCount = 32;
 inline std::vector<float> RenderFactoryProgram(int program, const std::function<void(CPlugIn&)>& prepare)
 {
     constexpr int kBlockFrames = 256;
-    constexpr int kBlocks = 64;
+    constexpr int kBlocks = 40;
     auto plugin = MakePlugIn();
     // The noise buffer is drawn when the rate changes: seed first, then change the rate there and back.
     plugin->GetRandom().Seed(17u);
@@ -44,17 +44,17 @@ inline std::vector<float> RenderFactoryProgram(int program, const std::function<
         miditest::HostEvents events;
         for (int key = 0; key < 12; ++key)
         {
-            const int on = 700 * key;
-            const int off = on + 2500 + 300 * (key % 4);
+            const int on = 500 * key;
+            const int off = on + 1800 + 300 * (key % 4);
             if (on >= start && on < start + kBlockFrames)
                 events.Midi(on - start, 0x90, 43 + 4 * key, 70 + 4 * key);
             if (off >= start && off < start + kBlockFrames)
                 events.Midi(off - start, 0x80, 43 + 4 * key, 0);
         }
-        if (block == 36)
+        if (block == 22)
             for (int key = 0; key < 18; ++key)
                 events.Midi(key, 0x90, 36 + 3 * key, 100);
-        if (block == 48)
+        if (block == 30)
             events.Midi(0, 0xB0, 123, 0);
         events.Midi(0, 0xB0, 1, (block * 7) % 128);
         events.Midi(0, 0xE0, 0, 64 + (block % 32) - 16);

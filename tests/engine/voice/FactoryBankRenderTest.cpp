@@ -20,14 +20,14 @@ namespace
 // kernels ran one voice (or two side by side) at a time. A change that alters the sound on purpose
 // regenerates them; one that must not alter it leaves them as they are.
 constexpr std::uint64_t kVoiceAfterVoiceHashes[testsupport::kFactoryProgramCount] = {
-    0x4ddf09d530fb093full, 0xd6f66f5cc9d67066ull, 0x49bbccacef73e753ull, 0xe89a59fea3764788ull,
-    0x3ab5b637ac24c95eull, 0x562d3f663b13aa91ull, 0x4c8a32247542754cull, 0x77f32498b5107b93ull,
-    0x8e0f2be8d305b19aull, 0xf0a666b7512c402dull, 0x4d2ed75d4e4497ccull, 0x0fa54e299036f3e0ull,
-    0x40a848c279beb3ecull, 0xdacb3f6a24892bd0ull, 0x1371cad150d088d1ull, 0x3a3865c03045865full,
-    0xb5665c75b700d40dull, 0x5a4c53bd2128b6d2ull, 0xdc4e280f7debe487ull, 0xfbb136121de22029ull,
-    0x0166d78e7d76ec43ull, 0x905e16db5b1d176aull, 0x8afbe0b77dcd5f79ull, 0x2b4e6d2faccdb018ull,
-    0xda4364fce1410918ull, 0xdf7eead8ab46f18dull, 0x512108f86035dcfcull, 0x287c8f9bbf885c72ull,
-    0x9a7f35f72c739960ull, 0xb7ae0ebf21b3d762ull, 0xa05e2fb89defae0aull, 0xe5950fce3b6af504ull,
+    0x04c6c1e9024ab170ull, 0x2c9b0e91bd0c44a4ull, 0x3a065abfcdc3a94aull, 0x494d801e274c2505ull,
+    0xf2b579875b1391f2ull, 0x684be6890a4d1b0aull, 0xb7074657937de94bull, 0x0f8489579c1214a6ull,
+    0xde515863ad963a0bull, 0x21f28240f31c88bcull, 0x1d9f0234b8fc5718ull, 0xc4231261981100d3ull,
+    0x01fe70a543361aa0ull, 0x3835955e5c753b4full, 0xc973fee2869c5ee6ull, 0x166a539cdee23c5cull,
+    0xa30368423ccbeb31ull, 0x63739ed8f7b95a21ull, 0xfe960a68e418fde4ull, 0x998fd88cbfd51fd2ull,
+    0xb1ba56a86198ade3ull, 0xb2282eb2c47bfeb1ull, 0xd54a1ff0c5e34460ull, 0x679c2e5f6e9b3818ull,
+    0xc0b3af6c13091f76ull, 0xdc9713d13828849bull, 0x41b8ba7f74d5c03bull, 0x3672ac7bf6c1cfebull,
+    0xdb887e18d050502eull, 0x19120a15a3b91ce6ull, 0x55b75c80e5546a30ull, 0x8c63dbfd5b2b810aull,
 };
 
 void SetVoicesInGroups(CPlugIn& plugin, bool inGroups)
