@@ -80,12 +80,12 @@ public:
     virtual void StartFadeOut() = 0;
     virtual void ClearInput() = 0;
     virtual void Process() = 0;
-    // This channel's tick and then the other's (the same filter of another voice), or both together where
-    // the channel can do so with the same result.
-    virtual void ProcessWith(CVoiceFilterChannel& other)
+    // The ticks of the same filter of several voices, pFilters[0] (this channel) first and the others in
+    // turn, or together where the channel can do so with the same result.
+    virtual void ProcessGroup(CVoiceFilterChannel* const* pFilters, int count)
     {
-        Process();
-        other.Process();
+        for (int i = 0; i < count; ++i)
+            pFilters[i]->Process();
     }
 };
 

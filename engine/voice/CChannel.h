@@ -33,9 +33,12 @@ public:
     virtual void SetActive(bool active);
     // Renders one tick (audio thread, for the voices of the active list only).
     virtual void Process();
-    // Renders the ticks of this voice and the next one of the active list together, with the result of
-    // Process on each, one after the other; false (nothing rendered) where the voice cannot.
-    virtual bool ProcessWith(CChannel& /*next*/) { return false; }
+    // The most voices that render together.
+    static constexpr int kGroupSize = 4;
+    // Renders the ticks of voices that follow each other in the active list (pVoices[0] is this voice,
+    // count at most kGroupSize) together, with the result of Process on each, one after the other. Returns
+    // how many of them, from the first, it rendered; 0 (nothing rendered) where the voice cannot.
+    virtual int ProcessGroup(CChannel* const* /*pVoices*/, int /*count*/) { return 0; }
 
     int GetNote() const { return m_note; }
     void SetNote(int note) { m_note = static_cast<std::int8_t>(note); }

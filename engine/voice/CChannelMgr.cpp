@@ -172,15 +172,22 @@ void CChannelMgr::ProcessActiveChannels()
 {
     if (IsBlocked())
         return;
-    // Two voices at a time where they can: the filters of both then run side by side. A voice that ends
-    // during its tick leaves the list, but its link still leads on to the voice after it.
+    // Up to kGroupSize voices at a time where they can: the filters of all of them then run side by side.
+    // A voice that ends during its tick leaves the list, but its link still leads on to the voice after it.
     CChannel* pChannel = m_head.GetNext();
     while (pChannel != nullptr)
     {
-        CChannel* pNext = pChannel->GetNext();
-        if (m_voicesInPairs && pNext != nullptr && pChannel->ProcessWith(*pNext))
+        CChannel* group[CChannel::kGroupSize] = {pChannel};
+        int count = 1;
+        while (m_voicesInGroups && count < CChannel::kGroupSize && group[count - 1]->GetNext() != nullptr)
         {
-            pChannel = pNext->GetNext();
+            group[count] = group[count - 1]->GetNext();
+            ++count;
+        }
+        const int rendered = count > 1 ? pChannel->ProcessGroup(group, count) : 0;
+        if (rendered > 1)
+        {
+            pChannel = group[rendered - 1]->GetNext();
             continue;
         }
         pChannel->Process();

@@ -50,9 +50,9 @@ public:
 
     // Renders every voice of the active list once, in list order, unless blocked. Audio thread.
     void ProcessActiveChannels();
-    // On by default: the active voices render two at a time where they can (CChannel::ProcessWith), with
-    // the result of one after the other. Off renders voice after voice; tests compare the two.
-    void SetVoicesInPairs(bool inPairs) { m_voicesInPairs = inPairs; }
+    // On by default: the active voices render in groups where they can (CChannel::ProcessGroup), with the
+    // result of one after the other. Off renders voice after voice; tests compare the two.
+    void SetVoicesInGroups(bool inGroups) { m_voicesInGroups = inGroups; }
 
     int GetPresentCount() const { return m_presentCount; }
     int GetChannelCount() const { return m_channelCount; }
@@ -82,7 +82,7 @@ private:
     CChannel* m_pLastChannel = nullptr;
     int m_lastNote = 0;
     std::atomic<bool> m_blocked{false};
-    bool m_voicesInPairs = true;
+    bool m_voicesInGroups = true;
     std::atomic<int> m_runMode{RUN_MODE_ANY};
     CAEEnv* m_pEnv;
 };

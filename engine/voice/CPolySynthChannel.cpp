@@ -3,6 +3,7 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -146,20 +147,35 @@ void CPolySynthChannel::ProcessSources()
         pOscillator->Process();
 }
 
-bool CPolySynthChannel::ProcessWith(CChannel& next)
+int CPolySynthChannel::ProcessGroup(CChannel* const* pVoices, int count)
 {
-    auto* pNext = dynamic_cast<CPolySynthChannel*>(&next);
-    if (pNext == nullptr || pNext == this || pNext->m_filters.GetCount() != m_filters.GetCount())
-        return false;
-    // A filter reads nothing the other voice writes, so the next voice's sources may run before this
+    // The group: this voice and those after it of the same kind and filter count, each once.
+    CPolySynthChannel* group[kGroupSize] = {this};
+    int size = 1;
+    for (; size < count && size < kGroupSize; ++size)
+    {
+        auto* pVoice = dynamic_cast<CPolySynthChannel*>(pVoices[size]);
+        if (pVoice == nullptr || std::find(group, group + size, pVoice) != group + size ||
+            pVoice->m_filters.GetCount() != m_filters.GetCount())
+            break;
+        group[size] = pVoice;
+    }
+    if (size < 2)
+        return 0;
+    // A filter reads nothing another voice writes, so the later voices' sources may run before this
     // voice's filters. Blocks the voices share (the output bus, the effect inputs) receive the same
     // contributions; only where an oscillator adds straight into one do the sums come in another order,
     // which changes nothing but the rounding.
-    ProcessSources();
-    pNext->ProcessSources();
+    for (int v = 0; v < size; ++v)
+        group[v]->ProcessSources();
+    CVoiceFilterChannel* filters[kGroupSize];
     for (int i = 0; i < m_filters.GetCount(); ++i)
-        m_filters.Get(i)->ProcessWith(*pNext->m_filters.Get(i));
-    return true;
+    {
+        for (int v = 0; v < size; ++v)
+            filters[v] = group[v]->m_filters.Get(i);
+        filters[0]->ProcessGroup(filters, size);
+    }
+    return size;
 }
 
 void CPolySynthChannel::OnChannelStateChanged()

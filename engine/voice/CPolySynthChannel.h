@@ -24,8 +24,8 @@ public:
     bool Reset() override;
     void SetActive(bool active) override;
     void Process() override;
-    // The sources and oscillators of both voices, then each filter of both side by side.
-    bool ProcessWith(CChannel& next) override;
+    // The sources and oscillators of the voices, then each filter of all of them side by side.
+    int ProcessGroup(CChannel* const* pVoices, int count) override;
 
     // A gating ADSR's release has ended.
     void OnChannelStateChanged() override;

@@ -3,11 +3,13 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
+#include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
 #include "engine/voice/filter/CVcfIds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +19,66 @@ constexpr int kTargetIds[] = {CVcfIds::kCutoffLId,   CVcfIds::kCutoffRId, CVcfId
                               CVcfIds::kResonanceId, CVcfIds::kSenseId,   CVcfIds::kSaturationId};
 
 constexpr float kBaseDrive = 0.8f;
+
+// One frame of a low or high pass through the quads (a channel's or, lane by lane, several channels'): one
+// section per side, or two in series; p: the output, which the next frame feeds back.
+template <int kSections, class TQuad, class T>
+[[gnu::always_inline]] inline void StepLowHigh(TQuad& quad, T uL, T uR, T& pL, T& pR)
+{
+    if (kSections == 1)
+    {
+        quad.StepSame(uL, uR);
+        pL = quad.Out(0);
+        pR = quad.Out(1);
+    }
+    else
+    {
+        quad.StepPipelined(uL, uR);
+        pL = quad.Out(2);
+        pR = quad.Out(3);
+    }
+}
+
+// One frame of a band pass or band stop through the quads (a channel's or, lane by lane, several channels'),
+// from the input stage's outputs u and the raw inputs in. p: the output the next frame feeds back; out: what
+// the frame adds to the output (times the gain); second: a further term the fourth-order band stop adds
+// after it.
+template <int kSections, bool kBandPass, class TQuad, class T>
+[[gnu::always_inline]] inline void StepBand(TQuad& quad1, TQuad& quad2, T uL, T uR, T inL, T inR, T& pL,
+                                            T& pR, T& outL, T& outR, T& secondL, T& secondR)
+{
+    if (kSections == 1 && kBandPass)
+    {
+        // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
+        quad1.StepPipelined(uL, uR);
+        pL = quad1.Out(2);
+        pR = quad1.Out(3);
+        outL = pL;
+        outR = pR;
+    }
+    else if (kSections == 1)
+    {
+        // Low pass plus high pass of the same input.
+        quad1.StepSame(uL, uR);
+        pL = quad1.Out(2) + quad1.Out(0);
+        pR = quad1.Out(3) + quad1.Out(1);
+        outL = pL;
+        outR = pR;
+    }
+    else
+    {
+        // The fourth-order low pass on the first set of sections, then the fourth-order high pass on the
+        // second: after the low pass for the band pass, beside it on the raw input for the band stop.
+        quad1.StepPipelined(uL, uR);
+        pL = quad1.Out(2);
+        pR = quad1.Out(3);
+        quad2.StepPipelined(kBandPass ? pL : inL, kBandPass ? pR : inR);
+        outL = kBandPass ? quad2.Out(2) : pL;
+        outR = kBandPass ? quad2.Out(3) : pR;
+        secondL = quad2.Out(2);
+        secondR = quad2.Out(3);
+    }
+}
 } // namespace
 
 CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent,
@@ -199,162 +261,482 @@ void CVcfChannelStereo::Process()
     EndTick();
 }
 
-bool CVcfChannelStereo::CanRunBeside(const CVcfChannelStereo& other, int sections) const
+int CVcfChannelStereo::GetLaneKind() const
 {
-    const auto lowOrHigh = [](int kernel) { return kernel == kLowPass || kernel == kHighPass; };
-    // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
-    return this != &other && IsActive() && other.IsActive() && !m_fading && !other.m_fading &&
-           m_fourLane == other.m_fourLane && lowOrHigh(GetKernel()) && lowOrHigh(other.GetKernel()) &&
-           (sections == 1 || sections == 2) && sections == other.GetSections() &&
-           m_pInputBlock->GetQuadsPerTick() == other.m_pInputBlock->GetQuadsPerTick();
-}
-
-void CVcfChannelStereo::ProcessWith(CVoiceFilterChannel& other)
-{
-    auto* pOther = dynamic_cast<CVcfChannelStereo*>(&other);
+    const int kernel = GetKernel();
     const int sections = GetSections();
-    if (pOther == nullptr || !CanRunBeside(*pOther, sections))
-    {
-        Process();
-        other.Process();
-        return;
-    }
-    if (m_fourLane)
-        RenderLowHighBeside<vmBiquadQuadSse>(*pOther, sections);
-    else
-        RenderLowHighBeside<vmBiquadQuadScalar>(*pOther, sections);
+    // A fading channel reports its fade-out at the end of its own tick, which stays in the order it had.
+    if (!IsActive() || m_fading || !m_fourLane || kernel == kPassThrough ||
+        (sections != 1 && sections != 2) ||
+        m_pInputBlock->GetSamplesPerTick() != 4 * m_pInputBlock->GetQuadsPerTick())
+        return kNoLanes;
+    // Low and high pass share a kind (each lane picks its own rows); band pass and band stop differ in shape.
+    const int shape = kernel == kBandPass   ? kBandPassLanes
+                      : kernel == kBandStop ? kBandStopLanes
+                                            : kLowHighLanes;
+    return shape + sections;
 }
 
-template <class TQuad> void CVcfChannelStereo::RenderLowHighBeside(CVcfChannelStereo& other, int sections)
+void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int count)
 {
-    // The same reads of the targets, channel by channel, as Process makes.
-    float resonance = 0.0f;
-    const InputStage stage = BeginTick(resonance);
-    const InputStage otherStage = other.BeginTick(resonance);
-    const TickIo io = GetTickIo();
-    const TickIo otherIo = other.GetTickIo();
-    const bool lowPass = GetKernel() == kLowPass;
-    const bool otherLowPass = other.GetKernel() == kLowPass;
-    if (sections == 1)
+    constexpr int kLanes = vmBiquadQuadLanes::kLanes;
+    int next = 0;
+    while (next < count)
     {
-        LowHighRun<TQuad, 1> run(*this, io, stage, lowPass);
-        LowHighRun<TQuad, 1> otherRun(other, otherIo, otherStage, otherLowPass);
-        RunLowHigh(io.groups, run, otherRun);
-    }
-    else
-    {
-        LowHighRun<TQuad, 2> run(*this, io, stage, lowPass);
-        LowHighRun<TQuad, 2> otherRun(other, otherIo, otherStage, otherLowPass);
-        RunLowHigh(io.groups, run, otherRun);
+        // The longest run from here of distinct channels of the same lane kind.
+        CVcfChannelStereo* run[kLanes] = {};
+        int length = 0;
+        int kind = kNoLanes;
+        for (; length < kLanes && next + length < count; ++length)
+        {
+            auto* pChannel = dynamic_cast<CVcfChannelStereo*>(pFilters[next + length]);
+            const int channelKind = pChannel != nullptr ? pChannel->GetLaneKind() : kNoLanes;
+            if (channelKind == kNoLanes || (length > 0 && channelKind != kind) ||
+                std::find(run, run + length, pChannel) != run + length ||
+                (length > 0 &&
+                 pChannel->m_pInputBlock->GetQuadsPerTick() != run[0]->m_pInputBlock->GetQuadsPerTick()))
+                break;
+            kind = channelKind;
+            run[length] = pChannel;
+        }
+        if (length < 2)
+        {
+            pFilters[next]->Process();
+            ++next;
+            continue;
+        }
+        RenderInLanes(kind, run, length);
+        next += length;
     }
 }
 
-// One channel's low or high pass over one tick, cut into the steps of the frame loop so that RunLowHigh
-// can run the frames of two channels side by side. Its locals stay in registers once inlined.
-template <class TQuad, int kSections> class CVcfChannelStereo::LowHighRun
+void CVcfChannelStereo::RenderInLanes(int kind, CVcfChannelStereo* const* pChannels, int count)
+{
+    switch (kind)
+    {
+    case kLowHighLanes + 1:
+        RenderLowHighInLanes<1>(pChannels, count);
+        break;
+    case kLowHighLanes + 2:
+        RenderLowHighInLanes<2>(pChannels, count);
+        break;
+    case kBandPassLanes + 1:
+        RenderBandInLanes<1, true>(pChannels, count);
+        break;
+    case kBandPassLanes + 2:
+        RenderBandInLanes<2, true>(pChannels, count);
+        break;
+    case kBandStopLanes + 1:
+        RenderBandInLanes<1, false>(pChannels, count);
+        break;
+    default:
+        RenderBandInLanes<2, false>(pChannels, count);
+        break;
+    }
+}
+
+// One channel's low or high pass over one tick, apart from the biquads: the input stage with the feedback's
+// sign, and the cutoffs moving along the line from the last tick's to this tick's, group by group.
+class CVcfChannelStereo::LowHighTick
 {
 public:
-    LowHighRun(CVcfChannelStereo& channel, const TickIo& io, const InputStage& curveStage, bool lowPass)
-        : m_channel(channel), m_io(io), m_lowPass(lowPass), m_stage(curveStage), m_tables(*channel.m_pTables),
-          m_quad(channel.m_state1), m_pL(channel.m_previousOutL), m_pR(channel.m_previousOutR)
+    LowHighTick() = default;
+    LowHighTick(CVcfChannelStereo& channel, const InputStage& curveStage, int sections)
+        : m_tables(channel.m_pTables), m_lowPass(channel.GetKernel() == kLowPass), m_sections(sections),
+          stage(curveStage)
     {
+        const int groups = channel.m_pInputBlock->GetQuadsPerTick();
         // The low pass feeds its output back inverted, the high pass as it is.
-        m_stage.feedback *= m_lowPass ? -channel.Value(kResonance) : channel.Value(kResonance);
-        m_stage.Prepare();
+        stage.feedback *= m_lowPass ? -channel.Value(kResonance) : channel.Value(kResonance);
+        stage.Prepare();
         m_a = channel.m_previousCutoffL;
         m_b = channel.m_previousCutoffR;
         channel.m_previousCutoffL = channel.Value(kCutoffL);
         channel.m_previousCutoffR = channel.Value(kCutoffR);
-        m_stepL = (channel.m_previousCutoffL - m_a) / static_cast<float>(io.groups);
-        m_stepR = (channel.m_previousCutoffR - m_b) / static_cast<float>(io.groups);
+        m_stepL = (channel.m_previousCutoffL - m_a) / static_cast<float>(groups);
+        m_stepR = (channel.m_previousCutoffR - m_b) / static_cast<float>(groups);
     }
 
-    // Coefficients every four frames, along the line from the last tick's cutoffs to this tick's. A held
-    // cutoff picks the same table rows group after group; the sections keep the ones they have.
-    // Forced inline: called as a function, a frame would load and store the run's state around every call.
-    [[gnu::always_inline]] void LoadCoefficients()
+    // Moves on to the next group of four frames; true when its coefficient rows differ from the last
+    // group's (a held cutoff picks the same rows group after group).
+    [[gnu::always_inline]] bool Advance()
     {
         const int iA = vmFilterCoeffsButterworth::IndexOf(m_a);
         const int iB = vmFilterCoeffsButterworth::IndexOf(m_b);
-        if (iA != m_loadedA || iB != m_loadedB)
-        {
-            if (kSections == 1)
-            {
-                const vmBiquadCoeffs& eA = m_lowPass ? m_tables.LowPass2(iA) : m_tables.HighPass2(iA);
-                const vmBiquadCoeffs& eB = m_lowPass ? m_tables.LowPass2(iB) : m_tables.HighPass2(iB);
-                m_quad.SetCoefficients(eA, eB, eA, eB);
-            }
-            else
-            {
-                const vmBiquadCoeffPair& eA = m_lowPass ? m_tables.LowPass4(iA) : m_tables.HighPass4(iA);
-                const vmBiquadCoeffPair& eB = m_lowPass ? m_tables.LowPass4(iB) : m_tables.HighPass4(iB);
-                m_quad.SetCoefficients(eA.first, eB.first, eA.second, eB.second);
-            }
-        }
-        m_loadedA = iA;
-        m_loadedB = iB;
         m_a += m_stepL;
         m_b += m_stepR;
-    }
-
-    [[gnu::always_inline]] void Frame(int i)
-    {
-        const float uL = m_stage.Apply(m_io.inL[i], m_pL);
-        const float uR = m_stage.Apply(m_io.inR[i], m_pR);
-        if (kSections == 1)
+        if (iA == m_loadedA && iB == m_loadedB)
+            return false;
+        m_loadedA = iA;
+        m_loadedB = iB;
+        const vmFilterCoeffsButterworth& t = *m_tables;
+        if (m_sections == 1)
         {
-            m_quad.StepSame(uL, uR);
-            m_pL = m_quad.Out(0);
-            m_pR = m_quad.Out(1);
+            m_rows[0] = m_rows[2] = m_lowPass ? &t.LowPass2(iA) : &t.HighPass2(iA);
+            m_rows[1] = m_rows[3] = m_lowPass ? &t.LowPass2(iB) : &t.HighPass2(iB);
         }
         else
         {
-            m_quad.StepPipelined(uL, uR);
-            m_pL = m_quad.Out(2);
-            m_pR = m_quad.Out(3);
+            const vmBiquadCoeffPair& eA = m_lowPass ? t.LowPass4(iA) : t.HighPass4(iA);
+            const vmBiquadCoeffPair& eB = m_lowPass ? t.LowPass4(iB) : t.HighPass4(iB);
+            m_rows[0] = &eA.first;
+            m_rows[1] = &eB.first;
+            m_rows[2] = &eA.second;
+            m_rows[3] = &eB.second;
         }
-        m_io.outL[i] += m_pL * m_io.gain;
-        m_io.outR[i] += m_pR * m_io.gain;
+        return true;
     }
-
-    void Finish()
-    {
-        m_quad.Save(m_channel.m_state1);
-        m_channel.m_previousOutL = m_pL;
-        m_channel.m_previousOutR = m_pR;
-    }
+    // The group's row for each section, as the quads take them (valid after the first Advance).
+    const vmBiquadCoeffs* const* GetRows() const { return m_rows; }
 
 private:
-    CVcfChannelStereo& m_channel;
-    const TickIo m_io;
-    const bool m_lowPass;
-    InputStage m_stage;
-    const vmFilterCoeffsButterworth& m_tables;
-    TQuad m_quad;
-    float m_pL;
-    float m_pR;
-    // The cutoffs of the current group and their steps per group; the table rows the sections hold.
+    const vmFilterCoeffsButterworth* m_tables = nullptr;
+    bool m_lowPass = true;
+    int m_sections = 1;
     float m_a = 0.0f;
     float m_stepL = 0.0f;
     int m_loadedA = -1;
     float m_b = 0.0f;
     float m_stepR = 0.0f;
     int m_loadedB = -1;
+    const vmBiquadCoeffs* m_rows[4] = {};
+
+public:
+    InputStage stage;
 };
 
-template <class... TRuns> void CVcfChannelStereo::RunLowHigh(int groups, TRuns... runs)
+template <class TQuad, int kSections> void CVcfChannelStereo::RenderLowHigh(const InputStage& curveStage)
 {
-    // The runs are copies of the caller's: as locals that nothing else can point to, their state stays in
-    // registers across the output stores. Finish writes it back to the channels.
-    for (int group = 0; group < groups; ++group)
+    const TickIo io = GetTickIo();
+    LowHighTick tick(*this, curveStage, kSections);
+    const InputStage& stage = tick.stage;
+    TQuad quad(m_state1);
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    for (int group = 0; group < io.groups; ++group)
     {
-        (runs.LoadCoefficients(), ...);
-        const int end = group * 4 + 4;
-        // Each channel's frame waits on its own previous output; the other's fills the wait.
-        for (int i = group * 4; i < end; ++i)
-            (runs.Frame(i), ...);
+        if (tick.Advance())
+        {
+            const vmBiquadCoeffs* const* rows = tick.GetRows();
+            quad.SetCoefficients(*rows[0], *rows[1], *rows[2], *rows[3]);
+        }
+        for (int i = group * 4; i < group * 4 + 4; ++i)
+        {
+            const float uL = stage.Apply(io.inL[i], pL);
+            const float uR = stage.Apply(io.inR[i], pR);
+            StepLowHigh<kSections>(quad, uL, uR, pL, pR);
+            io.outL[i] += pL * io.gain;
+            io.outR[i] += pR * io.gain;
+        }
     }
-    (runs.Finish(), ...);
+    quad.Save(m_state1);
+    m_previousOutL = pL;
+    m_previousOutR = pR;
+}
+
+namespace
+{
+// The input stage of four channels, one per lane: InputStage::Apply in each.
+struct InputStageLanes
+{
+    __m128 drive;
+    __m128 drivenFeedback;
+    __m128 makeup;
+
+    [[gnu::always_inline]] __m128 Apply(__m128 in, __m128 previousOut) const
+    {
+        const __m128 u =
+            SoftClipLanes(_mm_add_ps(_mm_mul_ps(in, drive), _mm_mul_ps(drivenFeedback, previousOut)));
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), u);
+        const __m128 tiny = _mm_cmplt_ps(magnitude, _mm_set1_ps(CVcfChannelStereo::kTinyInput));
+        return _mm_andnot_ps(tiny, _mm_mul_ps(u, makeup));
+    }
+};
+
+// Four frames of four channels: rows in (channel by channel) become columns (frame by frame), and back.
+[[gnu::always_inline]] inline void LoadFrames(const float* const* sources, int offset, __m128 (&frames)[4])
+{
+    frames[0] = _mm_loadu_ps(sources[0] + offset);
+    frames[1] = _mm_loadu_ps(sources[1] + offset);
+    frames[2] = _mm_loadu_ps(sources[2] + offset);
+    frames[3] = _mm_loadu_ps(sources[3] + offset);
+    _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
+}
+
+// Adds channel v's four frames times gains[v] into its output (then those of second, if any), channel after
+// channel, as each channel's own tick would (outputs the channels share get the sums in the same order).
+[[gnu::always_inline]] inline void AddFrames(__m128 (&frames)[4], __m128 (*pSecond)[4], float* const* targets,
+                                             const float* gains, int count, int offset)
+{
+    _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
+    if (pSecond != nullptr)
+        _MM_TRANSPOSE4_PS((*pSecond)[0], (*pSecond)[1], (*pSecond)[2], (*pSecond)[3]);
+    for (int v = 0; v < count; ++v)
+    {
+        float* pTarget = targets[v] + offset;
+        const __m128 gain = _mm_set1_ps(gains[v]);
+        __m128 sum = _mm_add_ps(_mm_loadu_ps(pTarget), _mm_mul_ps(frames[v], gain));
+        if (pSecond != nullptr)
+            sum = _mm_add_ps(sum, _mm_mul_ps((*pSecond)[v], gain));
+        _mm_storeu_ps(pTarget, sum);
+    }
+}
+} // namespace
+
+// What the lane kernels take from each channel of a run and give back: its blocks and gain, its input stage,
+// its filter states and its last outputs. Lanes past the run's count repeat the first channel; nothing of
+// theirs is written.
+class CVcfChannelStereo::Lanes
+{
+public:
+    static constexpr int kCount = vmBiquadQuadLanes::kLanes;
+
+    Lanes(CVcfChannelStereo* const* pChannels, int count) : m_pChannels(pChannels), count(count) {}
+
+    void Set(int v, const InputStage& stage)
+    {
+        CVcfChannelStereo& channel = *m_pChannels[v < count ? v : 0];
+        const TickIo io = channel.GetTickIo();
+        inL[v] = io.inL;
+        inR[v] = io.inR;
+        outL[v] = io.outL;
+        outR[v] = io.outR;
+        gains[v] = io.gain;
+        states1[v] = &channel.m_state1;
+        states2[v] = &channel.m_state2;
+        m_drive[v] = stage.drive;
+        m_drivenFeedback[v] = stage.drivenFeedback;
+        m_makeup[v] = stage.makeup;
+        m_previousL[v] = channel.m_previousOutL;
+        m_previousR[v] = channel.m_previousOutR;
+    }
+
+    InputStageLanes GetStage() const
+    {
+        return {_mm_load_ps(m_drive), _mm_load_ps(m_drivenFeedback), _mm_load_ps(m_makeup)};
+    }
+    __m128 GetPreviousL() const { return _mm_load_ps(m_previousL); }
+    __m128 GetPreviousR() const { return _mm_load_ps(m_previousR); }
+    int GetGroups() const { return m_pChannels[0]->m_pInputBlock->GetQuadsPerTick(); }
+
+    // One group of four frames of every lane: the input stage, then step(u, in, p, out, second) for each
+    // frame (u, in: the input stage's output and the raw input; p: the output fed back; out, second: what the
+    // frame adds, second only with kTwoTerms), then the sums into the outputs.
+    template <bool kTwoTerms, class TStep>
+    [[gnu::always_inline]] void RunGroup(int group, const InputStageLanes& stage, __m128& pL, __m128& pR,
+                                         TStep step)
+    {
+        const int offset = group * 4;
+        __m128 framesL[4];
+        __m128 framesR[4];
+        __m128 secondL[4];
+        __m128 secondR[4];
+        LoadFrames(inL, offset, framesL);
+        LoadFrames(inR, offset, framesR);
+#pragma GCC unroll 4
+        for (int f = 0; f < 4; ++f)
+        {
+            const __m128 uL = stage.Apply(framesL[f], pL);
+            const __m128 uR = stage.Apply(framesR[f], pR);
+            step(uL, uR, framesL[f], framesR[f], pL, pR, framesL[f], framesR[f], secondL[f], secondR[f]);
+        }
+        AddFrames(framesL, kTwoTerms ? &secondL : nullptr, outL, gains, count, offset);
+        AddFrames(framesR, kTwoTerms ? &secondR : nullptr, outR, gains, count, offset);
+    }
+
+    // The outputs the next tick feeds back, and the end of each channel's tick.
+    void Finish(__m128 pL, __m128 pR)
+    {
+        _mm_store_ps(m_previousL, pL);
+        _mm_store_ps(m_previousR, pR);
+        for (int v = 0; v < count; ++v)
+        {
+            m_pChannels[v]->m_previousOutL = m_previousL[v];
+            m_pChannels[v]->m_previousOutR = m_previousR[v];
+            m_pChannels[v]->EndTick();
+        }
+    }
+
+private:
+    CVcfChannelStereo* const* m_pChannels;
+
+public:
+    const int count;
+    const float* inL[kCount];
+    const float* inR[kCount];
+    float* outL[kCount];
+    float* outR[kCount];
+    float gains[kCount];
+    CVcfBiquadState* states1[kCount];
+    CVcfBiquadState* states2[kCount];
+
+private:
+    alignas(16) float m_drive[kCount];
+    alignas(16) float m_drivenFeedback[kCount];
+    alignas(16) float m_makeup[kCount];
+    alignas(16) float m_previousL[kCount];
+    alignas(16) float m_previousR[kCount];
+};
+
+template <int kSections>
+void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    // Each channel reads its targets as its own Process would.
+    LowHighTick ticks[Lanes::kCount];
+    Lanes lanes(pChannels, count);
+    for (int v = 0; v < Lanes::kCount; ++v)
+    {
+        float resonance = 0.0f;
+        ticks[v] =
+            v < count ? LowHighTick(*pChannels[v], pChannels[v]->BeginTick(resonance), kSections) : ticks[0];
+        lanes.Set(v, ticks[v].stage);
+    }
+    const InputStageLanes stage = lanes.GetStage();
+    vmBiquadQuadLanes quads(lanes.states1, count);
+    __m128 pL = lanes.GetPreviousL();
+    __m128 pR = lanes.GetPreviousR();
+    for (int group = 0; group < lanes.GetGroups(); ++group)
+    {
+        bool changed = false;
+        for (LowHighTick& tick : ticks)
+            changed = tick.Advance() || changed;
+        if (changed)
+            quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
+                                  ticks[3].GetRows());
+        lanes.RunGroup<false>(group, stage, pL, pR,
+                              [&quads](__m128 uL, __m128 uR, __m128, __m128, __m128& fedBackL,
+                                       __m128& fedBackR, __m128& outL, __m128& outR, __m128&, __m128&)
+                              {
+                                  StepLowHigh<kSections>(quads, uL, uR, fedBackL, fedBackR);
+                                  outL = fedBackL;
+                                  outR = fedBackR;
+                              });
+    }
+    quads.Save(lanes.states1, count);
+    lanes.Finish(pL, pR);
+}
+
+template <int kSections, bool kBandPass>
+void CVcfChannelStereo::RenderBandInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    Lanes lanes(pChannels, count);
+    InputStage stages[Lanes::kCount];
+    const vmBiquadCoeffs* rows1[Lanes::kCount][4];
+    const vmBiquadCoeffs* rows2[Lanes::kCount][4];
+    for (int v = 0; v < Lanes::kCount; ++v)
+    {
+        if (v < count)
+        {
+            float resonance = 0.0f;
+            const InputStage curveStage = pChannels[v]->BeginTick(resonance);
+            stages[v] =
+                pChannels[v]->BeginBandTick(curveStage, resonance, kSections, kBandPass, rows1[v], rows2[v]);
+        }
+        else
+        {
+            stages[v] = stages[0];
+            std::copy_n(rows1[0], 4, rows1[v]);
+            std::copy_n(rows2[0], 4, rows2[v]);
+        }
+        lanes.Set(v, stages[v]);
+    }
+    const InputStageLanes stage = lanes.GetStage();
+    vmBiquadQuadLanes quads1(lanes.states1, count);
+    vmBiquadQuadLanes quads2(lanes.states2, count);
+    quads1.SetCoefficients(rows1[0], rows1[1], rows1[2], rows1[3]);
+    if (kSections == 2)
+        quads2.SetCoefficients(rows2[0], rows2[1], rows2[2], rows2[3]);
+    __m128 pL = lanes.GetPreviousL();
+    __m128 pR = lanes.GetPreviousR();
+    for (int group = 0; group < lanes.GetGroups(); ++group)
+    {
+        lanes.RunGroup<kSections == 2 && !kBandPass>(
+            group, stage, pL, pR,
+            [&quads1, &quads2](auto&&... frame)
+            { StepBand<kSections, kBandPass>(quads1, quads2, frame...); });
+    }
+    quads1.Save(lanes.states1, count);
+    if (kSections == 2)
+        quads2.Save(lanes.states2, count);
+    lanes.Finish(pL, pR);
+}
+
+CVcfChannelStereo::InputStage CVcfChannelStereo::BeginBandTick(const InputStage& curveStage, float resonance,
+                                                               int sections, bool bandPass,
+                                                               const vmBiquadCoeffs* (&rows1)[4],
+                                                               const vmBiquadCoeffs* (&rows2)[4])
+{
+    InputStage stage = curveStage;
+    stage.feedback *= -resonance;
+    stage.Prepare();
+    // A low pass and a high pass around the cutoff, the width apart on each side: for the band pass the
+    // low pass above the cutoff and the high pass below it, for the band stop the other way round.
+    const float width = Value(kWidth);
+    const float cutoffL = Value(kCutoffL);
+    const float cutoffR = Value(kCutoffR);
+    const int lowL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL + width : cutoffL - width);
+    const int lowR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR + width : cutoffR - width);
+    const int highL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL - width : cutoffL + width);
+    const int highR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR - width : cutoffR + width);
+    const vmFilterCoeffsButterworth& t = *m_pTables;
+    if (sections == 1)
+    {
+        rows1[0] = &t.LowPass2(lowL);
+        rows1[1] = &t.LowPass2(lowR);
+        rows1[2] = &t.HighPass2(highL);
+        rows1[3] = &t.HighPass2(highR);
+        std::copy_n(rows1, 4, rows2);
+    }
+    else
+    {
+        rows1[0] = &t.LowPass4(lowL).first;
+        rows1[1] = &t.LowPass4(lowR).first;
+        rows1[2] = &t.LowPass4(lowL).second;
+        rows1[3] = &t.LowPass4(lowR).second;
+        rows2[0] = &t.HighPass4(highL).first;
+        rows2[1] = &t.HighPass4(highR).first;
+        rows2[2] = &t.HighPass4(highL).second;
+        rows2[3] = &t.HighPass4(highR).second;
+    }
+    return stage;
+}
+
+template <class TQuad, int kSections, bool kBandPass>
+void CVcfChannelStereo::RenderBand(const InputStage& curveStage, float resonance)
+{
+    const TickIo io = GetTickIo();
+    const vmBiquadCoeffs* rows1[4];
+    const vmBiquadCoeffs* rows2[4];
+    const InputStage stage = BeginBandTick(curveStage, resonance, kSections, kBandPass, rows1, rows2);
+    TQuad quad1(m_state1);
+    TQuad quad2(m_state2);
+    quad1.SetCoefficients(*rows1[0], *rows1[1], *rows1[2], *rows1[3]);
+    if (kSections == 2)
+        quad2.SetCoefficients(*rows2[0], *rows2[1], *rows2[2], *rows2[3]);
+    float pL = m_previousOutL;
+    float pR = m_previousOutR;
+    for (int i = 0; i < io.frames; ++i)
+    {
+        const float uL = stage.Apply(io.inL[i], pL);
+        const float uR = stage.Apply(io.inR[i], pR);
+        float outL = 0.0f;
+        float outR = 0.0f;
+        float secondL = 0.0f;
+        float secondR = 0.0f;
+        StepBand<kSections, kBandPass>(quad1, quad2, uL, uR, io.inL[i], io.inR[i], pL, pR, outL, outR,
+                                       secondL, secondR);
+        io.outL[i] += outL * io.gain;
+        io.outR[i] += outR * io.gain;
+        if (kSections == 2 && !kBandPass)
+        {
+            io.outL[i] += secondL * io.gain;
+            io.outR[i] += secondR * io.gain;
+        }
+    }
+    quad1.Save(m_state1);
+    quad2.Save(m_state2);
+    m_previousOutL = pL;
+    m_previousOutR = pR;
 }
 
 template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveStage, float resonance)
@@ -376,95 +758,19 @@ template <class TQuad> void CVcfChannelStereo::Render(const InputStage& curveSta
     if (kernel == kLowPass || kernel == kHighPass)
     {
         if (sections == 1)
-        {
-            LowHighRun<TQuad, 1> run(*this, io, curveStage, kernel == kLowPass);
-            RunLowHigh(io.groups, run);
-        }
+            RenderLowHigh<TQuad, 1>(curveStage);
         else
-        {
-            LowHighRun<TQuad, 2> run(*this, io, curveStage, kernel == kLowPass);
-            RunLowHigh(io.groups, run);
-        }
+            RenderLowHigh<TQuad, 2>(curveStage);
         return;
     }
 
-    // Band pass and band stop: a low pass and a high pass around the cutoff, the width apart on each
-    // side; coefficients once per tick.
-    InputStage stage = curveStage;
-    stage.feedback *= -resonance;
-    stage.Prepare();
-    const float width = Value(kWidth);
-    const float cutoffL = Value(kCutoffL);
-    const float cutoffR = Value(kCutoffR);
     const bool bandPass = kernel == kBandPass;
-    // Band pass: low pass above the cutoff, high pass below it; band stop the other way round.
-    const int lowL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL + width : cutoffL - width);
-    const int lowR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR + width : cutoffR - width);
-    const int highL = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffL - width : cutoffL + width);
-    const int highR = vmFilterCoeffsButterworth::IndexOf(bandPass ? cutoffR - width : cutoffR + width);
-    const vmFilterCoeffsButterworth& t = *m_pTables;
-
-    TQuad quad1(m_state1);
-    TQuad quad2(m_state2);
-    if (sections == 1)
-    {
-        quad1.SetCoefficients(t.LowPass2(lowL), t.LowPass2(lowR), t.HighPass2(highL), t.HighPass2(highR));
-    }
+    if (sections == 1 && bandPass)
+        RenderBand<TQuad, 1, true>(curveStage, resonance);
+    else if (sections == 1)
+        RenderBand<TQuad, 1, false>(curveStage, resonance);
+    else if (bandPass)
+        RenderBand<TQuad, 2, true>(curveStage, resonance);
     else
-    {
-        quad1.SetCoefficients(t.LowPass4(lowL).first, t.LowPass4(lowR).first, t.LowPass4(lowL).second,
-                              t.LowPass4(lowR).second);
-        quad2.SetCoefficients(t.HighPass4(highL).first, t.HighPass4(highR).first, t.HighPass4(highL).second,
-                              t.HighPass4(highR).second);
-    }
-    float pL = m_previousOutL;
-    float pR = m_previousOutR;
-    for (int i = 0; i < io.frames; ++i)
-    {
-        const float uL = stage.Apply(io.inL[i], pL);
-        const float uR = stage.Apply(io.inR[i], pR);
-        if (sections == 1 && bandPass)
-        {
-            // The low pass (lanes 0, 1) feeds the high pass (lanes 2, 3).
-            quad1.StepPipelined(uL, uR);
-            pL = quad1.Out(2);
-            pR = quad1.Out(3);
-            io.outL[i] += pL * io.gain;
-            io.outR[i] += pR * io.gain;
-        }
-        else if (sections == 1)
-        {
-            // Low pass plus high pass of the same input.
-            quad1.StepSame(uL, uR);
-            pL = quad1.Out(2) + quad1.Out(0);
-            pR = quad1.Out(3) + quad1.Out(1);
-            io.outL[i] += pL * io.gain;
-            io.outR[i] += pR * io.gain;
-        }
-        else
-        {
-            // The fourth-order low pass on the first set of sections, then the fourth-order high pass on
-            // the second: after the low pass for the band pass, beside it on the raw input for the band stop.
-            quad1.StepPipelined(uL, uR);
-            pL = quad1.Out(2);
-            pR = quad1.Out(3);
-            quad2.StepPipelined(bandPass ? pL : io.inL[i], bandPass ? pR : io.inR[i]);
-            if (bandPass)
-            {
-                io.outL[i] += quad2.Out(2) * io.gain;
-                io.outR[i] += quad2.Out(3) * io.gain;
-            }
-            else
-            {
-                io.outL[i] += pL * io.gain;
-                io.outL[i] += quad2.Out(2) * io.gain;
-                io.outR[i] += pR * io.gain;
-                io.outR[i] += quad2.Out(3) * io.gain;
-            }
-        }
-    }
-    quad1.Save(m_state1);
-    quad2.Save(m_state2);
-    m_previousOutL = pL;
-    m_previousOutR = pR;
+        RenderBand<TQuad, 2, false>(curveStage, resonance);
 }

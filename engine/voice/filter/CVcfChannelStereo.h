@@ -55,10 +55,11 @@ public:
     void StartFadeOut() override;
     void ClearInput() override;
     void Process() override;
-    // Renders this channel's tick and the other's (the same filter of another voice), with the result of
-    // Process on each. When both run a low or high pass of the same order, their frames run side by side:
-    // each frame waits on its own previous output, and the other channel's work fills the wait.
-    void ProcessWith(CVoiceFilterChannel& other) override;
+    // Renders the ticks of the same filter of several voices (pFilters[0] is this channel), with the result
+    // of Process on each in turn. Consecutive channels that run a low or high pass of the same order share
+    // the SSE lanes, one channel per lane: each frame waits on its own previous output, and the other lanes'
+    // work fills the wait.
+    void ProcessGroup(CVoiceFilterChannel* const* pFilters, int count) override;
 
     // Only a fading channel is cleared (and reports its fade-out); a playing one keeps its state.
     void Reset();
@@ -117,7 +118,13 @@ private:
         int frames;
     };
 
-    template <class TQuad, int kSections> class LowHighRun;
+    class LowHighTick;
+    class Lanes;
+    // Kinds of lane runs: a shape plus the order (sections, 1 or 2).
+    static constexpr int kNoLanes = 0;
+    static constexpr int kLowHighLanes = 10;
+    static constexpr int kBandPassLanes = 20;
+    static constexpr int kBandStopLanes = 30;
 
     void SetType(int code);
     void UpdateCutoffBases();
@@ -127,12 +134,22 @@ private:
     InputStage BeginTick(float& resonance);
     void EndTick();
     TickIo GetTickIo();
-    // sections: this channel's, read once for the whole tick.
-    bool CanRunBeside(const CVcfChannelStereo& other, int sections) const;
+    // The kind of lane run this channel can join this tick; kNoLanes when it cannot (inactive, fading,
+    // scalar, passing through).
+    int GetLaneKind() const;
     template <class TQuad> void Render(const InputStage& stage, float resonance);
-    template <class TQuad> void RenderLowHighBeside(CVcfChannelStereo& other, int sections);
-    // The frame loop of low or high pass runs (LowHighRun) of one tick each.
-    template <class... TRuns> static void RunLowHigh(int groups, TRuns... runs);
+    template <class TQuad, int kSections> void RenderLowHigh(const InputStage& curveStage);
+    // The band kernels' tick start, from BeginTick's results: the input stage with the feedback's sign, and
+    // the rows of both sets of sections.
+    InputStage BeginBandTick(const InputStage& curveStage, float resonance, int sections, bool bandPass,
+                             const vmBiquadCoeffs* (&rows1)[4], const vmBiquadCoeffs* (&rows2)[4]);
+    template <class TQuad, int kSections, bool kBandPass>
+    void RenderBand(const InputStage& curveStage, float resonance);
+    // count 2..4 channels of one lane kind, one per lane.
+    static void RenderInLanes(int kind, CVcfChannelStereo* const* pChannels, int count);
+    template <int kSections> static void RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count);
+    template <int kSections, bool kBandPass>
+    static void RenderBandInLanes(CVcfChannelStereo* const* pChannels, int count);
 
     CModulationTarget* m_pTargets[kTargetCount] = {};
     std::atomic<int> m_typeCode{0};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -115,6 +116,48 @@ void vmOscBandlimitedSaw::Render(float* out)
     RenderTick(out);
 }
 
+namespace
+{
+[[gnu::always_inline]] inline void SlopeInputFrame(const float* step, float* schedule, float* out, int k,
+                                                   float& slope)
+{
+    if (schedule[k] != 0.0f)
+    {
+        slope = schedule[k];
+        schedule[k] = 0.0f;
+    }
+    out[k] = (step[k] + slope) * kLeak;
+}
+} // namespace
+
+float vmOscBandlimitedSaw::SlopeInputScalar(const float* step, float* schedule, float* out, int n,
+                                            float slope)
+{
+    for (int k = 0; k < n; ++k)
+        SlopeInputFrame(step, schedule, out, k, slope);
+    return slope;
+}
+
+float vmOscBandlimitedSaw::SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope)
+{
+    const __m128 leak = _mm_set1_ps(kLeak);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        // A NaN entry counts as non-zero, as in the scalar form; -0 as zero.
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(schedule + k), _mm_setzero_ps())) == 0)
+        {
+            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(step + k), _mm_set1_ps(slope)), leak));
+            continue;
+        }
+        for (int j = k; j < k + 4; ++j)
+            SlopeInputFrame(step, schedule, out, j, slope);
+    }
+    for (; k < n; ++k)
+        SlopeInputFrame(step, schedule, out, k, slope);
+    return slope;
+}
+
 void vmOscBandlimitedSaw::RenderTick(float* out)
 {
     const int n = m_samplesPerTick;
@@ -180,16 +223,7 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
     // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
     // four samples waits for the previous result.
-    float slope = m_slope;
-    for (int k = 0; k < n; ++k)
-    {
-        if (schedule[k] != 0.0f)
-        {
-            slope = schedule[k];
-            schedule[k] = 0.0f;
-        }
-        out[k] = (buffer[k] + slope) * kLeak;
-    }
+    const float slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
     constexpr float kLeak2 = kLeak * kLeak;
     constexpr float kLeak3 = kLeak2 * kLeak;
     constexpr float kLeak4 = kLeak2 * kLeak2;

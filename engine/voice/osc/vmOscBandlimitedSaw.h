@@ -22,6 +22,13 @@ public:
 
     float GetPeriod() const { return m_period; }
 
+    // The leaky integrator's input: out[k] = (step[k] + slope) x leak, where the slope becomes schedule[k]
+    // from every non-zero entry on (the entry is cleared). Returns the slope after the last sample. The
+    // four-lane form does the same arithmetic and skips the schedule four entries at a time where they
+    // are all zero; the scalar form is its reference.
+    static float SlopeInputScalar(const float* step, float* schedule, float* out, int n, float slope);
+    static float SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope);
+
 private:
     void Reset();
     void RenderTick(float* out);

@@ -1,6 +1,6 @@
-// The voice manager renders its active voices two at a time where it can; through the whole plug-in, with
-// voices starting, releasing and fading out at different ticks (so the active list is now odd, now even,
-// and changes while it is rendered), the output is what rendering voice after voice gives.
+// The voice manager renders its active voices in groups of up to four where it can; through the whole
+// plug-in, with voices starting, releasing and fading out at different ticks (so the active list is now odd,
+// now even, and changes while it is rendered), the output is what rendering voice after voice gives.
 
 #include "engine/voice/CChannelMgr.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
@@ -25,14 +25,14 @@ constexpr int kTotalFrames = 22016; // half a second in whole blocks
 
 // Sixteen staggered notes of at most 0.2 s on three saws through two resonant filters in series, gated by
 // ADSR 1; oscillator 3 goes to filter 1 too, or straight to the output bus. Returns left then right.
-std::vector<float> RenderStaggeredNotes(bool inPairs, bool thirdOscillatorToBus)
+std::vector<float> RenderStaggeredNotes(bool inGroups, bool thirdOscillatorToBus)
 {
     auto plugin = testsupport::MakePlugIn();
     plugin->GetRandom().Seed(17u);
     plugin->setSampleRate(44100.0f);
     plugin->setBlockSize(kBlockFrames);
     plugin->resume();
-    plugin->GetPolySynth()->GetChannelMgr().SetVoicesInPairs(inPairs);
+    plugin->GetPolySynth()->GetChannelMgr().SetVoicesInGroups(inGroups);
     plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
     for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
     {
@@ -80,7 +80,7 @@ std::vector<float> RenderStaggeredNotes(bool inPairs, bool thirdOscillatorToBus)
 }
 } // namespace
 
-TEST(CChannelMgr, VoicesInPairsSoundAsVoiceAfterVoice)
+TEST(CChannelMgr, VoicesInGroupsSoundAsVoiceAfterVoice)
 {
     // Every oscillator into its voice's filters: the same sums in the same order, bit for bit.
     const std::vector<float> apart = RenderStaggeredNotes(false, false);
@@ -90,12 +90,12 @@ TEST(CChannelMgr, VoicesInPairsSoundAsVoiceAfterVoice)
     // An oscillator straight to the output bus adds there before the other voice's filters instead of
     // after them: the same sound, up to rounding.
     const std::vector<float> apartToBus = RenderStaggeredNotes(false, true);
-    const std::vector<float> pairedToBus = RenderStaggeredNotes(true, true);
-    ASSERT_EQ(pairedToBus.size(), apartToBus.size());
+    const std::vector<float> groupedToBus = RenderStaggeredNotes(true, true);
+    ASSERT_EQ(groupedToBus.size(), apartToBus.size());
     const float peak = audiotest::PeakAbs(apartToBus);
     ASSERT_GT(peak, 0.01f);
     float largest = 0.0f;
     for (std::size_t i = 0; i < apartToBus.size(); ++i)
-        largest = std::max(largest, std::fabs(pairedToBus[i] - apartToBus[i]));
+        largest = std::max(largest, std::fabs(groupedToBus[i] - apartToBus[i]));
     EXPECT_LE(largest, 1e-6f * peak);
 }

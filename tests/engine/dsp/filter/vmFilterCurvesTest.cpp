@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -43,6 +45,40 @@ TEST(vmFilterCurves, SoftClipIsLinearThenBendsSmoothlyIntoTheRails)
         EXPECT_EQ(SoftClip(-x), -SoftClip(x)) << x;
         EXPECT_LE(SoftClip(x), SoftClip(x + 0.001f)) << x;
     }
+}
+
+// The four-lane clipper gives SoftClip's bits in every lane: at and beside each breakpoint, on both rails,
+// for signed zeros, infinities and NaN, with the lanes mixed (one lane linear, the others not) and all
+// linear (the early return).
+TEST(vmFilterCurves, SoftClipLanesMatchesSoftClipBitForBit)
+{
+    std::vector<float> values = {0.0f,  -0.0f,  0.5f,  -0.5f,  1.0f,     -1.0f,    2.0f,
+                                 -2.0f, 1e-30f, 1e30f, -1e30f, INFINITY, -INFINITY};
+    for (float edge : {0.9f, 1.1f, -0.9f, -1.1f})
+        values.insert(values.end(), {edge, std::nextafter(edge, -2.0f), std::nextafter(edge, 2.0f)});
+    const auto bits = [](float v)
+    {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof(b));
+        return b;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        // Each value in every lane, beside three others that take each path in turn.
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            alignas(16) float in[4] = {0.25f, 1.0f, -1.05f, values[(i + 5) % values.size()]};
+            in[lane] = values[i];
+            alignas(16) float out[4];
+            _mm_store_ps(out, SoftClipLanes(_mm_load_ps(in)));
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(bits(out[k]), bits(SoftClip(in[k]))) << "lane " << k << " of " << in[k];
+        }
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, SoftClipLanes(_mm_set_ps(NAN, 0.3f, -0.2f, 0.1f)));
+    EXPECT_TRUE(std::isnan(out[3]));
+    EXPECT_EQ(out[0], 0.1f);
 }
 
 TEST(vmFilterCurves, CutoffCurveSpansTheAudioRangeAndInvertsItself)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using filtertest::FilterRig;
 using filtertest::Settings;
@@ -294,29 +296,36 @@ TEST(CVcfChannelStereo, StaysFiniteUnderExtremeSettings)
 
 namespace
 {
-// Two filters side by side, as two voices' filters run: each rig's channel gets its own noise, one tick at a
-// time, and either ProcessWith runs both or Process runs one after the other. Returns both outputs, tick
-// after tick. fadeAtTick: the first rig's channel starts to fade out before that tick (-1: never).
-std::vector<float> RenderTwo(const Settings& first, const Settings& second, bool fourLane, bool together,
-                             int fadeAtTick)
+// Filters side by side, as the same filter of several voices runs: each rig's channel gets its own noise,
+// one tick at a time, and either ProcessGroup runs them all or Process runs one after the other. Returns
+// every output, tick after tick. fadeAtTick: the fading channel starts to fade out before that tick (-1:
+// never).
+std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourLane, bool together,
+                               int fadeAtTick, std::size_t fading = 0)
 {
-    FilterRig rigs[2] = {FilterRig(44100.0f, fourLane), FilterRig(44100.0f, fourLane)};
-    rigs[0].Apply(first);
-    rigs[1].Apply(second);
-    const int n = rigs[0].TickFrames();
-    const std::vector<float> noise[2] = {rigs[0].Noise(4400, 1.2f, 0), rigs[1].Noise(4400, 1.2f, 3)};
+    std::vector<std::unique_ptr<FilterRig>> rigs;
+    std::vector<std::vector<float>> noise;
+    for (std::size_t r = 0; r < settings.size(); ++r)
+    {
+        rigs.push_back(std::make_unique<FilterRig>(44100.0f, fourLane));
+        rigs.back()->Apply(settings[r]);
+        noise.push_back(rigs.back()->Noise(4400, 1.2f, static_cast<int>(3 * r)));
+    }
+    const int n = rigs[0]->TickFrames();
     std::vector<float> out;
     for (int tick = 0; tick < 100; ++tick)
     {
-        // The cutoffs sweep, so the coefficients move within every tick.
-        rigs[0].Set(CVcf::kCutoffLId, first.cutoff + 0.002f * static_cast<float>(tick));
-        rigs[1].Set(CVcf::kCutoffRId, second.cutoff - 0.002f * static_cast<float>(tick));
-        if (tick == fadeAtTick)
-            rigs[0].Channel().StartFadeOut();
-        for (FilterRig& rig : rigs)
+        for (std::size_t r = 0; r < rigs.size(); ++r)
         {
+            FilterRig& rig = *rigs[r];
+            // The cutoffs sweep, up on one side and down on the other, so the coefficients move within
+            // every tick, in some lanes and not in others.
+            const float sweep = 0.002f * static_cast<float>(tick) * (r % 2 == 0 ? 1.0f : -1.0f);
+            rig.Set(r % 3 == 2 ? CVcf::kCutoffRId : CVcf::kCutoffLId, settings[r].cutoff + sweep);
+            if (tick == fadeAtTick && r == fading)
+                rig.Channel().StartFadeOut();
             const std::size_t offset = static_cast<std::size_t>(tick * n);
-            const std::vector<float>& in = noise[&rig - rigs];
+            const std::vector<float>& in = noise[r];
             std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(offset), n, rig.Input().GetLeft());
             std::transform(in.begin() + static_cast<std::ptrdiff_t>(offset),
                            in.begin() + static_cast<std::ptrdiff_t>(offset) + n, rig.Input().GetRight(),
@@ -325,58 +334,80 @@ std::vector<float> RenderTwo(const Settings& first, const Settings& second, bool
         }
         if (together)
         {
-            rigs[0].Channel().ProcessWith(rigs[1].Channel());
+            std::vector<CVoiceFilterChannel*> channels;
+            for (const auto& rig : rigs)
+                channels.push_back(&rig->Channel());
+            channels[0]->ProcessGroup(channels.data(), static_cast<int>(channels.size()));
         }
         else
         {
-            rigs[0].Channel().Process();
-            rigs[1].Channel().Process();
+            for (const auto& rig : rigs)
+                rig->Channel().Process();
         }
-        for (FilterRig& rig : rigs)
+        for (const auto& rig : rigs)
         {
-            out.insert(out.end(), rig.Output().GetLeft(), rig.Output().GetLeft() + n);
-            out.insert(out.end(), rig.Output().GetRight(), rig.Output().GetRight() + n);
+            out.insert(out.end(), rig->Output().GetLeft(), rig->Output().GetLeft() + n);
+            out.insert(out.end(), rig->Output().GetRight(), rig->Output().GetRight() + n);
         }
     }
     return out;
 }
 } // namespace
 
-// Two channels processed together give, bit for bit, what each gives on its own: side by side where both
-// run a low or high pass of one order, one after the other otherwise (other kernels or orders, a fade-out).
-TEST(CVcfChannelStereo, TwoChannelsTogetherSoundAsEachAlone)
+// Channels processed as a group give, bit for bit, what each gives on its own: in the lanes where
+// consecutive channels of one order run a low or high pass or the same band kernel, one after the other
+// otherwise (other kernels or orders, a fade-out), in the scalar form and the four-lane form alike.
+TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
 {
     struct Case
     {
-        int firstType;
-        int secondType;
+        std::vector<int> types;
         int fadeAtTick;
+        std::size_t fading;
     };
+    const int lp24 = CVcf::kTypeLowPass24;
+    const int hp24 = CVcf::kTypeHighPass24;
+    const int lp12 = CVcf::kTypeLowPass12;
+    const int hp12 = CVcf::kTypeHighPass12;
     const Case cases[] = {
-        {CVcf::kTypeLowPass24, CVcf::kTypeLowPass24, -1},  {CVcf::kTypeLowPass12, CVcf::kTypeHighPass12, -1},
-        {CVcf::kTypeHighPass24, CVcf::kTypeLowPass24, -1}, {CVcf::kTypeLowPass24, CVcf::kTypeLowPass12, -1},
-        {CVcf::kTypeLowPass24, CVcf::kTypeBandPass12, -1}, {CVcf::kTypeBandStop24, CVcf::kTypeOff, -1},
-        {CVcf::kTypeLowPass24, CVcf::kTypeLowPass24, 40},
+        {{lp24, lp24}, -1, 0},
+        {{lp12, hp12}, -1, 0},
+        {{hp24, lp24, lp24}, -1, 0},
+        {{lp24, hp24, lp24, hp24}, -1, 0},
+        {{lp12, lp12, hp12, lp12}, -1, 0},
+        // Band pass and band stop of either order, in runs of their own.
+        {{CVcf::kTypeBandPass12, CVcf::kTypeBandPass12, CVcf::kTypeBandPass12}, -1, 0},
+        {{CVcf::kTypeBandPass24, CVcf::kTypeBandPass24, CVcf::kTypeBandPass24, CVcf::kTypeBandPass24}, -1, 0},
+        {{CVcf::kTypeBandStop12, CVcf::kTypeBandStop12, CVcf::kTypeBandPass12, CVcf::kTypeBandPass12}, -1, 0},
+        {{CVcf::kTypeBandStop24, CVcf::kTypeBandStop24, CVcf::kTypeBandStop24}, 40, 2},
+        // Runs broken by another order, another kernel, a channel that is off.
+        {{lp24, lp12, lp12, lp24}, -1, 0},
+        {{lp24, CVcf::kTypeBandPass12, lp24, lp24}, -1, 0},
+        {{CVcf::kTypeBandStop24, CVcf::kTypeOff, lp24, hp24}, -1, 0},
+        // A fade-out in the middle of a run: the fading channel's tick renders alone.
+        {{lp24, lp24, lp24, lp24}, 40, 1},
+        {{lp24, lp24}, 40, 0},
     };
     const vmFloatModeGuard floatMode;
     for (const Case& c : cases)
     {
         for (bool fourLane : {true, false})
         {
-            SCOPED_TRACE(testing::Message() << c.firstType << " " << c.secondType << " fade " << c.fadeAtTick
+            SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << " fade " << c.fadeAtTick
                                             << (fourLane ? " four-lane" : " scalar"));
-            Settings first;
-            first.type = c.firstType;
-            first.cutoff = 0.4f;
-            first.resonance = 0.9f;
-            first.saturation = 0.3f;
-            Settings second = first;
-            second.type = c.secondType;
-            second.cutoff = 0.7f;
-            second.resonance = 0.6f;
-            second.saturation = 0.0f;
-            const std::vector<float> apart = RenderTwo(first, second, fourLane, false, c.fadeAtTick);
-            const std::vector<float> together = RenderTwo(first, second, fourLane, true, c.fadeAtTick);
+            std::vector<Settings> settings;
+            for (std::size_t r = 0; r < c.types.size(); ++r)
+            {
+                Settings s;
+                s.type = c.types[r];
+                s.cutoff = 0.3f + 0.13f * static_cast<float>(r);
+                s.resonance = r % 2 == 0 ? 0.9f : 0.6f;
+                s.saturation = 0.35f * static_cast<float>(r % 3);
+                s.width = 0.05f + 0.04f * static_cast<float>(r);
+                settings.push_back(s);
+            }
+            const std::vector<float> apart = RenderGroup(settings, fourLane, false, c.fadeAtTick, c.fading);
+            const std::vector<float> together = RenderGroup(settings, fourLane, true, c.fadeAtTick, c.fading);
             ASSERT_GT(audiotest::Rms(apart), 0.01);
             EXPECT_EQ(together, apart);
         }

@@ -1,15 +1,18 @@
-// The four-lane forms of the channel's mix and output stages against their scalar reference, and the
-// channel rendered with either form.
+// The four-lane forms of the channel's mix and output stages and of the saw's integrator input against their
+// scalar reference, and the channel rendered with either form.
 
 #include "engine/voice/osc/vmOscChannelKernels.h"
 #include "engine/core/services/vmAlignedFloats.h"
 #include "engine/voice/osc/CVcoChannel.h"
+#include "engine/voice/osc/vmOscBandlimitedSaw.h"
 
 #include "OscTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -82,4 +85,45 @@ TEST(vmOscChannelKernels, ChannelSoundsTheSameWithEitherForm)
     }
     ASSERT_EQ(rendered[0].size(), rendered[1].size());
     ExpectClose(rendered[0].data(), rendered[1].data(), static_cast<int>(rendered[0].size()), "channel");
+}
+
+// The saw's integrator input: the four-lane form gives the scalar form's samples bit for bit, and leaves the
+// schedule and the slope as it does, wherever the slope changes (none, in the first or last lane of a group
+// of four, twice in one group, in a tail shorter than four) and whatever the tick's length.
+TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
+{
+    struct Case
+    {
+        int frames;
+        std::vector<std::pair<int, float>> entries;
+    };
+    const Case cases[] = {
+        {32, {}},
+        {32, {{0, 0.02f}}},
+        {32, {{3, 0.5f}, {4, -0.25f}}},
+        {32, {{9, 0.1f}, {10, 0.2f}, {31, 0.3f}}},
+        {30, {{28, 0.04f}, {29, -0.0f}}},
+        {7, {{5, 1.0f}}},
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        std::vector<float> step(static_cast<std::size_t>(c.frames));
+        for (float& v : step)
+            v = value(random);
+        std::vector<float> schedule[2] = {std::vector<float>(step.size()), {}};
+        for (const auto& [at, slope] : c.entries)
+            schedule[0][static_cast<std::size_t>(at)] = slope;
+        schedule[1] = schedule[0];
+        std::vector<float> out[2] = {std::vector<float>(step.size()), std::vector<float>(step.size())};
+        const float scalarSlope = vmOscBandlimitedSaw::SlopeInputScalar(step.data(), schedule[0].data(),
+                                                                        out[0].data(), c.frames, 0.01f);
+        const float sseSlope = vmOscBandlimitedSaw::SlopeInputSse(step.data(), schedule[1].data(),
+                                                                  out[1].data(), c.frames, 0.01f);
+        EXPECT_EQ(out[1], out[0]);
+        EXPECT_EQ(schedule[1], schedule[0]);
+        EXPECT_EQ(sseSlope, scalarSlope);
+    }
 }

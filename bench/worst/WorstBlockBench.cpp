@@ -1,0 +1,279 @@
+// virmol_worst_block [--repeats N] [--seconds S] [--program P|heavy] [--blocks 64,256]
+//
+// The worst block a host's audio thread sees: every factory program and the heavy patch (bench/HeavyPatch.h)
+// play one dense phrase at 48 kHz with 16 voices, in host blocks of 64 and 256 frames, and each block's
+// processReplacing is timed. Per program and block size it prints the mean, the 99.9th percentile and the
+// longest block in microseconds, the longest as a share of the block's duration, and where in the phrase it
+// fell (so that a spike can be traced to the event that caused it).
+//
+// The phrase (the same for every program, deterministic):
+// - a five-note chord every 250 ms, held 900 ms: four chords overlap, more notes than the 16 voices, so the
+//   voice manager steals all along and the load stays near its peak (the 99.9th percentile then shows
+//   spikes rather than the phrase's own busier moments);
+// - fast notes every 40 ms, held 60 ms, above the chords;
+// - a cluster of 20 keys at 1.5 s, held 0.4 s;
+// - the modulation wheel, controller 74, channel pressure and the pitch wheel swept every block;
+// - a program change at 1/3 of the phrase (to the next program; the heavy patch goes to program 1) and the
+//   program set again at 2/3 (the heavy patch through its preset chunk), as a host does between blocks.
+// The host's floating-point mode is left as a thread starts (flush-to-zero off): the plug-in sets its own.
+//
+// The phrase is rendered N times (default 3) on a fresh instance each time, and for each block the fastest
+// of the N counts: a spike that other load on the machine caused shows in one run only, one the engine
+// causes shows in all. The last two columns give the longest block of any single run and where it fell.
+// Not a test: the figures depend on the machine.
+
+#include "bench/HeavyPatch.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "tests/support/MidiTestSupport.h"
+#include "tests/support/TestEnv.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kSampleRate = 48000;
+constexpr int kProgramCount = 32;
+constexpr int kHeavyPatch = -1;
+
+struct Options
+{
+    int repeats = 3;
+    double seconds = 6.0;
+    std::vector<int> programs;
+    std::vector<int> blocks{64, 256};
+};
+
+// The note events of the phrase, in frames from its start.
+struct NoteEvent
+{
+    long frame;
+    int status;
+    int note;
+    int velocity;
+};
+
+std::vector<NoteEvent> MakeNotes(long frames)
+{
+    std::vector<NoteEvent> notes;
+    const auto at = [](double seconds) { return static_cast<long>(seconds * kSampleRate); };
+    const int chordShape[5] = {0, 4, 7, 11, 14};
+    const int roots[4] = {48, 53, 45, 50};
+    for (int chord = 0; at(0.25 * chord) < frames; ++chord)
+        for (int interval : chordShape)
+        {
+            const int note = roots[chord % 4] + interval;
+            notes.push_back({at(0.25 * chord), 0x90, note, 90});
+            notes.push_back({at(0.25 * chord + 0.9), 0x80, note, 0});
+        }
+    for (int step = 0; at(0.04 * step) < frames; ++step)
+    {
+        const int note = 72 + (step * 7) % 19;
+        notes.push_back({at(0.04 * step) + 7, 0x90, note, 60 + step % 60});
+        notes.push_back({at(0.04 * step + 0.06) + 7, 0x80, note, 0});
+    }
+    for (int key = 0; key < 20; ++key)
+    {
+        notes.push_back({at(1.5) + 3, 0x90, 30 + 3 * key, 100});
+        notes.push_back({at(1.9) + 3, 0x80, 30 + 3 * key, 0});
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.frame < b.frame; });
+    return notes;
+}
+
+// A triangle 0..127 with the period given, in controller steps.
+int Sweep(long frame, double periodSeconds)
+{
+    const double phase = std::fmod(static_cast<double>(frame) / (periodSeconds * kSampleRate), 1.0);
+    return static_cast<int>(std::lround(127.0 * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase)));
+}
+
+std::unique_ptr<CPlugIn> MakeInstance(int program, int blockFrames, std::vector<char>& heavyChunk)
+{
+    std::unique_ptr<CPlugIn> plugin;
+    if (program == kHeavyPatch)
+    {
+        plugin = benchsupport::MakeHeavyPatchPlugIn(kSampleRate, blockFrames);
+        // The held keys of the benchmark patch are let go: the phrase plays its own.
+        miditest::HostEvents release;
+        release.Midi(0, 0xB0, 123, 0);
+        plugin->processEvents(release.Get());
+        void* pChunk = nullptr;
+        const vst::int32 size = plugin->getChunk(&pChunk, true);
+        heavyChunk.assign(static_cast<const char*>(pChunk), static_cast<const char*>(pChunk) + size);
+        return plugin;
+    }
+    plugin = testsupport::MakePlugIn();
+    plugin->setSampleRate(static_cast<float>(kSampleRate));
+    plugin->setBlockSize(blockFrames);
+    plugin->resume();
+    plugin->setProgram(program);
+    plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
+    return plugin;
+}
+
+// Renders the phrase once; returns each block's time in microseconds.
+std::vector<double> RenderPhrase(int program, int blockFrames, double seconds)
+{
+    std::vector<char> heavyChunk;
+    auto plugin = MakeInstance(program, blockFrames, heavyChunk);
+    const long frames = static_cast<long>(seconds * kSampleRate);
+    const std::vector<NoteEvent> notes = MakeNotes(frames);
+    const long changeAt = frames / 3 / blockFrames * blockFrames;
+    const long restoreAt = 2 * frames / 3 / blockFrames * blockFrames;
+    std::vector<float> left(blockFrames), right(blockFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(frames / blockFrames + 1));
+    std::size_t next = 0;
+    for (long start = 0; start + blockFrames <= frames; start += blockFrames)
+    {
+        if (start == changeAt)
+            plugin->setProgram(program == kHeavyPatch ? 1 : (program + 1) % kProgramCount);
+        if (start == restoreAt && program == kHeavyPatch)
+            plugin->setChunk(heavyChunk.data(), static_cast<vst::int32>(heavyChunk.size()), true);
+        else if (start == restoreAt)
+            plugin->setProgram(program);
+        miditest::HostEvents events;
+        for (; next < notes.size() && notes[next].frame < start + blockFrames; ++next)
+            events.Midi(static_cast<int>(notes[next].frame - start), notes[next].status, notes[next].note,
+                        notes[next].velocity);
+        events.Midi(0, 0xB0, 1, Sweep(start, 1.3));
+        events.Midi(0, 0xB0, 74, Sweep(start, 0.7));
+        events.Midi(0, 0xD0, Sweep(start, 2.1));
+        events.Midi(0, 0xE0, 0, Sweep(start, 0.9));
+        plugin->processEvents(events.Get());
+        const auto begin = std::chrono::steady_clock::now();
+        plugin->processReplacing(nullptr, outputs, blockFrames);
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    return micros;
+}
+
+struct Figures
+{
+    double mean;
+    double p999;
+    double worst;
+    std::size_t worstBlock;
+};
+
+Figures Summarise(const std::vector<double>& micros)
+{
+    std::vector<double> sorted = micros;
+    std::sort(sorted.begin(), sorted.end());
+    const auto worst = std::max_element(micros.begin(), micros.end());
+    return {std::accumulate(micros.begin(), micros.end(), 0.0) / static_cast<double>(micros.size()),
+            sorted[std::min(sorted.size() - 1, sorted.size() * 999 / 1000)], *worst,
+            static_cast<std::size_t>(worst - micros.begin())};
+}
+
+std::string ProgramLabel(int program)
+{
+    if (program == kHeavyPatch)
+        return "heavy patch";
+    char name[64] = {};
+    auto plugin = testsupport::MakePlugIn();
+    plugin->getProgramNameIndexed(-1, program, name);
+    return std::to_string(program) + " " + name;
+}
+
+void Measure(int program, int blockFrames, const Options& options)
+{
+    std::vector<double> fastest;
+    Figures worstRun{0.0, 0.0, 0.0, 0};
+    for (int run = 0; run < options.repeats; ++run)
+    {
+        const std::vector<double> micros = RenderPhrase(program, blockFrames, options.seconds);
+        const Figures figures = Summarise(micros);
+        if (figures.worst > worstRun.worst)
+            worstRun = figures;
+        if (fastest.empty())
+            fastest = micros;
+        for (std::size_t i = 0; i < micros.size(); ++i)
+            fastest[i] = std::min(fastest[i], micros[i]);
+    }
+    const Figures f = Summarise(fastest);
+    const double budget = 1e6 * blockFrames / kSampleRate;
+    const auto seconds = [blockFrames](std::size_t block)
+    { return static_cast<double>(block * static_cast<std::size_t>(blockFrames)) / kSampleRate; };
+    std::printf("%-24.24s %5d %8.1f %8.1f %8.1f %6.1f%% %6.2f %7.3f %9.1f %7.3f\n",
+                ProgramLabel(program).c_str(), blockFrames, f.mean, f.p999, f.worst, 100.0 * f.worst / budget,
+                f.p999 / f.mean, seconds(f.worstBlock), worstRun.worst, seconds(worstRun.worstBlock));
+    std::fflush(stdout);
+}
+
+std::vector<int> ParseList(const char* text)
+{
+    std::vector<int> values;
+    for (const char* p = text; *p != '\0';)
+    {
+        char* end = nullptr;
+        values.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+        p = *end == ',' ? end + 1 : end;
+        if (end == p && *p != '\0')
+            break;
+    }
+    return values;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::string name = argv[i];
+        if (name == "--repeats")
+            options.repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--seconds")
+            options.seconds = std::max(1.0, std::atof(argv[i + 1]));
+        else if (name == "--program")
+            options.programs.push_back(std::strcmp(argv[i + 1], "heavy") == 0 ? kHeavyPatch
+                                                                              : std::atoi(argv[i + 1]));
+        else if (name == "--blocks")
+            options.blocks = ParseList(argv[i + 1]);
+        else
+            return false;
+    }
+    if (argc % 2 == 0)
+        return false;
+    if (options.programs.empty())
+    {
+        options.programs.push_back(kHeavyPatch);
+        for (int program = 0; program < kProgramCount; ++program)
+            options.programs.push_back(program);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: virmol_worst_block [--repeats N] [--seconds S] [--program P|heavy] "
+                             "[--blocks 64,256]\n");
+        return 2;
+    }
+    wxInitializer toolkit; // files, paths and the log of the instances
+    std::printf("48 kHz, 16 voices, dense phrase of %.1f s, fastest of %d runs per block (us)\n",
+                options.seconds, options.repeats);
+    std::printf("%-24s %5s %8s %8s %8s %7s %6s %7s %9s %7s\n", "program", "block", "mean", "p99.9", "max",
+                "budget", "p/mean", "at s", "max(any)", "at s");
+    for (int blockFrames : options.blocks)
+        for (int program : options.programs)
+            Measure(program, blockFrames, options);
+    return 0;
+}
