@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -110,4 +112,35 @@ TEST(CEnvelopeViewStateTest, OldRecordsKeepSnapAndShortRecordsChangeNothing)
     EXPECT_EQ(state.GetZoom(), 10.0f);
     EXPECT_EQ(state.GetScroll(), 50.0f);
     EXPECT_EQ(state.GetGridMode(), 2);
+}
+
+TEST(CEnvelopeViewStateTest, AProgramLoadWhileTheEditorZoomsLeavesAWholeState)
+{
+    // A host thread loads programs (reading the view bytes) and saves them while the editor pans and zooms:
+    // every state seen is one that was written whole.
+    CEnvelopeViewState state;
+    CEnvelopeViewState stored;
+    stored.SetZoom(7.0f);
+    stored.SetScroll(700.0f);
+    const Bytes program = Write(stored);
+    std::atomic<bool> torn{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                Read(state, program);
+                Write(state);
+            }
+        });
+    for (int i = 0; i < 300; ++i)
+    {
+        state.SetZoom(3.0f);
+        state.SetScroll(300.0f);
+        const CEnvelopeViewState::Values values = state.GetValues();
+        if (values.scroll != values.zoom * 100.0f && values.scroll != 300.0f && values.scroll != 0.0f)
+            torn = true;
+    }
+    host.join();
+    EXPECT_FALSE(torn.load());
 }
