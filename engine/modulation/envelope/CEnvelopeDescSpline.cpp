@@ -267,5 +267,7 @@ std::pair<float, float> CEnvelopeDescSpline::GetPointRange(const CEvlSplinePoint
         maximum = tableEnd;
     else
         maximum = m_points[static_cast<std::size_t>(index) + 1]->m_time - 1.0f;
-    return {minimum, maximum};
+    // Near the table's end (or with a following point closer than the step) the bound above can fall below
+    // the minimum; a drag limited to an empty range would push the point back past its neighbour.
+    return {minimum, std::max(maximum, minimum)};
 }

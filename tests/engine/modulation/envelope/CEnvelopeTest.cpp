@@ -256,6 +256,27 @@ TEST_F(EnvelopeTest, InsertingAndRangesOfPoints)
     EXPECT_EQ(following.second, 59989.0f - (3500.0f - 1000.0f));
 }
 
+TEST_F(EnvelopeTest, APointRangeNeverEndsBeforeItBegins)
+{
+    // A Shift-scaled drag can leave points closer than the one-unit step, and a last point can sit at the
+    // table's end: the range then shrinks to one time instead of ending before its start.
+    CEnvelopeDescSpline& curve = envelope->GetCurve();
+    CEvlSplinePoint* crowded = curve.GetPoint(2);
+    curve.GetPoint(1)->m_time = 249.6f;
+    curve.GetPoint(3)->m_time = 250.4f;
+    CEvlSplinePoint* last = curve.GetPoint(curve.GetPointCount() - 1);
+    curve.GetPoint(curve.GetPointCount() - 2)->m_time = 59989.5f;
+    last->m_time = 59989.8f;
+    for (const CEvlSplinePoint* point : {crowded, last})
+    {
+        for (bool moveFollowing : {false, true})
+        {
+            const auto range = curve.GetPointRange(point, moveFollowing);
+            EXPECT_LE(range.first, range.second) << point->m_time << " following " << moveFollowing;
+        }
+    }
+}
+
 TEST_F(EnvelopeTest, ProgramsCarryCurveMarkersAndViewBytesWithoutAnEditor)
 {
     SetCurve(CurveBytes({{0, 0, 0}, {100, 1, 0}, {700, 0.5, 1}, {900, 0.25, 1}, {1200, 0, 0}}));
