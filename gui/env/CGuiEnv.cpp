@@ -1,6 +1,7 @@
 #include "gui/env/CGuiEnv.h"
 
 #include "engine/core/instance/CAEEnv.h"
+#include "gui/controls/CGuiStandardControls.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
 #include "gui/env/vmUniqueList.h"
@@ -45,6 +46,8 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
                                                                     static_cast<vst::int16>(m_defaultHeight),
                                                                     static_cast<vst::int16>(m_defaultWidth)}
 {
+    // The modules' layout rows build their standard controls through the editor's builder.
+    CGuiStandardControls::Install();
     m_pUi = std::make_unique<CGuiUiServices>(pEffect);
     pEffect->SetUiServices(m_pUi.get());
     m_pColorTable = std::make_unique<CGuiColorTable>();

@@ -1,6 +1,8 @@
 #include "gui/windows/CGuiWindow.h"
 
+#include "gui/controls/CGuiParamControl.h"
 #include "gui/env/CGuiEnv.h"
+#include "gui/env/vmUniqueList.h"
 #include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
@@ -112,6 +114,7 @@ bool CGuiWindow::Destroy()
     std::snprintf(text, sizeof(text), "Destroy... (now %d windows left)", m_pGuiEnv->GetWindowCount());
     Log(text);
     m_destroyed = true;
+    DetachParamControls();
     // A destroyed window paints no more: the toolkit may delete the panel after the environment and its
     // renderers are gone (a wxWidgets host deletes frames at its next idle time).
     SetRenderer(nullptr);
@@ -202,11 +205,45 @@ void CGuiWindow::OnMouseDown(wxMouseEvent& event)
     // A reparented editor gets no keyboard focus by itself: it takes it on a click, never on open.
     m_pGuiEnv->FocusFrame();
     SetFocus(); // and within the frame, the window clicked
+    NotifyPress(event);
+    event.Skip();
+}
+
+void CGuiWindow::NotifyPress(const wxMouseEvent& event)
+{
+    if (!event.ButtonDown())
+        return;
     const int windowEvent = event.LeftDown()     ? kLeftDownEvent
                             : event.MiddleDown() ? kMiddleDownEvent
                                                  : kRightDownEvent;
     Notify(windowEvent, 0, this);
-    event.Skip();
+}
+
+void CGuiWindow::OnControlMouseEvent(wxMouseEvent& event)
+{
+    if (m_destroyed)
+        return;
+    m_pGuiEnv->FocusFrame();
+    NotifyPress(event);
+}
+
+void CGuiWindow::AddParamControl(CGuiParamControl* pControl)
+{
+    vmUniqueList::Add(m_paramControls, pControl);
+}
+
+void CGuiWindow::RemoveParamControl(CGuiParamControl* pControl)
+{
+    vmUniqueList::Remove(m_paramControls, pControl);
+}
+
+void CGuiWindow::DetachParamControls()
+{
+    // Detach leaves this list as well: work on a copy.
+    const std::vector<CGuiParamControl*> controls = m_paramControls;
+    for (CGuiParamControl* control : controls)
+        control->Detach();
+    m_paramControls.clear();
 }
 
 void CGuiWindow::OnKey(wxKeyEvent& event)

@@ -15,6 +15,7 @@
 class CGuiEnv;
 class CGuiBackgroundRenderer;
 class CGuiFrame;
+class CGuiParamControl;
 class CGuiPositionTracker;
 
 class CGuiWindow : public wxPanel, public vmEventListener, public vmEventSource
@@ -51,6 +52,14 @@ public:
     wxPoint GetOffset() const;
     void SetFrameLine(bool frameLine) { m_frameLine = frameLine; }
 
+    // A press on one of the window's controls: the window events 10, 11, 12 as for a press on the window.
+    void OnControlMouseEvent(wxMouseEvent& event);
+    // The parameter controls inside; Destroy detaches them from their parameters first, so no parameter
+    // calls into a control of a window that is going.
+    void AddParamControl(CGuiParamControl* pControl);
+    void RemoveParamControl(CGuiParamControl* pControl);
+    const std::vector<CGuiParamControl*>& GetParamControls() const { return m_paramControls; }
+
     CGuiEnv* GetGuiEnv() const { return m_pGuiEnv; }
     const std::vector<CGuiWindow*>& GetChildWindows() const { return m_childWindows; }
     void Log(const char* text, bool flush = false);
@@ -59,6 +68,8 @@ private:
     void BindEvents();
     void OnPaint(wxPaintEvent& event);
     void OnMouseDown(wxMouseEvent& event);
+    void NotifyPress(const wxMouseEvent& event);
+    void DetachParamControls();
     void OnKey(wxKeyEvent& event);
     void ListenToEditorFrame(bool listen);
     // The wx parent of a module window: its own new frame when floating, else the parent window.
@@ -72,6 +83,7 @@ private:
     CGuiFrame* m_pOwnFrame = nullptr;
     std::unique_ptr<CGuiBackgroundRenderer> m_ownRenderer;
     std::vector<CGuiWindow*> m_childWindows;
+    std::vector<CGuiParamControl*> m_paramControls;
     std::string m_title;
     bool m_topLevel = false;
     bool m_destroyed = false;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+class CGuiControlBuilder;
 class CGuiWindow;
 class CParamContainer;
+class CParameter;
 
 // One row of a layout table: 20 bytes. A row whose x is negative ends the table; its y then says whether
 // every parameter of the container is stored (1) or only those with a row (0).
@@ -42,10 +44,26 @@ public:
     CGuiControlFactory& operator=(const CGuiControlFactory&) = delete;
 
     // Editor hooks, called on the GUI thread while a window builds and tears down a module's controls.
+    // Modules override CreateControl for kinds of their own and fall back to this one, which hands the row to
+    // the editor's builder of the standard kinds.
     virtual void DestroyGui() {}
     virtual void CreateGui(CGuiWindow* /*pWindow*/, int /*originX*/, int /*originY*/) {}
-    virtual void CreateControl(CGuiWindow* /*pWindow*/, int /*id*/, int /*x*/, int /*y*/, int /*kind*/) {}
+    virtual void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind);
     virtual void FinishGui(CGuiWindow* /*pWindow*/, int /*originX*/, int /*originY*/) {}
+
+    // Builds the controls of layout (the factory's own when null) into window: CreateGui, one CreateControl
+    // per row at row position + origin + offset, FinishGui.
+    void CreateControls(CGuiWindow* pWindow, int originX, int originY, const CLayoutRow* pLayout = nullptr);
+    // A value gauge (see CGuiControlBuilder::CreateGauge); modules use it for gauges of their own sizes.
+    void CreateGauge(CGuiWindow* pWindow, CParameter* pParameter, int x, int y, int kind, int width = 0,
+                     int height = 0);
+    // The container whose parameters the rows name; null for a bare factory.
+    virtual CParamContainer* GetControlContainer() { return nullptr; }
+    CGuiWindow* GetGuiWindow() const { return m_pWindow; }
+
+    // The editor installs its builder when it starts (null: none). GUI thread.
+    static void SetStandardControlBuilder(CGuiControlBuilder* pBuilder);
+    static CGuiControlBuilder* GetStandardControlBuilder();
 
     // True when a row carries the id, or when the end row says every parameter is stored.
     bool IsInLayout(int id) const;
@@ -62,6 +80,7 @@ protected:
     static bool IsEndRow(const CLayoutRow& row) { return row.x < 0; }
 
     const CLayoutRow* m_pLayout;
+    CGuiWindow* m_pWindow = nullptr;
     int m_offsetX = 0;
     int m_offsetY = 0;
 };

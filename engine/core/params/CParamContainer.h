@@ -32,6 +32,7 @@ public:
     ~CParamContainer() override;
 
     virtual void SetHelpLink(int kind, const std::string& path);
+    CParamContainer* GetControlContainer() override { return this; }
     // A parameter of this container has a new value (text parameters report 0).
     virtual void OnValueChanged(int /*parameterId*/, float /*value*/) {}
     // A program or bank was loaded and the container's smoothed parameters stand at their new values: a

@@ -1,0 +1,58 @@
+#include "gui/controls/CGuiControl.h"
+
+#include "gui/controls/CGuiThreadCheck.h"
+#include "gui/env/CGuiEnv.h"
+#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/windows/CGuiWindow.h"
+
+CGuiControl::CGuiControl(CGuiWindow* pWindow, const wxPoint& position, const wxSize& size, int id, long style,
+                         bool customBackground)
+    : m_pWindow(pWindow), m_position(position)
+{
+    if (customBackground)
+        SetBackgroundStyle(wxBG_STYLE_PAINT); // before Create, as the toolkit requires
+    Create(pWindow, id, position, size, style | wxBORDER_NONE);
+    Bind(wxEVT_KEY_DOWN, &CGuiControl::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &CGuiControl::OnKeyUp, this);
+}
+
+CGuiEnv* CGuiControl::GetControlGuiEnv() const
+{
+    return m_pWindow != nullptr ? m_pWindow->GetGuiEnv() : nullptr;
+}
+
+void CGuiControl::OnMouseEvent(wxMouseEvent& event)
+{
+    if (event.ButtonDown())
+        SetFocus();
+    if (m_pWindow != nullptr)
+        m_pWindow->OnControlMouseEvent(event);
+    event.Skip();
+}
+
+void CGuiControl::Repaint()
+{
+    if (CGuiThreadCheck::Check("CGuiControl::Repaint"))
+        Refresh(false);
+}
+
+void CGuiControl::PaintBackground(wxDC& dc)
+{
+    CGuiBackgroundRenderer* renderer = m_pWindow != nullptr ? m_pWindow->GetRenderer() : nullptr;
+    if (renderer != nullptr)
+        renderer->Paint(dc, m_position, GetClientSize(), m_position + m_pWindow->GetOffset());
+}
+
+void CGuiControl::OnKeyDown(wxKeyEvent& event)
+{
+    if (CGuiEnv* env = GetControlGuiEnv())
+        env->OnComputerKeyDown(event);
+    event.Skip();
+}
+
+void CGuiControl::OnKeyUp(wxKeyEvent& event)
+{
+    if (CGuiEnv* env = GetControlGuiEnv())
+        env->OnComputerKeyUp(event);
+    event.Skip();
+}
