@@ -47,3 +47,5 @@ public:
 
 // The value controls' kinds: 1 option menu, 4, 5, 22 gauges, 6, 7 curve displays.
 void RegisterValueControlKinds();
+// The help links' kinds: 13, 14, 15.
+void RegisterLinkKinds();
