@@ -67,6 +67,8 @@ CGuiWindow::CGuiWindow(CGuiWindow* parent, const wxString& title, const wxPoint&
 
 CGuiWindow::~CGuiWindow()
 {
+    // The toolkit deletes the controls after this destructor: none may reach back into the window then.
+    DetachParamControls();
     if (m_pRenderer != nullptr)
         m_pRenderer->RemoveListener(this);
     if (!m_destroyed)

@@ -1,9 +1,10 @@
 // The audio thread while the editor is open: its timer ticks, repaints and idle listeners run on the GUI
-// thread, the host automates parameters, and the block still allocates nothing, writes no file and takes no
-// lock but the program lock.
+// thread, the host automates parameters that gauges show, and the block still allocates nothing, writes no
+// file and takes no lock but the program lock.
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
+#include "gui/controls/CGuiParamGauge.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "support/AllocationCounter.h"
@@ -28,6 +29,11 @@ TEST(EditorOpenRealTime, RenderingAndAutomationWhileTheEditorIsOpenNeitherAlloca
     CPlugInGuiEnv env(plugIn.get(), true);
     env.open(new CGuiPluginMainFrame(&env, nullptr, "host"));
     ASSERT_TRUE(env.isOpen());
+    // Gauges of the automated parameters: the audio thread tells them of every value it applies.
+    for (int index = 0; index < automatable; ++index)
+        new CGuiParamGauge(env.GetMainWindow(),
+                           plugIn->GetParamContainerMgr()->GetAutomatableParameter(index),
+                           wxPoint(10 + 50 * (index % 16), 10 + 12 * (index / 16)), wxSize(46, 11));
 
     std::vector<float> left(512), right(512);
     float* outputs[2] = {left.data(), right.data()};

@@ -1,0 +1,186 @@
+#include "gui/controls/CGuiParamOptionMenu.h"
+
+#include "engine/core/params/CParamOptionList.h"
+#include "engine/core/params/CParameter.h"
+#include "gui/controls/CGuiMenuSink.h"
+#include "gui/controls/GuiControlDrawing.h"
+#include "gui/env/CGuiEnv.h"
+#include "gui/windows/CGuiWindow.h"
+
+#include <wx/menu.h>
+
+namespace
+{
+// The arrow's room at the right of the text.
+constexpr int kArrowTextRoom = 3;
+} // namespace
+
+CGuiParamOptionMenu::CGuiParamOptionMenu(CGuiWindow* pWindow, CParameter* pParameter, const wxPoint& position,
+                                         const wxSize& size)
+    : CGuiParamValueControl(pWindow, pParameter, position + wxPoint(1, 1), size - wxSize(2, 2)),
+      m_bar(size.x - 2, size.y - 2)
+{
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN})
+        wxControl::Bind(type, &CGuiParamOptionMenu::OnMouse, this);
+    BuildMenu();
+}
+
+CGuiParamOptionMenu::~CGuiParamOptionMenu() = default;
+
+void CGuiParamOptionMenu::ShowArrow(bool show)
+{
+    m_showArrow = show;
+    Redraw();
+}
+
+void CGuiParamOptionMenu::SetNoBar(bool noBar)
+{
+    m_noBar = noBar;
+    Redraw();
+}
+
+// ---- Menu ----------------------------------------------------------------------------------------------
+
+void CGuiParamOptionMenu::BuildMenu()
+{
+    m_pMenu = std::make_unique<wxMenu>();
+    m_itemValues.clear();
+    m_tickedItem = -1;
+    m_entryCount = 0;
+    CParameter* parameter = GetParameter();
+    const CParamOptionList* list = parameter != nullptr ? parameter->GetValueList() : nullptr;
+    if (list != nullptr)
+    {
+        // Separators and ordinary entries in list order; map-to rows only translate old programs.
+        const CValueListEntry* entry = nullptr;
+        for (int n = 0; (entry = list->GetEntry(n, CValueListEntry::kMapTo)) != nullptr; ++n)
+        {
+            if (entry->m_kind == CValueListEntry::kSeparator)
+            {
+                m_pMenu->AppendSeparator();
+                continue;
+            }
+            const std::string& label = entry->m_longName.empty() ? entry->m_name : entry->m_longName;
+            m_pMenu->AppendCheckItem(kFirstMenuId + m_entryCount, wxString::From8BitData(label.c_str()));
+            m_itemValues.push_back(entry->m_valueId);
+            ++m_entryCount;
+        }
+    }
+    m_listVersion = parameter != nullptr ? parameter->GetListVersion() : -1;
+    UpdateSelection();
+}
+
+void CGuiParamOptionMenu::UpdateSelection()
+{
+    if (m_tickedItem >= 0)
+        m_pMenu->Check(kFirstMenuId + m_tickedItem, false);
+    m_tickedItem = -1;
+    CParameter* parameter = GetParameter();
+    if (parameter != nullptr)
+    {
+        const int value = static_cast<int>(parameter->GetValue());
+        for (int item = 0; item < m_entryCount; ++item)
+            if (m_itemValues[static_cast<std::size_t>(item)] == value)
+            {
+                m_tickedItem = item;
+                m_pMenu->Check(kFirstMenuId + item, true);
+                break;
+            }
+    }
+    Redraw();
+}
+
+int CGuiParamOptionMenu::GetTickedValue() const
+{
+    return m_tickedItem >= 0 ? m_itemValues[static_cast<std::size_t>(m_tickedItem)] : -1;
+}
+
+void CGuiParamOptionMenu::OnParameterValueChanged()
+{
+    CParameter* parameter = GetParameter();
+    if (parameter != nullptr && parameter->GetListVersion() != m_listVersion)
+        BuildMenu();
+    else
+        UpdateSelection();
+}
+
+void CGuiParamOptionMenu::PopUp()
+{
+    const int chosen = CGuiMenuSink::Get().ShowPopupMenu(*this, *m_pMenu, wxPoint(0, GetClientSize().y));
+    const int item = chosen - kFirstMenuId;
+    if (item < 0 || item >= m_entryCount)
+        return;
+    GetParameter()->SetValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]), PAR_MIDI_KEEP,
+                             true, true);
+    UpdateSelection();
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------------
+
+void CGuiParamOptionMenu::OnMouse(wxMouseEvent& event)
+{
+    OnMouseEvent(event);
+    if (event.LeftDown())
+        OnLeftClick(event);
+}
+
+void CGuiParamOptionMenu::OnLeftClick(const wxMouseEvent& event)
+{
+    CParameter* parameter = GetParameter();
+    if (parameter == nullptr)
+        return;
+    if (event.AltDown())
+    {
+        parameter->ToggleMidiLearn();
+        Redraw();
+        return;
+    }
+    if (event.ControlDown())
+        ResetParameterToDefault();
+    else if (m_entryCount == 2)
+        parameter->SelectNextListEntry();
+    else if (m_entryCount >= 3)
+    {
+        PopUp();
+        return;
+    }
+    else
+        return;
+    UpdateSelection();
+}
+
+// ---- Painting ------------------------------------------------------------------------------------------
+
+int CGuiParamOptionMenu::GetBarLength() const
+{
+    CParameter* parameter = GetParameter();
+    if (parameter == nullptr || m_entryCount <= 1)
+        return 0;
+    const int index = std::max(parameter->GetListIndex(), 0);
+    return m_bar.GetWidth() * index / (m_entryCount - 1);
+}
+
+void CGuiParamOptionMenu::DrawArrow(wxDC& dc, const wxColour& colour) const
+{
+    // A downward triangle: rows c - 1, c, c + 1 of widths 5, 3, 1 ending two pixels in from the right.
+    const int w = m_bar.GetWidth();
+    const int c = m_bar.GetHeight() / 2;
+    for (int step = 0; step < 3; ++step)
+        guidraw::HorizontalRun(dc, colour, w - 4 - step, w - 3 + step, c + 1 - step);
+}
+
+void CGuiParamOptionMenu::Draw(wxDC& dc)
+{
+    PaintBackground(dc);
+    CGuiEnv* env = GetControlGuiEnv();
+    if (!m_noBar)
+        m_bar.Draw(dc, guidraw::PaletteColour(env, GetBarColourIndex()), GetBarLength());
+    const wxColour textColour = guidraw::PaletteColour(env, GetTextColourIndex());
+    int textWidth = m_bar.GetWidth();
+    if (HasArrow())
+    {
+        DrawArrow(dc, textColour);
+        textWidth -= kArrowTextRoom;
+    }
+    guidraw::CentredSmallText(dc, env, GetText(), wxRect(0, 0, textWidth, m_bar.GetHeight() - 1), textColour);
+}
