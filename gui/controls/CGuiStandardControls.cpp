@@ -22,6 +22,7 @@ void CGuiStandardControls::Install()
     {
         RegisterValueControlKinds();
         RegisterLinkKinds();
+        RegisterButtonAndTextKinds();
         return true;
     }();
     (void)registered;

@@ -49,3 +49,5 @@ public:
 void RegisterValueControlKinds();
 // The help links' kinds: 13, 14, 15.
 void RegisterLinkKinds();
+// Buttons, labels and text editors: 3 on/off switch, 9 text editor, 10 to 12 name labels, 16 to 20 digits.
+void RegisterButtonAndTextKinds();
