@@ -74,11 +74,12 @@ TEST_F(CGuiEnvTest, RectangleBeforeAndAfterOpenAndTheHostsFrameGoesAtClose)
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->right, 870);
     EXPECT_EQ(rect->bottom, 650);
-    EXPECT_EQ(m_env.GetWindowCount(), 1);
+    const int kMainWindowAndPanels = 8;
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
 
     m_env.open(frame); // a second open changes nothing
     EXPECT_EQ(m_env.GetEditorFrame(), frame);
-    EXPECT_EQ(m_env.GetWindowCount(), 1);
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
 
     m_env.close();
     EXPECT_FALSE(m_env.isOpen());

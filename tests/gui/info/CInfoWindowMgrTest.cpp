@@ -43,7 +43,7 @@ TEST_F(CInfoWindowMgrTest, TheTabOpensTheWindowWithItsLinksAndASecondPressCloses
     Command(CPlugInWindow::kInfoCommand);
     ASSERT_NE(info.GetWindow(), nullptr);
     EXPECT_EQ(info.GetWindow()->GetClientSize(), wxSize(440, 150));
-    EXPECT_EQ(info.GetWindow()->GetOwnFrame()->GetTitle(), "Virmol - Info");
+    EXPECT_EQ(info.GetWindow()->GetOwnFrame()->GetTitle(), m_env.GetTitle() + " - Info");
 
     std::vector<CGuiHyperlink*> links;
     CollectLinks(info.GetWindow(), links);
