@@ -63,6 +63,7 @@ void CGuiKeyboard::Press(int note)
         return;
     m_pMidi->SendNoteOn(note, kVelocity);
     m_pressed[note] = true;
+    GetControlGuiEnv()->GetEffect()->LogF(false, "CGuiKeyboard: note on %d %d", note, kVelocity);
 }
 
 void CGuiKeyboard::Release(int note)
@@ -70,8 +71,10 @@ void CGuiKeyboard::Release(int note)
     if (!IsMidiNote(note) || !m_pressed[note])
         return;
     m_pressed[note] = false;
-    if (m_pMidi != nullptr)
-        m_pMidi->SendNoteOff(note);
+    if (m_pMidi == nullptr)
+        return;
+    m_pMidi->SendNoteOff(note);
+    GetControlGuiEnv()->GetEffect()->LogF(false, "CGuiKeyboard: note off %d", note);
 }
 
 void CGuiKeyboard::ReleaseMouseNote()
