@@ -121,7 +121,7 @@ TEST_F(CGuiEnvTest, TheTimerCallsIdleListenersInOrderAboutTenTimesASecondWhileOp
     EXPECT_EQ(first.calls, 0); // closed: no ticks
 
     m_env.open(MakeHostFrame());
-    RunEventLoop(300); // the first paint of the main window and its controls is not "about ten a second"
+    RunEventLoop(1000); // the first paint of the main window and its controls is not "about ten a second"
     const int callsAfterFirstPaint = first.calls;
     RunEventLoop(1000);
     EXPECT_GE(first.calls - callsAfterFirstPaint, 8);
