@@ -230,12 +230,12 @@ bool CGuiEnv::getRect(vst::ERect** rect)
     return true;
 }
 
-bool CGuiEnv::onKeyDown(vst::VstKeyCode& keyCode)
+bool CGuiEnv::ForwardHostKey(const vst::VstKeyCode& keyCode, bool down)
 {
     bool consumed = false;
     if (m_isOpen && m_pMainWindow != nullptr && keyCode.character != 0)
     {
-        wxKeyEvent event(wxEVT_KEY_DOWN);
+        wxKeyEvent event(down ? wxEVT_KEY_DOWN : wxEVT_KEY_UP);
         event.m_keyCode = keyCode.character;
         event.m_uniChar = static_cast<wxChar>(keyCode.character);
         event.SetShiftDown((keyCode.modifier & 1) != 0);
@@ -244,10 +244,31 @@ bool CGuiEnv::onKeyDown(vst::VstKeyCode& keyCode)
         event.SetEventObject(m_pMainWindow);
         consumed = m_pMainWindow->GetEventHandler()->ProcessEvent(event);
     }
-    m_pEnvEffect->VstLogF("<- VSTGUI::onKeyDown(%d, %c, %c) = %d", keyCode.character,
+    m_pEnvEffect->VstLogF("<- VSTGUI::%s(%d, %c, %c) = %d", down ? "onKeyDown" : "onKeyUp", keyCode.character,
                           keyCode.virt != 0 ? keyCode.virt : ' ',
                           keyCode.modifier != 0 ? keyCode.modifier : ' ', consumed ? 1 : 0);
     return consumed;
+}
+
+bool CGuiEnv::onKeyDown(vst::VstKeyCode& keyCode)
+{
+    return ForwardHostKey(keyCode, true);
+}
+
+// Hosts that hand keys to the editor send their releases too: without them a computer-keyboard note played
+// through the host would hold until the keyboard window closes.
+bool CGuiEnv::onKeyUp(vst::VstKeyCode& keyCode)
+{
+    return ForwardHostKey(keyCode, false);
+}
+
+void CGuiEnv::ForwardComputerKey(wxKeyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventType() == wxEVT_KEY_DOWN)
+        OnComputerKeyDown(event);
+    else if (event.GetEventType() == wxEVT_KEY_UP)
+        OnComputerKeyUp(event);
 }
 
 bool CGuiEnv::setKnobMode(vst::int32 mode)

@@ -7,6 +7,7 @@
 // triggers. The audio thread never calls in; what the engine wants shown is published through atomics and
 // lock-free queues and picked up by the timer.
 
+#include "gui/links/CGuiLinkLauncher.h"
 #include "platform/vst/AEffEditor.h"
 
 #include <wx/timer.h>
@@ -22,6 +23,7 @@ class CGuiBitmapMgr;
 class CGuiUiServices;
 class CGuiColorTable;
 class CGuiFontMgr;
+class CGuiHyperlinkMgr;
 class CGuiIdleEventListener;
 class CGuiPluginMainFrame;
 class CGuiWindow;
@@ -44,12 +46,16 @@ public:
     bool isOpen() override { return m_isOpen; }
     void idle() override;
     bool onKeyDown(vst::VstKeyCode& keyCode) override;
+    bool onKeyUp(vst::VstKeyCode& keyCode) override;
     bool setKnobMode(vst::int32 mode) override;
 
     virtual CGuiWindow* CreateMainWindow() = 0;
     virtual void DestroyMainWindow(CGuiWindow* pWindow) = 0;
     virtual void OnComputerKeyDown(wxKeyEvent& /*event*/) {}
     virtual void OnComputerKeyUp(wxKeyEvent& /*event*/) {}
+    // A key down or up that reached an editor window or control: left to the toolkit unless the computer
+    // keyboard plays it (which marks it handled).
+    void ForwardComputerKey(wxKeyEvent& event);
 
     // The 100 ms tick.
     void Notify() override;
@@ -70,6 +76,10 @@ public:
     // The engine's message boxes, clipboard and file dialogs while the editor exists.
     CGuiUiServices* GetUiServices() const { return m_pUi.get(); }
     CAEEnv* GetEffect() const { return m_pEnvEffect; }
+    // Where help links find their addresses (none: web links open nothing) and how they open them.
+    CGuiHyperlinkMgr* GetHyperlinkMgr() const { return m_pHyperlinkMgr; }
+    void SetHyperlinkMgr(CGuiHyperlinkMgr* pMgr) { m_pHyperlinkMgr = pMgr; }
+    CGuiLinkLauncher& GetLinkLauncher() { return m_linkLauncher; }
     CGuiPluginMainFrame* GetEditorFrame() const { return m_pFrame; }
     CGuiWindow* GetMainWindow() const { return m_pMainWindow; }
     bool IsWxHost() const { return m_isWxHost; }
@@ -88,6 +98,8 @@ private:
     void LogFrame(const char* what);
     void BuildTitle();
     void CloseFrame();
+    // A host's key as a toolkit key event to the main window, logged; whether a handler took it.
+    bool ForwardHostKey(const vst::VstKeyCode& keyCode, bool down);
 
     CAEEnv* m_pEnvEffect;
     const bool m_isWxHost;
@@ -101,6 +113,8 @@ private:
     int m_windowCount = 0;
     int m_knobMode = 0;
     std::unique_ptr<CGuiUiServices> m_pUi;
+    CGuiHyperlinkMgr* m_pHyperlinkMgr = nullptr;
+    CGuiLinkLauncher m_linkLauncher;
     std::unique_ptr<CGuiColorTable> m_pColorTable;
     std::unique_ptr<CGuiFontMgr> m_pFontMgr;
     std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;

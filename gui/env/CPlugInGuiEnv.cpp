@@ -1,7 +1,12 @@
 #include "gui/env/CPlugInGuiEnv.h"
 
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "gui/info/CInfoWindowMgr.h"
+#include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
+#include "gui/main/CPlugInWindow.h"
+#include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
@@ -45,6 +50,18 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     // A name the framework's table registered already keeps its first bitmap.
     const BinaryResourceTable resources = GetPlugInResourceTable();
     GetBitmapMgr()->RegisterBinaryResources(resources.pEntries, resources.count);
+    SetHyperlinkMgr(pPlugIn->GetHyperlinkMgr());
+    m_pInfoWindowMgr =
+        std::make_unique<CInfoWindowMgr>(pPlugIn->GetInfoWindowContainer(), pPlugIn->GetVersion());
+    m_pKeyboardWindowMgr =
+        std::make_unique<CGuiKeyboardWindowMgr>(pPlugIn->GetKeyboardWindowContainer(), "Keyboard");
+    m_pPropertyWindowMgr =
+        std::make_unique<CGuiPropertyWindowMgr>(this, pPlugIn->GetPropertiesWindowContainer());
+    // In the order the main window reopens them; the program window, global parameters, wave lab and the
+    // modulation editors join at their places as they come.
+    AddSecondaryWindow(CPlugInWindow::kInfoCommand, m_pInfoWindowMgr.get());
+    AddSecondaryWindow(CPlugInWindow::kKeyboardCommand, m_pKeyboardWindowMgr.get());
+    AddSecondaryWindow(0, m_pPropertyWindowMgr.get());
 }
 
 CPlugInGuiEnv::~CPlugInGuiEnv()
@@ -54,11 +71,21 @@ CPlugInGuiEnv::~CPlugInGuiEnv()
         close();
 }
 
+void CPlugInGuiEnv::OnComputerKeyDown(wxKeyEvent& event)
+{
+    if (m_pKeyboardWindowMgr->KeyDown(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+        event.Skip(false); // played: the host's shortcuts leave it alone
+}
+
+void CPlugInGuiEnv::OnComputerKeyUp(wxKeyEvent& event)
+{
+    if (m_pKeyboardWindowMgr->KeyUp(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+        event.Skip(false);
+}
+
 CGuiWindow* CPlugInGuiEnv::CreateMainWindow()
 {
-    auto* window = new CGuiWindow(this, wxString::FromUTF8(GetTitle()), wxPoint(0, 0),
-                                  wxSize(kMainWindowWidth, kMainWindowHeight));
-    window->SetBackgroundRenderer(0);
+    auto* window = new CPlugInWindow(this, m_pPlugIn);
     OpenTestFloatingWindow(window);
     return window;
 }

@@ -1,32 +1,59 @@
 #pragma once
-// The plug-in's editor: the environment with the plug-in's main window. Until the main window of the
-// editor's later stages exists, a bare 870 x 650 window with the main window's striped background stands in.
+// The plug-in's editor: the environment with the plug-in's main window (CPlugInWindow) and the managers of
+// the secondary windows, which outlive each open of the editor.
 
 #include "gui/env/CGuiEnv.h"
 
 #include <memory>
+#include <vector>
 
+class CGuiKeyboardWindowMgr;
+class CGuiPropertyWindowMgr;
 class CGuiWindowMgr;
+class CInfoWindowMgr;
 class CPlugIn;
 
 class CPlugInGuiEnv : public CGuiEnv
 {
 public:
-    static constexpr int kMainWindowWidth = 870;
-    static constexpr int kMainWindowHeight = 650;
-
     CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost);
     ~CPlugInGuiEnv() override;
 
     CGuiWindow* CreateMainWindow() override;
     void DestroyMainWindow(CGuiWindow* pWindow) override;
 
+    // The computer keyboard plays through the keyboard window while it is open.
+    void OnComputerKeyDown(wxKeyEvent& event) override;
+    void OnComputerKeyUp(wxKeyEvent& event) override;
+
     CPlugIn* GetPlugIn() const { return m_pPlugIn; }
+
+    // A secondary window: the main window's tab command that toggles it (0: none) and its manager. The
+    // main window closes them at its end and reopens them, in this order, at its first tick.
+    struct SecondaryWindow
+    {
+        int command;
+        CGuiWindowMgr* pMgr;
+    };
+    const std::vector<SecondaryWindow>& GetSecondaryWindows() const { return m_secondaryWindows; }
+    void AddSecondaryWindow(int command, CGuiWindowMgr* pMgr)
+    {
+        m_secondaryWindows.push_back({command, pMgr});
+    }
+    // The secondary windows' managers: they outlive each editor open, keeping whether the user closed
+    // their window.
+    CInfoWindowMgr* GetInfoWindowMgr() const { return m_pInfoWindowMgr.get(); }
+    CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
+    CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
 
 private:
     void OpenTestFloatingWindow(CGuiWindow* mainWindow);
 
     CPlugIn* m_pPlugIn;
+    std::unique_ptr<CInfoWindowMgr> m_pInfoWindowMgr;
+    std::unique_ptr<CGuiKeyboardWindowMgr> m_pKeyboardWindowMgr;
+    std::unique_ptr<CGuiPropertyWindowMgr> m_pPropertyWindowMgr;
+    std::vector<SecondaryWindow> m_secondaryWindows;
     // Only while editorlib::kTestFloatingWindowVariable is set: see OpenTestFloatingWindow.
     std::unique_ptr<CGuiWindowMgr> m_pTestFloatingWindow;
 };

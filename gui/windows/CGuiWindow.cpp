@@ -83,6 +83,7 @@ void CGuiWindow::BindEvents()
     Bind(wxEVT_MIDDLE_DOWN, &CGuiWindow::OnMouseDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CGuiWindow::OnMouseDown, this);
     Bind(wxEVT_KEY_DOWN, &CGuiWindow::OnKey, this);
+    Bind(wxEVT_KEY_UP, &CGuiWindow::OnKey, this);
     Bind(wxEVT_CHAR, &CGuiWindow::OnKey, this);
 }
 
@@ -249,9 +250,13 @@ void CGuiWindow::DetachParamControls()
 
 void CGuiWindow::OnKey(wxKeyEvent& event)
 {
+    const wxEventType type = event.GetEventType();
     char text[48];
     std::snprintf(text, sizeof(text), "CGuiWindow::%s(%d)",
-                  event.GetEventType() == wxEVT_CHAR ? "OnChar" : "OnKeyDown", event.GetKeyCode());
+                  type == wxEVT_CHAR     ? "OnChar"
+                  : type == wxEVT_KEY_UP ? "OnKeyUp"
+                                         : "OnKeyDown",
+                  event.GetKeyCode());
     Log(text);
-    event.Skip();
+    m_pGuiEnv->ForwardComputerKey(event);
 }

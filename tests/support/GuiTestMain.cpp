@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
@@ -14,23 +15,35 @@
 
 namespace
 {
-// Answers every modal dialog of the toolkit at once with Cancel: no test can hang on one. Tests that want
-// another answer install a dialog sink.
+// Answers every modal dialog of the toolkit at once with Cancel: no test can hang on one. A file dialog is
+// answered with OK and the path a test asked for, while one is set. Tests that want other answers install a
+// dialog sink.
 class CancelEveryDialog : public wxModalDialogHook
 {
 protected:
-    int Enter(wxDialog* /*dialog*/) override
+    int Enter(wxDialog* dialog) override
     {
         ++s_dialogs;
-        return wxID_CANCEL;
+        auto* fileDialog = dynamic_cast<wxFileDialog*>(dialog);
+        if (fileDialog == nullptr || s_filePath.empty())
+            return wxID_CANCEL;
+        fileDialog->SetPath(wxString::FromUTF8(s_filePath));
+        return wxID_OK;
     }
     void Exit(wxDialog* /*dialog*/) override {}
 
 public:
     static int s_dialogs;
+    static std::string s_filePath;
 };
 int CancelEveryDialog::s_dialogs = 0;
+std::string CancelEveryDialog::s_filePath;
 } // namespace
+
+void AnswerFileDialogsWith(const std::string& path)
+{
+    CancelEveryDialog::s_filePath = path;
+}
 
 int ModalDialogsAnswered()
 {

@@ -4,6 +4,8 @@
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/core/instance/CGuiWindowContainer.h"
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/params/CBuddyConnector.h"
@@ -60,7 +62,14 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
         m_pProgramParameters[i]->SetController(kFirstProgramController + i);
     }
     LogStep("4");
-    // The information, keyboard and GUI property windows join here with the editor.
+    // The editor's own windows: only their places live here, in the global settings.
+    m_pInfoWindow = new CGuiWindowContainer(this, CGuiWindowContainer::kInfoContainerId, "Virmol Info",
+                                            CGuiWindowContainer::kInfoLayout);
+    m_pKeyboardWindow = new CGuiWindowContainer(this, CGuiWindowContainer::kKeyboardContainerId, "Keyboard",
+                                                CGuiWindowContainer::kKeyboardLayout);
+    m_pPropertiesWindow =
+        new CGuiWindowContainer(this, CGuiWindowContainer::kPropertiesContainerId, "Virmol Gui Properties",
+                                CGuiWindowContainer::kPropertiesLayout);
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
     {
@@ -142,6 +151,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     const vmFactoryBank factoryBank = GetFactoryBank();
     SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
     LogStep("12");
+    m_pHyperlinks = new CGuiHyperlinkMgr(this, CGuiHyperlinkMgr::kContainerId, "Hyperlink Manager",
+                                         g_layoutAllParameters);
     LogStep("13"); // editor environment
     LogStep("14");
     FinishConstruction();

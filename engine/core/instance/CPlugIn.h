@@ -22,6 +22,8 @@ class CWaveLab;
 class vmMonoSequencerMgr;
 class vmWaveShaperMgr;
 class CGlobalParamMgr;
+class CGuiHyperlinkMgr;
+class CGuiWindowContainer;
 class CKeyboardModSource;
 class CModulationUnit;
 class vmRandomModSource;
@@ -50,6 +52,10 @@ public:
     // The program description, shown by the program window.
     CParameter* GetDescriptionParameter() const;
     CGlobalParamMgr* GetGlobalParams() const { return m_pGlobalParams; }
+    CGuiHyperlinkMgr* GetHyperlinkMgr() const { return m_pHyperlinks; }
+    CGuiWindowContainer* GetInfoWindowContainer() const { return m_pInfoWindow; }
+    CGuiWindowContainer* GetKeyboardWindowContainer() const { return m_pKeyboardWindow; }
+    CGuiWindowContainer* GetPropertiesWindowContainer() const { return m_pPropertiesWindow; }
     CProgramParameter* GetProgramParameter(int index) const
     {
         return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
@@ -144,6 +150,10 @@ private:
     std::shared_ptr<vmDeferredRebuild> m_pRebuildService = std::make_shared<vmDeferredRebuild>();
     // Containers: owned by the container manager once constructed.
     CGlobalParamMgr* m_pGlobalParams = nullptr;
+    CGuiHyperlinkMgr* m_pHyperlinks = nullptr;
+    CGuiWindowContainer* m_pInfoWindow = nullptr;
+    CGuiWindowContainer* m_pKeyboardWindow = nullptr;
+    CGuiWindowContainer* m_pPropertiesWindow = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
     CEffectMgr* m_pEffectSlots[kEffectSlotCount] = {};

@@ -1,0 +1,137 @@
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
+
+#include "engine/core/instance/vmWebAddresses.h"
+#include "engine/core/params/CParameter.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kMailScheme = "mailto:";
+constexpr const char* kEmptySubject = "?Subject=Feedback";
+// Characters of an address that keep their meaning; quotes and backslashes are not among them, as a URL
+// handler's command line would read them as quoting.
+constexpr const char* kAddressCharacters = ":/?#[]@!$&()*+,;=%";
+constexpr const char* kMailboxCharacters = "@+";
+constexpr const char* kPathCharacters = "/";
+
+bool IsUnreserved(unsigned char c)
+{
+    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+} // namespace
+
+CGuiHyperlinkMgr::CGuiHyperlinkMgr(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout)
+    : CParamContainer(pEnv, id, name, pLayout),
+      m_pHome(MakeText(kHomeUrlId, "URL Home", vmWebAddresses::kHomeUrl)),
+      m_pProduct(MakeText(kProductUrlId, "URL Product", vmWebAddresses::kProductUrl)),
+      // The name's spelling is what settings files carry.
+      m_pSuffix(MakeText(kSuffixId, "URL File Sufffix", vmWebAddresses::kPageSuffix)),
+      m_pMail(MakeText(kMailAddressId, "Mail Address", vmWebAddresses::kFeedbackMail))
+{
+}
+
+CParameter* CGuiHyperlinkMgr::MakeText(int id, const char* name, const char* text)
+{
+    return new CParameter(this, PAR_STORE_GLOBAL, 0, id, name, std::string(text));
+}
+
+void CGuiHyperlinkMgr::SetHomeUrl(const std::string& url)
+{
+    m_pHome->SetText(url, true);
+}
+
+void CGuiHyperlinkMgr::SetProductUrl(const std::string& url)
+{
+    m_pProduct->SetText(url, true);
+}
+
+void CGuiHyperlinkMgr::SetMailAddress(const std::string& address)
+{
+    m_pMail->SetText(address, true);
+}
+
+const std::string& CGuiHyperlinkMgr::GetUrl(int kind) const
+{
+    if (kind == kProductLink)
+        return m_pProduct->GetText();
+    if (kind == kMailLink)
+        return m_pMail->GetText();
+    return m_pHome->GetText();
+}
+
+const std::string& CGuiHyperlinkMgr::GetSuffix() const
+{
+    return m_pSuffix->GetText();
+}
+
+std::string CGuiHyperlinkMgr::PercentEncode(const std::string& text, const char* keep)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char character : text)
+    {
+        const auto c = static_cast<unsigned char>(character);
+        if (IsUnreserved(c) || (c != 0 && std::strchr(keep, c) != nullptr))
+        {
+            encoded += character;
+            continue;
+        }
+        encoded += '%';
+        encoded += kHex[c >> 4];
+        encoded += kHex[c & 15];
+    }
+    return encoded;
+}
+
+std::string CGuiHyperlinkMgr::SanitiseAddress(const std::string& address, bool mail)
+{
+    if (mail)
+        return address.find('@') != std::string::npos ? PercentEncode(address, kMailboxCharacters)
+                                                      : std::string();
+    if (!StartsWithIgnoringCase(address, "http://") && !StartsWithIgnoringCase(address, "https://"))
+        return std::string();
+    return PercentEncode(address, kAddressCharacters);
+}
+
+std::string CGuiHyperlinkMgr::MakeMailUrl(const std::string& subject) const
+{
+    const std::string address = SanitiseAddress(GetUrl(kMailLink), true);
+    if (address.empty())
+    {
+        LogF("MakeMailUrl(): no usable mail address '%s'", GetUrl(kMailLink).c_str());
+        return std::string();
+    }
+    const std::string query = subject.empty() ? kEmptySubject : "?subject=" + PercentEncode(subject, "");
+    return kMailScheme + address + query;
+}
+
+std::string CGuiHyperlinkMgr::MakeLinkUrl(int kind, const std::string& path) const
+{
+    if (kind == kMailLink)
+        return MakeMailUrl(path);
+    if (kind != kHomeLink && kind != kProductLink)
+        return std::string();
+    std::string url = SanitiseAddress(GetUrl(kind), false);
+    if (url.empty())
+    {
+        LogF("MakeLinkUrl(%d): not a web address '%s'", kind, GetUrl(kind).c_str());
+        return url;
+    }
+    if (!path.empty())
+        url += PercentEncode(path, kPathCharacters) + PercentEncode(GetSuffix(), kPathCharacters);
+    return url;
+}

@@ -1,0 +1,62 @@
+#include "gui/info/CInfoWindowMgr.h"
+
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/core/instance/vmWebAddresses.h"
+#include "gui/links/CGuiHyperlink.h"
+#include "gui/windows/CGuiWindow.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int kMainRendererKey = 0;
+constexpr int kPanelRendererKey = 1;
+const wxSize kPanelSize(420, 130);
+constexpr int kSmallFont = 0;
+constexpr int kLinkColourIndex = 16;
+// Left and top.
+constexpr int kAlignment = 5;
+} // namespace
+
+CInfoWindowMgr::CInfoWindowMgr(CGuiWindowContainer* pContainer, int version)
+    : CGuiWindowMgr("Info", wxSize(kWidth, kHeight), kMainRendererKey), m_pContainer(pContainer),
+      m_version(version)
+{
+    Init(pContainer, true, pContainer->GetTracker(), wxPoint(10, 10));
+}
+
+CInfoWindowMgr::~CInfoWindowMgr()
+{
+    CloseWindow();
+}
+
+std::string CInfoWindowMgr::FormatVersion(int version)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%0.2f", version * 0.01);
+    return text;
+}
+
+std::string CInfoWindowMgr::BuildDateText()
+{
+    return std::string("(Build  ") + __DATE__ + ")";
+}
+
+void CInfoWindowMgr::OnWindowCreated(CGuiWindow* window)
+{
+    // The container's layout says where the panel goes (its single row).
+    for (const CLayoutRow* row = m_pContainer->GetLayout(); row->x >= 0; ++row)
+        if (row->id == CGuiWindowContainer::kInfoPanelRowId)
+            BuildPanel(window, wxPoint(10 + row->x, 10 + row->y));
+}
+
+void CInfoWindowMgr::BuildPanel(CGuiWindow* window, const wxPoint& position)
+{
+    auto* panel = new CGuiWindow(window, "InfoPanel", position, kPanelSize, false, nullptr, nullptr);
+    panel->SetBackgroundRenderer(kPanelRendererKey);
+    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kHomeLink, "", wxPoint(15, 16), "OrvelKadeLogo");
+    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kProductLink, "/overview", wxPoint(140, 10), "VirmolSmall");
+    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kHomeLink, "", wxPoint(140, 75), wxSize(260, 15),
+                      vmWebAddresses::kHomeText, kSmallFont, kAlignment, kLinkColourIndex);
+}

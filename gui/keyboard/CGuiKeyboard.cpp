@@ -1,0 +1,203 @@
+#include "gui/keyboard/CGuiKeyboard.h"
+
+#include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/instance/CAEEnv.h"
+#include "gui/env/CGuiEnv.h"
+#include "gui/windows/CGuiWindow.h"
+
+#include <wx/dcbuffer.h>
+
+namespace
+{
+const wxColour kSoundingColour(0, 0, 255);
+
+bool IsMidiNote(int note)
+{
+    return note >= 0 && note < 128;
+}
+} // namespace
+
+CGuiKeyboard::CGuiKeyboard(CGuiWindow* window, const wxPoint& position, int firstOctaveIndex, int octaveCount,
+                           const wxSize& whiteKey, const wxSize& blackKey)
+    : CGuiIdleEventListener(window->GetGuiEnv()), m_pWindow(window),
+      m_pMidi(window->GetGuiEnv()->GetEffect()->GetMidi()),
+      m_geometry(firstOctaveIndex, octaveCount, whiteKey, blackKey)
+{
+    Create(window, kControlId, position, m_geometry.GetSize(), wxBORDER_NONE);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CGuiKeyboard::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CGuiKeyboard::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &CGuiKeyboard::OnMouse, this);
+    Bind(wxEVT_MOTION, &CGuiKeyboard::OnMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CGuiKeyboard::OnCaptureLost, this);
+    Bind(wxEVT_KEY_DOWN, &CGuiKeyboard::OnKey, this);
+    Bind(wxEVT_KEY_UP, &CGuiKeyboard::OnKey, this);
+    if (m_pMidi != nullptr)
+        m_pMidi->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
+}
+
+CGuiKeyboard::~CGuiKeyboard()
+{
+    Detach();
+}
+
+void CGuiKeyboard::Detach()
+{
+    if (m_pMidi == nullptr)
+        return;
+    if (HasCapture())
+        ReleaseMouse();
+    // Notes this keyboard started end with it: nothing else would release them while the key stays down.
+    for (int note = 0; note < 128; ++note)
+        Release(note);
+    m_mouseNote = CGuiKeyboardGeometry::kNoNote;
+    m_pMidi->UnregisterControllable(this, CMidiEventListener::kRegisterNotes);
+    m_pMidi = nullptr;
+    // The window may be deleted later than the editor environment (the toolkit deletes closed frames when
+    // it gets round to it): from here on nothing of this control calls into the environment.
+    m_pIdleGuiEnv->RemoveIdleListener(this);
+    m_pIdleGuiEnv = nullptr;
+}
+
+void CGuiKeyboard::Press(int note)
+{
+    if (note == CGuiKeyboardGeometry::kNoNote || m_pMidi == nullptr || m_pressed[note])
+        return;
+    m_pMidi->SendNoteOn(note, kVelocity);
+    m_pressed[note] = true;
+}
+
+void CGuiKeyboard::Release(int note)
+{
+    if (!IsMidiNote(note) || !m_pressed[note])
+        return;
+    m_pressed[note] = false;
+    if (m_pMidi != nullptr)
+        m_pMidi->SendNoteOff(note);
+}
+
+void CGuiKeyboard::ReleaseMouseNote()
+{
+    Release(m_mouseNote);
+    m_mouseNote = CGuiKeyboardGeometry::kNoNote;
+}
+
+bool CGuiKeyboard::KeyDown(int keyCode, bool control, bool shift)
+{
+    const int note = m_geometry.ComputerKeyNote(keyCode, control, shift);
+    if (note == CGuiKeyboardGeometry::kNoNote || m_pMidi == nullptr)
+        return false;
+    Press(note); // a repeat of a held key finds it pressed
+    return true;
+}
+
+bool CGuiKeyboard::KeyUp(int keyCode, bool control, bool shift)
+{
+    const int note = m_geometry.ComputerKeyNote(keyCode, control, shift);
+    if (note == CGuiKeyboardGeometry::kNoNote || m_pMidi == nullptr)
+        return false;
+    Release(note);
+    return true;
+}
+
+void CGuiKeyboard::OnMouse(wxMouseEvent& event)
+{
+    if (event.LeftDown())
+    {
+        if (!HasCapture())
+            CaptureMouse();
+        ReleaseMouseNote();
+        m_mouseNote = m_geometry.HitTest(event.GetPosition());
+        Press(m_mouseNote);
+    }
+    else if (event.Dragging() && HasCapture())
+    {
+        const int note = m_geometry.HitTest(event.GetPosition());
+        if (note != m_mouseNote)
+        {
+            ReleaseMouseNote();
+            m_mouseNote = note;
+            Press(note);
+        }
+    }
+    else if (event.LeftUp())
+    {
+        ReleaseMouseNote();
+        if (HasCapture())
+            ReleaseMouse();
+    }
+    event.Skip();
+}
+
+void CGuiKeyboard::OnKey(wxKeyEvent& event)
+{
+    if (m_pMidi != nullptr)
+        m_pWindow->GetGuiEnv()->ForwardComputerKey(event);
+    else
+        event.Skip();
+}
+
+void CGuiKeyboard::OnCaptureLost(wxMouseCaptureLostEvent& /*event*/)
+{
+    ReleaseMouseNote();
+}
+
+void CGuiKeyboard::SetSounding(int note, bool sounding)
+{
+    if (!IsMidiNote(note))
+        return;
+    m_sounding[note].store(sounding, std::memory_order_relaxed);
+    m_soundingChanges.fetch_add(1, std::memory_order_release);
+}
+
+void CGuiKeyboard::NoteOn(int note, int /*velocity*/, bool /*firstNote*/, int /*source*/)
+{
+    SetSounding(note, true);
+}
+
+void CGuiKeyboard::NoteOff(int note, bool /*notesStillHeld*/, int /*lastHeldNote*/, int /*lastHeldVelocity*/,
+                           int /*source*/)
+{
+    SetSounding(note, false);
+}
+
+bool CGuiKeyboard::AllNotesOff()
+{
+    for (auto& sounding : m_sounding)
+        sounding.store(false, std::memory_order_relaxed);
+    m_soundingChanges.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+bool CGuiKeyboard::IsSounding(int note) const
+{
+    return IsMidiNote(note) && m_sounding[note].load(std::memory_order_relaxed);
+}
+
+bool CGuiKeyboard::IsPressed(int note) const
+{
+    return IsMidiNote(note) && m_pressed[note];
+}
+
+void CGuiKeyboard::OnIdle()
+{
+    const unsigned changes = m_soundingChanges.load(std::memory_order_acquire);
+    if (changes == m_paintedChanges)
+        return;
+    m_paintedChanges = changes;
+    Refresh(false);
+}
+
+void CGuiKeyboard::OnPaint(wxPaintEvent& /*event*/)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    for (const CGuiKeyboardGeometry::Key& key : m_geometry.GetKeys())
+    {
+        const wxColour& normal = key.black ? *wxBLACK : *wxWHITE;
+        dc.SetBrush(wxBrush(IsSounding(key.note) ? kSoundingColour : normal));
+        dc.DrawRectangle(key.rect);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A clickable title, logo or line of text that opens a help page or the feedback mail. It stores only its
+// link kind (-1 none, 1 home, 2 product, 4 mail) and a path (a page such as "/overview", or the mail's
+// subject); the environment's hyperlink manager supplies the addresses and its launcher opens them. Either
+// mouse button follows the link. GUI thread.
+
+#include <wx/colour.h>
+#include <wx/control.h>
+
+#include <string>
+
+class CGuiBitmap;
+class CGuiFont;
+class CGuiWindow;
+
+class CGuiHyperlink : public wxControl
+{
+public:
+    // A bitmap link of the bitmap's size, text colour palette 16, alignment 5.
+    CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
+                  const std::string& bitmapName);
+    // A text link in a font of the font manager, its colour copied from the palette entry.
+    CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
+                  const wxSize& size, const std::string& text, int fontIndex, int alignment, int colourIndex);
+
+    // Opens what the link points to; false when it points nowhere or the handler could not start.
+    bool Follow();
+
+    int GetKind() const { return m_kind; }
+    const std::string& GetPath() const { return m_path; }
+    // The address a click opens now, empty when none.
+    std::string GetTarget() const;
+
+private:
+    void Build(const wxPoint& position, const wxSize& size);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouseDown(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+
+    CGuiWindow* m_pWindow;
+    int m_kind;
+    std::string m_path;
+    std::string m_text;
+    CGuiFont* m_pFont = nullptr;
+    int m_alignment;
+    wxColour m_textColour;
+    CGuiBitmap* m_pBitmap = nullptr;
+};

@@ -1,0 +1,161 @@
+#include "gui/main/CPlugInWindow.h"
+
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/instance/vmWebAddresses.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/effects/CEffectMgr.h"
+#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/links/CGuiHyperlink.h"
+#include "gui/windows/CGuiWindowMgr.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int kMainRendererKey = 0;
+constexpr int kPanelRendererKey = 1;
+// Text links: the large font, left and top, palette entry 16.
+constexpr int kLargeFont = 1;
+constexpr int kLinkAlignment = 5;
+constexpr int kLinkColourIndex = 16;
+const wxSize kNameLinkSize(60, 16);
+const wxSize kDigitLinkSize(16, 16);
+// The logo's right edge leaves 10 pixels of the window's width.
+constexpr int kLogoFromRight = 192;
+constexpr int kTopRowY = 5;
+} // namespace
+
+CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
+    : CGuiWindow(pGuiEnv, "PlugInWindow", wxPoint(0, 0), wxSize(kWidth, kHeight)), m_pPlugInGuiEnv(pGuiEnv),
+      m_pPlugIn(pPlugIn)
+{
+    Log("CPlugInWindow::CPlugInWindow()");
+    SetBackgroundRenderer(kMainRendererKey);
+    new CGuiHyperlink(this, CGuiHyperlinkMgr::kProductLink, "/overview",
+                      wxPoint(kWidth - kLogoFromRight, kTopRowY), "VirmolNorm");
+    BuildPanels();
+    Bind(wxEVT_IDLE, &CPlugInWindow::OnIdleEvent, this);
+    LogGeometry("CPlugInWindow::CPlugInWindow() ok");
+}
+
+void CPlugInWindow::LogGeometry(const char* what)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s, x=%d, y=%d, w=%d, h=%d", what, GetPosition().x, GetPosition().y,
+                  GetSize().x, GetSize().y);
+    Log(text);
+}
+
+CGuiWindow* CPlugInWindow::AddPanel(EPanel panel, const char* title, const wxPoint& position,
+                                    const wxSize& size)
+{
+    auto* window = new CGuiWindow(this, title, position, size, false, nullptr, nullptr);
+    window->SetBackgroundRenderer(kPanelRendererKey);
+    m_panels[static_cast<int>(panel)] = window;
+    return window;
+}
+
+void CPlugInWindow::AddTextLink(CGuiWindow* panel, const char* text, const char* path,
+                                const wxPoint& position, const wxSize& size)
+{
+    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kProductLink, path, position, size, text, kLargeFont,
+                      kLinkAlignment, kLinkColourIndex);
+}
+
+void CPlugInWindow::BuildPanels()
+{
+    AddPanel(EPanel::Oscillators, "VcoWindow", wxPoint(10, 30), wxSize(420, 435));
+    // The current program's panel; its controls belong to the program window.
+    AddPanel(EPanel::Program, "ProgramInfoWindow", wxPoint(440, 75), wxSize(420, 150));
+    AddPanel(EPanel::Filters, "FilterWindow", wxPoint(440, 235), wxSize(295, 230));
+
+    CGuiWindow* effects = AddPanel(EPanel::Effects, "EffectWindow", wxPoint(745, 235), wxSize(115, 230));
+    const char* const effectNames[] = {"Effect 1", "Effect 2", "Effect 3"};
+    for (int i = 0; i < 3; ++i)
+        AddTextLink(effects, effectNames[i], "/effects/effects-bank", wxPoint(10, 7 + 75 * i), kNameLinkSize);
+
+    CGuiWindow* adsrs = AddPanel(EPanel::Adsrs, "AdsrWindow", wxPoint(10, 475), wxSize(320, 165));
+    AddTextLink(adsrs, "ADSR", "/adsrs", wxPoint(10, 4), kNameLinkSize);
+    const char* const digits[] = {"1", "2", "3", "4", "5"};
+    for (int i = 0; i < 5; ++i)
+        AddTextLink(adsrs, digits[i], "/adsrs", wxPoint(80 + 50 * i, 4), kDigitLinkSize);
+
+    CGuiWindow* lfos = AddPanel(EPanel::Lfos, "LfoWindow", wxPoint(340, 475), wxSize(275, 165));
+    AddTextLink(lfos, "LFO", "/lfos", wxPoint(10, 4), kNameLinkSize);
+    for (int i = 0; i < 4; ++i)
+        AddTextLink(lfos, digits[i], "/lfos", wxPoint(85 + 50 * i, 4), kDigitLinkSize);
+
+    CGuiWindow* units =
+        AddPanel(EPanel::ModulationUnits, "ModUnitWindow", wxPoint(625, 475), wxSize(235, 165));
+    AddTextLink(units, "Modulation", "/lfos", wxPoint(10, 4), wxSize(100, 16));
+}
+
+bool CPlugInWindow::Destroy()
+{
+    if (IsDestroyed())
+        return true;
+    Log("CPlugInWindow::Destroy() 1");
+    // Closed by the editor, not by the user: they come back at the next open.
+    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
+        secondary.pMgr->CloseWindow();
+    Log("CPlugInWindow::Destroy() ok");
+    return CGuiWindow::Destroy();
+}
+
+void CPlugInWindow::OnIdleEvent(wxIdleEvent& event)
+{
+    event.Skip();
+    ReopenWindows();
+}
+
+void CPlugInWindow::ReopenWindows()
+{
+    if (!m_reopenPending)
+        return;
+    m_reopenPending = false;
+    for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
+        if (CEffectMgr* slot = m_pPlugIn->GetEffectSlot(i))
+            slot->RestoreWindows();
+    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
+        secondary.pMgr->ReopenWindow(this);
+    GetGuiEnv()->FocusFrame();
+}
+
+std::string CPlugInWindow::FeedbackSubject(const std::string& productName, int version)
+{
+    char subject[128];
+    std::snprintf(subject, sizeof(subject), "%s %0.2f", productName.c_str(), version * 0.01);
+    return subject;
+}
+
+void CPlugInWindow::SendFeedbackMail()
+{
+    CGuiHyperlinkMgr* links = m_pPlugIn->GetHyperlinkMgr();
+    links->SetMailAddress(vmWebAddresses::kFeedbackMail);
+    const std::string subject = FeedbackSubject(m_pPlugIn->GetProductName(), m_pPlugIn->GetVersion());
+    GetGuiEnv()->GetLinkLauncher().Open(links->MakeMailUrl(subject));
+}
+
+int CPlugInWindow::OnEvent(int event, int value, void* sender)
+{
+    if (event != kLeftDownEvent)
+        return CGuiWindow::OnEvent(event, value, sender);
+    if (value == kShowMidiIdsCommand)
+    {
+        m_pPlugIn->GetParamContainerMgr()->ShowMidiIds();
+        return 1;
+    }
+    if (value == kFeedbackMailCommand)
+    {
+        SendFeedbackMail();
+        return 1;
+    }
+    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
+        if (secondary.command == value && value != 0)
+        {
+            secondary.pMgr->ToggleWindow(this);
+            return 1;
+        }
+    return CGuiWindow::OnEvent(event, value, sender);
+}
