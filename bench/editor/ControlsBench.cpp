@@ -1,18 +1,24 @@
 // The editor's value controls in process, on a display (Xvfb will do): a full repaint of a window holding
 // 60 gauges, and one step of a gauge drag (the mouse motion, the value through the host automation path and
 // the gauge's repaint). Times are per repaint or step, in milliseconds.
+//
+// The painting is drawn into a bitmap of the window's size, as the paint handlers draw (GTK 3 paints on its
+// frame clock, so asking the window to update at once measures nothing reliable).
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/env/CPlugInGuiEnv.h"
+#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -63,6 +69,19 @@ public:
     }
 
     CGuiWindow& Window() { return *m_window; }
+    // The window's background and every gauge, each at its place, as a repaint of the window draws them.
+    void PaintAll(wxDC& dc)
+    {
+        m_window->GetRenderer()->Paint(dc, wxPoint(0, 0), m_window->GetClientSize(), m_window->GetOffset());
+        for (CGuiParamGauge* gauge : m_gauges)
+            PaintGauge(dc, *gauge);
+    }
+    static void PaintGauge(wxDC& dc, CGuiParamGauge& gauge)
+    {
+        dc.SetDeviceOrigin(gauge.GetPosition().x, gauge.GetPosition().y);
+        gauge.Draw(dc);
+        dc.SetDeviceOrigin(0, 0);
+    }
     CGuiParamGauge& Gauge(int index) { return *m_gauges[static_cast<std::size_t>(index)]; }
 
 private:
@@ -76,11 +95,10 @@ private:
 void BM_RepaintWindowOfSixtyGauges(benchmark::State& state)
 {
     CGaugeWindow editor;
+    wxBitmap bitmap(editor.Window().GetClientSize(), 24);
+    wxMemoryDC dc(bitmap);
     for (auto _ : state)
-    {
-        editor.Window().Refresh(true);
-        editor.Window().Update(); // paints the window and its 60 gauges now
-    }
+        editor.PaintAll(dc);
 }
 BENCHMARK(BM_RepaintWindowOfSixtyGauges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -88,6 +106,8 @@ void BM_GaugeDragStep(benchmark::State& state)
 {
     CGaugeWindow editor;
     CGuiParamGauge& gauge = editor.Gauge(30);
+    wxBitmap bitmap(editor.Window().GetClientSize(), 24);
+    wxMemoryDC dc(bitmap);
     wxMouseEvent down(wxEVT_LEFT_DOWN);
     down.m_leftDown = true;
     gauge.OnMouse(down);
@@ -103,7 +123,7 @@ void BM_GaugeDragStep(benchmark::State& state)
         move.m_leftDown = true;
         move.SetPosition(wxPoint(x, 0));
         gauge.OnMouse(move);
-        gauge.Update();
+        CGaugeWindow::PaintGauge(dc, gauge); // the repaint the step asked for
     }
     wxMouseEvent up(wxEVT_LEFT_UP);
     gauge.OnMouse(up);

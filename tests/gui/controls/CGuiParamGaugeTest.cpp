@@ -4,7 +4,10 @@
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/controls/CGuiShadedBar.h"
 
+#include "gui/GuiEventLoop.h"
 #include "gui/controls/ControlsTestSupport.h"
+
+#include <wx/uiaction.h>
 
 using namespace controlstest;
 
@@ -200,4 +203,36 @@ TEST_F(CGuiParamGaugeTest, ABoundControllerDrawsTheTriangleInTheTextColour)
         EXPECT_EQ(Pixel(image, 5 - step, c + step + 1), kBackground) << step;
     }
     EXPECT_EQ(Pixel(image, 6, c), kBackground);
+}
+
+TEST_F(CGuiParamGaugeTest, ARealPointerDraggedAHundredPixelsRightMovesAHostParameterByAHalf)
+{
+    CParameter* parameter = HostFloatParameter();
+    ASSERT_NE(parameter, nullptr);
+    const int index = parameter->GetAutomatableIndex();
+    parameter->SetNormalisedValue(0.25f);
+    CGuiParamGauge* gauge = MakeGauge(parameter);
+    guitest::RunEventLoop(200); // mapped and painted
+    const wxPoint start = gauge->ClientToScreen(wxPoint(20, 5));
+
+    // The pointer through the X server's test extension: a real press, capture, motion and release.
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(start);
+    guitest::RunEventLoop(50);
+    pointer.MouseDown();
+    guitest::RunEventLoop(50);
+    for (int step = 1; step <= 4; ++step)
+    {
+        pointer.MouseMove(start + wxPoint(25 * step, 0));
+        guitest::RunEventLoop(50);
+    }
+    pointer.MouseUp();
+    guitest::RunEventLoop(100);
+
+    EXPECT_NEAR(parameter->GetNormalisedValue(), 0.75f, 1e-4f);
+    ASSERT_GE(HostCalls().size(), 3u);
+    EXPECT_EQ(HostCalls().front(), Begin(index));
+    EXPECT_EQ(HostCalls().back(), End(index));
+    EXPECT_EQ(HostCalls()[HostCalls().size() - 2], Automate(index, 0.75f));
+    EXPECT_FALSE(gauge->IsDragging());
 }
