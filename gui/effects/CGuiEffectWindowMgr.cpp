@@ -7,7 +7,7 @@
 CGuiEffectWindowMgr::CGuiEffectWindowMgr(CEffect* pEffect, const wxString& title)
     : CGuiWindowMgr(title, wxSize(pEffect->GetWindowInfo().width, pEffect->GetWindowInfo().height),
                     pEffect->GetWindowInfo().rendererKey),
-      m_pEffect(pEffect)
+      m_pEffect(pEffect), m_copyPasteBar(CGuiCopyPasteBar::kAllButtons, this)
 {
     const CEffectWindowInfo& info = pEffect->GetWindowInfo();
     Init(pEffect, info.floating, pEffect->GetPositionTracker(), wxPoint(info.defaultX, info.defaultY));
@@ -21,7 +21,8 @@ CGuiEffectWindowMgr::~CGuiEffectWindowMgr()
 
 int CGuiEffectWindowMgr::OnEvent(int event, int value, void* sender)
 {
-    if (event != CGuiWindow::kGoingAwayEvent && value >= CEffect::kCommandRead && value <= CEffect::kCommandPaste)
+    if (event != CGuiWindow::kGoingAwayEvent && value >= CEffect::kCommandRead &&
+        value <= CEffect::kCommandPaste)
         return m_pEffect->OnEvent(event, value, sender);
     return CGuiWindowMgr::OnEvent(event, value, sender);
 }
@@ -29,6 +30,8 @@ int CGuiEffectWindowMgr::OnEvent(int event, int value, void* sender)
 void CGuiEffectWindowMgr::OnWindowCreated(CGuiWindow* window)
 {
     AddPanelLink(window);
+    if (m_pEffect->HasCopyPasteBar())
+        m_copyPasteBar.CreateTopRight(window);
     m_pEffect->CreateControls(window, 0, 0);
 }
 

@@ -7,6 +7,7 @@
 //
 // GUI thread.
 
+#include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/windows/CGuiWindowMgr.h"
 
 class CEffect;
@@ -35,4 +36,6 @@ private:
     void AddPanelLink(CGuiWindow* window);
 
     CEffect* m_pEffect;
+    // Its buttons report to this manager, which hands their values to the effect.
+    CGuiCopyPasteBar m_copyPasteBar;
 };

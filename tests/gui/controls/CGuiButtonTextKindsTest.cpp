@@ -45,7 +45,7 @@ TEST_F(CGuiButtonTextKindsTest, EachKindBuildsItsControlAtTheRowsPlace)
     EXPECT_EQ(switchButton->GetParameter(), onOff);
     EXPECT_EQ(switchButton->GetSize(), wxSize(11, 11));
     EXPECT_EQ(switchButton->GetFrameCount(), 2);
-    EXPECT_EQ(switchButton->CGuiParamControl::GetId(), 0);
+    EXPECT_EQ(switchButton->GetControlId(), 0);
 
     auto* editor = ControlAt<CGuiParamTextEditor>(window, wxPoint(35, 15));
     ASSERT_NE(editor, nullptr);

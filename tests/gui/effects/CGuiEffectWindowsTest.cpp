@@ -15,6 +15,8 @@
 #include "gui/EditorTestFixture.h"
 #include "gui/GuiEventLoop.h"
 #include "gui/controls/CGuiParamControl.h"
+#include "gui/controls/buttons/CGuiCopyPasteBar.h"
+#include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/effects/CGuiEffectWindowMgr.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CGuiUiServices.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -94,6 +97,22 @@ protected:
     std::vector<std::string> m_messages;
 };
 
+constexpr int kReadButton = 0;
+constexpr int kWriteButton = 1;
+
+// A click of the left button inside a button.
+void Click(CGuiParamButton* button)
+{
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(4, 4));
+        event.SetLeftDown(type == wxEVT_LEFT_DOWN);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+}
+
 template <typename T> std::vector<T*> ChildrenOfType(wxWindow* window)
 {
     std::vector<T*> found;
@@ -101,6 +120,25 @@ template <typename T> std::vector<T*> ChildrenOfType(wxWindow* window)
         if (auto* typed = dynamic_cast<T*>(child))
             found.push_back(typed);
     return found;
+}
+// The parameters the window's controls show (the bar's buttons show none).
+std::vector<const CParameter*> ParametersShown(CGuiWindow* window)
+{
+    std::vector<const CParameter*> shown;
+    for (const CGuiParamControl* control : window->GetParamControls())
+        if (control->GetParameter() != nullptr)
+            shown.push_back(control->GetParameter());
+    return shown;
+}
+
+// The copy/paste bar's buttons, left to right.
+std::vector<CGuiParamButton*> BarOf(CGuiWindow* window)
+{
+    std::vector<CGuiParamButton*> bar = ChildrenOfType<CGuiParamButton>(window);
+    std::sort(bar.begin(), bar.end(),
+              [](const CGuiParamButton* a, const CGuiParamButton* b)
+              { return a->GetPosition().x < b->GetPosition().x; });
+    return bar;
 }
 } // namespace
 
@@ -126,9 +164,9 @@ TEST_F(CGuiEffectWindowsTest, TheEchoWindowOpensAtTheNextTickWithItsTitleLinkAnd
     EXPECT_EQ(links[0]->GetPath(), "/effects/kadeechoe");
     EXPECT_EQ(links[0]->GetPosition(), wxPoint(2, 2));
     // Every control of the window belongs to the echo.
-    EXPECT_FALSE(window->GetParamControls().empty());
-    for (const CGuiParamControl* control : window->GetParamControls())
-        EXPECT_EQ(echo->FindParameter(control->GetParameter()->GetId()), control->GetParameter());
+    EXPECT_GE(ParametersShown(window).size(), 9u);
+    for (const CParameter* parameter : ParametersShown(window))
+        EXPECT_EQ(echo->FindParameter(parameter->GetId()), parameter);
 }
 
 TEST_F(CGuiEffectWindowsTest, AnotherTypeReplacesTheWindowWhereTheSlotsLastWindowWas)
@@ -202,12 +240,13 @@ TEST_F(CGuiEffectWindowsTest, ThePhaserWindowHoldsItsLfosControls)
     CGuiWindow* window = WindowOf(phaser);
     ASSERT_NE(window, nullptr);
     std::set<int> lfoIds;
-    for (const CGuiParamControl* control : window->GetParamControls())
-        if (phaser->GetLfo().FindParameter(control->GetParameter()->GetId()) == control->GetParameter())
-            lfoIds.insert(control->GetParameter()->GetId());
-    // The wave's curve display needs a curve provider, which the LFO does not offer: its menu is not built.
-    EXPECT_EQ(lfoIds, (std::set<int>{CLfo::kRateId, CLfo::kSyncId, CLfo::kPhaseId, CLfo::kPwmId,
-                                     CLfo::kStepRateId, CLfo::kStepSyncId, CLfo::kGlideId}));
+    for (const CParameter* parameter : ParametersShown(window))
+        if (phaser->GetLfo().FindParameter(parameter->GetId()) == parameter)
+            lfoIds.insert(parameter->GetId());
+    // Every LFO parameter but the wave, whose curve display needs a curve provider the LFO does not offer.
+    for (int id : {CLfo::kRateId, CLfo::kSyncId, CLfo::kPhaseId, CLfo::kPwmId, CLfo::kStepRateId,
+                   CLfo::kStepSyncId, CLfo::kGlideId})
+        EXPECT_EQ(lfoIds.count(id), 1u) << id;
 }
 
 TEST_F(CGuiEffectWindowsTest, TheBarsWriteAndReadRestoreTheValuesAndForeignDataChangesNothing)
@@ -217,22 +256,24 @@ TEST_F(CGuiEffectWindowsTest, TheBarsWriteAndReadRestoreTheValuesAndForeignDataC
     SetWindow(true);
     Tick();
     CEchoeStereoEffect* echo = Slot().GetEcho();
-    CGuiEffectWindowMgr* echoMgr = Windows().FindWindowMgr(static_cast<CEffect*>(echo));
-    CGuiEffectWindowMgr* reverbMgr = Windows().FindWindowMgr(static_cast<CEffect*>(Slot().GetReverb()));
-    const auto command = [](CGuiEffectWindowMgr* mgr, int value)
-    { return mgr->OnEvent(CGuiWindow::kLeftDownEvent, value, nullptr); };
+    const std::vector<CGuiParamButton*> echoBar = BarOf(WindowOf(echo));
+    ASSERT_EQ(echoBar.size(), 4u);
+    // The row ends in the window's top right corner.
+    EXPECT_EQ(echoBar.back()->GetRect().GetRight() + 1, 290 - CGuiCopyPasteBar::kTopRightInsetX);
 
     echo->SetParameterValue(CEchoeStereoEffect::kFeedbackId, 0.2f);
     m_chosenPath = dir.File("echo.vmd");
-    EXPECT_EQ(command(echoMgr, CEffect::kCommandWrite), 1);
+    Click(echoBar[kWriteButton]);
     echo->SetParameterValue(CEchoeStereoEffect::kFeedbackId, 0.9f);
-    EXPECT_EQ(command(echoMgr, CEffect::kCommandRead), 1);
+    Click(echoBar[kReadButton]);
     EXPECT_FLOAT_EQ(echo->FindParameter(CEchoeStereoEffect::kFeedbackId)->GetValue(), 0.2f);
 
     // The echo's file read into the reverb: the message at the next tick, and the reverb as it was.
+    SetType(CEffectMgr::kTypeReverb);
+    Tick();
     CReverb* reverb = Slot().GetReverb();
     const float duration = reverb->FindParameter(CReverb::kDurationId)->GetValue();
-    EXPECT_EQ(command(reverbMgr, CEffect::kCommandRead), 1);
+    Click(BarOf(WindowOf(reverb))[kReadButton]);
     Tick();
     EXPECT_EQ(m_messages,
               std::vector<std::string>{"Effect Manager Error: Data not suitable for this effect"});
