@@ -21,6 +21,7 @@ void CGuiStandardControls::Install()
     static const bool registered = []
     {
         RegisterValueControlKinds();
+        RegisterLinkKinds();
         RegisterButtonAndTextKinds();
         return true;
     }();

@@ -47,5 +47,7 @@ public:
 
 // The value controls' kinds: 1 option menu, 4, 5, 22 gauges, 6, 7 curve displays.
 void RegisterValueControlKinds();
+// The help links' kinds: 13, 14, 15.
+void RegisterLinkKinds();
 // Buttons, labels and text editors: 3 on/off switch, 9 text editor, 10 to 12 name labels, 16 to 20 digits.
 void RegisterButtonAndTextKinds();

@@ -85,6 +85,7 @@ CPlugInGuiEnv::~CPlugInGuiEnv()
 
 void CPlugInGuiEnv::OnComputerKeyDown(wxKeyEvent& event)
 {
+    GetEffect()->LogF(false, "CPlugInGuiEnv::OnComputerKeyDown(%d)", event.GetKeyCode());
     if (m_pKeyboardWindowMgr->KeyDown(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
         event.Skip(false); // played: the host's shortcuts leave it alone
 }

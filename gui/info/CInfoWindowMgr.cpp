@@ -3,6 +3,7 @@
 #include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/instance/CGuiWindowContainer.h"
 #include "engine/core/instance/vmWebAddresses.h"
+#include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiWindow.h"
 
@@ -14,6 +15,8 @@ constexpr int kMainRendererKey = 0;
 constexpr int kPanelRendererKey = 1;
 const wxSize kPanelSize(420, 130);
 constexpr int kSmallFont = 0;
+constexpr int kLargeFont = 1;
+const wxColour kGrey(128, 128, 128);
 constexpr int kLinkColourIndex = 16;
 // Left and top.
 constexpr int kAlignment = 5;
@@ -57,6 +60,12 @@ void CInfoWindowMgr::BuildPanel(CGuiWindow* window, const wxPoint& position)
     panel->SetBackgroundRenderer(kPanelRendererKey);
     new CGuiHyperlink(panel, CGuiHyperlinkMgr::kHomeLink, "", wxPoint(15, 16), "OrvelKadeLogo");
     new CGuiHyperlink(panel, CGuiHyperlinkMgr::kProductLink, "/overview", wxPoint(140, 10), "VirmolSmall");
+    new CGuiParamLabel(panel, FormatVersion(m_version), wxPoint(210, 14), wxSize(40, 20), kLargeFont, kGrey,
+                       kAlignment);
+    new CGuiParamLabel(panel, BuildDateText(), wxPoint(250, 21), wxSize(120, 15), kSmallFont, kGrey,
+                       kAlignment);
     new CGuiHyperlink(panel, CGuiHyperlinkMgr::kHomeLink, "", wxPoint(140, 75), wxSize(260, 15),
                       vmWebAddresses::kHomeText, kSmallFont, kAlignment, kLinkColourIndex);
+    new CGuiParamLabel(panel, "VST technology by Steinberg Media Technologies", wxPoint(140, 105),
+                       wxSize(260, 15), kSmallFont, kGrey, kAlignment);
 }

@@ -19,19 +19,17 @@ bool IsMidiNote(int note)
 
 CGuiKeyboard::CGuiKeyboard(CGuiWindow* window, const wxPoint& position, int firstOctaveIndex, int octaveCount,
                            const wxSize& whiteKey, const wxSize& blackKey)
-    : CGuiIdleEventListener(window->GetGuiEnv()), m_pWindow(window),
-      m_pMidi(window->GetGuiEnv()->GetEffect()->GetMidi()),
+    : CGuiControl(window, position,
+                  CGuiKeyboardGeometry(firstOctaveIndex, octaveCount, whiteKey, blackKey).GetSize(),
+                  kControlId),
+      CGuiIdleEventListener(window->GetGuiEnv()), m_pMidi(window->GetGuiEnv()->GetEffect()->GetMidi()),
       m_geometry(firstOctaveIndex, octaveCount, whiteKey, blackKey)
 {
-    Create(window, kControlId, position, m_geometry.GetSize(), wxBORDER_NONE);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CGuiKeyboard::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CGuiKeyboard::OnMouse, this);
     Bind(wxEVT_LEFT_UP, &CGuiKeyboard::OnMouse, this);
     Bind(wxEVT_MOTION, &CGuiKeyboard::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CGuiKeyboard::OnCaptureLost, this);
-    Bind(wxEVT_KEY_DOWN, &CGuiKeyboard::OnKey, this);
-    Bind(wxEVT_KEY_UP, &CGuiKeyboard::OnKey, this);
     if (m_pMidi != nullptr)
         m_pMidi->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
 }
@@ -65,6 +63,7 @@ void CGuiKeyboard::Press(int note)
         return;
     m_pMidi->SendNoteOn(note, kVelocity);
     m_pressed[note] = true;
+    GetControlGuiEnv()->GetEffect()->LogF(false, "CGuiKeyboard: note on %d %d", note, kVelocity);
 }
 
 void CGuiKeyboard::Release(int note)
@@ -72,8 +71,10 @@ void CGuiKeyboard::Release(int note)
     if (!IsMidiNote(note) || !m_pressed[note])
         return;
     m_pressed[note] = false;
-    if (m_pMidi != nullptr)
-        m_pMidi->SendNoteOff(note);
+    if (m_pMidi == nullptr)
+        return;
+    m_pMidi->SendNoteOff(note);
+    GetControlGuiEnv()->GetEffect()->LogF(false, "CGuiKeyboard: note off %d", note);
 }
 
 void CGuiKeyboard::ReleaseMouseNote()
@@ -126,15 +127,7 @@ void CGuiKeyboard::OnMouse(wxMouseEvent& event)
         if (HasCapture())
             ReleaseMouse();
     }
-    event.Skip();
-}
-
-void CGuiKeyboard::OnKey(wxKeyEvent& event)
-{
-    if (m_pMidi != nullptr)
-        m_pWindow->GetGuiEnv()->ForwardComputerKey(event);
-    else
-        event.Skip();
+    OnMouseEvent(event);
 }
 
 void CGuiKeyboard::OnCaptureLost(wxMouseCaptureLostEvent& /*event*/)
@@ -191,8 +184,7 @@ void CGuiKeyboard::OnIdle()
 void CGuiKeyboard::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
+    PaintBackground(dc);
     dc.SetPen(*wxBLACK_PEN);
     for (const CGuiKeyboardGeometry::Key& key : m_geometry.GetKeys())
     {

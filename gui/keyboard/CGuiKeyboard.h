@@ -8,10 +8,9 @@
 // a repaint. Pressed notes (sent by this keyboard, not yet released) are the GUI thread's alone.
 
 #include "engine/core/params/CMidiControllable.h"
+#include "gui/controls/CGuiControl.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/keyboard/CGuiKeyboardGeometry.h"
-
-#include <wx/control.h>
 
 #include <array>
 #include <atomic>
@@ -19,7 +18,7 @@
 class CGuiWindow;
 class CMidiEventListener;
 
-class CGuiKeyboard : public wxControl, public CMidiControllable, public CGuiIdleEventListener
+class CGuiKeyboard : public CGuiControl, public CMidiControllable, public CGuiIdleEventListener
 {
 public:
     static constexpr int kControlId = 4711;
@@ -53,13 +52,11 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    void OnKey(wxKeyEvent& event);
     void Press(int note);
     void Release(int note);
     void ReleaseMouseNote();
     void SetSounding(int note, bool sounding);
 
-    CGuiWindow* m_pWindow;
     CMidiEventListener* m_pMidi;
     CGuiKeyboardGeometry m_geometry;
     std::array<std::atomic<bool>, 128> m_sounding{};

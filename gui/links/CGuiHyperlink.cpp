@@ -8,7 +8,6 @@
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <wx/dcbuffer.h>
@@ -18,46 +17,52 @@ namespace
 constexpr int kLinkColourIndex = 16;
 // Left and top.
 constexpr int kBitmapAlignment = 5;
+
+CGuiBitmap* FindBitmap(CGuiWindow* window, const std::string& name)
+{
+    return window->GetGuiEnv()->GetBitmapMgr()->GetBitmap(name);
+}
+
+wxSize BitmapSize(CGuiWindow* window, const std::string& name)
+{
+    const CGuiBitmap* bitmap = FindBitmap(window, name);
+    return bitmap != nullptr ? wxSize(bitmap->GetWidth(), bitmap->GetHeight()) : wxSize(1, 1);
+}
 } // namespace
 
 CGuiHyperlink::CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
                              const std::string& bitmapName)
-    : m_pWindow(window), m_kind(kind), m_path(path), m_alignment(kBitmapAlignment),
+    : CGuiControl(window, position, BitmapSize(window, bitmapName)), m_kind(kind), m_path(path),
+      m_alignment(kBitmapAlignment),
       m_textColour(window->GetGuiEnv()->GetColorTable()->GetColour(kLinkColourIndex)),
-      m_pBitmap(window->GetGuiEnv()->GetBitmapMgr()->GetBitmap(bitmapName))
+      m_pBitmap(FindBitmap(window, bitmapName))
 {
-    const wxSize size =
-        m_pBitmap != nullptr ? wxSize(m_pBitmap->GetWidth(), m_pBitmap->GetHeight()) : wxSize(1, 1);
-    Build(position, size);
+    BindEvents();
 }
 
 CGuiHyperlink::CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
                              const wxSize& size, const std::string& text, int fontIndex, int alignment,
                              int colourIndex)
-    : m_pWindow(window), m_kind(kind), m_path(path), m_text(text),
+    : CGuiControl(window, position, size), m_kind(kind), m_path(path), m_text(text),
       m_pFont(window->GetGuiEnv()->GetFontMgr()->GetFont(fontIndex)), m_alignment(alignment),
       m_textColour(window->GetGuiEnv()->GetColorTable()->GetColour(colourIndex))
 {
-    Build(position, size);
+    BindEvents();
 }
 
-void CGuiHyperlink::Build(const wxPoint& position, const wxSize& size)
+void CGuiHyperlink::BindEvents()
 {
-    Create(m_pWindow, wxID_ANY, position, size, wxBORDER_NONE);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (m_kind != CGuiHyperlinkMgr::kNoLink)
         SetCursor(wxCursor(wxCURSOR_HAND));
     Bind(wxEVT_PAINT, &CGuiHyperlink::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CGuiHyperlink::OnMouseDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CGuiHyperlink::OnMouseDown, this);
     Bind(wxEVT_MIDDLE_DOWN, &CGuiHyperlink::OnMouseDown, this);
-    Bind(wxEVT_KEY_DOWN, &CGuiHyperlink::OnKey, this);
-    Bind(wxEVT_KEY_UP, &CGuiHyperlink::OnKey, this);
 }
 
 std::string CGuiHyperlink::GetTarget() const
 {
-    const CGuiHyperlinkMgr* links = m_pWindow->GetGuiEnv()->GetHyperlinkMgr();
+    const CGuiHyperlinkMgr* links = GetControlGuiEnv()->GetHyperlinkMgr();
     return links != nullptr ? links->MakeLinkUrl(m_kind, m_path) : std::string();
 }
 
@@ -66,38 +71,29 @@ bool CGuiHyperlink::Follow()
     const std::string target = GetTarget();
     if (target.empty())
         return false;
-    m_pWindow->GetGuiEnv()->GetEffect()->LogF(false, "CGuiHyperlink::Follow() %s", target.c_str());
-    return m_pWindow->GetGuiEnv()->GetLinkLauncher().Open(target);
+    CGuiEnv* env = GetControlGuiEnv();
+    env->GetEffect()->LogF(false, "CGuiHyperlink::Follow() %s", target.c_str());
+    return env->GetLinkLauncher().Open(target);
 }
 
 void CGuiHyperlink::OnMouseDown(wxMouseEvent& event)
 {
     if (event.LeftDown() || event.RightDown())
         Follow();
-    // The window hears the press too (its events 10 to 12), as with every control.
-    wxMouseEvent forwarded(event);
-    forwarded.SetEventObject(m_pWindow);
-    forwarded.SetPosition(event.GetPosition() + GetPosition());
-    m_pWindow->GetEventHandler()->ProcessEvent(forwarded);
-}
-
-void CGuiHyperlink::OnKey(wxKeyEvent& event)
-{
-    m_pWindow->GetGuiEnv()->ForwardComputerKey(event);
+    OnMouseEvent(event);
 }
 
 void CGuiHyperlink::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    const wxSize size = GetClientSize();
-    if (CGuiBackgroundRenderer* renderer = m_pWindow->GetRenderer())
-        renderer->Paint(dc, wxPoint(0, 0), size, GetPosition() + m_pWindow->GetOffset());
+    PaintBackground(dc);
     if (m_pBitmap != nullptr)
         m_pBitmap->Draw(dc, wxPoint(0, 0));
     if (!m_text.empty() && m_pFont != nullptr)
     {
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.SetTextForeground(m_textColour);
-        m_pFont->DrawText(dc, wxString::FromUTF8(m_text), wxRect(wxPoint(0, 0), size), m_alignment);
+        m_pFont->DrawText(dc, wxString::FromUTF8(m_text), wxRect(wxPoint(0, 0), GetClientSize()),
+                          m_alignment);
     }
 }

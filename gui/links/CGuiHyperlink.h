@@ -4,8 +4,9 @@
 // subject); the environment's hyperlink manager supplies the addresses and its launcher opens them. Either
 // mouse button follows the link. GUI thread.
 
+#include "gui/controls/CGuiControl.h"
+
 #include <wx/colour.h>
-#include <wx/control.h>
 
 #include <string>
 
@@ -13,7 +14,7 @@ class CGuiBitmap;
 class CGuiFont;
 class CGuiWindow;
 
-class CGuiHyperlink : public wxControl
+class CGuiHyperlink : public CGuiControl
 {
 public:
     // A bitmap link of the bitmap's size, text colour palette 16, alignment 5.
@@ -32,12 +33,10 @@ public:
     std::string GetTarget() const;
 
 private:
-    void Build(const wxPoint& position, const wxSize& size);
+    void BindEvents();
     void OnPaint(wxPaintEvent& event);
     void OnMouseDown(wxMouseEvent& event);
-    void OnKey(wxKeyEvent& event);
 
-    CGuiWindow* m_pWindow;
     int m_kind;
     std::string m_path;
     std::string m_text;

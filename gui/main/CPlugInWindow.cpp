@@ -5,6 +5,12 @@
 #include "engine/core/instance/vmWebAddresses.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/effects/filter/CVcf.h"
+#include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
+#include "engine/voice/osc/CVco.h"
+#include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiWindowMgr.h"
@@ -24,6 +30,26 @@ const wxSize kDigitLinkSize(16, 16);
 // The logo's right edge leaves 10 pixels of the window's width.
 constexpr int kLogoFromRight = 192;
 constexpr int kTopRowY = 5;
+
+struct TabButton
+{
+    const char* label;
+    const char* bitmap;
+    int command;
+    int x;
+    int labelX;
+};
+const TabButton kTabButtons[] = {
+    {"Parameters", "ButtonParams", CPlugInWindow::kParametersCommand, 10, 15},
+    {"Waves", "ButtonWaveLab", CPlugInWindow::kWaveLabCommand, 95, 13},
+    {"Shapers", "ButtonShapers", CPlugInWindow::kShapersCommand, 180, 10},
+    {"Envelopes", "ButtonEnvelopes", CPlugInWindow::kEnvelopesCommand, 265, 10},
+    {"Sequencer", "ButtonSequencer", CPlugInWindow::kSequencerCommand, 350, 10},
+    {"Keyboard", "ButtonKeyboard", CPlugInWindow::kKeyboardCommand, 435, 10},
+    {"Virmol Info", "ButtonInfo", CPlugInWindow::kInfoCommand, 520, 10},
+    {"", "ButtonShowMidiId", CPlugInWindow::kShowMidiIdsCommand, 605, 0},
+    {"", "ButtonEmailSmall", CPlugInWindow::kFeedbackMailCommand, 625, 0},
+};
 } // namespace
 
 CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
@@ -32,9 +58,14 @@ CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
 {
     Log("CPlugInWindow::CPlugInWindow()");
     SetBackgroundRenderer(kMainRendererKey);
+    for (const TabButton& tab : kTabButtons)
+        new CGuiParamButton(this, nullptr, wxPoint(tab.x, kTopRowY), tab.bitmap, tab.command, this, tab.label,
+                            wxPoint(tab.labelX, 0));
     new CGuiHyperlink(this, CGuiHyperlinkMgr::kProductLink, "/overview",
                       wxPoint(kWidth - kLogoFromRight, kTopRowY), "VirmolNorm");
     BuildPanels();
+    for (const ModulePlace& place : GetModulePlaces())
+        place.pModule->CreateControls(GetPanel(place.panel), place.origin.x, place.origin.y);
     Bind(wxEVT_IDLE, &CPlugInWindow::OnIdleEvent, this);
     LogGeometry("CPlugInWindow::CPlugInWindow() ok");
 }
@@ -91,6 +122,33 @@ void CPlugInWindow::BuildPanels()
     AddTextLink(units, "Modulation", "/lfos", wxPoint(10, 4), wxSize(100, 16));
 }
 
+std::vector<CPlugInWindow::ModulePlace> CPlugInWindow::GetModulePlaces() const
+{
+    std::vector<ModulePlace> places;
+    const auto add = [&places](CGuiControlFactory* module, EPanel panel, int x, int y)
+    {
+        if (module != nullptr)
+            places.push_back({module, panel, wxPoint(x, y)});
+    };
+    CParamContainerMgr* containers = m_pPlugIn->GetParamContainerMgr();
+    for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
+        add(m_pPlugIn->GetOscillator(i), EPanel::Oscillators, i == 0 ? 10 : 180 + 120 * (i - 1), 10);
+    for (int i = 0; i + 1 < CPlugIn::kOscillatorCount; ++i)
+        add(containers->FindParamContainer(CVco::kFirstBuddyContainerId + i), EPanel::Oscillators,
+            162 + 120 * i, 11);
+    for (int i = 0; i < CPlugIn::kFilterCount; ++i)
+        add(m_pPlugIn->GetFilter(i), EPanel::Filters, i == 0 ? 10 : 175 + 120 * (i - 1), 10);
+    for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
+        add(m_pPlugIn->GetEffectSlot(i), EPanel::Effects, 10, 30 + 75 * i);
+    for (int i = 0; i < vmModulationIds::kAdsrCount; ++i)
+        add(m_pPlugIn->GetAdsr(i), EPanel::Adsrs, i == 0 ? 10 : 110 + 50 * (i - 1), 10);
+    for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
+        add(m_pPlugIn->GetLfo(i), EPanel::Lfos, i == 0 ? 10 : 115 + 50 * (i - 1), 10);
+    for (int i = 0; i < vmModulationIds::kUnitCount; ++i)
+        add(m_pPlugIn->GetModulationUnit(i), EPanel::ModulationUnits, 20, 35 + 25 * i);
+    return places;
+}
+
 bool CPlugInWindow::Destroy()
 {
     if (IsDestroyed())
@@ -99,6 +157,9 @@ bool CPlugInWindow::Destroy()
     // Closed by the editor, not by the user: they come back at the next open.
     for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
         secondary.pMgr->CloseWindow();
+    Log("CPlugInWindow::Destroy() 2");
+    for (const ModulePlace& place : GetModulePlaces())
+        place.pModule->DestroyGui();
     Log("CPlugInWindow::Destroy() ok");
     return CGuiWindow::Destroy();
 }

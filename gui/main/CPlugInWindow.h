@@ -10,6 +10,9 @@
 
 #include "gui/windows/CGuiWindow.h"
 
+#include <vector>
+
+class CGuiControlFactory;
 class CPlugIn;
 class CPlugInGuiEnv;
 
@@ -51,6 +54,14 @@ public:
     int OnEvent(int event, int value, void* sender) override;
 
     CGuiWindow* GetPanel(EPanel panel) const { return m_panels[static_cast<int>(panel)]; }
+    // Where each module builds its controls: its panel and its origin there.
+    struct ModulePlace
+    {
+        CGuiControlFactory* pModule;
+        EPanel panel;
+        wxPoint origin;
+    };
+    std::vector<ModulePlace> GetModulePlaces() const;
     // "Virmol 1.11" for version 111.
     static std::string FeedbackSubject(const std::string& productName, int version);
 

@@ -28,6 +28,12 @@ public:
     // window manager.
     int OnEvent(int event, int value, void* sender) override;
 
+protected:
+    void OnWindowCreated(CGuiWindow* window) override;
+
 private:
+    void BuildColourButtons(CGuiWindow* window, const wxPoint& row);
+
     CGuiEnv* m_pGuiEnv;
+    CGuiWindowContainer* m_pContainer;
 };

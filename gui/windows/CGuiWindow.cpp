@@ -206,7 +206,7 @@ void CGuiWindow::OnMouseDown(wxMouseEvent& event)
 {
     // A reparented editor gets no keyboard focus by itself: it takes it on a click, never on open.
     m_pGuiEnv->FocusFrame();
-    SetFocus(); // and within the frame, the window clicked
+    SetFocusIgnoringChildren(); // and within the frame, the window clicked (not its first control)
     NotifyPress(event);
     event.Skip();
 }

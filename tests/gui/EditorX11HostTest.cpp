@@ -3,6 +3,7 @@
 
 #include "gui/library/EditorLibraryAbi.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/AudioAnalysis.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
 
@@ -32,6 +33,9 @@ constexpr Rgb kOddRow{40, 40, 40};
 constexpr Rgb kHostColour{200, 30, 160};
 // The editor's timer: what follows the host's window happens at its ticks.
 constexpr int kTimerPeriodMs = 100;
+// Where the main window shows its own stripes: below the tab buttons, left of the panels.
+constexpr int kBareX = 5;
+constexpr int kBareY = 24;
 // Long enough for the toolkit's first paint and the timer's first ticks.
 constexpr int kSettleMs = 400;
 
@@ -226,7 +230,8 @@ TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
     host->IdleFor(100);
     EXPECT_TRUE(m_x11->Children(window).empty());
     EXPECT_EQ(m_x11->Children(m_x11->Root()).size(), rootWindows);
-    EXPECT_EQ(ThreadCount(), threads);
+    // The toolkit's helper threads of the first open may end later; none may be added.
+    EXPECT_LE(ThreadCount(), threads);
 #if !defined(__SANITIZE_ADDRESS__) // its quarantine keeps freed memory; its leak check at exit covers this
     // Nothing kept per cycle: 100 frames left behind with their widgets and windows would show far above
     // this.
@@ -251,7 +256,7 @@ TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDow
     const unsigned long next = MakeHostWindow();
     EXPECT_EQ(host->Open(next), 1);
     host->IdleFor(kSettleMs);
-    ExpectStripesAt(10, 10);
+    ExpectStripesAt(kBareX, kBareY);
     host->Close();
 }
 
@@ -271,8 +276,9 @@ TEST_F(EditorX11HostTest, TwoInstancesWithTheirEditorsOpenAtOnce)
         second->Idle();
     }
     Screenshot("two-editors");
-    EXPECT_EQ(m_x11->Pixel(10, 10), kEvenRow);  // first editor, where the second does not cover it
-    EXPECT_EQ(m_x11->Pixel(310, 311), kOddRow); // second editor, on top
+    // First editor, where the second does not cover it; second editor, on top.
+    EXPECT_EQ(m_x11->Pixel(kBareX, kBareY), kBareY % 2 == 0 ? kEvenRow : kOddRow);
+    EXPECT_EQ(m_x11->Pixel(300 + kBareX, 300 + kBareY + 1), (kBareY + 1) % 2 == 0 ? kEvenRow : kOddRow);
     first->Close();
     EXPECT_EQ(m_x11->Children(left).size(), 0u);
     EXPECT_EQ(m_x11->Children(right).size(), 1u);
@@ -287,7 +293,7 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     ASSERT_EQ(host->Open(window), 1);
     host->StartAudio(0);
     host->IdleFor(kSettleMs);
-    m_x11->Click(kHostX + 100, kHostY + 100);
+    m_x11->Click(kHostX + kBareX, kHostY + kBareY);
     host->IdleFor(100); // the editor takes the keyboard when it handles the click
     m_x11->PressKey("a");
     host->IdleFor(200);
@@ -296,10 +302,10 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     ExpectStripesAt(20, 20);
     host->Close();
     host->Plugin()->Close();
-    // The click gave the editor the keyboard: the key reached the main window.
+    // The click gave the editor the keyboard: the key reached the main window and the computer keyboard.
     const std::string log = virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt");
-    EXPECT_NE(log.find("CGuiWindow::OnKeyDown(65)"), std::string::npos)
-        << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    EXPECT_NE(log.find("CPlugInGuiEnv::OnComputerKeyDown(65)"), std::string::npos)
+        << log.substr(0, log.find("CParamContainerMgr::~"));
 }
 
 TEST_F(EditorX11FloatingFrameTest, AFrameClosedWithItsCloseBoxIsClosedByTheUserAndOneClosedByTheEditorIsNot)
@@ -356,5 +362,126 @@ TEST_F(EditorX11FloatingFrameTest, MovingTheHostsWindowMovesTheFloatingFrameAlon
     EXPECT_EQ(movedX - frameX, kDx);
     EXPECT_EQ(movedY - frameY, kDy);
     Screenshot("floating-frame-moved");
+    host->Close();
+}
+
+namespace
+{
+// The main window's tab buttons (80 by 15 at y 5) and the keyboard window's title.
+constexpr int kTabY = 12;
+constexpr int kKeyboardTabX = 435 + 40;
+constexpr const char* kKeyboardTitle = "Keyboard";
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A key held for a while, the host idling all along (the display's auto-repeat runs meanwhile).
+void HoldKey(X11TestDisplay& x11, EditorTestHost& host, const char* key, int milliseconds,
+             const char* modifier = nullptr)
+{
+    if (modifier != nullptr)
+        x11.SetKey(modifier, true);
+    x11.SetKey(key, true);
+    host.IdleFor(milliseconds);
+    x11.SetKey(key, false);
+    if (modifier != nullptr)
+        x11.SetKey(modifier, false);
+    host.IdleFor(100);
+}
+} // namespace
+
+TEST_F(EditorX11HostTest, TheComputerKeyboardPlaysThroughTheKeyboardWindowOnly)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    m_x11->Click(kHostX + kBareX, kHostY + kBareY); // the editor takes the keyboard
+    host->IdleFor(100);
+    HoldKey(*m_x11, *host, "d", 100); // the keyboard window is closed: nothing
+
+    m_x11->Click(kHostX + kKeyboardTabX, kHostY + kTabY);
+    host->IdleFor(300);
+    ASSERT_NE(m_x11->FindShownTopLevel(kKeyboardTitle), 0u);
+    Screenshot("keyboard-window");
+
+    // 'd' held long enough for the display to repeat it: one note 60, heard at middle C.
+    m_x11->SetKey("d", true);
+    host->IdleFor(900);
+    std::vector<float> left, right;
+    ASSERT_TRUE(host->Plugin()->Render({}, 16384, 256, left, right)) << host->Plugin()->LastError();
+    const audiotest::SpectrumReport report =
+        audiotest::AnalyseSpectrum(audiotest::Slice(left, 8192, 16384), 8192, 44100.0, 261.6);
+    EXPECT_NEAR(report.fundamentalHz, 261.6, 2.0);
+    m_x11->SetKey("d", false);
+    host->IdleFor(100);
+
+    HoldKey(*m_x11, *host, "d", 100, "Control_L");
+    HoldKey(*m_x11, *host, "l", 100, "Shift_L");
+    // Closing the window with a key held releases its note.
+    m_x11->SetKey("g", true);
+    host->IdleFor(100);
+    m_x11->Click(kHostX + kKeyboardTabX, kHostY + kTabY);
+    host->IdleFor(200);
+    m_x11->SetKey("g", false);
+    host->IdleFor(100);
+    EXPECT_EQ(m_x11->FindShownTopLevel(kKeyboardTitle), 0u);
+    host->Close();
+    host->Plugin()->Close();
+
+    const std::string log = virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt");
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note on 60 100"), 1)
+        << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note off 60"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note on 48 100"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note off 48"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note on 83 100"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note off 83"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note on 64 100"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note off 64"), 1);
+    EXPECT_EQ(CountOf(log, "CGuiKeyboard: note on"), 4);
+}
+
+TEST_F(EditorX11HostTest, TheMainWindowShowsItsTabsLogoAndPanels)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    Screenshot("main-window");
+    const auto isMainStripe = [&](int x, int y)
+    {
+        const Rgb pixel = m_x11->Pixel(kHostX + x, kHostY + y);
+        return pixel == kEvenRow || pixel == kOddRow;
+    };
+    // Every tab bitmap at its x, the logo at its place: across each, a row of the editor is mostly not the
+    // window's stripes (white is the bitmaps' mask, so a few pixels show them).
+    const auto paintedOf = [&](int x, int y, int width)
+    {
+        int painted = 0;
+        for (int i = 0; i < width; ++i)
+            painted += isMainStripe(x + i, y) ? 0 : 1;
+        return painted;
+    };
+    for (const int x : {10, 95, 180, 265, 350, 435, 520})
+        EXPECT_GT(paintedOf(x, 8, 80), 40) << x;
+    for (const int x : {605, 625})
+        EXPECT_GT(paintedOf(x, 8, 15), 8) << x;
+    EXPECT_GT(paintedOf(678, 5 + 20, 182), 30);
+    EXPECT_GT(paintedOf(678, 5 + 40, 182), 15);
+    // Each panel's own stripes in its bottom right corner, clear of its controls: two alternating colours
+    // unlike the main window's, the same in every panel.
+    const std::pair<int, int> corners[] = {{427, 462}, {857, 222}, {732, 462}, {857, 462},
+                                           {327, 636}, {612, 636}, {857, 636}};
+    const Rgb even = m_x11->Pixel(kHostX + 427, kHostY + 462);
+    for (const auto& [x, y] : corners) // even rows of the editor
+    {
+        EXPECT_FALSE(isMainStripe(x, y)) << x << "," << y;
+        EXPECT_EQ(m_x11->Pixel(kHostX + x, kHostY + y), even) << x << "," << y;
+        EXPECT_FALSE(m_x11->Pixel(kHostX + x, kHostY + y + 1) == even) << x << "," << y + 1;
+    }
     host->Close();
 }

@@ -179,9 +179,14 @@ TEST_F(CGuiParamOptionMenuTest, TheCurveDisplayRepaintsWhenTheCurveChangedAndIsA
     Click(*display);
     EXPECT_FLOAT_EQ(m_module.m_pList3->GetValue(), 2.0f);
 
-    // On the editor's timer: a changed curve is fetched and drawn again, an unchanged one is not.
-    guitest::RunEventLoop(300);
-    const int fetched = display->GetCurveFetchCount();
+    // On the editor's timer: a changed curve is fetched and drawn again, an unchanged one is not. First the
+    // editor's own first paints settle (the main window's many controls take a while on a loaded machine).
+    int fetched = -1;
+    for (int settle = 0; settle < 10 && fetched != display->GetCurveFetchCount(); ++settle)
+    {
+        fetched = display->GetCurveFetchCount();
+        guitest::RunEventLoop(300);
+    }
     guitest::RunEventLoop(300);
     EXPECT_EQ(display->GetCurveFetchCount(), fetched);
     m_module.ChangeCurve(-1.0f);

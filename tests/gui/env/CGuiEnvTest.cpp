@@ -74,11 +74,12 @@ TEST_F(CGuiEnvTest, RectangleBeforeAndAfterOpenAndTheHostsFrameGoesAtClose)
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->right, 870);
     EXPECT_EQ(rect->bottom, 650);
-    EXPECT_EQ(m_env.GetWindowCount(), 1);
+    const int kMainWindowAndPanels = 8;
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
 
     m_env.open(frame); // a second open changes nothing
     EXPECT_EQ(m_env.GetEditorFrame(), frame);
-    EXPECT_EQ(m_env.GetWindowCount(), 1);
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
 
     m_env.close();
     EXPECT_FALSE(m_env.isOpen());
@@ -120,9 +121,11 @@ TEST_F(CGuiEnvTest, TheTimerCallsIdleListenersInOrderAboutTenTimesASecondWhileOp
     EXPECT_EQ(first.calls, 0); // closed: no ticks
 
     m_env.open(MakeHostFrame());
+    RunEventLoop(300); // the first paint of the main window and its controls is not "about ten a second"
+    const int callsAfterFirstPaint = first.calls;
     RunEventLoop(1000);
-    EXPECT_GE(first.calls, 8);
-    EXPECT_LE(first.calls, 12);
+    EXPECT_GE(first.calls - callsAfterFirstPaint, 8);
+    EXPECT_LE(first.calls - callsAfterFirstPaint, 12);
     EXPECT_EQ(second.calls, first.calls);
     for (size_t i = 0; i + 1 < order.size(); i += 2)
         ASSERT_EQ(order[i] * 10 + order[i + 1], 12) << i;

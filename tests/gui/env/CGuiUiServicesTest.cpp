@@ -2,7 +2,11 @@
 // where they are raised (inside a host call, on another thread); file dialogs only on the GUI thread.
 
 #include "gui/env/CGuiUiServices.h"
+#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CFileMgr.h"
+#include "engine/effects/CEffectMgr.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
@@ -11,6 +15,11 @@
 #include "gui/GuiEventLoop.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <thread>
 #include <vector>
@@ -116,4 +125,102 @@ TEST(CGuiUiServicesToolkit, TheToolkitsDialogsAreAnsweredByTheTestsHookAndNeverH
     EXPECT_EQ(ModalDialogsAnswered(), before + 2);
     env.close();
     EXPECT_NE(&plugIn->GetUi(), nullptr);
+}
+
+namespace
+{
+// Two instances with their editors open, as two plug-ins in one host; dialogs and the clipboard are the
+// toolkit's own.
+// The file dialogs answered with one path, or cancelled while it is empty; messages are only counted.
+class PathSink : public CGuiDialogSink
+{
+public:
+    explicit PathSink(const std::string& path) : m_path(path) {}
+    void ShowMessage(const std::string&, const std::string&, int) override { ++messages; }
+    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
+                    std::string& path) override
+    {
+        ++fileDialogs;
+        path = m_path;
+        return !m_path.empty();
+    }
+    int messages = 0;
+    int fileDialogs = 0;
+
+private:
+    const std::string& m_path;
+};
+
+class CGuiUiServicesTwoInstances : public ::testing::Test
+{
+protected:
+    CGuiUiServicesTwoInstances()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            m_plugIns[i] = testsupport::MakePlugIn(false);
+            m_envs[i] = std::make_unique<CPlugInGuiEnv>(m_plugIns[i].get(), true);
+            m_envs[i]->open(new CGuiPluginMainFrame(m_envs[i].get(), nullptr, "host"));
+        }
+    }
+    ~CGuiUiServicesTwoInstances() override
+    {
+        for (auto& env : m_envs)
+            env->close();
+    }
+
+    CParameter* Detune(int instance)
+    {
+        return m_plugIns[instance]->GetGlobalParams()->FindParameter(CGlobalParamMgr::kDetuneId);
+    }
+
+    std::unique_ptr<CPlugIn> m_plugIns[2];
+    std::unique_ptr<CPlugInGuiEnv> m_envs[2];
+};
+} // namespace
+
+TEST_F(CGuiUiServicesTwoInstances, AProgramCopiedInOneInstanceIsPastedIntoAnotherThroughTheClipboard)
+{
+    Detune(0)->SetValue(0.77f);
+    Detune(1)->SetValue(0.1f);
+    m_plugIns[0]->CopyProgramChunkToClipboard(true);
+    m_plugIns[1]->PasteProgramChunkFromClipboard(true);
+    EXPECT_FLOAT_EQ(Detune(1)->GetValue(), 0.77f);
+
+    // Something else on the clipboard: the paste changes nothing and says why at the next tick.
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->SetData(new wxTextDataObject("not a program"));
+    }
+    Detune(1)->SetValue(0.2f);
+    m_plugIns[1]->PasteProgramChunkFromClipboard(true);
+    EXPECT_FLOAT_EQ(Detune(1)->GetValue(), 0.2f);
+    EXPECT_EQ(m_envs[1]->GetUiServices()->GetQueuedMessageCount(), 1);
+}
+
+TEST_F(CGuiUiServicesTwoInstances, AFileWrittenThroughTheSaveDialogIsReadBackThroughTheOpenDialog)
+{
+    std::string answer = std::string(std::getenv("XDG_DATA_HOME")) + "/dialog-answer.vmd";
+    std::remove(answer.c_str());
+    PathSink* sinks[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        auto sink = std::make_unique<PathSink>(answer);
+        sinks[i] = sink.get();
+        m_envs[i]->GetUiServices()->SetDialogSink(std::move(sink));
+    }
+    CFileMgr* files = m_plugIns[0]->GetEffectSlot(0)->GetFileMgr();
+    const std::vector<std::uint8_t> written = {1, 2, 3, 250, 0, 7};
+    ASSERT_TRUE(files->Save(written.data(), written.size(), "Write data file", "vmd"));
+    std::vector<std::uint8_t> read;
+    ASSERT_TRUE(m_plugIns[1]->GetEffectSlot(0)->GetFileMgr()->Load(read, "Read data file", "vmd"));
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(sinks[0]->fileDialogs + sinks[1]->fileDialogs, 2);
+
+    answer.clear(); // cancelled: nothing read, nothing changed
+    std::vector<std::uint8_t> untouched = {9};
+    EXPECT_FALSE(files->Load(untouched, "Read data file", "vmd"));
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>{9});
+    EXPECT_EQ(sinks[0]->messages, 0);
 }

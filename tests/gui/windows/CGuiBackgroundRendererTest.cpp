@@ -3,7 +3,7 @@
 
 #include "gui/windows/CGuiBackgroundRenderer.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
@@ -41,6 +41,22 @@ public:
         return false;
     }
     int shown = 0;
+};
+
+// An editor whose main window is a bare striped window: the plug-in's main window carries controls that
+// follow every palette entry, and would hide what the renderers alone repaint.
+class CBareGuiEnv : public CGuiEnv
+{
+public:
+    explicit CBareGuiEnv(CAEEnv* pEffect) : CGuiEnv(pEffect, 870, 650, true) {}
+    ~CBareGuiEnv() override { close(); }
+    CGuiWindow* CreateMainWindow() override
+    {
+        auto* window = new CGuiWindow(this, "Bare", wxPoint(0, 0), wxSize(870, 650));
+        window->SetBackgroundRenderer(0);
+        return window;
+    }
+    void DestroyMainWindow(CGuiWindow* pWindow) override { pWindow->Destroy(); }
 };
 
 // Counts a window's paints and collects what they covered; the painting stays the window's.
@@ -84,7 +100,7 @@ TEST(CGuiBackgroundRendererLines, StripesInPaletteColoursContinueAcrossNestedWin
 TEST(CGuiBackgroundRendererLines, AChangedPaletteEntryRepaintsOnlyTheWindowsThatUseIt)
 {
     auto plugIn = testsupport::MakePlugIn(false);
-    CPlugInGuiEnv env(plugIn.get(), true);
+    CBareGuiEnv env(plugIn.get());
     auto* frame = new CGuiPluginMainFrame(&env, nullptr, "host");
     env.open(frame);
     frame->Show();

@@ -145,11 +145,10 @@ TEST_F(CGuiWindowMgrTest, DestroyingAParentDestroysItsEmbeddedChildrenThroughThe
     EXPECT_EQ(embedded.GetWindow()->GetOffset(), wxPoint(10, 10));
     EXPECT_FALSE(embedded.GetWindow()->Show(false)); // an embedded panel stays visible
     EXPECT_TRUE(embedded.GetWindow()->IsShown());
-    const int windows = m_env.GetWindowCount();
     m_env.close(); // the main window goes, and with it the child (event 31 to its manager)
     EXPECT_EQ(embedded.GetWindow(), nullptr);
     EXPECT_TRUE(embedded.IsClosedByUser());
-    EXPECT_EQ(m_env.GetWindowCount(), windows - 2);
+    EXPECT_EQ(m_env.GetWindowCount(), 0);
 }
 
 TEST_F(CGuiWindowMgrTest, ATabParentShowsOnePageAtThePagePositionAndMovesTheOthersOutOfSight)

@@ -225,9 +225,14 @@ void X11TestDisplay::Click(int x, int y, int button)
 
 void X11TestDisplay::PressKey(const char* keySymbol)
 {
+    SetKey(keySymbol, true);
+    SetKey(keySymbol, false);
+}
+
+void X11TestDisplay::SetKey(const char* keySymbol, bool down)
+{
     const KeyCode code = XKeysymToKeycode(m_pDisplay, XStringToKeysym(keySymbol));
-    XTestFakeKeyEvent(m_pDisplay, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_pDisplay, code, False, CurrentTime);
+    XTestFakeKeyEvent(m_pDisplay, code, down ? True : False, CurrentTime);
     XSync(m_pDisplay, False);
 }
 

@@ -55,6 +55,8 @@ public:
 
     void Click(int x, int y, int button = 1);
     void PressKey(const char* keySymbol);
+    // One half of a key stroke, for keys held down (a letter held, a modifier around another key).
+    void SetKey(const char* keySymbol, bool down);
 
     void Sync();
     void ScreenSize(int& width, int& height);

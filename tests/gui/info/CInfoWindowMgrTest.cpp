@@ -1,0 +1,65 @@
+// The information window: its version and build-date texts, and the three links it opens from the tab.
+
+#include "gui/info/CInfoWindowMgr.h"
+#include "gui/links/CGuiHyperlink.h"
+#include "gui/windows/CGuiFrame.h"
+
+#include "gui/EditorTestFixture.h"
+
+#include <regex>
+
+namespace
+{
+void CollectLinks(wxWindow* window, std::vector<CGuiHyperlink*>& links)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* link = dynamic_cast<CGuiHyperlink*>(child))
+            links.push_back(link);
+        CollectLinks(child, links);
+    }
+}
+
+class CInfoWindowMgrTest : public guitest::EditorTestFixture
+{
+protected:
+    CInfoWindowMgrTest() { Open(); }
+};
+} // namespace
+
+TEST(CInfoWindowMgrTexts, VersionWithTwoDecimalsAndTheCompilersBuildDate)
+{
+    EXPECT_EQ(CInfoWindowMgr::FormatVersion(111), "1.11");
+    EXPECT_EQ(CInfoWindowMgr::FormatVersion(100), "1.00");
+    EXPECT_EQ(CInfoWindowMgr::FormatVersion(1234), "12.34");
+    EXPECT_TRUE(std::regex_match(CInfoWindowMgr::BuildDateText(),
+                                 std::regex(R"(\(Build  [A-Z][a-z]{2} [ 1-3][0-9] 20[0-9]{2}\))")))
+        << CInfoWindowMgr::BuildDateText();
+}
+
+TEST_F(CInfoWindowMgrTest, TheTabOpensTheWindowWithItsLinksAndASecondPressClosesIt)
+{
+    CInfoWindowMgr& info = *m_env.GetInfoWindowMgr();
+    Command(CPlugInWindow::kInfoCommand);
+    ASSERT_NE(info.GetWindow(), nullptr);
+    EXPECT_EQ(info.GetWindow()->GetClientSize(), wxSize(440, 150));
+    EXPECT_EQ(info.GetWindow()->GetOwnFrame()->GetTitle(), m_env.GetTitle() + " - Info");
+
+    std::vector<CGuiHyperlink*> links;
+    CollectLinks(info.GetWindow(), links);
+    std::vector<std::string> targets;
+    for (CGuiHyperlink* link : links)
+        targets.push_back(link->GetTarget());
+    EXPECT_EQ(targets, (std::vector<std::string>{"https://www.example.org",
+                                                 "https://www.example.org/virmol/overview.html",
+                                                 "https://www.example.org"}));
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0]->GetPosition(), wxPoint(15, 16));
+    EXPECT_EQ(links[1]->GetPosition(), wxPoint(140, 10));
+    links[1]->Follow();
+    EXPECT_EQ(m_launched, std::vector<std::string>{"https://www.example.org/virmol/overview.html"});
+
+    Command(CPlugInWindow::kInfoCommand);
+    EXPECT_EQ(info.GetWindow(), nullptr);
+    EXPECT_TRUE(info.IsClosedByUser());
+}
