@@ -85,6 +85,14 @@ void CEffect::SetPanelInfo(const std::string& bitmapName, int linkKind, const st
     m_helpPath = helpPath;
 }
 
+void CEffect::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
+{
+    if (id != kLfoRowId)
+        CParamContainer::CreateControl(pWindow, id, x, y, kind);
+    else if (m_pLfoControls != nullptr)
+        m_pLfoControls->CreateControls(pWindow, x, y);
+}
+
 std::string CEffect::GetDataFormatName() const
 {
     return "Data(" + GetName() + ")";

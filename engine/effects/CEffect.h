@@ -69,6 +69,8 @@ public:
     // Group of an effect's own parameters in its parameter set.
     static constexpr const char* kOwnGroup = "ME";
     static constexpr const char* kDataExtension = "vmd";
+    // Layout row id that stands for the controls of the effect's private LFO (phaser, chorus).
+    static constexpr int kLfoRowId = 1000;
 
     // Inside a slot: every effect passes the default position (10, 10) and renderer key 0.
     CEffect(const CEffectSlotLink& slot, int containerId, const CLayoutRow* pLayout, const std::string& name,
@@ -102,6 +104,9 @@ public:
 
     void SetPanelInfo(const std::string& bitmapName, int linkKind, const std::string& helpPath);
 
+    // The ordinary control of a layout row; the LFO row builds the private LFO's controls there.
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
+
     // "Data(<container name>)": the format of the effect's data files and clipboard data.
     std::string GetDataFormatName() const;
     // The owner slot's file manager, or the effect's own without a slot.
@@ -120,6 +125,10 @@ public:
     vmSampleBlock* GetInputBlock() const { return m_pInputBlock; }
     CGuiPositionTracker* GetPositionTracker() const { return m_pPositionTracker; }
     const CEffectWindowInfo& GetWindowInfo() const { return m_window; }
+
+protected:
+    // The private LFO whose controls the LFO row builds (null: the row builds nothing).
+    void SetLfoControls(CGuiControlFactory* pLfo) { m_pLfoControls = pLfo; }
 
 private:
     void Init();
@@ -142,4 +151,5 @@ private:
     CFileMgr* m_pSlotFileMgr = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
     CEffectWindowInfo m_window;
+    CGuiControlFactory* m_pLfoControls = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/effects/CEffectMgr.h"
+#include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
@@ -62,6 +64,16 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     AddSecondaryWindow(CPlugInWindow::kInfoCommand, m_pInfoWindowMgr.get());
     AddSecondaryWindow(CPlugInWindow::kKeyboardCommand, m_pKeyboardWindowMgr.get());
     AddSecondaryWindow(0, m_pPropertyWindowMgr.get());
+    for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
+        if (CEffectMgr* slot = pPlugIn->GetEffectSlot(i))
+            m_effectSlotWindows.push_back(std::make_unique<CGuiEffectSlotWindows>(this, slot));
+}
+
+CGuiEffectSlotWindows* CPlugInGuiEnv::GetEffectSlotWindows(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_effectSlotWindows.size()))
+        return nullptr;
+    return m_effectSlotWindows[index].get();
 }
 
 CPlugInGuiEnv::~CPlugInGuiEnv()
@@ -95,6 +107,9 @@ void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
 {
     if (m_pTestFloatingWindow != nullptr)
         m_pTestFloatingWindow->CloseWindow();
+    // Before the main window goes: its going would count as the user's close and clear "Window".
+    for (const auto& slotWindows : m_effectSlotWindows)
+        slotWindows->CloseAll();
     pWindow->Destroy();
 }
 

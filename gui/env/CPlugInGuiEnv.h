@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CGuiEffectSlotWindows;
 class CGuiKeyboardWindowMgr;
 class CGuiPropertyWindowMgr;
 class CGuiWindowMgr;
@@ -45,6 +46,8 @@ public:
     CInfoWindowMgr* GetInfoWindowMgr() const { return m_pInfoWindowMgr.get(); }
     CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
     CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
+    // The window rules of effect slot index (0..2); null for another index.
+    CGuiEffectSlotWindows* GetEffectSlotWindows(int index) const;
 
 private:
     void OpenTestFloatingWindow(CGuiWindow* mainWindow);
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<CGuiKeyboardWindowMgr> m_pKeyboardWindowMgr;
     std::unique_ptr<CGuiPropertyWindowMgr> m_pPropertyWindowMgr;
     std::vector<SecondaryWindow> m_secondaryWindows;
+    std::vector<std::unique_ptr<CGuiEffectSlotWindows>> m_effectSlotWindows;
     // Only while editorlib::kTestFloatingWindowVariable is set: see OpenTestFloatingWindow.
     std::unique_ptr<CGuiWindowMgr> m_pTestFloatingWindow;
 };

@@ -159,6 +159,15 @@ void CProgramMgr::SetProgramName(const std::string& name)
     SetProgramNameLocked(name);
 }
 
+bool CProgramMgr::SetProgramNameIfCurrent(int index, const std::string& name)
+{
+    Session session(*this);
+    if (index < 0 || index != m_curIndex.load() || m_pCurrent == nullptr)
+        return false;
+    SetProgramNameLocked(name);
+    return true;
+}
+
 void CProgramMgr::SetProgramNameLocked(const std::string& name)
 {
     if (m_pCurrent == nullptr || m_curIndex < 0)

@@ -53,6 +53,9 @@ public:
     std::string GetProgramName(int index) const;
     // Renames the current program; nothing while none is current.
     void SetProgramName(const std::string& name);
+    // Renames program index only while it is the current one (checked and renamed under one lock, so a
+    // program change on another thread cannot slip in between); false otherwise.
+    bool SetProgramNameIfCurrent(int index, const std::string& name);
     void SetDirty(bool dirty);
     bool IsDirty() const { return m_dirty.load(); }
 

@@ -21,7 +21,7 @@ void CSignalFlowComponent::AddChannel(CSignalFlowComponentChannel* pChannel, boo
     if (pChannel == nullptr)
         return;
     // A channel added to a component that is off must not render until the component is switched on.
-    pChannel->m_active = m_active;
+    pChannel->m_active = m_active.load();
     if (mono)
         m_pMonoChannel = pChannel;
     else

@@ -2,6 +2,7 @@
 
 #include "engine/core/signal/COutputMgrStereo.h"
 
+#include <atomic>
 #include <memory>
 
 class CAEEnv;
@@ -27,7 +28,8 @@ public:
     COutputTarget* GetInput(int input);
     vmSampleBlock* GetInputBlock(int input);
 
-    bool IsActive() const { return m_active; }
+    // Read by the audio thread and by the editor's timer while a host thread may switch it.
+    bool IsActive() const { return m_active.load(std::memory_order_relaxed); }
     float GetGain() const { return m_gain; }
     void SetGain(float gain) { m_gain = gain; }
 
@@ -37,7 +39,7 @@ private:
     static bool IsInput(int input) { return input >= 0 && input < kInputCount; }
 
     COutputTarget m_inputs[kInputCount];
-    bool m_active = true;
+    std::atomic<bool> m_active{true};
     float m_gain = 1.0f;
     std::unique_ptr<vmSampleBlock> m_pInputBlocks[kInputCount];
 };

@@ -109,6 +109,7 @@ void CChorus::CreateLfo()
     // A sine, so that the second output runs a quarter period ahead for "4-Stage". Set as the defaults: a
     // data file or program that lacks them brings these back, not the instrument LFO's triangle.
     m_pLfo->EnableSecondOutput();
+    SetLfoControls(m_pLfo);
     m_pLfo->FindParameter(CLfo::kWaveId)->SetDefault(static_cast<float>(CLfo::kWaveSine));
     m_pLfo->FindParameter(CLfo::kPwmId)->SetDefault(0.5f);
 }

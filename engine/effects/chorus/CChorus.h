@@ -34,7 +34,6 @@ public:
     static constexpr int kDryWetId = 4;
     static constexpr int kModeId = 5;
     // Row of the layout table where the LFO's controls go.
-    static constexpr int kLfoRowId = 1000;
     // The private LFO: its child index and its group in the data files.
     static constexpr int kLfoChildIndex = 0;
     static constexpr const char* kLfoGroup = "LFO";

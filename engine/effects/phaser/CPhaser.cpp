@@ -72,6 +72,7 @@ CPhaser::CPhaser(const CEffectSlotLink& slot, int containerId)
     CreateParameters();
     m_pLfo = new CLfo(slot.pEnv, MakeChildId(kLfoChildIndex), kLfoLayout, kLfoGroup,
                       CLfoSetup::ForEffect(kLfoMaxRateHz));
+    SetLfoControls(m_pLfo);
     GetParameterSet().AddParamContainer(kOwnGroup, this);
     GetParameterSet().AddParamContainer(kLfoGroup, m_pLfo);
     m_pLfo->AddValueListener(this, kLfoOutputId);

@@ -32,7 +32,6 @@ public:
     static constexpr int kDryWetId = 4;
     static constexpr int kOffsetId = 5;
     // The layout row that places the LFO's controls in the phaser's window.
-    static constexpr int kLfoRowId = 1000;
     // The LFO's value listener id.
     static constexpr int kLfoOutputId = 0;
 
