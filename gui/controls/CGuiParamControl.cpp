@@ -21,6 +21,7 @@ CGuiParamControl::CGuiParamControl(CGuiWindow* pWindow, CParameter* pParameter, 
 {
     if (pListener != nullptr)
         AddListener(pListener, -1);
+    CParamControl::SetOwnerThread(); // controls are made on the GUI thread
     BindParameter(pParameter);
     if (m_pParamWindow != nullptr)
         m_pParamWindow->AddParamControl(this);
@@ -46,6 +47,8 @@ void CGuiParamControl::BindParameter(CParameter* pParameter)
     m_maximum = pParameter->GetMaximum();
     m_midiState = m_showMidiState ? pParameter->GetControlState() : 0;
     m_enabled = pParameter->IsEnabled();
+    m_seenChangeCount = pParameter->GetControlChangeCount();
+    m_seenShowCount = pParameter->GetControllerShowCount();
     if (m_detached)
         return;
     // The parameter keeps at most PAR_CONTROL_MAX controls and ignores more.
@@ -157,8 +160,30 @@ void CGuiParamControl::ApplyPendingChanges()
         Redraw();
 }
 
+void CGuiParamControl::PollParameterChanges()
+{
+    if (m_pParameter == nullptr || m_detached)
+        return;
+    const unsigned shows = m_pParameter->GetControllerShowCount();
+    if (shows != m_seenShowCount)
+    {
+        m_seenShowCount = shows;
+        if (m_showMidiState)
+            m_pendingShowController.store(true, std::memory_order_release);
+    }
+    const unsigned changes = m_pParameter->GetControlChangeCount();
+    if (changes == m_seenChangeCount)
+        return;
+    m_seenChangeCount = changes;
+    m_valueChanged.store(true, std::memory_order_release);
+    m_pendingEnabled.store(m_pParameter->IsEnabled() ? 1 : 0, std::memory_order_release);
+    if (m_showMidiState)
+        m_pendingState.store(m_pParameter->GetControlState(), std::memory_order_release);
+}
+
 void CGuiParamControl::OnIdle()
 {
+    PollParameterChanges();
     ApplyPendingChanges();
     if (m_countdown < 0)
         return;

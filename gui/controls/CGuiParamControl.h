@@ -91,6 +91,8 @@ private:
     void BindParameter(CParameter* pParameter);
     void UnbindParameter();
     void EndControllerDisplay();
+    // Takes up what the parameter counted while changed off the GUI thread.
+    void PollParameterChanges();
 
     CGuiWindow* m_pParamWindow;
     CParameter* m_pParameter = nullptr;
@@ -110,4 +112,7 @@ private:
     std::atomic<int> m_pendingEnabled{-1};
     std::atomic<int> m_pendingState{-1};
     std::atomic<bool> m_pendingShowController{false};
+    // The parameter's change counters as last seen by the timer (changes made off the GUI thread).
+    unsigned m_seenChangeCount = 0;
+    unsigned m_seenShowCount = 0;
 };

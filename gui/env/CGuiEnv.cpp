@@ -1,6 +1,7 @@
 #include "gui/env/CGuiEnv.h"
 
 #include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CParamControl.h"
 #include "gui/controls/CGuiStandardControls.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
@@ -48,6 +49,8 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
 {
     // The modules' layout rows build their standard controls through the editor's builder.
     CGuiStandardControls::Install();
+    // From now on parameters changed on other threads leave their controls to this thread's timer.
+    CParamControl::SetOwnerThread();
     m_pUi = std::make_unique<CGuiUiServices>(pEffect);
     pEffect->SetUiServices(m_pUi.get());
     m_pColorTable = std::make_unique<CGuiColorTable>();

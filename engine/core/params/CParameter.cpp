@@ -10,10 +10,12 @@
 #include "engine/core/services/vmCutoffCurve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -523,11 +525,33 @@ void CParameter::GetDisplayText(char* out) const
 
 // ---- Controls ------------------------------------------------------------------------------------------
 
+namespace
+{
+// Default-constructed (no thread) until an editor starts: parameters then walk their (empty) lists anywhere.
+std::atomic<std::thread::id> g_controlOwnerThread{};
+} // namespace
+
+void CParamControl::SetOwnerThread()
+{
+    g_controlOwnerThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+bool CParamControl::IsOwnerThread()
+{
+    const std::thread::id owner = g_controlOwnerThread.load(std::memory_order_acquire);
+    return owner == std::thread::id() || owner == std::this_thread::get_id();
+}
+
 void CParameter::SetEnabled(bool enabled)
 {
     if ((m_flags & PAR_FLAG_ALWAYS_ENABLED) != 0)
         return;
-    m_enabled = enabled ? 1 : 0;
+    m_enabled.store(enabled ? 1 : 0, std::memory_order_relaxed);
+    if (!CParamControl::IsOwnerThread())
+    {
+        m_controlChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
     m_controls.ForEach([enabled](CParamControl* pControl) { pControl->SetEnabled(enabled); });
 }
 
@@ -568,6 +592,13 @@ void CParameter::ShowMidiId()
 
 void CParameter::NotifyControls(bool refreshValue, int state)
 {
+    if (!CParamControl::IsOwnerThread())
+    {
+        if (state == PAR_STATE_SHOW_CONTROLLER)
+            m_controllerShowCount.fetch_add(1, std::memory_order_acq_rel);
+        m_controlChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
     // A control may detach itself (or another) while it is told: the walk keeps in step, and a control that
     // detaches while refreshing its value is not given the state.
     m_controls.ForEach(

@@ -145,13 +145,18 @@ public:
     void GetDisplayText(char* out) const;
 
     void SetEnabled(bool enabled);
-    bool IsEnabled() const { return m_enabled != 0; }
+    bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed) != 0; }
     void SetModulated(bool modulated);
     bool IsModulated() const { return m_modulated; }
 
     void AddControl(CParamControl* pControl);
     void RemoveControl(CParamControl* pControl);
     int GetControlCount() const { return m_controls.GetCount(); }
+    // Count up at every change the controls show that was made off their thread (value, enabled flag, MIDI
+    // state; the second one at each request to show the controller number). The controls compare them on
+    // their timer.
+    unsigned GetControlChangeCount() const { return m_controlChangeCount.load(std::memory_order_acquire); }
+    unsigned GetControllerShowCount() const { return m_controllerShowCount.load(std::memory_order_acquire); }
     int GetControlState() const;
     void UpdateControlState();
     // When bound to a controller, the controls show its number for a while.
@@ -260,8 +265,10 @@ private:
     vmFixedList<CBuddyConnector*, PAR_BUDDY_MAX> m_buddies;
     int m_midiController = PAR_MIDI_NONE;
     bool m_learnExcluded = false;
-    int m_enabled = 1;
+    std::atomic<int> m_enabled{1};
     vmFixedList<CParamControl*, PAR_CONTROL_MAX> m_controls;
+    std::atomic<unsigned> m_controlChangeCount{0};
+    std::atomic<unsigned> m_controllerShowCount{0};
 };
 
 // A smoothed parameter that also keeps the complementary dry factor (1 - value) for dry/wet mixing.

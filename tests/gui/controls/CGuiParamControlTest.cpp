@@ -208,3 +208,61 @@ TEST_F(CGuiParamControlTest, ValuesFromAnotherThreadShowAtTheNextTickWithoutAToo
     CGuiThreadCheck::Enable(false);
     CGuiThreadCheck::Reset();
 }
+
+namespace
+{
+// Counts the calls a parameter makes into it from threads other than the one that made it.
+class CallThreadRecorder : public CParamControl
+{
+public:
+    void UpdateValue() override { Record(); }
+    void SetEnabled(bool) override { Record(); }
+    void SetMidiState(int) override { Record(); }
+    int OffThreadCalls() const { return m_offThreadCalls.load(); }
+    int Calls() const { return m_calls.load(); }
+
+private:
+    void Record()
+    {
+        ++m_calls;
+        if (std::this_thread::get_id() != m_owner)
+            ++m_offThreadCalls;
+    }
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::atomic<int> m_calls{0};
+    std::atomic<int> m_offThreadCalls{0};
+};
+} // namespace
+
+TEST_F(CGuiParamControlTest, AParameterChangedOffTheGuiThreadNeverWalksItsControlsThere)
+{
+    // Controls join and leave on the GUI thread while host automation or MIDI change the parameter: a walk of
+    // the list on their thread would race the joining and leaving (and reach controls already deleted).
+    CallThreadRecorder recorder;
+    m_module.m_pFloat->AddControl(&recorder);
+    std::atomic<bool> stop{false};
+    std::thread automation(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+            {
+                m_module.m_pFloat->SetValue(static_cast<float>(i % 100) / 100.0f);
+                m_module.m_pFloat->SetEnabled(i % 2 == 0);
+            }
+            m_module.m_pFloat->SetValue(0.25f);
+            m_module.m_pFloat->SetEnabled(true);
+        });
+    for (int round = 0; round < 300; ++round)
+        delete MakeGauge(m_module.m_pFloat);
+    CGuiParamGauge* gauge = MakeGauge(m_module.m_pFloat);
+    stop = true;
+    automation.join();
+    EXPECT_EQ(recorder.OffThreadCalls(), 0);
+
+    Tick();
+    EXPECT_TRUE(gauge->IsControlEnabled());
+    EXPECT_EQ(gauge->GetBarLength(), 11); // 0.25 of 46 pixels
+    m_module.m_pFloat->SetValue(0.5f);    // on the GUI thread the controls hear it at once
+    EXPECT_GT(recorder.Calls(), 0);
+    m_module.m_pFloat->RemoveControl(&recorder);
+}
