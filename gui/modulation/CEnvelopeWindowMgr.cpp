@@ -27,12 +27,13 @@ void CEnvelopeWindowMgr::BuildPage(CGuiWindow* window)
         CEnvelope* envelope = m_pEnvelopes->GetEnvelope(i);
         const wxPoint row(kRowX, kFirstRowY + kRowPitch * i);
         envelope->CreateControls(window, row.x + kParametersX, row.y + kEditorY);
-        m_editors[i] = new CEnvelopeControl(window, row + wxPoint(kEditorX, kEditorY),
-                                            wxSize(kEditorWidth, kEditorHeight), *envelope);
+        m_editors[i] = AddModuleView(new CEnvelopeControl(window, row + wxPoint(kEditorX, kEditorY),
+                                                          wxSize(kEditorWidth, kEditorHeight), *envelope));
     }
 }
 
-void CEnvelopeWindowMgr::OnWindowClose(CGuiWindow* /*window*/, bool /*closedByUser*/)
+void CEnvelopeWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
+    CModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_editors.fill(nullptr);
 }

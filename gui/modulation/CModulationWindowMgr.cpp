@@ -4,6 +4,8 @@
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiWindow.h"
 
+#include <wx/window.h>
+
 namespace
 {
 constexpr int kMainRendererKey = 0;
@@ -49,4 +51,11 @@ void CModulationWindowMgr::OnWindowCreated(CGuiWindow* window)
     m_builtPage = GetSelectedPage();
     m_copyPasteBar.CreateTopRight(window);
     BuildPage(window);
+}
+
+void CModulationWindowMgr::OnWindowClose(CGuiWindow* /*window*/, bool /*closedByUser*/)
+{
+    for (wxWindow* view : m_moduleViews)
+        view->Destroy();
+    m_moduleViews.clear();
 }

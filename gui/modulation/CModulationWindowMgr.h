@@ -11,6 +11,10 @@
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/windows/CGuiWindowMgr.h"
 
+#include <vector>
+
+class wxWindow;
+
 class CGuiEnv;
 
 class CModulationWindowMgr : public CGuiWindowMgr, public CGuiIdleEventListener
@@ -35,9 +39,20 @@ protected:
     virtual void BuildPage(CGuiWindow* window) = 0;
 
     void OnWindowCreated(CGuiWindow* window) override;
+    // Destroys the module views at once; derived managers forget their pointers to them after this.
+    void OnWindowClose(CGuiWindow* window, bool closedByUser) override;
+    // A control that reads its module while it lives (its destructor among others): the window's close
+    // destroys it at once, not with the frame at the toolkit's next idle time, when the host may have
+    // deleted the plug-in and its modules already.
+    template <typename TControl> TControl* AddModuleView(TControl* control)
+    {
+        m_moduleViews.push_back(control);
+        return control;
+    }
 
 private:
     CGuiCopyPasteBar m_copyPasteBar;
+    std::vector<wxWindow*> m_moduleViews;
     int m_builtPage = -1;
 };
 

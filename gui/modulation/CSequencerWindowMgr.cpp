@@ -27,11 +27,12 @@ void CSequencerWindowMgr::BuildPage(CGuiWindow* window)
         return;
     sequencer->CreateControls(window, kPageX, kPageY);
     sequencer->GetData()->CreateControls(window, kPageX, kPageY);
-    m_pSteps = new vmMonoSeqSimpleControl(window, wxPoint(kPageX + kStepsX, kPageY),
-                                          wxSize(kStepsWidth, kStepsHeight), *sequencer->GetData());
+    m_pSteps = AddModuleView(new vmMonoSeqSimpleControl(
+        window, wxPoint(kPageX + kStepsX, kPageY), wxSize(kStepsWidth, kStepsHeight), *sequencer->GetData()));
 }
 
-void CSequencerWindowMgr::OnWindowClose(CGuiWindow* /*window*/, bool /*closedByUser*/)
+void CSequencerWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
+    CModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_pSteps = nullptr;
 }

@@ -25,11 +25,12 @@ void CShaperWindowMgr::BuildPage(CGuiWindow* window)
     if (shaper == nullptr)
         return;
     shaper->CreateControls(window, kPageX, kPageY);
-    m_pCurve = new vmWaveShaperControl(window, wxPoint(kPageX + kCurveX, kPageY),
-                                       wxSize(kCurveSize, kCurveSize), *shaper);
+    m_pCurve = AddModuleView(new vmWaveShaperControl(window, wxPoint(kPageX + kCurveX, kPageY),
+                                                     wxSize(kCurveSize, kCurveSize), *shaper));
 }
 
-void CShaperWindowMgr::OnWindowClose(CGuiWindow* /*window*/, bool /*closedByUser*/)
+void CShaperWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
+    CModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_pCurve = nullptr;
 }

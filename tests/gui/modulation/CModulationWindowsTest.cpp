@@ -154,6 +154,8 @@ TEST_F(CModulationWindowsTest, APageChosenInTheMenuRebuildsTheWindowAtTheNextTic
     for (const PagedWindow& paged : windows)
     {
         SCOPED_TRACE(paged.command);
+        // The page is a global setting: an earlier instance may have left another.
+        paged.pages->FindParameter(paged.pageId)->SetValue(0.0f);
         ASSERT_NE(OpenFromTab(paged.command), nullptr);
         EXPECT_EQ(Mgr(paged.command)->GetBuiltPage(), 0);
 
@@ -224,4 +226,20 @@ TEST_F(CModulationWindowsTest, ForeignOrDamagedDataReadIntoAWindowShowsTheBoxAnd
         EXPECT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(ValuesOf(*data.module), before);
     }
+}
+
+// The editors read their modules until they are gone: they go with the window's close, not with its frame
+// at the toolkit's next idle time, when a host may have deleted the plug-in already.
+TEST_F(CModulationWindowsTest, TheEditorsGoAtTheWindowsCloseAndLeaveTheirStateWithTheEnvelope)
+{
+    auto* envelopes = static_cast<CEnvelopeWindowMgr*>(Mgr(CPlugInWindow::kEnvelopesCommand));
+    ASSERT_NE(OpenFromTab(CPlugInWindow::kEnvelopesCommand), nullptr);
+    envelopes->GetEditor(1)->SetGridMode(0);
+    CEnvelope& second = *m_plugIn->GetEnvelopeMgr()->GetEnvelope(1);
+    const std::vector<unsigned char> before = second.GetViewData();
+
+    Command(CPlugInWindow::kEnvelopesCommand); // no idle time after it
+    EXPECT_NE(second.GetViewData(), before);
+    ASSERT_NE(OpenFromTab(CPlugInWindow::kEnvelopesCommand), nullptr);
+    EXPECT_EQ(envelopes->GetEditor(1)->GetState().GetGridMode(), 0);
 }
