@@ -14,28 +14,43 @@ bash scripts/install-deps.sh
 jobs="$(nproc)"
 # Logs and settings of the instances under test go to a scratch directory, not the user's.
 export XDG_DATA_HOME="$(mktemp -d)"
-xvfb_pid=""
+xvfb_pids=()
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  local pid
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$XDG_DATA_HOME"
 }
 trap cleanup EXIT
 
-# The editor's tests (ctest label gui) run against a virtual display of their own: 24-bit, a fixed screen
-# size, no window manager, on the first free display number. They fail without it.
-start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export DISPLAY=":$n"
+# The editor's tests (ctest label gui) run on virtual displays of our own: 24-bit, a fixed screen size, no
+# window manager, on free display numbers. Each test has a display to itself while it runs (ctest hands them
+# out from a resource file), so that as many editor tests run at once as there are displays. One more display
+# is DISPLAY, shared by the other tests that just need one. They fail without a display.
+displays=5
+resource_file="$XDG_DATA_HOME/displays.json"
+start_xvfbs() {
+  local n=90 numbers=() number
+  while [ "${#numbers[@]}" -lt "$displays" ]; do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      xvfb_pids+=($!)
+      numbers+=("$n")
+    fi
+    n=$((n + 1))
+  done
+  for number in "${numbers[@]}"; do
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+  done
+  export DISPLAY=":${numbers[0]}"
+  local entries
+  entries=$(printf '{"id": "%s", "slots": 1}, ' "${numbers[@]:1}")
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": [%s]}]}\n' "${entries%, }" >"$resource_file"
 }
-start_xvfb
+start_xvfbs
 
 build() { # name, targets ("all" for everything; several separated by spaces), extra cmake arguments...
   local dir="build/$1" targets="$2"; shift 2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMOL_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMOL_WERROR=ON -DVIRMOL_TEST_DISPLAYS=ON "$@" >/dev/null
   # shellcheck disable=SC2086 # one word per target
   cmake --build "$dir" --target $targets -j "$jobs"
 }
@@ -49,9 +64,9 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressio
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 bash scripts/fuzz.sh 30 || status=1
-(cd build/asan && ctest --output-on-failure -j "$jobs") || status=1
+(cd build/asan && ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file") || status=1
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-(cd build/release && ctest --output-on-failure -j "$jobs") || status=1
+(cd build/release && ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file") || status=1
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp" \
-  ctest --output-on-failure -j "$jobs" -L threads) || status=1
+  ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file" -L threads) || status=1
 exit $status

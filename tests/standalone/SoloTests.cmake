@@ -39,7 +39,11 @@ foreach(solo_test IN ITEMS
   add_test(NAME VirmolSoloProcessTest.${solo_name}
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/run-with-display.sh
       $<TARGET_FILE:virmol_solo_process_tests> --gtest_filter=VirmolSoloProcessTest.${solo_name})
-  set_tests_properties(VirmolSoloProcessTest.${solo_name} PROPERTIES LABELS ${solo_label} RUN_SERIAL TRUE TIMEOUT 300)
+    if(solo_label STREQUAL "gui")
+    set_tests_properties(VirmolSoloProcessTest.${solo_name} PROPERTIES LABELS gui ${VIRMOL_ON_A_DISPLAY} TIMEOUT 300)
+  else()
+    set_tests_properties(VirmolSoloProcessTest.${solo_name} PROPERTIES LABELS ${solo_label} RUN_SERIAL TRUE TIMEOUT 300)
+  endif()
 endforeach()
 
 # The frame with the editor inside, in process: the test program is the wxWidgets host. Needs a display.
@@ -47,4 +51,5 @@ add_executable(virmol_solo_gui_tests ${CMAKE_CURRENT_SOURCE_DIR}/standalone/fram
   ${CMAKE_CURRENT_SOURCE_DIR}/support/GuiTestMain.cpp)
 target_include_directories(virmol_solo_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virmol_solo_gui_tests PRIVATE virmol_solo virmol_solo_io_test_support GTest::gtest)
-gtest_discover_tests(virmol_solo_gui_tests PROPERTIES LABELS gui RUN_SERIAL TRUE TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+virmol_runs_on_a_display(virmol_solo_gui_tests)
+gtest_discover_tests(virmol_solo_gui_tests PROPERTIES LABELS gui ${VIRMOL_ON_A_DISPLAY} TIMEOUT 300 DISCOVERY_TIMEOUT 60)

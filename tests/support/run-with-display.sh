@@ -1,10 +1,20 @@
 #!/bin/sh
-# Runs a command on a display: the one in DISPLAY when set, else a private Xvfb started here (24-bit, fixed
-# screen size, no TCP) and stopped by its PID when the command ends. Fails when neither is possible, so that
-# drawing tests never pass unseen on a machine without a display.
+# Runs a command on a display: the one ctest handed the test from its resource file (a "display" resource
+# whose id is the display number), else the one in DISPLAY when set, else a private Xvfb started here
+# (24-bit, fixed screen size, no TCP) and stopped by its PID when the command ends. Fails when none is
+# possible, so that drawing tests never pass unseen on a machine without a display.
 # Usage: run-with-display.sh <command> [arguments...]
 [ $# -gt 0 ] || { echo "usage: run-with-display.sh <command> [arguments...]" >&2; exit 2; }
 
+# ctest passes the resource as "id:<number>,slots:1".
+if [ -n "$CTEST_RESOURCE_GROUP_0_DISPLAY" ]; then
+    number=${CTEST_RESOURCE_GROUP_0_DISPLAY#id:}
+    DISPLAY=":${number%%,*}"
+    export DISPLAY
+    exec "$@"
+fi
+# Listing a test binary's tests draws nothing.
+case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 if [ -n "$DISPLAY" ]; then
     exec "$@"
 fi
