@@ -74,7 +74,7 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
       CParamContainer(nullptr, rootId, rootName, pRootLayout),
       m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)),
       m_hostParameterChanges(descriptor.m_numParams), m_parameterReadLog(descriptor.m_numParams),
-      m_instanceNumber(g_nextInstanceNumber++)
+      m_instanceNumber(g_nextInstanceNumber++), m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     if (m_pDescriptor->m_logging)
@@ -888,10 +888,8 @@ void CAEEnv::UpdateDisplay()
 
 vmUiServices& CAEEnv::GetUi()
 {
-    if (m_pUi != nullptr)
-        return *m_pUi;
-    if (m_pHeadlessUi == nullptr)
-        m_pHeadlessUi = std::make_unique<vmHeadlessUi>(this);
+    if (vmUiServices* pUi = m_pUi.load(std::memory_order_acquire))
+        return *pUi;
     return *m_pHeadlessUi;
 }
 

@@ -164,7 +164,7 @@ public:
     // Message boxes, clipboard and file dialogs; headless (logging) until the editor sets its own, which
     // stays owned by the editor and must be reset to null before it goes.
     vmUiServices& GetUi();
-    void SetUiServices(vmUiServices* pUi) { m_pUi = pUi; }
+    void SetUiServices(vmUiServices* pUi) { m_pUi.store(pUi, std::memory_order_release); }
 
     CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
     CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
@@ -326,8 +326,10 @@ private:
     std::vector<ThreadChunk> m_programChunks;
     // getChunk from two host threads at once: one must not take the other's marker away mid-call.
     std::mutex m_chunkLock;
+    // Made with the instance: the recorder's writer thread may ask for it while the editor's thread does.
     std::unique_ptr<vmUiServices> m_pHeadlessUi;
-    vmUiServices* m_pUi = nullptr;
+    // The editor sets and clears its services on its thread while the recorder's writer may read them.
+    std::atomic<vmUiServices*> m_pUi{nullptr};
     std::unique_ptr<CMidiEventListener> m_pMidi;
     std::unique_ptr<CSynchronizer> m_pSync;
     std::unique_ptr<CScheduler> m_pSched;

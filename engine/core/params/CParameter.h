@@ -263,7 +263,8 @@ private:
     int m_stepsRemaining = -1;
     bool m_modulated = false;
     vmFixedList<CBuddyConnector*, PAR_BUDDY_MAX> m_buddies;
-    int m_midiController = PAR_MIDI_NONE;
+    // Written by the audio thread while learning, read by the editor's timer.
+    std::atomic<int> m_midiController{PAR_MIDI_NONE};
     bool m_learnExcluded = false;
     std::atomic<int> m_enabled{1};
     vmFixedList<CParamControl*, PAR_CONTROL_MAX> m_controls;
