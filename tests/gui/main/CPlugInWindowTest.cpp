@@ -37,8 +37,8 @@ protected:
     void Tick() { m_env.Notify(); }
 };
 
-// The value controls of the layout tables' standard kinds and where each sits relative to its row (the
-// gauge with bar and the option menu keep one pixel of the row's cell free around them).
+// The value controls of the layout tables' standard kinds, gauges first, and where each sits relative to its
+// row (the gauge with bar and the option menu keep one pixel of the row's cell free around them).
 struct ValueControlKind
 {
     int kind;
@@ -51,12 +51,13 @@ const ValueControlKind kValueControlKinds[] = {
     {1, {1, 1}, {46, 11}},  // option menu
 };
 
-// The first row of the module's layout table that builds a value control of a standard kind, as the rect of
-// that control in a panel where the module's origin is origin; an empty rect when there is none.
+// The first row of the module's layout table that builds a gauge (or, for a module without gauges, an option
+// menu), as the rect of that control in a panel where the module's origin is origin; an empty rect when there
+// is none.
 wxRect FirstValueControlRect(const CGuiControlFactory& module, const wxPoint& origin, int& id)
 {
-    for (const CLayoutRow* row = module.GetLayout(); row->x >= 0; ++row)
-        for (const ValueControlKind& kind : kValueControlKinds)
+    for (const ValueControlKind& kind : kValueControlKinds)
+        for (const CLayoutRow* row = module.GetLayout(); row->x >= 0; ++row)
             if (row->kind == kind.kind)
             {
                 id = row->id;
@@ -146,9 +147,10 @@ TEST_F(CPlugInWindowTest, ASecondDestroyIsHarmless)
     EXPECT_TRUE(main->Destroy());
 }
 
-// The screenshot of the whole main window with every module's controls; per panel, the first value control
-// of its first module's layout table is where the table puts it and shows on the screen as it draws itself.
-TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstValueControlAtTheLayoutTablesPlace)
+// The screenshot of the whole main window with every module's controls; per panel, the first gauge of its
+// first module's layout table (the effect slots have menus only) is where the table puts it and shows on the
+// screen as it draws itself.
+TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTablesPlace)
 {
     guihost::X11TestDisplay x11;
     ASSERT_TRUE(x11.IsOpen());
