@@ -31,10 +31,20 @@ struct EditorBench
     unsigned long window = 0;
 };
 
+// Made at the first benchmark and ended by main before it returns: a static would delete the plug-in during
+// the process's exit, after the editor library's toolkit has gone, and crash there.
+std::unique_ptr<EditorBench>& BenchInstance()
+{
+    static std::unique_ptr<EditorBench> bench;
+    return bench;
+}
+
 EditorBench& Bench()
 {
-    static EditorBench bench;
-    return bench;
+    std::unique_ptr<EditorBench>& bench = BenchInstance();
+    if (bench == nullptr)
+        bench = std::make_unique<EditorBench>();
+    return *bench;
 }
 
 double ProcessCpuSeconds()
@@ -113,3 +123,15 @@ void BM_EditorOpenIdleSecond(benchmark::State& state)
 }
 BENCHMARK(BM_EditorOpenIdleSecond)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    // The host closes and deletes its plug-in while the toolkit still runs.
+    BenchInstance().reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -43,9 +43,10 @@ void CGuiParamOptionMenu::SetNoBar(bool noBar)
 
 void CGuiParamOptionMenu::BuildMenu()
 {
-    m_pMenu = std::make_unique<wxMenu>();
+    // Only the entries: the toolkit's menu costs a widget per item, and a main window holds dozens of
+    // menus that are mostly never opened, so it is made at the pop-up.
+    m_entries.clear();
     m_itemValues.clear();
-    m_tickedItem = -1;
     m_entryCount = 0;
     CParameter* parameter = GetParameter();
     const CParamOptionList* list = parameter != nullptr ? parameter->GetValueList() : nullptr;
@@ -57,11 +58,10 @@ void CGuiParamOptionMenu::BuildMenu()
         {
             if (entry->m_kind == CValueListEntry::kSeparator)
             {
-                m_pMenu->AppendSeparator();
+                m_entries.push_back({true, std::string()});
                 continue;
             }
-            const std::string& label = entry->m_longName.empty() ? entry->m_name : entry->m_longName;
-            m_pMenu->AppendCheckItem(kFirstMenuId + m_entryCount, wxString::From8BitData(label.c_str()));
+            m_entries.push_back({false, entry->m_longName.empty() ? entry->m_name : entry->m_longName});
             m_itemValues.push_back(entry->m_valueId);
             ++m_entryCount;
         }
@@ -70,10 +70,24 @@ void CGuiParamOptionMenu::BuildMenu()
     UpdateSelection();
 }
 
+std::unique_ptr<wxMenu> CGuiParamOptionMenu::MakeMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
+    int item = 0;
+    for (const MenuEntry& entry : m_entries)
+    {
+        if (entry.separator)
+            menu->AppendSeparator();
+        else
+            menu->AppendCheckItem(kFirstMenuId + item++, wxString::From8BitData(entry.label.c_str()));
+    }
+    if (m_tickedItem >= 0)
+        menu->Check(kFirstMenuId + m_tickedItem, true);
+    return menu;
+}
+
 void CGuiParamOptionMenu::UpdateSelection()
 {
-    if (m_tickedItem >= 0)
-        m_pMenu->Check(kFirstMenuId + m_tickedItem, false);
     m_tickedItem = -1;
     CParameter* parameter = GetParameter();
     if (parameter != nullptr)
@@ -83,7 +97,6 @@ void CGuiParamOptionMenu::UpdateSelection()
             if (m_itemValues[static_cast<std::size_t>(item)] == value)
             {
                 m_tickedItem = item;
-                m_pMenu->Check(kFirstMenuId + item, true);
                 break;
             }
     }
@@ -106,7 +119,8 @@ void CGuiParamOptionMenu::OnParameterValueChanged()
 
 void CGuiParamOptionMenu::PopUp()
 {
-    const int chosen = CGuiMenuSink::Get().ShowPopupMenu(*this, *m_pMenu, wxPoint(0, GetClientSize().y));
+    const std::unique_ptr<wxMenu> menu = MakeMenu();
+    const int chosen = CGuiMenuSink::Get().ShowPopupMenu(*this, *menu, wxPoint(0, GetClientSize().y));
     const int item = chosen - kFirstMenuId;
     if (item < 0 || item >= m_entryCount)
         return;

@@ -2,7 +2,8 @@
 // The option menu of a list parameter: a shaded bar at the current entry's place in the list and its short
 // name. A click toggles a two-entry list and pops up the list's menu for three or more; Alt-click starts or
 // ends MIDI learn, Control-click resets to the default through the ordinary value path (so the engine hears
-// it). The menu is rebuilt when the parameter's value list changes.
+// it). The entries are read again when the parameter's value list changes; the toolkit's menu is made from
+// them at each pop-up.
 //
 // GUI thread (value changes from other threads arrive through CGuiParamControl).
 
@@ -10,6 +11,7 @@
 #include "gui/controls/CGuiShadedBar.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class wxMenu;
@@ -30,7 +32,6 @@ public:
     int GetEntryCount() const { return m_entryCount; }
     // The list value of the ticked item, or -1.
     int GetTickedValue() const;
-    wxMenu* GetMenu() const { return m_pMenu.get(); }
 
     void Draw(wxDC& dc) override;
     int GetBarLength() const;
@@ -45,13 +46,20 @@ protected:
 
 private:
     void BuildMenu();
+    std::unique_ptr<wxMenu> MakeMenu() const;
     void UpdateSelection();
     void PopUp();
     void DrawArrow(wxDC& dc, const wxColour& colour) const;
     bool HasArrow() const { return m_showArrow && m_entryCount > 2; }
 
+    struct MenuEntry
+    {
+        bool separator;
+        std::string label;
+    };
+
     CGuiShadedBar m_bar;
-    std::unique_ptr<wxMenu> m_pMenu;
+    std::vector<MenuEntry> m_entries;
     // List values of the menu's items by position (separators have none).
     std::vector<int> m_itemValues;
     int m_tickedItem = -1;

@@ -7,8 +7,6 @@
 #include "gui/GuiEventLoop.h"
 #include "gui/controls/ControlsTestSupport.h"
 
-#include <wx/uiaction.h>
-
 using namespace controlstest;
 
 namespace
@@ -222,18 +220,12 @@ TEST_F(CGuiParamGaugeTest, ARealPointerDraggedAHundredPixelsRightMovesAHostParam
     const wxPoint start = gauge->ClientToScreen(wxPoint(20, 5));
 
     // The pointer through the X server's test extension: a real press, capture, motion and release.
-    wxUIActionSimulator pointer;
-    pointer.MouseMove(start);
-    guitest::RunEventLoop(50);
-    pointer.MouseDown();
-    guitest::RunEventLoop(50);
+    guitest::RealInput pointer;
+    pointer.MoveTo(start);
+    pointer.Press();
     for (int step = 1; step <= 4; ++step)
-    {
-        pointer.MouseMove(start + wxPoint(25 * step, 0));
-        guitest::RunEventLoop(50);
-    }
-    pointer.MouseUp();
-    guitest::RunEventLoop(100);
+        pointer.MoveTo(start + wxPoint(25 * step, 0));
+    pointer.Release();
 
     EXPECT_NEAR(parameter->GetNormalisedValue(), 0.75f, 1e-4f);
     ASSERT_GE(HostCalls().size(), 3u);

@@ -1,7 +1,7 @@
 #pragma once
 // The controls' test host (ControlsTestSupport.h) with real input: mouse and keys through the toolkit's input
-// simulator (XTest under X11), a recorder of control events, list and text parameters of the test module,
-// and palette colours set as the colour dialog sets them.
+// simulator (XTest under X11, guitest::RealInput), a recorder of control events, list and text parameters of
+// the test module, and palette colours set as the colour dialog sets them.
 
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/events/vmEventListener.h"
@@ -10,14 +10,12 @@
 #include "gui/GuiEventLoop.h"
 #include "gui/controls/ControlsTestSupport.h"
 
-#include <wx/uiaction.h>
-
 #include <string>
 #include <vector>
 
 namespace controltest
 {
-// Long enough for the toolkit to deliver injected input and repaint.
+// Long enough for the toolkit to map and paint a new window.
 constexpr int kInputSettleMs = 60;
 // Parameter ids of the test module above those of ControlsTestSupport.h.
 constexpr int kFirstOwnId = 10;
@@ -89,40 +87,24 @@ protected:
         table->EditColour(nullptr, index);
     }
 
-    // Real input: the pointer to a point of the window, then the action, then time for the toolkit.
-    void MoveTo(wxWindow* window, const wxPoint& point)
-    {
-        m_input.MouseMove(window->ClientToScreen(point));
-        Settle();
-    }
-    void Press()
-    {
-        m_input.MouseDown();
-        Settle();
-    }
-    void Release()
-    {
-        m_input.MouseUp();
-        Settle();
-    }
+    // Real input: the pointer to a point of the window, then the action; each returns once the toolkit has
+    // delivered it.
+    void MoveTo(wxWindow* window, const wxPoint& point) { m_input.MoveTo(window->ClientToScreen(point)); }
+    void Press() { m_input.Press(); }
+    void Release() { m_input.Release(); }
     void ClickAt(wxWindow* window, const wxPoint& point, int modifierKey = 0)
     {
         MoveTo(window, point);
         if (modifierKey != 0)
-            m_input.KeyDown(modifierKey);
+            m_input.SetModifier(modifierKey, true);
         Press();
         Release();
         if (modifierKey != 0)
-            m_input.KeyUp(modifierKey);
-        Settle();
+            m_input.SetModifier(modifierKey, false);
     }
-    void TypeKey(int keyCode, int modifiers = wxMOD_NONE)
-    {
-        m_input.Char(keyCode, modifiers);
-        Settle();
-    }
+    void TypeKey(int keyCode, int modifiers = wxMOD_NONE) { m_input.TypeKey(keyCode, modifiers); }
     void Settle() { guitest::RunEventLoop(kInputSettleMs); }
 
-    wxUIActionSimulator m_input;
+    guitest::RealInput m_input;
 };
 } // namespace controltest

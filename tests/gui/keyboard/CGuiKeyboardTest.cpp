@@ -1,15 +1,20 @@
 // The on-screen and computer keyboards: which key plays which note, what reaches the engine from mouse and
 // letters (one note-on per held key, velocity 100, nothing while the window is closed), the engine's notes
-// lighting the keys at the next tick, and the window's close releasing what the keyboard still holds.
+// lighting the keys at the next tick, and the window's close releasing what the keyboard still holds; then
+// the keyboard window on the screen, played with the real pointer and its keys' colours read back.
 
 #include "gui/keyboard/CGuiKeyboard.h"
+#include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/core/params/CGuiPositionTracker.h"
 #include "gui/keyboard/CGuiKeyboardGeometry.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/windows/CGuiFrame.h"
 
 #include "gui/EditorTestFixture.h"
 #include "gui/GuiEventLoop.h"
+#include "support/guihost/X11TestDisplay.h"
 
+#include <filesystem>
 #include <functional>
 
 using Notes = std::vector<std::string>;
@@ -193,4 +198,107 @@ TEST_F(CGuiKeyboardTest, TheEnginesNotesLightTheirKeysAtTheNextTick)
     m_plugIn->processEvents(release.Get());
     NotesOfNextBlock();
     EXPECT_FALSE(Keyboard()->IsSounding(67));
+}
+
+namespace
+{
+// The keyboard window on the screen, played with the real pointer (XTest) and watched on the screen.
+class CGuiKeyboardOnScreenTest : public CGuiKeyboardTest
+{
+protected:
+    CGuiKeyboardOnScreenTest()
+    {
+        // Below the main window, so that nothing covers the keys.
+        m_plugIn->GetKeyboardWindowContainer()->GetTracker()->SetPosition(40, 700);
+        Command(CPlugInWindow::kKeyboardCommand);
+        if (Keyboard() == nullptr)
+            return;
+        Manager().GetWindow()->GetOwnFrame()->Raise();
+        guitest::RunEventLoop(300); // mapped and painted
+    }
+
+    // A point of the key (a white key low, below the black ones), on the screen.
+    wxPoint ScreenPointOf(int note)
+    {
+        for (const CGuiKeyboardGeometry::Key& key : Keyboard()->GetGeometry().GetKeys())
+            if (key.note == note)
+            {
+                const int y = key.black ? key.rect.height / 2 : key.rect.GetBottom() - 4;
+                return Keyboard()->ClientToScreen(wxPoint(key.rect.x + key.rect.width / 2, y));
+            }
+        ADD_FAILURE() << "no key for note " << note;
+        return wxPoint();
+    }
+
+    guihost::Rgb ScreenColourOf(int note)
+    {
+        const wxPoint point = ScreenPointOf(note);
+        return m_x11.Pixel(point.x, point.y);
+    }
+
+    // Notes on (status 0x90) or off (0x80) from the host, played in the next block.
+    void HostNotes(int status, std::initializer_list<int> notes)
+    {
+        miditest::HostEvents events;
+        for (const int note : notes)
+            events.Midi(0, status, note, status == 0x90 ? 90 : 0);
+        m_plugIn->processEvents(events.Get());
+        NotesOfNextBlock();
+    }
+
+    // The editor's timer tick, then the event loop until the key shows colour on the screen (or a timeout).
+    void TickUntilKeyShows(int note, const guihost::Rgb& colour)
+    {
+        m_env.Notify();
+        guitest::RunEventLoopUntil([&] { return ScreenColourOf(note) == colour; });
+    }
+
+    guitest::RealInput m_input;
+    guihost::X11TestDisplay m_x11;
+};
+
+constexpr guihost::Rgb kBlue{0, 0, 255};
+constexpr guihost::Rgb kWhiteKey{255, 255, 255};
+constexpr guihost::Rgb kBlackKey{0, 0, 0};
+} // namespace
+
+TEST_F(CGuiKeyboardOnScreenTest, ARealDragOverThreeKeysPlaysThemInTurnAndTheRightmostKeyPlays108)
+{
+    ASSERT_NE(Keyboard(), nullptr);
+    m_input.MoveTo(ScreenPointOf(60));
+    m_input.Press();
+    m_input.MoveTo(ScreenPointOf(62));
+    m_input.MoveTo(ScreenPointOf(64));
+    m_input.Release();
+    EXPECT_EQ(NotesOfNextBlock(),
+              (Notes{"on 60 100", "off 60", "on 62 100", "off 62", "on 64 100", "off 64"}));
+
+    m_input.MoveTo(ScreenPointOf(108));
+    m_input.Press();
+    m_input.Release();
+    EXPECT_EQ(NotesOfNextBlock(), (Notes{"on 108 100", "off 108"}));
+}
+
+// The host's notes light their keys at the editor's next tick: a white and a black key, on the screen.
+TEST_F(CGuiKeyboardOnScreenTest, AHostsNoteTurnsItsKeyBlueAtTheNextTickAndBackWhenItEnds)
+{
+    ASSERT_NE(Keyboard(), nullptr);
+    ASSERT_TRUE(m_x11.IsOpen());
+    ASSERT_EQ(ScreenColourOf(67), kWhiteKey);
+    ASSERT_EQ(ScreenColourOf(70), kBlackKey);
+
+    HostNotes(0x90, {67, 70});
+    TickUntilKeyShows(70, kBlue);
+    const std::filesystem::path folder(VIRMOL_GUI_ARTEFACTS_DIR);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(m_x11.Screenshot((folder / "keyboard-host-notes.png").string()));
+    EXPECT_EQ(ScreenColourOf(67), kBlue);
+    EXPECT_EQ(ScreenColourOf(70), kBlue);
+    EXPECT_EQ(ScreenColourOf(69), kWhiteKey); // its neighbours stay
+    EXPECT_EQ(ScreenColourOf(68), kBlackKey);
+
+    HostNotes(0x80, {67, 70});
+    TickUntilKeyShows(70, kBlackKey);
+    EXPECT_EQ(ScreenColourOf(67), kWhiteKey);
+    EXPECT_EQ(ScreenColourOf(70), kBlackKey);
 }

@@ -2,13 +2,29 @@
 // back at the next open unless the user closed them.
 
 #include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/core/params/CGuiControlFactory.h"
 #include "engine/core/params/CGuiPositionTracker.h"
+#include "engine/core/params/CParamContainer.h"
+#include "engine/effects/CEffectMgr.h"
+#include "engine/effects/filter/CVcf.h"
+#include "engine/modulation/CModulationUnit.h"
+#include "engine/modulation/adsr/CAdsr.h"
+#include "engine/modulation/lfo/CLfo.h"
+#include "engine/voice/osc/CVco.h"
+#include "gui/controls/CGuiParamValueControl.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/windows/CGuiFrame.h"
 
 #include "gui/EditorTestFixture.h"
+#include "gui/GuiEventLoop.h"
+#include "gui/WindowTestSupport.h"
+#include "support/guihost/X11TestDisplay.h"
+
+#include <wx/dcmemory.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -20,6 +36,47 @@ protected:
     // The editor's timer.
     void Tick() { m_env.Notify(); }
 };
+
+// The value controls of the layout tables' standard kinds, gauges first, and where each sits relative to its
+// row (the gauge with bar and the option menu keep one pixel of the row's cell free around them).
+struct ValueControlKind
+{
+    int kind;
+    wxPoint fromRow;
+    wxSize size;
+};
+const ValueControlKind kValueControlKinds[] = {
+    {5, {1, 1}, {46, 11}},  // gauge with bar
+    {22, {0, 0}, {20, 10}}, // narrow gauge
+    {1, {1, 1}, {46, 11}},  // option menu
+};
+
+// The first row of the module's layout table that builds a gauge (or, for a module without gauges, an option
+// menu), as the rect of that control in a panel where the module's origin is origin; an empty rect when there
+// is none.
+wxRect FirstValueControlRect(const CGuiControlFactory& module, const wxPoint& origin, int& id)
+{
+    for (const ValueControlKind& kind : kValueControlKinds)
+        for (const CLayoutRow* row = module.GetLayout(); row->x >= 0; ++row)
+            if (row->kind == kind.kind)
+            {
+                id = row->id;
+                return wxRect(origin + wxPoint(row->x, row->y) + kind.fromRow, kind.size);
+            }
+    return wxRect();
+}
+
+// The control's own drawing: what the screen must show where it sits.
+wxImage RenderedLook(CGuiParamValueControl& control)
+{
+    const wxSize size = control.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        control.Draw(dc);
+    }
+    return bitmap.ConvertToImage();
+}
 } // namespace
 
 TEST_F(CPlugInWindowTest, SevenPanelsAtTheirPlaces)
@@ -88,4 +145,75 @@ TEST_F(CPlugInWindowTest, ASecondDestroyIsHarmless)
     EXPECT_TRUE(main->Destroy());
     EXPECT_TRUE(main->IsDestroyed());
     EXPECT_TRUE(main->Destroy());
+}
+
+// The screenshot of the whole main window with every module's controls; per panel, the first gauge of its
+// first module's layout table (the effect slots have menus only) is where the table puts it and shows on the
+// screen as it draws itself.
+TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTablesPlace)
+{
+    guihost::X11TestDisplay x11;
+    ASSERT_TRUE(x11.IsOpen());
+    wxGetTopLevelParent(Main())->Raise();
+    guitest::RunEventLoop(300);
+    const std::filesystem::path folder(VIRMOL_GUI_ARTEFACTS_DIR);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(x11.Screenshot((folder / "main-window-in-process.png").string()));
+
+    using P = CPlugInWindow::EPanel;
+    struct Case
+    {
+        P panel;
+        CGuiControlFactory* module;
+        CParamContainer* container;
+        wxPoint origin; // the module's origin in its panel
+    };
+    const Case cases[] = {
+        {P::Oscillators, m_plugIn->GetOscillator(0), m_plugIn->GetOscillator(0), {10, 10}},
+        {P::Filters, m_plugIn->GetFilter(0), m_plugIn->GetFilter(0), {10, 10}},
+        {P::Effects, m_plugIn->GetEffectSlot(0), m_plugIn->GetEffectSlot(0), {10, 30}},
+        {P::Adsrs, m_plugIn->GetAdsr(0), m_plugIn->GetAdsr(0), {10, 10}},
+        {P::Lfos, m_plugIn->GetLfo(0), m_plugIn->GetLfo(0), {10, 10}},
+        {P::ModulationUnits, m_plugIn->GetModulationUnit(0), m_plugIn->GetModulationUnit(0), {20, 35}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.panel));
+        ASSERT_NE(c.module, nullptr);
+        int id = 0;
+        const wxRect expected = FirstValueControlRect(*c.module, c.origin, id);
+        ASSERT_FALSE(expected.IsEmpty());
+        CGuiWindow* panel = Main()->GetPanel(c.panel);
+        CGuiParamValueControl* control = nullptr;
+        for (CGuiParamValueControl* candidate : guitest::ChildrenOfType<CGuiParamValueControl>(panel))
+        {
+            if (candidate->GetRect() == expected)
+                control = candidate;
+        }
+        ASSERT_NE(control, nullptr) << "nothing at " << expected.x << "," << expected.y;
+        if (CParameter* parameter = c.container->FindParameter(id))
+        {
+            EXPECT_EQ(control->GetParameter(), parameter);
+        }
+
+        // Every pixel of it on the screen against its own drawing, the panel's stripes under it included. Its
+        // ends (the bar's rounded corners and edges, a menu's arrow) must match exactly; in between the
+        // value's centred text lands a pixel apart on the screen and in memory, so only most of that must.
+        const wxImage look = RenderedLook(*control);
+        const wxPoint screen = panel->ClientToScreen(expected.GetPosition());
+        constexpr int kEndColumns = 4;
+        int differing = 0;
+        int differingAtTheEnds = 0;
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+            {
+                const guihost::Rgb pixel = x11.Pixel(screen.x + x, screen.y + y);
+                const guihost::Rgb drawn{look.GetRed(x, y), look.GetGreen(x, y), look.GetBlue(x, y)};
+                const bool atAnEnd = x < kEndColumns || x >= expected.width - kEndColumns;
+                differing += pixel == drawn ? 0 : 1;
+                differingAtTheEnds += pixel == drawn || !atAnEnd ? 0 : 1;
+            }
+        EXPECT_EQ(differingAtTheEnds, 0);
+        EXPECT_LT(differing, expected.width * expected.height / 3);
+    }
 }
