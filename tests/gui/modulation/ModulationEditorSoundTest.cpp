@@ -44,7 +44,7 @@ constexpr int kBlock = 256;
 constexpr int kNote = 57; // A3, 220 Hz
 constexpr double kNoteHz = 220.0;
 // Long enough for the toolkit to deliver injected input and repaint.
-constexpr int kInputSettleMs = 60;
+constexpr int kInputSettleMs = 100;
 // The tempo the test host's time info leaves the instrument at: envelopes and sequencers run at it.
 constexpr double kBeatsPerSecond = 120.0 / 60.0;
 constexpr double kEnvelopeUnitsPerBeat = 1000.0;
@@ -212,6 +212,8 @@ TEST_F(ModulationEditorSoundTest, AStepDrawnInTheSequencerAddsABurst)
     const std::vector<float> before = RenderHeldNote(seconds);
     EXPECT_EQ(CountBursts(before), 2);
 
+    // The page shown is a global setting, which an earlier instance may have left at another sequencer.
+    m_plugIn->GetSequencerMgr()->SetParameterValue(vmMonoSequencerMgr::kPageId, 0.0f);
     auto& window = OpenWindow<CSequencerWindowMgr>(CPlugInWindow::kSequencerCommand);
     vmMonoSeqSimpleControl* steps = window.GetStepEditor();
     ASSERT_NE(steps, nullptr);
@@ -244,6 +246,7 @@ TEST_F(ModulationEditorSoundTest, AShaperSettingDraggedChangesItsCurveOnScreenAn
     { return audiotest::AnalyseSpectrum(audiotest::Slice(audio, 8192, 16384), 8192, kRate, kNoteHz); };
     const audiotest::SpectrumReport before = distortion(RenderHeldNote(0.5));
 
+    m_plugIn->GetWaveShaperMgr()->SetParameterValue(vmWaveShaperMgr::kPageId, 0.0f);
     auto& window = OpenWindow<CShaperWindowMgr>(CPlugInWindow::kShapersCommand);
     vmWaveShaperControl* curve = window.GetCurveControl();
     ASSERT_NE(curve, nullptr);
