@@ -13,6 +13,7 @@
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/links/CGuiHyperlink.h"
+#include "gui/modulation/CModulationUnitWindow.h"
 #include "gui/windows/CGuiWindowMgr.h"
 
 #include <cstdio>
@@ -65,7 +66,7 @@ CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
                       wxPoint(kWidth - kLogoFromRight, kTopRowY), "VirmolNorm");
     BuildPanels();
     for (const ModulePlace& place : GetModulePlaces())
-        place.pModule->CreateControls(GetPanel(place.panel), place.origin.x, place.origin.y);
+        BuildModuleControls(place);
     Bind(wxEVT_IDLE, &CPlugInWindow::OnIdleEvent, this);
     LogGeometry("CPlugInWindow::CPlugInWindow() ok");
 }
@@ -120,6 +121,15 @@ void CPlugInWindow::BuildPanels()
     CGuiWindow* units =
         AddPanel(EPanel::ModulationUnits, "ModUnitWindow", wxPoint(625, 475), wxSize(235, 165));
     AddTextLink(units, "Modulation", "/lfos", wxPoint(10, 4), wxSize(100, 16));
+}
+
+void CPlugInWindow::BuildModuleControls(const ModulePlace& place)
+{
+    // A modulation unit shows in a window of its own, whose background tells whether it is active.
+    if (auto* unit = dynamic_cast<CModulationUnit*>(place.pModule))
+        new CModulationUnitWindow(GetPanel(place.panel), place.origin, *unit);
+    else
+        place.pModule->CreateControls(GetPanel(place.panel), place.origin.x, place.origin.y);
 }
 
 std::vector<CPlugInWindow::ModulePlace> CPlugInWindow::GetModulePlaces() const

@@ -67,6 +67,7 @@ public:
 
 private:
     void BuildPanels();
+    void BuildModuleControls(const ModulePlace& place);
     CGuiWindow* AddPanel(EPanel panel, const char* title, const wxPoint& position, const wxSize& size);
     void AddTextLink(CGuiWindow* panel, const char* text, const char* path, const wxPoint& position,
                      const wxSize& size);

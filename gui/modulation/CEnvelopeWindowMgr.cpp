@@ -8,6 +8,20 @@ static_assert(CEnvelopeWindowMgr::kEnvelopeCount == CEnvelopeMgr::kEnvelopeCount
 CEnvelopeWindowMgr::CEnvelopeWindowMgr(CGuiEnv* pGuiEnv, CEnvelopeMgr* pEnvelopes)
     : CModulationWindowMgr(pGuiEnv, "Envelopes", wxSize(kWidth, kHeight)), m_pEnvelopes(pEnvelopes)
 {
+    for (auto& params : m_gridParams)
+        params = std::make_unique<CEnvelopeGridParams>(pEnvelopes->GetEnv());
+}
+
+CEnvelopeGridParams* CEnvelopeWindowMgr::GetGridParams(int index) const
+{
+    return index >= 0 && index < kEnvelopeCount ? m_gridParams[index].get() : nullptr;
+}
+
+void CEnvelopeWindowMgr::OnIdle()
+{
+    CModulationWindowMgr::OnIdle();
+    for (const auto& params : m_gridParams)
+        params->ShowEditorState();
 }
 
 CEnvelopeControl* CEnvelopeWindowMgr::GetEditor(int index) const
@@ -29,11 +43,15 @@ void CEnvelopeWindowMgr::BuildPage(CGuiWindow* window)
         envelope->CreateControls(window, row.x + kParametersX, row.y + kEditorY);
         m_editors[i] = AddModuleView(new CEnvelopeControl(window, row + wxPoint(kEditorX, kEditorY),
                                                           wxSize(kEditorWidth, kEditorHeight), *envelope));
+        m_gridParams[i]->SetEditor(m_editors[i]);
+        m_gridParams[i]->CreateControls(window, row.x + kGridMenusX, row.y + kEditorY);
     }
 }
 
 void CEnvelopeWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
+    for (const auto& params : m_gridParams)
+        params->SetEditor(nullptr);
     CModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_editors.fill(nullptr);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The "Envelopes" window: below the copy/paste bar one row per envelope, each with the envelope's own
-// controls (help link, Sense) at its left and its editor (CEnvelopeControl) beside them. The bar reads and
-// writes the selected envelope's data files and clipboard data.
+// controls (help link, Sense) and the editor's Grid Mode and Snap menus at its left and its editor
+// (CEnvelopeControl) beside them. The bar reads and writes the selected envelope's data files and clipboard
+// data. A program loaded while the window is open reaches the menus at the next tick.
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
 #include "gui/modulation/CModulationWindowMgr.h"
 
+#include "gui/modulation/CEnvelopeGridParams.h"
+
 #include <array>
+#include <memory>
 
 class CEnvelopeControl;
 class CEnvelopeMgr;
@@ -27,11 +31,17 @@ public:
     static constexpr int kEditorWidth = 655;
     static constexpr int kEditorHeight = 98;
     static constexpr int kParametersX = 4;
+    static constexpr int kGridMenusX = 63;
 
     CEnvelopeWindowMgr(CGuiEnv* pGuiEnv, CEnvelopeMgr* pEnvelopes);
 
     // The open window's editor of envelope index; null while closed.
     CEnvelopeControl* GetEditor(int index) const;
+    // The Grid Mode and Snap settings of envelope index's editor.
+    CEnvelopeGridParams* GetGridParams(int index) const;
+
+    // The base's page check, then the menus follow their editors' state.
+    void OnIdle() override;
 
 protected:
     bool RunDataCommand(int command) override;
@@ -41,4 +51,5 @@ protected:
 private:
     CEnvelopeMgr* m_pEnvelopes;
     std::array<CEnvelopeControl*, kEnvelopeCount> m_editors{}; // children of the window
+    std::array<std::unique_ptr<CEnvelopeGridParams>, kEnvelopeCount> m_gridParams;
 };

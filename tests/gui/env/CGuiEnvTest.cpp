@@ -74,12 +74,13 @@ TEST_F(CGuiEnvTest, RectangleBeforeAndAfterOpenAndTheHostsFrameGoesAtClose)
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->right, 870);
     EXPECT_EQ(rect->bottom, 650);
-    const int kMainWindowAndPanels = 8;
-    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
+    // The main window, its seven panels and the five modulation units' windows.
+    const int kMainWindowPanelsAndUnits = 13;
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowPanelsAndUnits);
 
     m_env.open(frame); // a second open changes nothing
     EXPECT_EQ(m_env.GetEditorFrame(), frame);
-    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowAndPanels);
+    EXPECT_EQ(m_env.GetWindowCount(), kMainWindowPanelsAndUnits);
 
     m_env.close();
     EXPECT_FALSE(m_env.isOpen());

@@ -107,25 +107,27 @@ TEST_F(CModulationWindowsTest, EachTabOpensItsWindowWithEditorAndBarAndClosesItA
     }
 }
 
-TEST_F(CModulationWindowsTest, TheEnvelopeWindowShowsEveryEnvelopeWithItsEditorAndSense)
+TEST_F(CModulationWindowsTest, TheEnvelopeWindowShowsEveryEnvelopeWithItsEditorSenseAndGridMenus)
 {
     CGuiWindow* window = OpenFromTab(CPlugInWindow::kEnvelopesCommand);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetClientSize(), wxSize(800, 585));
     auto* mgr = static_cast<CEnvelopeWindowMgr*>(Mgr(CPlugInWindow::kEnvelopesCommand));
-    std::set<const CParameter*> senses;
+    std::set<const CParameter*> parameters;
     for (int i = 0; i < CEnvelopeMgr::kEnvelopeCount; ++i)
     {
         CEnvelopeControl* editor = mgr->GetEditor(i);
         ASSERT_NE(editor, nullptr) << i;
         EXPECT_EQ(editor->GetSize(), wxSize(655, 98));
         EXPECT_EQ(editor->GetPosition().y, 26 + 110 * i);
-        senses.insert(m_plugIn->GetEnvelopeMgr()->GetEnvelope(i)->FindParameter(CEnvelope::kSenseId));
+        parameters.insert(m_plugIn->GetEnvelopeMgr()->GetEnvelope(i)->FindParameter(CEnvelope::kSenseId));
+        for (const int id : {CEnvelopeGridParams::kGridModeId, CEnvelopeGridParams::kSnapId})
+            parameters.insert(mgr->GetGridParams(i)->FindParameter(id));
     }
-    // Each by its value label and its gauge.
+    // Each by its label and its gauge or menu.
     const std::vector<const CParameter*> shown = ParametersShown(window);
-    EXPECT_EQ(shown.size(), 2 * senses.size());
-    EXPECT_EQ(std::set<const CParameter*>(shown.begin(), shown.end()), senses);
+    EXPECT_EQ(shown.size(), 2 * parameters.size());
+    EXPECT_EQ(std::set<const CParameter*>(shown.begin(), shown.end()), parameters);
 
     OpenFromTab(CPlugInWindow::kEnvelopesCommand);
     EXPECT_EQ(mgr->GetEditor(0), nullptr);
