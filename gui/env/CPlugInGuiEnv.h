@@ -13,6 +13,7 @@ class CGuiPropertyWindowMgr;
 class CGuiWindowMgr;
 class CInfoWindowMgr;
 class CPlugIn;
+class CProgramWindowMgr;
 
 class CPlugInGuiEnv : public CGuiEnv
 {
@@ -46,6 +47,7 @@ public:
     CInfoWindowMgr* GetInfoWindowMgr() const { return m_pInfoWindowMgr.get(); }
     CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
     CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
+    CProgramWindowMgr* GetProgramWindowMgr() const { return m_pProgramWindowMgr.get(); }
     // The window rules of effect slot index (0..2); null for another index.
     CGuiEffectSlotWindows* GetEffectSlotWindows(int index) const;
 
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<CInfoWindowMgr> m_pInfoWindowMgr;
     std::unique_ptr<CGuiKeyboardWindowMgr> m_pKeyboardWindowMgr;
     std::unique_ptr<CGuiPropertyWindowMgr> m_pPropertyWindowMgr;
+    std::unique_ptr<CProgramWindowMgr> m_pProgramWindowMgr;
     std::vector<SecondaryWindow> m_secondaryWindows;
     std::vector<std::unique_ptr<CGuiEffectSlotWindows>> m_effectSlotWindows;
     // Only while editorlib::kTestFloatingWindowVariable is set: see OpenTestFloatingWindow.
