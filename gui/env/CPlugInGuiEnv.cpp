@@ -8,6 +8,9 @@
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
 #include "gui/main/CPlugInWindow.h"
+#include "gui/modulation/CEnvelopeWindowMgr.h"
+#include "gui/modulation/CSequencerWindowMgr.h"
+#include "gui/modulation/CShaperWindowMgr.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/program/CProgramWindowMgr.h"
 #include "gui/resources/CGuiBitmapMgr.h"
@@ -71,6 +74,33 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
         if (CEffectMgr* slot = pPlugIn->GetEffectSlot(i))
             m_effectSlotWindows.push_back(std::make_unique<CGuiEffectSlotWindows>(this, slot));
+    AddModulationWindows();
+}
+
+void CPlugInGuiEnv::AddModulationWindows()
+{
+    const auto add = [this](int command, std::unique_ptr<CModulationWindowMgr> mgr)
+    {
+        AddSecondaryWindow(command, mgr.get());
+        m_modulationWindowMgrs.emplace_back(command, std::move(mgr));
+    };
+    if (m_pPlugIn->GetEnvelopeMgr() != nullptr)
+        add(CPlugInWindow::kEnvelopesCommand,
+            std::make_unique<CEnvelopeWindowMgr>(this, m_pPlugIn->GetEnvelopeMgr()));
+    if (m_pPlugIn->GetSequencerMgr() != nullptr)
+        add(CPlugInWindow::kSequencerCommand,
+            std::make_unique<CSequencerWindowMgr>(this, m_pPlugIn->GetSequencerMgr()));
+    if (m_pPlugIn->GetWaveShaperMgr() != nullptr)
+        add(CPlugInWindow::kShapersCommand,
+            std::make_unique<CShaperWindowMgr>(this, m_pPlugIn->GetWaveShaperMgr()));
+}
+
+CModulationWindowMgr* CPlugInGuiEnv::GetModulationWindowMgr(int command) const
+{
+    for (const auto& [windowCommand, mgr] : m_modulationWindowMgrs)
+        if (windowCommand == command)
+            return mgr.get();
+    return nullptr;
 }
 
 CGuiEffectSlotWindows* CPlugInGuiEnv::GetEffectSlotWindows(int index) const

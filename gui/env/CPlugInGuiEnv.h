@@ -5,6 +5,7 @@
 #include "gui/env/CGuiEnv.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CGuiEffectSlotWindows;
@@ -12,6 +13,7 @@ class CGuiKeyboardWindowMgr;
 class CGuiPropertyWindowMgr;
 class CGuiWindowMgr;
 class CInfoWindowMgr;
+class CModulationWindowMgr;
 class CPlugIn;
 class CProgramWindowMgr;
 
@@ -48,10 +50,13 @@ public:
     CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
     CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
     CProgramWindowMgr* GetProgramWindowMgr() const { return m_pProgramWindowMgr.get(); }
+    // The modulation editors' windows, by their tab command (kEnvelopesCommand, ...); null for another.
+    CModulationWindowMgr* GetModulationWindowMgr(int command) const;
     // The window rules of effect slot index (0..2); null for another index.
     CGuiEffectSlotWindows* GetEffectSlotWindows(int index) const;
 
 private:
+    void AddModulationWindows();
     void OpenTestFloatingWindow(CGuiWindow* mainWindow);
 
     CPlugIn* m_pPlugIn;
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<CProgramWindowMgr> m_pProgramWindowMgr;
     std::vector<SecondaryWindow> m_secondaryWindows;
     std::vector<std::unique_ptr<CGuiEffectSlotWindows>> m_effectSlotWindows;
+    std::vector<std::pair<int, std::unique_ptr<CModulationWindowMgr>>> m_modulationWindowMgrs;
     // Only while editorlib::kTestFloatingWindowVariable is set: see OpenTestFloatingWindow.
     std::unique_ptr<CGuiWindowMgr> m_pTestFloatingWindow;
 };

@@ -8,6 +8,8 @@
 #include "engine/core/programs/CProgramValue.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -71,11 +73,12 @@ bool CModuleDataIO::ApplyIfSuitable(CProgram& program)
 
 bool CModuleDataIO::Read()
 {
-    auto program = MakeProgram(kUnreadName);
-    // A cancelled or failed read changes nothing; the file manager reports file errors itself.
-    if (!program->LoadFromFile(*m_pFileMgr, m_texts.readTitle, m_texts.extension))
+    // A cancelled or failed load changes nothing; the file manager reports file errors itself.
+    std::vector<std::uint8_t> bytes;
+    if (!m_pFileMgr->Load(bytes, m_texts.readTitle, m_texts.extension))
         return false;
-    return ApplyIfSuitable(*program);
+    // A file that loads but holds another module's data must say so, not leave the user guessing.
+    return ApplyBlob(bytes.data(), bytes.size());
 }
 
 bool CModuleDataIO::Write()

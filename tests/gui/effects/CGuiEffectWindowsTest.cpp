@@ -14,6 +14,7 @@
 #include "engine/voice/osc/CVco.h"
 #include "gui/EditorTestFixture.h"
 #include "gui/GuiEventLoop.h"
+#include "gui/WindowTestSupport.h"
 #include "gui/controls/CGuiParamControl.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
@@ -33,37 +34,17 @@
 #include <filesystem>
 #include <set>
 
+using namespace guitest;
+
 namespace
 {
-// Answers file dialogs with a fixed path and records the messages.
-class ScriptedSink : public CGuiDialogSink
-{
-public:
-    ScriptedSink(std::string& path, std::vector<std::string>& messages) : m_path(path), m_messages(messages)
-    {
-    }
-    void ShowMessage(const std::string& text, const std::string& caption, int /*style*/) override
-    {
-        m_messages.push_back(caption + ": " + text);
-    }
-    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
-                    std::string& path) override
-    {
-        path = m_path;
-        return !path.empty();
-    }
-
-private:
-    std::string& m_path;
-    std::vector<std::string>& m_messages;
-};
-
 class CGuiEffectWindowsTest : public guitest::EditorTestFixture
 {
 protected:
     CGuiEffectWindowsTest()
     {
-        m_env.GetUiServices()->SetDialogSink(std::make_unique<ScriptedSink>(m_chosenPath, m_messages));
+        m_env.GetUiServices()->SetDialogSink(
+            std::make_unique<guitest::ScriptedDialogSink>(m_chosenPath, m_messages));
         // The oscillators play into "Effect 1", so that slot is on.
         const float effect1 = 2.0f;
         for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
@@ -96,50 +77,6 @@ protected:
     std::string m_chosenPath;
     std::vector<std::string> m_messages;
 };
-
-constexpr int kReadButton = 0;
-constexpr int kWriteButton = 1;
-
-// A click of the left button inside a button.
-void Click(CGuiParamButton* button)
-{
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
-    {
-        wxMouseEvent event(type);
-        event.SetPosition(wxPoint(4, 4));
-        event.SetLeftDown(type == wxEVT_LEFT_DOWN);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
-}
-
-template <typename T> std::vector<T*> ChildrenOfType(wxWindow* window)
-{
-    std::vector<T*> found;
-    for (wxWindow* child : window->GetChildren())
-        if (auto* typed = dynamic_cast<T*>(child))
-            found.push_back(typed);
-    return found;
-}
-// The parameters the window's controls show (the bar's buttons show none).
-std::vector<const CParameter*> ParametersShown(CGuiWindow* window)
-{
-    std::vector<const CParameter*> shown;
-    for (const CGuiParamControl* control : window->GetParamControls())
-        if (control->GetParameter() != nullptr)
-            shown.push_back(control->GetParameter());
-    return shown;
-}
-
-// The copy/paste bar's buttons, left to right.
-std::vector<CGuiParamButton*> BarOf(CGuiWindow* window)
-{
-    std::vector<CGuiParamButton*> bar = ChildrenOfType<CGuiParamButton>(window);
-    std::sort(bar.begin(), bar.end(),
-              [](const CGuiParamButton* a, const CGuiParamButton* b)
-              { return a->GetPosition().x < b->GetPosition().x; });
-    return bar;
-}
 } // namespace
 
 TEST_F(CGuiEffectWindowsTest, TheEchoWindowOpensAtTheNextTickWithItsTitleLinkAndControls)

@@ -6,10 +6,27 @@
 
 #include "gui/EditorTestFixture.h"
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 namespace
 {
+// "(Build  Mmm dd yyyy)", the day padded with a blank as the compiler writes it.
+bool IsBuildDateText(const std::string& text)
+{
+    const std::string prefix = "(Build  ";
+    if (text.size() != prefix.size() + 12 || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.back() != ')')
+        return false;
+    const std::string date = text.substr(prefix.size(), 11);
+    const auto upper = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
+    const auto lower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    return upper(date[0]) && lower(date[1]) && lower(date[2]) && date[3] == ' ' &&
+           (date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) && digit(date[5]) && date[6] == ' ' &&
+           date.compare(7, 2, "20") == 0 && digit(date[9]) && digit(date[10]);
+}
+
 void CollectLinks(wxWindow* window, std::vector<CGuiHyperlink*>& links)
 {
     for (wxWindow* child : window->GetChildren())
@@ -32,9 +49,10 @@ TEST(CInfoWindowMgrTexts, VersionWithTwoDecimalsAndTheCompilersBuildDate)
     EXPECT_EQ(CInfoWindowMgr::FormatVersion(111), "1.11");
     EXPECT_EQ(CInfoWindowMgr::FormatVersion(100), "1.00");
     EXPECT_EQ(CInfoWindowMgr::FormatVersion(1234), "12.34");
-    EXPECT_TRUE(std::regex_match(CInfoWindowMgr::BuildDateText(),
-                                 std::regex(R"(\(Build  [A-Z][a-z]{2} [ 1-3][0-9] 20[0-9]{2}\))")))
+    EXPECT_TRUE(IsBuildDateText(std::string(CInfoWindowMgr::BuildDateText())))
         << CInfoWindowMgr::BuildDateText();
+    EXPECT_FALSE(IsBuildDateText("(Build  dec 13 2026)"));
+    EXPECT_FALSE(IsBuildDateText("(Build Dec 13 2026)"));
 }
 
 TEST_F(CInfoWindowMgrTest, TheTabOpensTheWindowWithItsLinksAndASecondPressClosesIt)

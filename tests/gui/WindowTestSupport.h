@@ -1,0 +1,85 @@
+#pragma once
+// What the tests of the editor's module windows share: a dialog sink that answers file dialogs with a path
+// the test chooses and records the message boxes, real clicks on the windows' bitmap buttons, and finding
+// the controls a window holds.
+
+#include "gui/controls/CGuiParamControl.h"
+#include "gui/controls/buttons/CGuiParamButton.h"
+#include "gui/env/CGuiDialogSink.h"
+#include "gui/windows/CGuiWindow.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace guitest
+{
+// Answers file dialogs with path (cancelled while empty) and records messages as "caption: text".
+class ScriptedDialogSink : public CGuiDialogSink
+{
+public:
+    ScriptedDialogSink(std::string& path, std::vector<std::string>& messages)
+        : m_path(path), m_messages(messages)
+    {
+    }
+    void ShowMessage(const std::string& text, const std::string& caption, int /*style*/) override
+    {
+        m_messages.push_back(caption + ": " + text);
+    }
+    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
+                    std::string& path) override
+    {
+        path = m_path;
+        return !path.empty();
+    }
+
+private:
+    std::string& m_path;
+    std::vector<std::string>& m_messages;
+};
+
+// A click of the left button inside a button.
+inline void Click(CGuiParamButton* button)
+{
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(4, 4));
+        event.SetLeftDown(type == wxEVT_LEFT_DOWN);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+template <typename T> std::vector<T*> ChildrenOfType(wxWindow* window)
+{
+    std::vector<T*> found;
+    for (wxWindow* child : window->GetChildren())
+        if (auto* typed = dynamic_cast<T*>(child))
+            found.push_back(typed);
+    return found;
+}
+
+// The parameters the window's controls show (the bar's buttons show none).
+inline std::vector<const CParameter*> ParametersShown(CGuiWindow* window)
+{
+    std::vector<const CParameter*> shown;
+    for (const CGuiParamControl* control : window->GetParamControls())
+        if (control->GetParameter() != nullptr)
+            shown.push_back(control->GetParameter());
+    return shown;
+}
+
+// The copy/paste bar's buttons, left to right.
+inline std::vector<CGuiParamButton*> BarOf(CGuiWindow* window)
+{
+    std::vector<CGuiParamButton*> bar = ChildrenOfType<CGuiParamButton>(window);
+    std::sort(bar.begin(), bar.end(),
+              [](const CGuiParamButton* a, const CGuiParamButton* b)
+              { return a->GetPosition().x < b->GetPosition().x; });
+    return bar;
+}
+
+constexpr int kReadButton = 0;
+constexpr int kWriteButton = 1;
+} // namespace guitest
