@@ -10,7 +10,7 @@
 #include "engine/voice/recorder/RecorderTestSupport.h"
 #include "gui/EditorTestFixture.h"
 #include "gui/GuiEventLoop.h"
-#include "gui/ScriptedDialogSink.h"
+#include "gui/WindowTestSupport.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"
@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 
 #include <atomic>
@@ -38,7 +39,8 @@ class CProgramWindowsTest : public guitest::EditorTestFixture
 protected:
     CProgramWindowsTest()
     {
-        m_env.GetUiServices()->SetDialogSink(std::make_unique<guitest::ScriptedDialogSink>(m_dialogs));
+        m_env.GetUiServices()->SetDialogSink(std::make_unique<guitest::ScriptedDialogSink>(
+            m_dialogs.path, m_dialogs.messages, &m_dialogs.proposedNames));
         m_plugIn->setProgram(3);
         Open();
         Tick();
@@ -96,7 +98,14 @@ protected:
         return names;
     }
 
-    guitest::ScriptedDialogSink::Record m_dialogs;
+    // What the dialogs were answered with and what they showed.
+    struct DialogRecord
+    {
+        std::string path;
+        std::vector<std::string> messages;
+        std::vector<std::string> proposedNames;
+    };
+    DialogRecord m_dialogs;
     wxUIActionSimulator m_input;
 };
 } // namespace
@@ -251,18 +260,32 @@ TEST_F(CProgramWindowsTest, ABankReadThroughTheDialogRefreshesAllNamesAndAPreset
 TEST_F(CProgramWindowsTest, APresetRoundTripsThroughAFileAndThroughTheClipboard)
 {
     ScratchDir dir;
+    // A value of program 3 that programs 10 and 11 do not share, so that a value read back is the preset's.
+    m_plugIn->setProgram(10);
+    const float otherValue = m_plugIn->getParameter(0);
+    m_plugIn->setProgram(3);
+    m_plugIn->setParameter(0, otherValue < 0.5f ? 0.8f : 0.2f);
+    const float written = m_plugIn->getParameter(0);
     Panel()->GetNameEditor()->SetValue("Written");
     m_dialogs.path = dir.File("preset.fxp");
     Press(CGuiCopyPasteBar::kWrite); // the typed name goes into the file
     EXPECT_EQ(Name(3), "Written");
     Press(CGuiCopyPasteBar::kCopy);
+    {
+        // On the desktop's clipboard, under the preset's own format.
+        wxClipboardLocker locker;
+        EXPECT_TRUE(wxTheClipboard->IsSupported(
+            wxDataFormat(wxString::FromUTF8(m_plugIn->GetChunkClipboardFormat(true)))));
+    }
 
     m_plugIn->setProgram(10);
     Press(CGuiCopyPasteBar::kRead);
     EXPECT_EQ(Name(10), "Written");
+    EXPECT_FLOAT_EQ(m_plugIn->getParameter(0), written);
     m_plugIn->setProgram(11);
     Press(CGuiCopyPasteBar::kPaste);
     EXPECT_EQ(Name(11), "Written");
+    EXPECT_FLOAT_EQ(m_plugIn->getParameter(0), written);
     Tick();
     EXPECT_EQ(Field(), "Written");
     EXPECT_TRUE(m_dialogs.messages.empty());
