@@ -13,3 +13,10 @@ CGuiIdleEventListener::~CGuiIdleEventListener()
     if (m_pIdleGuiEnv != nullptr)
         m_pIdleGuiEnv->RemoveIdleListener(this);
 }
+
+void CGuiIdleEventListener::StopIdle()
+{
+    if (m_pIdleGuiEnv != nullptr)
+        m_pIdleGuiEnv->RemoveIdleListener(this);
+    m_pIdleGuiEnv = nullptr;
+}

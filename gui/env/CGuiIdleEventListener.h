@@ -17,5 +17,8 @@ public:
     virtual void OnIdle() = 0;
 
 protected:
+    // Off the timer for good: for a window whose toolkit object may outlive the environment.
+    void StopIdle();
+
     CGuiEnv* m_pIdleGuiEnv;
 };

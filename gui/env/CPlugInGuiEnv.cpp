@@ -12,6 +12,7 @@
 #include "gui/modulation/CSequencerWindowMgr.h"
 #include "gui/modulation/CShaperWindowMgr.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
+#include "gui/program/CProgramWindowMgr.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
@@ -67,6 +68,9 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     AddSecondaryWindow(CPlugInWindow::kInfoCommand, m_pInfoWindowMgr.get());
     AddSecondaryWindow(CPlugInWindow::kKeyboardCommand, m_pKeyboardWindowMgr.get());
     AddSecondaryWindow(0, m_pPropertyWindowMgr.get());
+    // "Bank" on the program panel toggles it.
+    m_pProgramWindowMgr = std::make_unique<CProgramWindowMgr>(pPlugIn, "Preset Bank");
+    AddSecondaryWindow(0, m_pProgramWindowMgr.get());
     for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
         if (CEffectMgr* slot = pPlugIn->GetEffectSlot(i))
             m_effectSlotWindows.push_back(std::make_unique<CGuiEffectSlotWindows>(this, slot));

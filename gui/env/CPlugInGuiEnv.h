@@ -15,6 +15,7 @@ class CGuiWindowMgr;
 class CInfoWindowMgr;
 class CModulationWindowMgr;
 class CPlugIn;
+class CProgramWindowMgr;
 
 class CPlugInGuiEnv : public CGuiEnv
 {
@@ -48,6 +49,7 @@ public:
     CInfoWindowMgr* GetInfoWindowMgr() const { return m_pInfoWindowMgr.get(); }
     CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
     CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
+    CProgramWindowMgr* GetProgramWindowMgr() const { return m_pProgramWindowMgr.get(); }
     // The modulation editors' windows, by their tab command (kEnvelopesCommand, ...); null for another.
     CModulationWindowMgr* GetModulationWindowMgr(int command) const;
     // The window rules of effect slot index (0..2); null for another index.
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<CInfoWindowMgr> m_pInfoWindowMgr;
     std::unique_ptr<CGuiKeyboardWindowMgr> m_pKeyboardWindowMgr;
     std::unique_ptr<CGuiPropertyWindowMgr> m_pPropertyWindowMgr;
+    std::unique_ptr<CProgramWindowMgr> m_pProgramWindowMgr;
     std::vector<SecondaryWindow> m_secondaryWindows;
     std::vector<std::unique_ptr<CGuiEffectSlotWindows>> m_effectSlotWindows;
     std::vector<std::pair<int, std::unique_ptr<CModulationWindowMgr>>> m_modulationWindowMgrs;

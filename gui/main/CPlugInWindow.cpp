@@ -14,6 +14,8 @@
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/modulation/CModulationUnitWindow.h"
+#include "gui/program/CProgramInfoWindow.h"
+#include "gui/program/CProgramWindowMgr.h"
 #include "gui/windows/CGuiWindowMgr.h"
 
 #include <cstdio>
@@ -98,8 +100,8 @@ void CPlugInWindow::AddTextLink(CGuiWindow* panel, const char* text, const char*
 void CPlugInWindow::BuildPanels()
 {
     AddPanel(EPanel::Oscillators, "VcoWindow", wxPoint(10, 30), wxSize(420, 435));
-    // The current program's panel; its controls belong to the program window.
-    AddPanel(EPanel::Program, "ProgramInfoWindow", wxPoint(440, 75), wxSize(420, 150));
+    m_panels[static_cast<int>(EPanel::Program)] =
+        new CProgramInfoWindow(m_pPlugIn, m_pPlugInGuiEnv->GetProgramWindowMgr(), this, wxPoint(440, 75));
     AddPanel(EPanel::Filters, "FilterWindow", wxPoint(440, 235), wxSize(295, 230));
 
     CGuiWindow* effects = AddPanel(EPanel::Effects, "EffectWindow", wxPoint(745, 235), wxSize(115, 230));

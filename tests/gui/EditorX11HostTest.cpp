@@ -485,3 +485,55 @@ TEST_F(EditorX11HostTest, TheMainWindowShowsItsTabsLogoAndPanels)
     }
     host->Close();
 }
+
+namespace
+{
+// The program panel in the main window, and its buttons' centres inside it.
+constexpr int kProgramPanelX = 440;
+constexpr int kProgramPanelY = 75;
+constexpr int kPanelNextX = 218 + 3;
+constexpr int kPanelPreviousX = 210 + 3;
+constexpr int kPanelBankX = 226 + 12;
+constexpr int kPanelButtonsY = 10 + 5;
+constexpr const char* kBankTitle = "Preset Bank";
+} // namespace
+
+TEST_F(EditorX11HostTest, TheProgramPanelsButtonsChangeTheProgramAndOpenTheBankInTheHost)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    const auto program = [&] { return static_cast<int>(host->Plugin()->Dispatch(vst::effGetProgram)); };
+    const auto click = [&](int x, int y)
+    {
+        m_x11->Click(kHostX + kProgramPanelX + x, kHostY + kProgramPanelY + y);
+        host->IdleFor(2 * kTimerPeriodMs);
+    };
+    ASSERT_EQ(program(), 0);
+    click(kPanelPreviousX, kPanelButtonsY); // nothing before the first
+    EXPECT_EQ(program(), 0);
+    click(kPanelNextX, kPanelButtonsY);
+    click(kPanelNextX, kPanelButtonsY);
+    EXPECT_EQ(program(), 2);
+    click(kPanelPreviousX, kPanelButtonsY);
+    EXPECT_EQ(program(), 1);
+
+    EXPECT_EQ(m_x11->FindShownTopLevel(kBankTitle), 0u);
+    click(kPanelBankX, kPanelButtonsY);
+    const unsigned long bank = m_x11->FindShownTopLevel(kBankTitle);
+    ASSERT_NE(bank, 0u);
+    int width = 0, height = 0;
+    m_x11->Size(bank, width, height);
+    EXPECT_GE(width, 170);
+    EXPECT_GE(height, 610);
+    Screenshot("preset-bank-window");
+    // The bank's number button of program 6 (the rows start at y 30, 18 apart; the numbers at x 10).
+    int x = 0, y = 0;
+    m_x11->ScreenPosition(bank, x, y);
+    m_x11->Click(x + (width - 170) / 2 + 16, y + (height - 610) + 30 + 18 * 5 + 6);
+    host->IdleFor(2 * kTimerPeriodMs);
+    EXPECT_EQ(program(), 5);
+    click(kPanelBankX, kPanelButtonsY);
+    EXPECT_EQ(m_x11->FindShownTopLevel(kBankTitle), 0u);
+    host->Close();
+}

@@ -14,21 +14,25 @@
 
 namespace guitest
 {
-// Answers file dialogs with path (cancelled while empty) and records messages as "caption: text".
+// Answers file dialogs with path (cancelled while empty) and records messages as "caption: text", and the
+// names the dialogs proposed where the test asks for them.
 class ScriptedDialogSink : public CGuiDialogSink
 {
 public:
-    ScriptedDialogSink(std::string& path, std::vector<std::string>& messages)
-        : m_path(path), m_messages(messages)
+    ScriptedDialogSink(std::string& path, std::vector<std::string>& messages,
+                       std::vector<std::string>* pProposedNames = nullptr)
+        : m_path(path), m_messages(messages), m_pProposedNames(pProposedNames)
     {
     }
     void ShowMessage(const std::string& text, const std::string& caption, int /*style*/) override
     {
         m_messages.push_back(caption + ": " + text);
     }
-    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
-                    std::string& path) override
+    bool ChooseFile(bool, const std::string&, const std::string&, const std::string& proposedName,
+                    const std::string&, std::string& path) override
     {
+        if (m_pProposedNames != nullptr)
+            m_pProposedNames->push_back(proposedName);
         path = m_path;
         return !path.empty();
     }
@@ -36,6 +40,7 @@ public:
 private:
     std::string& m_path;
     std::vector<std::string>& m_messages;
+    std::vector<std::string>* m_pProposedNames;
 };
 
 // A click of the left button inside a button.

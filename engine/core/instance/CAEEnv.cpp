@@ -738,17 +738,35 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 {
     VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
-    const std::uint8_t* archive = nullptr;
-    std::size_t archiveSize = 0;
-    if (CVstChunk::FindArchive(data, byteSize, archive, archiveSize))
-    {
-        LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
-             isPreset ? 1 : 0);
-        m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
-        VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
-    }
+    ApplyChunk(data, byteSize, isPreset);
     UpdateDisplay();
     return 0;
+}
+
+bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
+{
+    const std::uint8_t* archive = nullptr;
+    std::size_t archiveSize = 0;
+    if (!CVstChunk::FindArchive(data, byteSize, archive, archiveSize))
+        return false;
+    LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
+         isPreset ? 1 : 0);
+    const bool read = m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
+    VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
+    return read;
+}
+
+void CAEEnv::ApplyChunkOrSaySo(const std::vector<std::uint8_t>& chunk, bool isPreset)
+{
+    // The program manager reads all or nothing; the user learns when it was nothing.
+    if (chunk.empty() || chunk.size() > INT32_MAX ||
+        !ApplyChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset))
+    {
+        GetUi().ShowMessage("Invalid data format", GetProductName() + " Error",
+                            vmUiServices::kButtonOk | vmUiServices::kIconError);
+        return;
+    }
+    UpdateDisplay();
 }
 
 bool CAEEnv::copyProgram(vst::int32 destination)
@@ -813,8 +831,8 @@ void CAEEnv::ReadProgramChunkFromFile(bool isPreset)
 {
     LogF(false, "CAEEnv::ReadProgramChunkFromFile(%s)", isPreset ? "Preset" : "Bank");
     std::vector<unsigned char> chunk;
-    if (CProgramFileIO(*this).Load(chunk, isPreset) && !chunk.empty() && chunk.size() <= INT32_MAX)
-        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
+    if (CProgramFileIO(*this).Load(chunk, isPreset))
+        ApplyChunkOrSaySo(chunk, isPreset);
 }
 
 void CAEEnv::SetProgramDirty(const CParameter* pParameter)
@@ -922,9 +940,7 @@ void CAEEnv::PasteProgramChunkFromClipboard(bool isPreset)
         Log("CAEEnv::PasteProgramChunkFromClipboard() clipboard not available");
         return;
     }
-    if (read == vmUiServices::ClipboardRead::kOk && !chunk.empty() && chunk.size() <= INT32_MAX)
-        setChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), isPreset);
-    else
-        GetUi().ShowMessage("Invalid data format", GetProductName() + " Error",
-                            vmUiServices::kButtonOk | vmUiServices::kIconError);
+    if (read != vmUiServices::ClipboardRead::kOk)
+        chunk.clear();
+    ApplyChunkOrSaySo(chunk, isPreset);
 }

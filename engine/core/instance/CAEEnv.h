@@ -292,6 +292,10 @@ private:
     // The chunk getChunk hands out, built into the caller's buffer (the editor's own uses keep the buffer
     // the host was last given intact); its size, 0 when there is none.
     vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
+    // A chunk as setChunk takes it; false when it held no readable bank or preset (nothing changed).
+    bool ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset);
+    // The editor's read and paste: a chunk that does not fit changes nothing and tells the user.
+    void ApplyChunkOrSaySo(const std::vector<std::uint8_t>& chunk, bool isPreset);
 
     std::unique_ptr<CPlugInDescriptor> m_pDescriptor;
     // The rate in force, for setSampleRate's comparison on any thread while a block reads the rate record.

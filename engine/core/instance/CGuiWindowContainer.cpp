@@ -6,6 +6,8 @@ const CLayoutRow CGuiWindowContainer::kInfoLayout[] = {{kInfoPanelRowId, 0, 0, 0
 const CLayoutRow CGuiWindowContainer::kKeyboardLayout[] = {LAYOUT_END_LISTED};
 const CLayoutRow CGuiWindowContainer::kPropertiesLayout[] = {{kColourButtonsRowId, 0, 0, 0, 0.0f},
                                                              LAYOUT_END_LISTED};
+const CLayoutRow CGuiWindowContainer::kProgramsLayout[] = {{kProgramListRowId, 0, 0, 0, 0.0f},
+                                                           LAYOUT_END_LISTED};
 
 CGuiWindowContainer::CGuiWindowContainer(CAEEnv* pEnv, int id, const std::string& name,
                                          const CLayoutRow* pLayout)

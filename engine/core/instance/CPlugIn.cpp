@@ -70,6 +70,8 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     m_pPropertiesWindow =
         new CGuiWindowContainer(this, CGuiWindowContainer::kPropertiesContainerId, "Virmol Gui Properties",
                                 CGuiWindowContainer::kPropertiesLayout);
+    m_pProgramsWindow = new CGuiWindowContainer(this, CGuiWindowContainer::kProgramsContainerId, "Programs",
+                                                CGuiWindowContainer::kProgramsLayout);
     m_pKeyboardSources = std::make_unique<CKeyboardModSource>(this);
     for (int i = 0; i < vmModulationIds::kLfoCount; ++i)
     {

@@ -56,6 +56,7 @@ public:
     CGuiWindowContainer* GetInfoWindowContainer() const { return m_pInfoWindow; }
     CGuiWindowContainer* GetKeyboardWindowContainer() const { return m_pKeyboardWindow; }
     CGuiWindowContainer* GetPropertiesWindowContainer() const { return m_pPropertiesWindow; }
+    CGuiWindowContainer* GetProgramsWindowContainer() const { return m_pProgramsWindow; }
     CProgramParameter* GetProgramParameter(int index) const
     {
         return index >= 0 && index < kProgramParameterCount ? m_pProgramParameters[index] : nullptr;
@@ -154,6 +155,7 @@ private:
     CGuiWindowContainer* m_pInfoWindow = nullptr;
     CGuiWindowContainer* m_pKeyboardWindow = nullptr;
     CGuiWindowContainer* m_pPropertiesWindow = nullptr;
+    CGuiWindowContainer* m_pProgramsWindow = nullptr;
     CProgramParameter* m_pProgramParameters[kProgramParameterCount] = {};
     CPolySynth* m_pPolySynth = nullptr;
     CEffectMgr* m_pEffectSlots[kEffectSlotCount] = {};

@@ -1,10 +1,10 @@
 #include "engine/core/programs/CProgramFileIO.h"
 
 #include "engine/core/instance/CAEEnv.h"
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CStreamReader.h"
 #include "engine/core/programs/vmByteOrder.h"
-#include "engine/core/instance/vmUiServices.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -168,14 +168,14 @@ bool CProgramFileIO::Load(std::vector<unsigned char>& chunk, bool isProgram)
                                                    DialogWildcard(isProgram), "", path))
         return false;
     bool readProgram = false;
-    if (!ReadFile(wxString::FromUTF8(path), chunk, readProgram))
-    {
-        if (!GetLastError().empty())
-            CFileMgr::ShowError(env, GetLastError());
-        return false;
-    }
-    if (readProgram == isProgram)
+    const bool read = ReadFile(wxString::FromUTF8(path), chunk, readProgram);
+    if (read && readProgram == isProgram)
         return true;
+    // Nothing is read, and the user hears why: the file could not be opened, or it is no file of the kind
+    // asked for (a bank where a preset was asked for, the other way round, or no such file at all).
     chunk.clear();
+    const std::string kind = isProgram ? "preset" : "bank";
+    CFileMgr::ShowError(env, read || GetLastError().empty() ? "File '" + path + "' is not a " + kind + " file"
+                                                            : GetLastError());
     return false;
 }

@@ -5,6 +5,7 @@
 #include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
+#include "gui/platform/WidgetStyle.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"
 #include "gui/windows/CGuiWindow.h"
@@ -59,6 +60,8 @@ CGuiParamTextEditor::CGuiParamTextEditor(CGuiWindow* pWindow, CParameter* pParam
                         ColourBit(kFocusBackgroundColour) | ColourBit(kFocusTextColour)),
       m_multiLine(size.y >= kMultiLineHeight)
 {
+    // Before the font: the theme would animate the field from its own font size to the editor's.
+    guiplatform::DisableStyleTransitions(*this);
     if (CGuiFont* pFont = pWindow->GetGuiEnv()->GetFontMgr()->GetFont(CGuiFontMgr::kSmall))
         SetFont(pFont->GetFont());
     ApplyColours();

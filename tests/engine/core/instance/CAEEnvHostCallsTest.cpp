@@ -395,12 +395,15 @@ TEST_F(EnvTest, ClipboardWithoutChunkAndWithForeignData)
     EXPECT_EQ(ui.GetMessageCount(), 1);
     EXPECT_EQ(ui.GetLastMessage(), "Virmol Error: Invalid data format");
 
-    // A bank on the clipboard reaches setChunk.
+    // A bank on the clipboard reaches setChunk; one that holds no readable bank changes nothing and says so.
     ASSERT_TRUE(ui.SetClipboardData(env->GetChunkClipboardFormat(false), {0xFE, 0xFF, 0xFF, 0xFF, 1, 2}));
     env->PasteProgramChunkFromClipboard(false);
+    EXPECT_EQ(ui.GetMessageCount(), 2);
+    EXPECT_EQ(ui.GetLastMessage(), "Virmol Error: Invalid data format");
+    // No clipboard at all: only the log hears of it.
     ui.SetClipboardAvailable(false);
     env->PasteProgramChunkFromClipboard(true);
-    EXPECT_EQ(ui.GetMessageCount(), 1);
+    EXPECT_EQ(ui.GetMessageCount(), 2);
 
     const std::string log = CurrentLog(*env);
     for (const char* line : {"CAEEnv::CopyProgramChunkToClipboard(Preset)\n",
