@@ -17,24 +17,13 @@ namespace testsupport
 {
 constexpr int kFactoryProgramCount = 32;
 
-// Program `program` at 44.1 kHz in blocks of 256 frames with 16 voices, the noise generator seeded alike:
-// staggered notes that overlap, a cluster of 18 keys that steals voices, a sweep of the modulation wheel and
-// the pitch wheel, and every key let go before the end so that releases and fade-outs play. prepare runs on
-// the instance before the first block. Returns left then right.
-inline std::vector<float> RenderFactoryProgram(int program, const std::function<void(CPlugIn&)>& prepare)
+// The phrase every program plays, at 44.1 kHz in blocks of 256 frames: staggered notes that overlap, a
+// cluster of 18 keys that steals voices, a sweep of the modulation wheel and the pitch wheel, and every key
+// let go before the end so that releases and fade-outs play. Returns left then right.
+inline std::vector<float> RenderFactoryPhrase(CPlugIn& plugin)
 {
     constexpr int kBlockFrames = 256;
     constexpr int kBlocks = 40;
-    auto plugin = MakePlugIn();
-    // The noise buffer is drawn when the rate changes: seed first, then change the rate there and back.
-    plugin->GetRandom().Seed(17u);
-    plugin->setSampleRate(48000.0f);
-    plugin->setSampleRate(44100.0f);
-    plugin->setBlockSize(kBlockFrames);
-    plugin->resume();
-    plugin->setProgram(program);
-    plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
-    prepare(*plugin);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     float* outputs[2] = {left.data(), right.data()};
     std::vector<float> rendered[2];
@@ -58,13 +47,39 @@ inline std::vector<float> RenderFactoryProgram(int program, const std::function<
             events.Midi(0, 0xB0, 123, 0);
         events.Midi(0, 0xB0, 1, (block * 7) % 128);
         events.Midi(0, 0xE0, 0, 64 + (block % 32) - 16);
-        plugin->processEvents(events.Get());
-        plugin->processReplacing(nullptr, outputs, kBlockFrames);
+        plugin.processEvents(events.Get());
+        plugin.processReplacing(nullptr, outputs, kBlockFrames);
         rendered[0].insert(rendered[0].end(), left.begin(), left.end());
         rendered[1].insert(rendered[1].end(), right.begin(), right.end());
     }
     rendered[0].insert(rendered[0].end(), rendered[1].begin(), rendered[1].end());
     return rendered[0];
+}
+
+// Every program of the bank in turn through the phrase, on one instance (building an instance costs far
+// more than the phrase, above all in the sanitizer builds) with 16 voices and the noise generator seeded
+// alike. Between programs the instance stops, takes the next program and starts again, as a host switches
+// programs. prepare runs on the instance before the first program. Returns each program's render.
+inline std::vector<std::vector<float>> RenderFactoryBank(const std::function<void(CPlugIn&)>& prepare)
+{
+    constexpr int kBlockFrames = 256;
+    auto plugin = MakePlugIn();
+    // The noise buffer is drawn when the rate changes: seed first, then change the rate there and back.
+    plugin->GetRandom().Seed(17u);
+    plugin->setSampleRate(48000.0f);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(kBlockFrames);
+    prepare(*plugin);
+    std::vector<std::vector<float>> renders;
+    for (int program = 0; program < kFactoryProgramCount; ++program)
+    {
+        plugin->suspend();
+        plugin->setProgram(program);
+        plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
+        plugin->resume();
+        renders.push_back(RenderFactoryPhrase(*plugin));
+    }
+    return renders;
 }
 
 // FNV-1a over the samples' bits.

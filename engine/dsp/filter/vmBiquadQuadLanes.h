@@ -5,6 +5,20 @@
 
 #include <xmmintrin.h>
 
+// One step of a biquad section in every lane of V (__m128, or __m256 in the AVX form): the operations in
+// the order every form of the kernel keeps, so that the forms agree bit for bit. c0..c3: the coefficients.
+template <class V>
+[[gnu::always_inline]] inline void BiquadSectionStep(V& x1, V& x2, V& y1, V& y2, const V& c0, const V& c1,
+                                                     const V& c2, const V& c3, const V& x)
+{
+    const V history = x2 * c0 + x1 * c1 + y2 * c3;
+    const V y = history + y1 * c2 + x * c0;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+}
+
 // The biquad quads (CVcfBiquadState) of up to four filter channels turned on their side: register k of each
 // field holds lane k of every channel's quad, one channel per SSE lane. One channel's frames wait on each
 // other through the resonance feedback; four channels in the lanes share that wait instead of each waiting
@@ -92,6 +106,8 @@ public:
     }
 
 private:
+    // The eight-lane form loads its registers from these and stores them back.
+    friend class vmBiquadQuadLanesAvx;
     using Field = float (CVcfBiquadState::*)[kLanes];
 
     static void SaveField(const __m128* field, CVcfBiquadState* const* states, int count, Field pMember)
@@ -108,17 +124,8 @@ private:
         // Unrolled, so that the state stays in registers rather than in an array in memory.
 #pragma GCC unroll 4
         for (int k = 0; k < kLanes; ++k)
-        {
-            const __m128 history =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(m_x2[k], m_c[0][k]), _mm_mul_ps(m_x1[k], m_c[1][k])),
-                           _mm_mul_ps(m_y2[k], m_c[3][k]));
-            const __m128 y =
-                _mm_add_ps(_mm_add_ps(history, _mm_mul_ps(m_y1[k], m_c[2][k])), _mm_mul_ps(x[k], m_c[0][k]));
-            m_x2[k] = m_x1[k];
-            m_x1[k] = x[k];
-            m_y2[k] = m_y1[k];
-            m_y1[k] = y;
-        }
+            BiquadSectionStep(m_x1[k], m_x2[k], m_y1[k], m_y2[k], m_c[0][k], m_c[1][k], m_c[2][k], m_c[3][k],
+                              x[k]);
     }
 
     __m128 m_x1[kLanes];

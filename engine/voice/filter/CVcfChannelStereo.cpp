@@ -4,6 +4,7 @@
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/filter/vmBiquadQuadLanes.h"
+#include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
 #include "engine/dsp/filter/vmFilterCurves.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
@@ -93,6 +94,12 @@ CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pCompon
         m_pTargets[i] = FindTarget(kTargetIds[i]);
     const vmCpuDetector* pCpu = m_pEnv->GetCpuDetector();
     m_fourLane = pCpu != nullptr && pCpu->HasSse();
+    SetWideLanes(true);
+}
+
+void CVcfChannelStereo::SetWideLanes(bool wide)
+{
+    m_wideLanes = wide && WideLanesAvx();
 }
 
 CVcfChannelStereo::~CVcfChannelStereo() = default;
@@ -315,10 +322,16 @@ void CVcfChannelStereo::RenderInLanes(int kind, CVcfChannelStereo* const* pChann
     switch (kind)
     {
     case kLowHighLanes + 1:
-        RenderLowHighInLanes<1>(pChannels, count);
+        if (pChannels[0]->m_wideLanes)
+            RenderLowHighInWideLanes<1>(pChannels, count);
+        else
+            RenderLowHighInLanes<1>(pChannels, count);
         break;
     case kLowHighLanes + 2:
-        RenderLowHighInLanes<2>(pChannels, count);
+        if (pChannels[0]->m_wideLanes)
+            RenderLowHighInWideLanes<2>(pChannels, count);
+        else
+            RenderLowHighInLanes<2>(pChannels, count);
         break;
     case kBandPassLanes + 1:
         RenderBandInLanes<1, true>(pChannels, count);
@@ -579,11 +592,10 @@ private:
 };
 
 template <int kSections>
-void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+void CVcfChannelStereo::BeginLowHighTicks(CVcfChannelStereo* const* pChannels, int count, LowHighTick* ticks,
+                                          Lanes& lanes)
 {
     // Each channel reads its targets as its own Process would.
-    LowHighTick ticks[Lanes::kCount];
-    Lanes lanes(pChannels, count);
     for (int v = 0; v < Lanes::kCount; ++v)
     {
         float resonance = 0.0f;
@@ -591,6 +603,14 @@ void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels
             v < count ? LowHighTick(*pChannels[v], pChannels[v]->BeginTick(resonance), kSections) : ticks[0];
         lanes.Set(v, ticks[v].stage);
     }
+}
+
+template <int kSections>
+void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    LowHighTick ticks[Lanes::kCount];
+    Lanes lanes(pChannels, count);
+    BeginLowHighTicks<kSections>(pChannels, count, ticks, lanes);
     const InputStageLanes stage = lanes.GetStage();
     vmBiquadQuadLanes quads(lanes.states1, count);
     __m128 pL = lanes.GetPreviousL();
@@ -613,6 +633,98 @@ void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels
                               });
     }
     quads.Save(lanes.states1, count);
+    lanes.Finish(pL, pR);
+}
+
+namespace
+{
+// InputStageLanes in eight lanes: left in the low half, right in the high half.
+struct InputStageLanesAvx
+{
+    __m256 drive;
+    __m256 drivenFeedback;
+    __m256 makeup;
+
+    VM_AVX explicit InputStageLanesAvx(const InputStageLanes& stage)
+        : drive(vmBiquadQuadLanesAvx::Join(stage.drive, stage.drive)),
+          drivenFeedback(vmBiquadQuadLanesAvx::Join(stage.drivenFeedback, stage.drivenFeedback)),
+          makeup(vmBiquadQuadLanesAvx::Join(stage.makeup, stage.makeup))
+    {
+    }
+
+    VM_AVX __m256 Apply(__m256 in, __m256 previousOut) const
+    {
+        const __m256 u = SoftClipLanesAvx(
+            _mm256_add_ps(_mm256_mul_ps(in, drive), _mm256_mul_ps(drivenFeedback, previousOut)));
+        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), u);
+        const __m256 tiny =
+            _mm256_cmp_ps(magnitude, _mm256_set1_ps(CVcfChannelStereo::kTinyInput), _CMP_LT_OS);
+        return _mm256_andnot_ps(tiny, _mm256_mul_ps(u, makeup));
+    }
+};
+
+// The tick of a low or high pass run in the AVX lanes (RenderLowHighInLanes' loop, both sides in one
+// register). A function of its own, so that only it is compiled for AVX; TLanes and TTick are the
+// channel's Lanes and LowHighTick. Returns the outputs the next tick feeds back, left and right.
+template <int kSections, class TLanes, class TTick>
+[[gnu::target("avx"), gnu::noinline]] void RunLowHighAvx(TLanes& lanes, TTick* ticks, __m128& pL, __m128& pR)
+{
+    const InputStageLanesAvx stage(lanes.GetStage());
+    vmBiquadQuadLanes quads(lanes.states1, lanes.count);
+    vmBiquadQuadLanesAvx wide(quads);
+    __m256 p = vmBiquadQuadLanesAvx::Join(lanes.GetPreviousL(), lanes.GetPreviousR());
+    for (int group = 0; group < lanes.GetGroups(); ++group)
+    {
+        bool changed = false;
+        for (int v = 0; v < TLanes::kCount; ++v)
+            changed = ticks[v].Advance() || changed;
+        if (changed)
+        {
+            quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
+                                  ticks[3].GetRows());
+            wide.LoadCoefficients(quads);
+        }
+        const int offset = group * 4;
+        __m128 framesL[4];
+        __m128 framesR[4];
+        LoadFrames(lanes.inL, offset, framesL);
+        LoadFrames(lanes.inR, offset, framesR);
+#pragma GCC unroll 4
+        for (int f = 0; f < 4; ++f)
+        {
+            const __m256 u = stage.Apply(vmBiquadQuadLanesAvx::Join(framesL[f], framesR[f]), p);
+            if (kSections == 1)
+            {
+                wide.StepSame(u);
+                p = wide.Out(0);
+            }
+            else
+            {
+                wide.StepPipelined(u);
+                p = wide.Out(1);
+            }
+            framesL[f] = vmBiquadQuadLanesAvx::Low(p);
+            framesR[f] = vmBiquadQuadLanesAvx::High(p);
+        }
+        AddFrames(framesL, nullptr, lanes.outL, lanes.gains, lanes.count, offset);
+        AddFrames(framesR, nullptr, lanes.outR, lanes.gains, lanes.count, offset);
+    }
+    wide.Store(quads);
+    quads.Save(lanes.states1, lanes.count);
+    pL = vmBiquadQuadLanesAvx::Low(p);
+    pR = vmBiquadQuadLanesAvx::High(p);
+}
+} // namespace
+
+template <int kSections>
+void CVcfChannelStereo::RenderLowHighInWideLanes(CVcfChannelStereo* const* pChannels, int count)
+{
+    LowHighTick ticks[Lanes::kCount];
+    Lanes lanes(pChannels, count);
+    BeginLowHighTicks<kSections>(pChannels, count, ticks, lanes);
+    __m128 pL;
+    __m128 pR;
+    RunLowHighAvx<kSections>(lanes, ticks, pL, pR);
     lanes.Finish(pL, pR);
 }
 

@@ -69,6 +69,10 @@ public:
 
     // Chooses the four-lane or the scalar kernels (normally the processor's SSE flag decides).
     void SetFourLane(bool fourLane) { m_fourLane = fourLane; }
+    // Lets low and high passes in the lanes step both sides of four channels in one AVX register, when the
+    // processor has AVX (the default there); otherwise, or with false, they run in the four-lane form.
+    void SetWideLanes(bool wide);
+    bool UsesWideLanes() const { return m_wideLanes; }
 
     int GetKernel() const { return m_kernel.load(std::memory_order_relaxed); }
     int GetSections() const { return m_sections.load(std::memory_order_relaxed); }
@@ -148,6 +152,12 @@ private:
     // count 2..4 channels of one lane kind, one per lane.
     static void RenderInLanes(int kind, CVcfChannelStereo* const* pChannels, int count);
     template <int kSections> static void RenderLowHighInLanes(CVcfChannelStereo* const* pChannels, int count);
+    template <int kSections>
+    static void RenderLowHighInWideLanes(CVcfChannelStereo* const* pChannels, int count);
+    // The ticks of a low or high pass run's channels, begun as each channel's own Process would.
+    template <int kSections>
+    static void BeginLowHighTicks(CVcfChannelStereo* const* pChannels, int count, LowHighTick* ticks,
+                                  Lanes& lanes);
     template <int kSections, bool kBandPass>
     static void RenderBandInLanes(CVcfChannelStereo* const* pChannels, int count);
 
@@ -170,5 +180,6 @@ private:
     CVcfBiquadState m_state1{};
     CVcfBiquadState m_state2{};
     bool m_fourLane;
+    bool m_wideLanes = false;
     CAEEnv* m_pEnv;
 };

@@ -3,6 +3,7 @@
 // nothing but finite values under extreme settings.
 
 #include "engine/core/services/vmFloatModeGuard.h"
+#include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
 #include "engine/dsp/filter/vmFilterCurves.h"
 #include "support/AudioAnalysis.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -300,7 +302,7 @@ namespace
 // one tick at a time, and either ProcessGroup runs them all or Process runs one after the other. Returns
 // every output, tick after tick. fadeAtTick: the fading channel starts to fade out before that tick (-1:
 // never).
-std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourLane, bool together,
+std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourLane, bool wide, bool together,
                                int fadeAtTick, std::size_t fading = 0)
 {
     std::vector<std::unique_ptr<FilterRig>> rigs;
@@ -308,6 +310,8 @@ std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourL
     for (std::size_t r = 0; r < settings.size(); ++r)
     {
         rigs.push_back(std::make_unique<FilterRig>(44100.0f, fourLane));
+        rigs.back()->Channel().SetWideLanes(wide);
+        EXPECT_EQ(rigs.back()->Channel().UsesWideLanes(), wide);
         rigs.back()->Apply(settings[r]);
         noise.push_back(rigs.back()->Noise(4400, 1.2f, static_cast<int>(3 * r)));
     }
@@ -352,12 +356,11 @@ std::vector<float> RenderGroup(const std::vector<Settings>& settings, bool fourL
     }
     return out;
 }
-} // namespace
 
 // Channels processed as a group give, bit for bit, what each gives on its own: in the lanes where
 // consecutive channels of one order run a low or high pass or the same band kernel, one after the other
-// otherwise (other kernels or orders, a fade-out), in the scalar form and the four-lane form alike.
-TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
+// otherwise (other kernels or orders, a fade-out). wide: low and high passes in the lanes step in AVX.
+void ExpectGroupsSoundAsEachAlone(bool fourLane, bool wide)
 {
     struct Case
     {
@@ -391,25 +394,42 @@ TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
     const vmFloatModeGuard floatMode;
     for (const Case& c : cases)
     {
-        for (bool fourLane : {true, false})
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << " fade " << c.fadeAtTick
+                                        << (wide       ? " AVX"
+                                            : fourLane ? " four-lane"
+                                                       : " scalar"));
+        std::vector<Settings> settings;
+        for (std::size_t r = 0; r < c.types.size(); ++r)
         {
-            SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << " fade " << c.fadeAtTick
-                                            << (fourLane ? " four-lane" : " scalar"));
-            std::vector<Settings> settings;
-            for (std::size_t r = 0; r < c.types.size(); ++r)
-            {
-                Settings s;
-                s.type = c.types[r];
-                s.cutoff = 0.3f + 0.13f * static_cast<float>(r);
-                s.resonance = r % 2 == 0 ? 0.9f : 0.6f;
-                s.saturation = 0.35f * static_cast<float>(r % 3);
-                s.width = 0.05f + 0.04f * static_cast<float>(r);
-                settings.push_back(s);
-            }
-            const std::vector<float> apart = RenderGroup(settings, fourLane, false, c.fadeAtTick, c.fading);
-            const std::vector<float> together = RenderGroup(settings, fourLane, true, c.fadeAtTick, c.fading);
-            ASSERT_GT(audiotest::Rms(apart), 0.01);
-            EXPECT_EQ(together, apart);
+            Settings s;
+            s.type = c.types[r];
+            s.cutoff = 0.3f + 0.13f * static_cast<float>(r);
+            s.resonance = r % 2 == 0 ? 0.9f : 0.6f;
+            s.saturation = 0.35f * static_cast<float>(r % 3);
+            s.width = 0.05f + 0.04f * static_cast<float>(r);
+            settings.push_back(s);
         }
+        const std::vector<float> apart = RenderGroup(settings, fourLane, wide, false, c.fadeAtTick, c.fading);
+        const std::vector<float> together =
+            RenderGroup(settings, fourLane, wide, true, c.fadeAtTick, c.fading);
+        ASSERT_GT(audiotest::Rms(apart), 0.01);
+        EXPECT_EQ(together, apart);
     }
+}
+} // namespace
+
+TEST(CVcfChannelStereo, GroupsOfChannelsSoundAsEachAlone)
+{
+    ExpectGroupsSoundAsEachAlone(true, false);
+    ExpectGroupsSoundAsEachAlone(false, false);
+}
+
+// The AVX form of the lanes against each channel alone; runs wherever the processor has AVX (CI's do).
+TEST(CVcfChannelStereo, GroupsInAvxLanesSoundAsEachAlone)
+{
+    if (!WideLanesAvx())
+        GTEST_SKIP() << "this processor has no AVX: the four-lane form runs instead";
+    RecordProperty("lanes", "AVX");
+    std::printf("the AVX lanes ran\n");
+    ExpectGroupsSoundAsEachAlone(true, true);
 }
