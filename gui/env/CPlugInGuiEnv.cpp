@@ -11,6 +11,7 @@
 #include "gui/modulation/CEnvelopeWindowMgr.h"
 #include "gui/modulation/CSequencerWindowMgr.h"
 #include "gui/modulation/CShaperWindowMgr.h"
+#include "gui/modulation/CWaveLabWindowMgr.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/program/CProgramWindowMgr.h"
 #include "gui/resources/CGuiBitmapMgr.h"
@@ -84,6 +85,9 @@ void CPlugInGuiEnv::AddModulationWindows()
         AddSecondaryWindow(command, mgr.get());
         m_modulationWindowMgrs.emplace_back(command, std::move(mgr));
     };
+    if (m_pPlugIn->GetWaveLab() != nullptr)
+        add(CPlugInWindow::kWaveLabCommand,
+            std::make_unique<CWaveLabWindowMgr>(this, m_pPlugIn->GetWaveLab()));
     if (m_pPlugIn->GetEnvelopeMgr() != nullptr)
         add(CPlugInWindow::kEnvelopesCommand,
             std::make_unique<CEnvelopeWindowMgr>(this, m_pPlugIn->GetEnvelopeMgr()));

@@ -4,6 +4,7 @@
 // the controls a window holds.
 
 #include "gui/controls/CGuiParamControl.h"
+#include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/windows/CGuiWindow.h"
@@ -75,10 +76,17 @@ inline std::vector<const CParameter*> ParametersShown(CGuiWindow* window)
     return shown;
 }
 
-// The copy/paste bar's buttons, left to right.
+// The copy/paste bar's buttons, left to right (other buttons of the window are not the bar's).
 inline std::vector<CGuiParamButton*> BarOf(CGuiWindow* window)
 {
     std::vector<CGuiParamButton*> bar = ChildrenOfType<CGuiParamButton>(window);
+    bar.erase(std::remove_if(bar.begin(), bar.end(),
+                             [](const CGuiParamButton* button)
+                             {
+                                 return button->GetControlId() < CGuiCopyPasteBar::kRead ||
+                                        button->GetControlId() > CGuiCopyPasteBar::kPaste;
+                             }),
+              bar.end());
     std::sort(bar.begin(), bar.end(),
               [](const CGuiParamButton* a, const CGuiParamButton* b)
               { return a->GetPosition().x < b->GetPosition().x; });
@@ -87,4 +95,6 @@ inline std::vector<CGuiParamButton*> BarOf(CGuiWindow* window)
 
 constexpr int kReadButton = 0;
 constexpr int kWriteButton = 1;
+constexpr int kCopyButton = 2;
+constexpr int kPasteButton = 3;
 } // namespace guitest

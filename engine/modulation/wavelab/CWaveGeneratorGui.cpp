@@ -3,8 +3,8 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/modulation/wavelab/vmWaveShapes.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
+#include "engine/modulation/wavelab/vmWaveShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,8 +204,10 @@ void CWaveGeneratorGui::RenderNow()
 void CWaveGeneratorGui::SetFromRandom(int id, float value)
 {
     CParameter* pParameter = FindParameter(id);
-    pParameter->SetValue(std::clamp(value, pParameter->GetMinimum(), pParameter->GetMaximum()), PAR_MIDI_KEEP,
-                         true, true);
+    // The draw picks "Wave" from its list's values; the range of a list parameter is not its values' range.
+    if (pParameter->GetValueList() == nullptr)
+        value = std::clamp(value, pParameter->GetMinimum(), pParameter->GetMaximum());
+    pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
 }
 
 void CWaveGeneratorGui::Random(vmRandomGenerator& random)
@@ -239,8 +241,9 @@ void CWaveGeneratorGui::Random(vmRandomGenerator& random)
 
 CModuleDataIO::Texts CWaveGeneratorGui::SpecFormat() const
 {
-    // The format name and the dialog titles are the wave files' fixed names, which stored files and users know.
-    CModuleDataIO::Texts texts{"ovVirmolWaveSpec", "Not a custom wave file", "Custom Waves Error"};
+    // The format name and the dialog titles are the wave files' fixed names, which stored files and users
+    // know.
+    CModuleDataIO::Texts texts{kDataFormat, "Not a custom wave file", "Custom Waves Error"};
     texts.programName = "WaveGenProgram";
     texts.version = 110;
     texts.extension = "vmw";

@@ -34,6 +34,8 @@ public:
     static constexpr int kPhaseId = 41;
     static constexpr int kPwmId = 42;
     static constexpr int kAmplitudeCount = kHarmonicCount + 1;
+    // The wave files' and the clipboard's format name, which stored files know.
+    static constexpr const char* kDataFormat = "ovVirmolWaveSpec";
     static const CLayoutRow kLayout[];
 
     CWaveGeneratorGui(CAEEnv* pEnv, int containerId, const std::string& name, vmWaveDescSet* pWaveSet,

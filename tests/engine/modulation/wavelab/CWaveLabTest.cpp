@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 namespace
@@ -130,8 +131,9 @@ TEST(vmWaveShapes, PhasesThatRoundToOneWrapAndReadsStayInside)
     }
 }
 
-TEST_F(WaveLabTest, RandomKeepsEveryParameterInRange)
+TEST_F(WaveLabTest, RandomKeepsEveryParameterInRangeAndComesToEveryShape)
 {
+    std::set<float> shapes;
     for (int round = 0; round < 300; ++round)
     {
         lab->Random();
@@ -139,12 +141,15 @@ TEST_F(WaveLabTest, RandomKeepsEveryParameterInRange)
         for (int shape : vmWaveShapes::kShapeValues)
             listed = listed || Get(CWaveGeneratorGui::kWaveId) == static_cast<float>(shape);
         ASSERT_TRUE(listed) << Get(CWaveGeneratorGui::kWaveId);
+        shapes.insert(Get(CWaveGeneratorGui::kWaveId));
         for (int i = 0; i < generator->GetParameterCount(); ++i)
             ASSERT_FALSE(generator->GetParameter(i)->HasRangeError())
                 << generator->GetParameter(i)->GetName();
         for (float v : Render())
             ASSERT_TRUE(std::isfinite(v));
     }
+    // Each of the 18 shapes has a chance of 1 in 18 per round: 300 rounds miss one only by a fault.
+    EXPECT_EQ(shapes.size(), static_cast<std::size_t>(vmWaveShapes::kShapeCount));
 }
 
 TEST_F(WaveLabTest, WaveFilesRestoreEveryParameterAndRefuseOthers)
