@@ -184,10 +184,16 @@ TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTabl
         const wxRect expected = FirstValueControlRect(*c.module, c.origin, id);
         ASSERT_FALSE(expected.IsEmpty());
         CGuiWindow* panel = Main()->GetPanel(c.panel);
+        // A modulation unit's controls sit in the unit's own small window on the panel.
+        std::vector<CGuiParamValueControl*> candidates = guitest::ChildrenOfType<CGuiParamValueControl>(panel);
+        for (CGuiWindow* unitWindow : guitest::ChildrenOfType<CGuiWindow>(panel))
+            for (CGuiParamValueControl* inUnit : guitest::ChildrenOfType<CGuiParamValueControl>(unitWindow))
+                candidates.push_back(inUnit);
         CGuiParamValueControl* control = nullptr;
-        for (CGuiParamValueControl* candidate : guitest::ChildrenOfType<CGuiParamValueControl>(panel))
+        for (CGuiParamValueControl* candidate : candidates)
         {
-            if (candidate->GetRect() == expected)
+            const wxRect onPanel(panel->ScreenToClient(candidate->GetScreenPosition()), candidate->GetSize());
+            if (onPanel == expected)
                 control = candidate;
         }
         ASSERT_NE(control, nullptr) << "nothing at " << expected.x << "," << expected.y;
