@@ -63,7 +63,7 @@ void CGuiHyperlinkMgr::SetMailAddress(const std::string& address)
     m_pMail->SetText(address, true);
 }
 
-const std::string& CGuiHyperlinkMgr::GetUrl(int kind) const
+std::string CGuiHyperlinkMgr::GetUrl(int kind) const
 {
     if (kind == kProductLink)
         return m_pProduct->GetText();
@@ -72,7 +72,7 @@ const std::string& CGuiHyperlinkMgr::GetUrl(int kind) const
     return m_pHome->GetText();
 }
 
-const std::string& CGuiHyperlinkMgr::GetSuffix() const
+std::string CGuiHyperlinkMgr::GetSuffix() const
 {
     return m_pSuffix->GetText();
 }

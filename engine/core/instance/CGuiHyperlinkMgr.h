@@ -40,8 +40,8 @@ public:
     void SetMailAddress(const std::string& address);
 
     // Kind 2 the product address, kind 4 the mail address, any other kind the home address.
-    const std::string& GetUrl(int kind) const;
-    const std::string& GetSuffix() const;
+    std::string GetUrl(int kind) const;
+    std::string GetSuffix() const;
 
     // What a link of the kind with the path opens: for kinds 1 and 2 the address, followed by the path and
     // the suffix when the path is not empty; for kind 4 the feedback mail with the path as subject. Empty

@@ -492,9 +492,18 @@ void CParameter::SetValueList(const CParamOptionList& list, bool reselect)
 
 // ---- Text and display ----------------------------------------------------------------------------------
 
+std::string CParameter::GetText() const
+{
+    const std::lock_guard<std::mutex> lock(m_textLock);
+    return m_text;
+}
+
 void CParameter::SetText(const std::string& text, bool refreshControls)
 {
-    m_text = text;
+    {
+        const std::lock_guard<std::mutex> lock(m_textLock);
+        m_text = text;
+    }
     if (m_pEnv != nullptr)
         m_pEnv->SetProgramDirty(this);
     if (refreshControls)

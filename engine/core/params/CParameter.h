@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CAEEnv;
@@ -138,7 +139,8 @@ public:
     int GetListVersion() const { return m_listVersion; }
 
     // Text parameters.
-    const std::string& GetText() const { return m_text; }
+    // A copy: the host's thread sets a program's texts while the editor's timer reads them.
+    std::string GetText() const;
     void SetText(const std::string& text, bool refreshControls);
 
     // Writes at most PAR_DISPLAY_TEXT_SIZE bytes.
@@ -255,6 +257,7 @@ private:
     bool m_rangeError = false;
     float m_rejectedValue = 0.0f;
     std::string m_text;
+    mutable std::mutex m_textLock;
     CParamOptionList* m_pValueList = nullptr;
     int m_listVersion = 0;
     CStreamable* m_pStreamable = nullptr;
