@@ -1,5 +1,6 @@
 #include "gui/controls/CGuiParamOptionMenu.h"
 
+#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiMenuSink.h"
@@ -7,6 +8,7 @@
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
 
+#include <optional>
 #include <wx/menu.h>
 
 namespace
@@ -49,6 +51,11 @@ void CGuiParamOptionMenu::BuildMenu()
     m_itemValues.clear();
     m_entryCount = 0;
     CParameter* parameter = GetParameter();
+    // A host's program change may swap the list (a modulation unit's target choices) on the host's thread,
+    // under the program lock: the entries are read under it too.
+    std::optional<wxCriticalSectionLocker> programLock;
+    if (parameter != nullptr && parameter->GetEnv() != nullptr)
+        programLock.emplace(parameter->GetEnv()->GetProgramLock());
     const CParamOptionList* list = parameter != nullptr ? parameter->GetValueList() : nullptr;
     if (list != nullptr)
     {
