@@ -29,6 +29,8 @@ public:
 
     int GetKind() const { return m_kind; }
     const std::string& GetPath() const { return m_path; }
+    // A text link's text, empty for a bitmap link.
+    const std::string& GetText() const { return m_text; }
     // The address a click opens now, empty when none.
     std::string GetTarget() const;
 
