@@ -24,6 +24,11 @@ public:
     CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
                   const wxSize& size, const std::string& text, int fontIndex, int alignment, int colourIndex);
 
+    // A panel's title: the text in the large font, left and top aligned, in palette entry 16, as every
+    // module panel and window heads itself.
+    static CGuiHyperlink* MakeTitle(CGuiWindow* window, int kind, const std::string& path,
+                                    const wxPoint& position, const wxSize& size, const std::string& text);
+
     // Opens what the link points to; false when it points nowhere or the handler could not start.
     bool Follow();
 

@@ -9,12 +9,9 @@ namespace
 constexpr int kMainRendererKey = 0;
 constexpr int kPanelRendererKey = 1;
 const wxSize kPanelSize(150, 160);
-// The panel's title link: the large font, left and top, palette entry 16, to the help page of the window.
+// The panel's title link, to the help page of the window.
 const wxPoint kLinkPosition(10, 4);
 const wxSize kLinkSize(130, 20);
-constexpr int kLargeFont = 1;
-constexpr int kLinkAlignment = 5;
-constexpr int kLinkColourIndex = 16;
 const char* const kHelpPath = "/global-parameters";
 } // namespace
 
@@ -48,8 +45,8 @@ CGuiWindow* CGlobalParamWindowMgr::AddPanel(CGuiWindow* window, const char* name
 {
     auto* panel = new CGuiWindow(window, name, position, kPanelSize, false, nullptr, nullptr);
     panel->SetBackgroundRenderer(kPanelRendererKey);
-    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kProductLink, kHelpPath, kLinkPosition, kLinkSize, title,
-                      kLargeFont, kLinkAlignment, kLinkColourIndex);
+    CGuiHyperlink::MakeTitle(panel, CGuiHyperlinkMgr::kProductLink, kHelpPath, kLinkPosition, kLinkSize,
+                             title);
     return panel;
 }
 
