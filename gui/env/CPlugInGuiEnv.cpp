@@ -7,6 +7,7 @@
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
+#include "gui/main/CGlobalParamWindowMgr.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/modulation/CEnvelopeWindowMgr.h"
 #include "gui/modulation/CSequencerWindowMgr.h"
@@ -64,14 +65,18 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
         std::make_unique<CGuiKeyboardWindowMgr>(pPlugIn->GetKeyboardWindowContainer(), "Keyboard");
     m_pPropertyWindowMgr =
         std::make_unique<CGuiPropertyWindowMgr>(this, pPlugIn->GetPropertiesWindowContainer());
-    // In the order the main window reopens them; the program window, global parameters, wave lab and the
-    // modulation editors join at their places as they come.
+    // In the order the main window reopens them.
     AddSecondaryWindow(CPlugInWindow::kInfoCommand, m_pInfoWindowMgr.get());
     AddSecondaryWindow(CPlugInWindow::kKeyboardCommand, m_pKeyboardWindowMgr.get());
     AddSecondaryWindow(0, m_pPropertyWindowMgr.get());
     // "Bank" on the program panel toggles it.
     m_pProgramWindowMgr = std::make_unique<CProgramWindowMgr>(pPlugIn, "Preset Bank");
     AddSecondaryWindow(0, m_pProgramWindowMgr.get());
+    if (CGlobalParamMgr* globals = pPlugIn->GetGlobalParams())
+    {
+        m_pGlobalParamWindowMgr = std::make_unique<CGlobalParamWindowMgr>(globals);
+        AddSecondaryWindow(CPlugInWindow::kParametersCommand, m_pGlobalParamWindowMgr.get());
+    }
     for (int i = 0; i < CPlugIn::kEffectSlotCount; ++i)
         if (CEffectMgr* slot = pPlugIn->GetEffectSlot(i))
             m_effectSlotWindows.push_back(std::make_unique<CGuiEffectSlotWindows>(this, slot));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class CGlobalParamWindowMgr;
 class CGuiEffectSlotWindows;
 class CGuiKeyboardWindowMgr;
 class CGuiPropertyWindowMgr;
@@ -50,6 +51,7 @@ public:
     CGuiKeyboardWindowMgr* GetKeyboardWindowMgr() const { return m_pKeyboardWindowMgr.get(); }
     CGuiPropertyWindowMgr* GetPropertyWindowMgr() const { return m_pPropertyWindowMgr.get(); }
     CProgramWindowMgr* GetProgramWindowMgr() const { return m_pProgramWindowMgr.get(); }
+    CGlobalParamWindowMgr* GetGlobalParamWindowMgr() const { return m_pGlobalParamWindowMgr.get(); }
     // The modulation editors' windows, by their tab command (kEnvelopesCommand, ...); null for another.
     CModulationWindowMgr* GetModulationWindowMgr(int command) const;
     // The window rules of effect slot index (0..2); null for another index.
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<CGuiKeyboardWindowMgr> m_pKeyboardWindowMgr;
     std::unique_ptr<CGuiPropertyWindowMgr> m_pPropertyWindowMgr;
     std::unique_ptr<CProgramWindowMgr> m_pProgramWindowMgr;
+    std::unique_ptr<CGlobalParamWindowMgr> m_pGlobalParamWindowMgr;
     std::vector<SecondaryWindow> m_secondaryWindows;
     std::vector<std::unique_ptr<CGuiEffectSlotWindows>> m_effectSlotWindows;
     std::vector<std::pair<int, std::unique_ptr<CModulationWindowMgr>>> m_modulationWindowMgrs;

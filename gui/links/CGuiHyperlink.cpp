@@ -16,7 +16,8 @@ namespace
 {
 constexpr int kLinkColourIndex = 16;
 // Left and top.
-constexpr int kBitmapAlignment = 5;
+constexpr int kLeftTopAlignment = 5;
+constexpr int kLargeFont = 1;
 
 CGuiBitmap* FindBitmap(CGuiWindow* window, const std::string& name)
 {
@@ -33,7 +34,7 @@ wxSize BitmapSize(CGuiWindow* window, const std::string& name)
 CGuiHyperlink::CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
                              const std::string& bitmapName)
     : CGuiControl(window, position, BitmapSize(window, bitmapName)), m_kind(kind), m_path(path),
-      m_alignment(kBitmapAlignment),
+      m_alignment(kLeftTopAlignment),
       m_textColour(window->GetGuiEnv()->GetColorTable()->GetColour(kLinkColourIndex)),
       m_pBitmap(FindBitmap(window, bitmapName))
 {
@@ -48,6 +49,13 @@ CGuiHyperlink::CGuiHyperlink(CGuiWindow* window, int kind, const std::string& pa
       m_textColour(window->GetGuiEnv()->GetColorTable()->GetColour(colourIndex))
 {
     BindEvents();
+}
+
+CGuiHyperlink* CGuiHyperlink::MakeTitle(CGuiWindow* window, int kind, const std::string& path,
+                                        const wxPoint& position, const wxSize& size, const std::string& text)
+{
+    return new CGuiHyperlink(window, kind, path, position, size, text, kLargeFont, kLeftTopAlignment,
+                             kLinkColourIndex);
 }
 
 void CGuiHyperlink::BindEvents()

@@ -24,11 +24,18 @@ public:
     CGuiHyperlink(CGuiWindow* window, int kind, const std::string& path, const wxPoint& position,
                   const wxSize& size, const std::string& text, int fontIndex, int alignment, int colourIndex);
 
+    // A panel's title: the text in the large font, left and top aligned, in palette entry 16, as every
+    // module panel and window heads itself.
+    static CGuiHyperlink* MakeTitle(CGuiWindow* window, int kind, const std::string& path,
+                                    const wxPoint& position, const wxSize& size, const std::string& text);
+
     // Opens what the link points to; false when it points nowhere or the handler could not start.
     bool Follow();
 
     int GetKind() const { return m_kind; }
     const std::string& GetPath() const { return m_path; }
+    // A text link's text, empty for a bitmap link.
+    const std::string& GetText() const { return m_text; }
     // The address a click opens now, empty when none.
     std::string GetTarget() const;
 

@@ -9,10 +9,6 @@ namespace
 constexpr int kFirstLinkKind = 13;
 constexpr int kLinkWidths[] = {60, 90, 100};
 constexpr int kLinkHeight = 20;
-constexpr int kLargeFont = 1;
-// Left and top.
-constexpr int kAlignment = 5;
-constexpr int kLinkColourIndex = 16;
 
 void MakeHelpLink(const CGuiControlRow& row)
 {
@@ -20,9 +16,8 @@ void MakeHelpLink(const CGuiControlRow& row)
     if (row.pContainer == nullptr)
         return;
     const wxSize size(kLinkWidths[row.kind - kFirstLinkKind], kLinkHeight);
-    new CGuiHyperlink(row.pWindow, row.pContainer->GetHelpLinkKind(), row.pContainer->GetHelpLink(),
-                      wxPoint(row.x, row.y), size, row.pContainer->GetName(), kLargeFont, kAlignment,
-                      kLinkColourIndex);
+    CGuiHyperlink::MakeTitle(row.pWindow, row.pContainer->GetHelpLinkKind(), row.pContainer->GetHelpLink(),
+                             wxPoint(row.x, row.y), size, row.pContainer->GetName());
 }
 } // namespace
 

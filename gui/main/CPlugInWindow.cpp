@@ -24,10 +24,7 @@ namespace
 {
 constexpr int kMainRendererKey = 0;
 constexpr int kPanelRendererKey = 1;
-// Text links: the large font, left and top, palette entry 16.
-constexpr int kLargeFont = 1;
-constexpr int kLinkAlignment = 5;
-constexpr int kLinkColourIndex = 16;
+// Panel titles and the digit links beside them.
 const wxSize kNameLinkSize(60, 16);
 const wxSize kDigitLinkSize(16, 16);
 // The logo's right edge leaves 10 pixels of the window's width.
@@ -93,8 +90,7 @@ CGuiWindow* CPlugInWindow::AddPanel(EPanel panel, const char* title, const wxPoi
 void CPlugInWindow::AddTextLink(CGuiWindow* panel, const char* text, const char* path,
                                 const wxPoint& position, const wxSize& size)
 {
-    new CGuiHyperlink(panel, CGuiHyperlinkMgr::kProductLink, path, position, size, text, kLargeFont,
-                      kLinkAlignment, kLinkColourIndex);
+    CGuiHyperlink::MakeTitle(panel, CGuiHyperlinkMgr::kProductLink, path, position, size, text);
 }
 
 void CPlugInWindow::BuildPanels()

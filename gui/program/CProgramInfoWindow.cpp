@@ -22,11 +22,9 @@ namespace
 {
 constexpr int kRendererKey = 1;
 constexpr int kSmallFont = 0;
-constexpr int kLargeFont = 1;
 const wxColour kGrey(128, 128, 128);
 // Left and top.
 constexpr int kAlignment = 5;
-constexpr int kLinkColourIndex = 16;
 constexpr int kParameterPitch = 25;
 constexpr int kRecordButtonFromRight = 105;
 } // namespace
@@ -38,8 +36,8 @@ CProgramInfoWindow::CProgramInfoWindow(CPlugIn* pPlugIn, CGuiWindowMgr* pBankWin
       m_pNameEdit(std::make_unique<CProgramNameEdit>(pPlugIn->GetProgramMgr()))
 {
     SetBackgroundRenderer(kRendererKey);
-    new CGuiHyperlink(this, CGuiHyperlinkMgr::kProductLink, "/presets", wxPoint(10, 4), wxSize(55, 18),
-                      "Preset", kLargeFont, kAlignment, kLinkColourIndex);
+    CGuiHyperlink::MakeTitle(this, CGuiHyperlinkMgr::kProductLink, "/presets", wxPoint(10, 4), wxSize(55, 18),
+                             "Preset");
     m_pNameEditor =
         new CGuiParamTextEditor(this, nullptr, wxPoint(60, 6), wxSize(140, 19), kNameEditorId, this);
     m_pNameEditor->Bind(wxEVT_TEXT, &CProgramInfoWindow::OnNameTyped, this);

@@ -81,6 +81,42 @@ CGlobalParamMgr::CGlobalParamMgr(CAEEnv* pEnv, int id, CParamContainer* pDispatc
 
 CGlobalParamMgr::~CGlobalParamMgr() = default;
 
+CGlobalParamMgr::EPanel CGlobalParamMgr::PanelOf(int id)
+{
+    switch (id)
+    {
+    case kPitchId:
+    case kTempoId:
+        return EPanel::General;
+    case kVoicesId:
+    case kDetuneId:
+    case kWheelRangeId:
+    case kTuneRangeId:
+    case kWheelModeId:
+    case kGainId:
+    case kHighPassId:
+        return EPanel::ProgramSpecific;
+    default:
+        return EPanel::None;
+    }
+}
+
+void CGlobalParamMgr::SetPanels(CGuiWindow* pGeneral, CGuiWindow* pProgramSpecific)
+{
+    m_pGeneralPanel = pGeneral;
+    m_pProgramPanel = pProgramSpecific;
+}
+
+void CGlobalParamMgr::CreateControl(CGuiWindow* /*pWindow*/, int id, int x, int y, int kind)
+{
+    const EPanel panel = PanelOf(id);
+    CGuiWindow* target = panel == EPanel::General           ? m_pGeneralPanel
+                         : panel == EPanel::ProgramSpecific ? m_pProgramPanel
+                                                            : nullptr;
+    if (target != nullptr)
+        CParamContainer::CreateControl(target, id, x, y, kind);
+}
+
 void CGlobalParamMgr::OnValueChanged(int id, float value)
 {
     if (m_pDispatcher != nullptr)

@@ -11,6 +11,7 @@
 #include "engine/core/params/CParamContainer.h"
 
 class CGuiPositionTracker;
+class CGuiWindow;
 class CParameter;
 
 class CGlobalParamMgr : public CParamContainer
@@ -36,10 +37,29 @@ public:
 
     void OnValueChanged(int id, float value) override;
 
+    // The window "Global Parameters" has two panels: the settings of the instrument (Pitch, Tempo) and
+    // those each program stores. The editor builds the panels and hands them over before it builds the
+    // controls; each layout row goes to its parameter's panel, other ids build nothing.
+    enum class EPanel
+    {
+        General,
+        ProgramSpecific,
+        None
+    };
+    static EPanel PanelOf(int id);
+    void SetPanels(CGuiWindow* pGeneral, CGuiWindow* pProgramSpecific);
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
+    // The window goes: its panels with it.
+    void DestroyGui() override { SetPanels(nullptr, nullptr); }
+
     CParameter* GetDescriptionParameter() const { return m_pDescription; }
+    // Where the window opens (container id x 256 + 1, kept in the global settings file).
+    CGuiPositionTracker* GetPositionTracker() const { return m_pPositionTracker; }
 
 private:
     CParamContainer* m_pDispatcher;
     CParameter* m_pDescription = nullptr;
     CGuiPositionTracker* m_pPositionTracker = nullptr;
+    CGuiWindow* m_pGeneralPanel = nullptr;
+    CGuiWindow* m_pProgramPanel = nullptr;
 };
