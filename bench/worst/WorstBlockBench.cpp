@@ -105,23 +105,20 @@ int Sweep(long frame, double periodSeconds)
 
 std::unique_ptr<CPlugIn> MakeInstance(int program, int blockFrames, std::vector<char>& heavyChunk)
 {
-    std::unique_ptr<CPlugIn> plugin;
+    auto plugin = testsupport::MakePlugIn();
+    plugin->setSampleRate(static_cast<float>(kSampleRate));
+    plugin->setBlockSize(blockFrames);
+    plugin->resume();
     if (program == kHeavyPatch)
     {
-        plugin = benchsupport::MakeHeavyPatchPlugIn(kSampleRate, blockFrames);
-        // The held keys of the benchmark patch are let go: the phrase plays its own.
-        miditest::HostEvents release;
-        release.Midi(0, 0xB0, 123, 0);
-        plugin->processEvents(release.Get());
+        // The patch alone, without the keys the throughput benchmark holds: the phrase plays its own, and
+        // the first block should carry the phrase's first notes only.
+        benchsupport::SetUpHeavyPatch(*plugin);
         void* pChunk = nullptr;
         const vst::int32 size = plugin->getChunk(&pChunk, true);
         heavyChunk.assign(static_cast<const char*>(pChunk), static_cast<const char*>(pChunk) + size);
         return plugin;
     }
-    plugin = testsupport::MakePlugIn();
-    plugin->setSampleRate(static_cast<float>(kSampleRate));
-    plugin->setBlockSize(blockFrames);
-    plugin->resume();
     plugin->setProgram(program);
     plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
     return plugin;
