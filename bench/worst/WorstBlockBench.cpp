@@ -1,4 +1,4 @@
-// virmol_worst_block [--repeats N] [--seconds S] [--program P|heavy] [--blocks 64,256]
+// virmol_worst_block [--repeats N] [--seconds S] [--program P|heavy] [--blocks 64,256] [--trace 1]
 //
 // The worst block a host's audio thread sees: every factory program and the heavy patch (bench/HeavyPatch.h)
 // play one dense phrase at 48 kHz with 16 voices, in host blocks of 64 and 256 frames, and each block's
@@ -20,6 +20,9 @@
 // The phrase is rendered N times (default 3) on a fresh instance each time, and for each block the fastest
 // of the N counts: a spike that other load on the machine caused shows in one run only, one the engine
 // causes shows in all. The last two columns give the longest block of any single run and where it fell.
+// With --trace 1, each program's row is followed by what its blocks did: the mean and longest block by the
+// number of ticks the block rendered and whether notes started in it, and the ten longest blocks with their
+// ticks, note-ons and program changes (so that the tail can be traced to its cause).
 // Not a test: the figures depend on the machine.
 
 #include "bench/HeavyPatch.h"
@@ -48,6 +51,7 @@ constexpr int kHeavyPatch = -1;
 
 struct Options
 {
+    bool trace = false;
     int repeats = 3;
     double seconds = 6.0;
     std::vector<int> programs;
@@ -101,30 +105,36 @@ int Sweep(long frame, double periodSeconds)
 
 std::unique_ptr<CPlugIn> MakeInstance(int program, int blockFrames, std::vector<char>& heavyChunk)
 {
-    std::unique_ptr<CPlugIn> plugin;
+    auto plugin = testsupport::MakePlugIn();
+    plugin->setSampleRate(static_cast<float>(kSampleRate));
+    plugin->setBlockSize(blockFrames);
+    plugin->resume();
     if (program == kHeavyPatch)
     {
-        plugin = benchsupport::MakeHeavyPatchPlugIn(kSampleRate, blockFrames);
-        // The held keys of the benchmark patch are let go: the phrase plays its own.
-        miditest::HostEvents release;
-        release.Midi(0, 0xB0, 123, 0);
-        plugin->processEvents(release.Get());
+        // The patch alone, without the keys the throughput benchmark holds: the phrase plays its own, and
+        // the first block should carry the phrase's first notes only.
+        benchsupport::SetUpHeavyPatch(*plugin);
         void* pChunk = nullptr;
         const vst::int32 size = plugin->getChunk(&pChunk, true);
         heavyChunk.assign(static_cast<const char*>(pChunk), static_cast<const char*>(pChunk) + size);
         return plugin;
     }
-    plugin = testsupport::MakePlugIn();
-    plugin->setSampleRate(static_cast<float>(kSampleRate));
-    plugin->setBlockSize(blockFrames);
-    plugin->resume();
     plugin->setProgram(program);
     plugin->GetGlobalParams()->SetParameterValue(CGlobalParamMgr::kVoicesId, 15.0f);
     return plugin;
 }
 
-// Renders the phrase once; returns each block's time in microseconds.
-std::vector<double> RenderPhrase(int program, int blockFrames, double seconds)
+// What a block of the phrase did, for the trace.
+struct BlockEvents
+{
+    int ticks = 0;
+    int noteOns = 0;
+    bool programChange = false;
+};
+
+// Renders the phrase once; returns each block's time in microseconds (and, with pEvents, what each did).
+std::vector<double> RenderPhrase(int program, int blockFrames, double seconds,
+                                 std::vector<BlockEvents>* pEvents = nullptr)
 {
     std::vector<char> heavyChunk;
     auto plugin = MakeInstance(program, blockFrames, heavyChunk);
@@ -139,6 +149,8 @@ std::vector<double> RenderPhrase(int program, int blockFrames, double seconds)
     std::size_t next = 0;
     for (long start = 0; start + blockFrames <= frames; start += blockFrames)
     {
+        BlockEvents block;
+        block.programChange = start == changeAt || start == restoreAt;
         if (start == changeAt)
             plugin->setProgram(program == kHeavyPatch ? 1 : (program + 1) % kProgramCount);
         if (start == restoreAt && program == kHeavyPatch)
@@ -147,17 +159,25 @@ std::vector<double> RenderPhrase(int program, int blockFrames, double seconds)
             plugin->setProgram(program);
         miditest::HostEvents events;
         for (; next < notes.size() && notes[next].frame < start + blockFrames; ++next)
+        {
+            block.noteOns += notes[next].status == 0x90 ? 1 : 0;
             events.Midi(static_cast<int>(notes[next].frame - start), notes[next].status, notes[next].note,
                         notes[next].velocity);
+        }
         events.Midi(0, 0xB0, 1, Sweep(start, 1.3));
         events.Midi(0, 0xB0, 74, Sweep(start, 0.7));
         events.Midi(0, 0xD0, Sweep(start, 2.1));
         events.Midi(0, 0xE0, 0, Sweep(start, 0.9));
         plugin->processEvents(events.Get());
+        const int heldBefore = plugin->GetHeldFrames();
         const auto begin = std::chrono::steady_clock::now();
         plugin->processReplacing(nullptr, outputs, blockFrames);
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        block.ticks = (blockFrames - heldBefore + plugin->GetHeldFrames()) /
+                      std::max(1, plugin->GetSampleRateInfo().GetSamplesPerTick());
+        if (pEvents != nullptr)
+            pEvents->push_back(block);
     }
     return micros;
 }
@@ -190,13 +210,52 @@ std::string ProgramLabel(int program)
     return std::to_string(program) + " " + name;
 }
 
+// The blocks by kind (ticks rendered, notes started or not), then the ten longest.
+void PrintTrace(const std::vector<double>& micros, const std::vector<BlockEvents>& events, int blockFrames)
+{
+    struct Kind
+    {
+        int count = 0;
+        double sum = 0.0;
+        double longest = 0.0;
+    };
+    Kind kinds[4][2];
+    for (std::size_t i = 0; i < micros.size(); ++i)
+    {
+        Kind& kind = kinds[std::min(events[i].ticks, 3)][events[i].noteOns > 0 ? 1 : 0];
+        ++kind.count;
+        kind.sum += micros[i];
+        kind.longest = std::max(kind.longest, micros[i]);
+    }
+    for (int ticks = 0; ticks < 4; ++ticks)
+        for (int notes = 0; notes < 2; ++notes)
+            if (kinds[ticks][notes].count > 0)
+                std::printf("    %d tick(s)%s: %5d blocks, mean %7.1f, max %7.1f\n", ticks,
+                            notes != 0 ? ", note-ons" : "          ", kinds[ticks][notes].count,
+                            kinds[ticks][notes].sum / kinds[ticks][notes].count, kinds[ticks][notes].longest);
+    std::vector<std::size_t> order(micros.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const std::size_t shown = std::min<std::size_t>(10, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                      [&micros](std::size_t a, std::size_t b) { return micros[a] > micros[b]; });
+    for (std::size_t k = 0; k < shown; ++k)
+    {
+        const std::size_t i = order[k];
+        std::printf("    block %5zu at %6.3f s: %7.1f us, %d tick(s), %d note-on(s)%s\n", i,
+                    static_cast<double>(i) * blockFrames / kSampleRate, micros[i], events[i].ticks,
+                    events[i].noteOns, events[i].programChange ? ", program change" : "");
+    }
+}
+
 void Measure(int program, int blockFrames, const Options& options)
 {
     std::vector<double> fastest;
+    std::vector<BlockEvents> events;
     Figures worstRun{0.0, 0.0, 0.0, 0};
     for (int run = 0; run < options.repeats; ++run)
     {
-        const std::vector<double> micros = RenderPhrase(program, blockFrames, options.seconds);
+        events.clear();
+        const std::vector<double> micros = RenderPhrase(program, blockFrames, options.seconds, &events);
         const Figures figures = Summarise(micros);
         if (figures.worst > worstRun.worst)
             worstRun = figures;
@@ -212,6 +271,8 @@ void Measure(int program, int blockFrames, const Options& options)
     std::printf("%-24.24s %5d %8.1f %8.1f %8.1f %6.1f%% %6.2f %7.3f %9.1f %7.3f\n",
                 ProgramLabel(program).c_str(), blockFrames, f.mean, f.p999, f.worst, 100.0 * f.worst / budget,
                 f.p999 / f.mean, seconds(f.worstBlock), worstRun.worst, seconds(worstRun.worstBlock));
+    if (options.trace)
+        PrintTrace(fastest, events, blockFrames);
     std::fflush(stdout);
 }
 
@@ -243,6 +304,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                                                                               : std::atoi(argv[i + 1]));
         else if (name == "--blocks")
             options.blocks = ParseList(argv[i + 1]);
+        else if (name == "--trace")
+            options.trace = std::atoi(argv[i + 1]) != 0;
         else
             return false;
     }
@@ -264,7 +327,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options))
     {
         std::fprintf(stderr, "usage: virmol_worst_block [--repeats N] [--seconds S] [--program P|heavy] "
-                             "[--blocks 64,256]\n");
+                             "[--blocks 64,256] [--trace 1]\n");
         return 2;
     }
     wxInitializer toolkit; // files, paths and the log of the instances

@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/services/vmExactCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,7 @@ int CPolySynthChannel::ProcessGroup(CChannel* const* pVoices, int count)
     int size = 1;
     for (; size < count && size < kGroupSize; ++size)
     {
-        auto* pVoice = dynamic_cast<CPolySynthChannel*>(pVoices[size]);
+        auto* pVoice = vmExactCast<CPolySynthChannel>(pVoices[size]);
         if (pVoice == nullptr || std::find(group, group + size, pVoice) != group + size ||
             pVoice->m_filters.GetCount() != m_filters.GetCount())
             break;

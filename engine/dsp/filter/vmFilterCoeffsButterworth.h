@@ -2,6 +2,7 @@
 
 #include "engine/dsp/vmSampleRateFollower.h"
 
+#include <emmintrin.h>
 #include <vector>
 
 class CSampleRateInfo;
@@ -53,6 +54,16 @@ public:
         if (!(scaled > 0.0f))
             return 0;
         return scaled < static_cast<float>(kEntries - 1) ? static_cast<int>(scaled) : kEntries - 1;
+    }
+
+    // IndexOf in each of four lanes, with the same result for every cutoff (NaN included).
+    static __m128i IndexOfLanes(__m128 cutoff)
+    {
+        const __m128 scaled = _mm_mul_ps(cutoff, _mm_set1_ps(7998.0f));
+        const __m128 positive = _mm_cmpgt_ps(scaled, _mm_setzero_ps());
+        // The minimum takes the last entry for scaled at or above it; lanes not above zero (or NaN) give 0.
+        const __m128 held = _mm_min_ps(scaled, _mm_set1_ps(static_cast<float>(kEntries - 1)));
+        return _mm_and_si128(_mm_cvttps_epi32(held), _mm_castps_si128(positive));
     }
 
     const vmBiquadCoeffs& LowPass2(int index) const { return m_lowPass2[index]; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/services/vmExactCast.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
@@ -296,7 +297,7 @@ void CVcfChannelStereo::ProcessGroup(CVoiceFilterChannel* const* pFilters, int c
         int kind = kNoLanes;
         for (; length < kLanes && next + length < count; ++length)
         {
-            auto* pChannel = dynamic_cast<CVcfChannelStereo*>(pFilters[next + length]);
+            auto* pChannel = vmExactCast<CVcfChannelStereo>(pFilters[next + length]);
             const int channelKind = pChannel != nullptr ? pChannel->GetLaneKind() : kNoLanes;
             if (channelKind == kNoLanes || (length > 0 && channelKind != kind) ||
                 std::find(run, run + length, pChannel) != run + length ||
@@ -378,6 +379,11 @@ public:
         const int iB = vmFilterCoeffsButterworth::IndexOf(m_b);
         m_a += m_stepL;
         m_b += m_stepR;
+        return Load(iA, iB);
+    }
+    // The rows of table entries iA (left) and iB (right); true when they differ from the last ones.
+    [[gnu::always_inline]] bool Load(int iA, int iB)
+    {
         if (iA == m_loadedA && iB == m_loadedB)
             return false;
         m_loadedA = iA;
@@ -399,6 +405,11 @@ public:
         }
         return true;
     }
+    // Where Advance starts and how far it moves the cutoffs per group (for LowHighLaneCutoffs).
+    float GetCutoffL() const { return m_a; }
+    float GetCutoffR() const { return m_b; }
+    float GetStepL() const { return m_stepL; }
+    float GetStepR() const { return m_stepR; }
     // The group's row for each section, as the quads take them (valid after the first Advance).
     const vmBiquadCoeffs* const* GetRows() const { return m_rows; }
 
@@ -416,6 +427,57 @@ private:
 
 public:
     InputStage stage;
+};
+
+// LowHighTick::Advance of the four channels of a lane run at once: their cutoffs move and find their table
+// entries in the SSE lanes (the same operations, so the same entries), and only a group whose entries
+// changed in some lane loads rows. The ticks' own cutoffs stay where they began.
+class CVcfChannelStereo::LowHighLaneCutoffs
+{
+public:
+    explicit LowHighLaneCutoffs(LowHighTick* ticks) : m_ticks(ticks)
+    {
+        m_a = _mm_setr_ps(ticks[0].GetCutoffL(), ticks[1].GetCutoffL(), ticks[2].GetCutoffL(),
+                          ticks[3].GetCutoffL());
+        m_b = _mm_setr_ps(ticks[0].GetCutoffR(), ticks[1].GetCutoffR(), ticks[2].GetCutoffR(),
+                          ticks[3].GetCutoffR());
+        m_stepL =
+            _mm_setr_ps(ticks[0].GetStepL(), ticks[1].GetStepL(), ticks[2].GetStepL(), ticks[3].GetStepL());
+        m_stepR =
+            _mm_setr_ps(ticks[0].GetStepR(), ticks[1].GetStepR(), ticks[2].GetStepR(), ticks[3].GetStepR());
+    }
+
+    // True when some lane's rows changed (each tick's GetRows then holds its group's rows).
+    [[gnu::always_inline]] bool Advance()
+    {
+        const __m128i iA = vmFilterCoeffsButterworth::IndexOfLanes(m_a);
+        const __m128i iB = vmFilterCoeffsButterworth::IndexOfLanes(m_b);
+        m_a = _mm_add_ps(m_a, m_stepL);
+        m_b = _mm_add_ps(m_b, m_stepR);
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(iA, m_loadedA), _mm_cmpeq_epi32(iB, m_loadedB));
+        if (_mm_movemask_epi8(same) == 0xFFFF)
+            return false;
+        m_loadedA = iA;
+        m_loadedB = iB;
+        alignas(16) int a[kLanes];
+        alignas(16) int b[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), iA);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), iB);
+        for (int v = 0; v < kLanes; ++v)
+            m_ticks[v].Load(a[v], b[v]);
+        return true;
+    }
+
+private:
+    static constexpr int kLanes = vmBiquadQuadLanes::kLanes;
+    LowHighTick* m_ticks;
+    __m128 m_a;
+    __m128 m_b;
+    __m128 m_stepL;
+    __m128 m_stepR;
+    // No entry is -1: the first group loads.
+    __m128i m_loadedA = _mm_set1_epi32(-1);
+    __m128i m_loadedB = _mm_set1_epi32(-1);
 };
 
 template <class TQuad, int kSections> void CVcfChannelStereo::RenderLowHigh(const InputStage& curveStage)
@@ -615,12 +677,10 @@ void CVcfChannelStereo::RenderLowHighInLanes(CVcfChannelStereo* const* pChannels
     vmBiquadQuadLanes quads(lanes.states1, count);
     __m128 pL = lanes.GetPreviousL();
     __m128 pR = lanes.GetPreviousR();
+    LowHighLaneCutoffs cutoffs(ticks);
     for (int group = 0; group < lanes.GetGroups(); ++group)
     {
-        bool changed = false;
-        for (LowHighTick& tick : ticks)
-            changed = tick.Advance() || changed;
-        if (changed)
+        if (cutoffs.Advance())
             quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
                                   ticks[3].GetRows());
         lanes.RunGroup<false>(group, stage, pL, pR,
@@ -666,19 +726,17 @@ struct InputStageLanesAvx
 // The tick of a low or high pass run in the AVX lanes (RenderLowHighInLanes' loop, both sides in one
 // register). A function of its own, so that only it is compiled for AVX; TLanes and TTick are the
 // channel's Lanes and LowHighTick. Returns the outputs the next tick feeds back, left and right.
-template <int kSections, class TLanes, class TTick>
+template <int kSections, class TLanes, class TTick, class TCutoffs>
 [[gnu::target("avx"), gnu::noinline]] void RunLowHighAvx(TLanes& lanes, TTick* ticks, __m128& pL, __m128& pR)
 {
+    TCutoffs cutoffs(ticks);
     const InputStageLanesAvx stage(lanes.GetStage());
     vmBiquadQuadLanes quads(lanes.states1, lanes.count);
     vmBiquadQuadLanesAvx wide(quads);
     __m256 p = vmBiquadQuadLanesAvx::Join(lanes.GetPreviousL(), lanes.GetPreviousR());
     for (int group = 0; group < lanes.GetGroups(); ++group)
     {
-        bool changed = false;
-        for (int v = 0; v < TLanes::kCount; ++v)
-            changed = ticks[v].Advance() || changed;
-        if (changed)
+        if (cutoffs.Advance())
         {
             quads.SetCoefficients(ticks[0].GetRows(), ticks[1].GetRows(), ticks[2].GetRows(),
                                   ticks[3].GetRows());
@@ -724,7 +782,7 @@ void CVcfChannelStereo::RenderLowHighInWideLanes(CVcfChannelStereo* const* pChan
     BeginLowHighTicks<kSections>(pChannels, count, ticks, lanes);
     __m128 pL;
     __m128 pR;
-    RunLowHighAvx<kSections>(lanes, ticks, pL, pR);
+    RunLowHighAvx<kSections, Lanes, LowHighTick, LowHighLaneCutoffs>(lanes, ticks, pL, pR);
     lanes.Finish(pL, pR);
 }
 

@@ -123,6 +123,7 @@ private:
     };
 
     class LowHighTick;
+    class LowHighLaneCutoffs;
     class Lanes;
     // Kinds of lane runs: a shape plus the order (sections, 1 or 2).
     static constexpr int kNoLanes = 0;

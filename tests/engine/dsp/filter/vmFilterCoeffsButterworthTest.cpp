@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -102,6 +104,42 @@ TEST(vmFilterCoeffsButterworth, IndexAndFrequencyLimits)
     const vmBiquadCoeffs highest = vmFilterCoeffsButterworth::HighPassSection(PrewarpTan(0.498f), 1.4142135f);
     EXPECT_TRUE(SameEntry(tables.HighPass2(7999), highest));
     EXPECT_TRUE(SameEntry(tables.HighPass2(7990), highest));
+}
+
+// The four-lane form picks the entry the scalar form picks for every cutoff: limits, NaN, infinities, the
+// edges of entries, and a sweep across the whole range in steps that fall between entries.
+TEST(vmFilterCoeffsButterworth, IndexOfLanesPicksTheScalarEntries)
+{
+    std::vector<float> cutoffs = {-0.3f,
+                                  -0.0f,
+                                  0.0f,
+                                  1e-30f,
+                                  1.0f / 7998.0f,
+                                  std::nextafter(1.0f / 7998.0f, 0.0f),
+                                  0.5f,
+                                  1.0f,
+                                  std::nextafter(7999.0f / 7998.0f, 0.0f),
+                                  7999.0f / 7998.0f,
+                                  1.7f,
+                                  3e9f,
+                                  -3e9f,
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  std::nanf(""),
+                                  -std::nanf("")};
+    for (float c = -0.01f; c < 1.02f; c += 0.0000371f)
+        cutoffs.push_back(c);
+    while (cutoffs.size() % 4 != 0)
+        cutoffs.push_back(0.25f);
+    for (std::size_t i = 0; i < cutoffs.size(); i += 4)
+    {
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                        vmFilterCoeffsButterworth::IndexOfLanes(_mm_loadu_ps(&cutoffs[i])));
+        for (std::size_t k = 0; k < 4; ++k)
+            ASSERT_EQ(lanes[k], vmFilterCoeffsButterworth::IndexOf(cutoffs[i + k]))
+                << "cutoff " << cutoffs[i + k];
+    }
 }
 
 TEST(vmFilterCoeffsButterworth, ANewRateRefillsInPlaceWithoutAllocating)

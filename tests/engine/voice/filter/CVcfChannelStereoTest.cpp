@@ -390,6 +390,8 @@ void ExpectGroupsSoundAsEachAlone(bool fourLane, bool wide)
         // A fade-out in the middle of a run: the fading channel's tick renders alone.
         {{lp24, lp24, lp24, lp24}, 40, 1},
         {{lp24, lp24}, 40, 0},
+        // More channels than lanes: a run of four, then the rest, one of them fading.
+        {{lp24, hp24, lp24, lp24, hp24, lp24}, 40, 4},
     };
     const vmFloatModeGuard floatMode;
     for (const Case& c : cases)
