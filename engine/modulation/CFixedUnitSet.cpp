@@ -54,6 +54,14 @@ void CFixedUnitSet::SetEnabled(bool enabled)
     }
 }
 
+bool CFixedUnitSet::CreateUnitWindow(CGuiWindow* pWindow, int id, int x, int y, int kind) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (m_pUnits[i]->CreateWindowForRow(pWindow, id, x, y, kind))
+            return true;
+    return false;
+}
+
 CModulationUnit* CFixedUnitSet::GetUnit(int index) const
 {
     return index >= 0 && index < m_count ? m_pUnits[index] : nullptr;

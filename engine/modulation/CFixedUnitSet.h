@@ -10,6 +10,7 @@
 
 class CAEEnv;
 class CBuddyConnectorMgr;
+class CGuiWindow;
 class CModulationSourceList;
 class CModulationTargetMgr;
 class CModulationUnit;
@@ -41,6 +42,10 @@ public:
     // The module goes in or out of use: the link's button and the units follow, and the units settle their
     // activity and the sources in use.
     void SetEnabled(bool enabled);
+
+    // Editor hook of the module's CreateControl: a control row of a unit's target becomes that unit's window
+    // (CModulationUnit::CreateWindowForRow). False when no unit takes the row.
+    bool CreateUnitWindow(CGuiWindow* pWindow, int id, int x, int y, int kind) const;
 
     // Null for an index without a unit.
     CModulationUnit* GetUnit(int index) const;

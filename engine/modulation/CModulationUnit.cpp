@@ -1,6 +1,7 @@
 #include "engine/modulation/CModulationUnit.h"
 
 #include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CGuiControlBuilder.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
@@ -29,6 +30,13 @@ const CValueTableRow kCombinationTable[] = {{"Src 1", "", 0}, {"Src 2", "", 1}, 
 const CValueTableRow kModeTable[] = {{" ~ ", "", 0}, {" + ", "", 2}, {" - ", "", 4}, VALUE_TABLE_END};
 
 constexpr float kDefaultAmount = 0.5f;
+
+// The standard gauge kinds of modules' layout tables (text only, with bar, narrow): the rows a unit's window
+// takes over.
+bool IsGaugeKind(int kind)
+{
+    return kind == 4 || kind == 5 || kind == kGauge;
+}
 
 // Values of list parameters are whole numbers; anything else counts as "none".
 int Truncate(float value)
@@ -132,6 +140,15 @@ float CModulationUnit::GetParameterValue(int id) const
 {
     const CParameter* pParameter = FindParameter(id);
     return pParameter != nullptr ? pParameter->GetValue() : 0.0f;
+}
+
+bool CModulationUnit::CreateWindowForRow(CGuiWindow* pWindow, int id, int x, int y, int kind)
+{
+    if (IsMatrix() || id != GetTargetId() || !IsGaugeKind(kind))
+        return false;
+    if (CGuiControlBuilder* pBuilder = GetStandardControlBuilder())
+        pBuilder->CreateModulationUnitWindow(*this, pWindow, x, y);
+    return true;
 }
 
 // ---- Activity ------------------------------------------------------------------------------------------

@@ -72,6 +72,11 @@ public:
     // Fixed-target units follow their owning module (an oscillator that is off).
     void SetUnitEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }
 
+    // Editor hook of the owning module's CreateControl: the gauge row of the unit's target parameter becomes
+    // the unit's window at x, y in pWindow, so that the target's gauge comes with its modulation controls.
+    // False for any other row (the target's name label, a row without control), which the module builds as
+    // usual.
+    bool CreateWindowForRow(CGuiWindow* pWindow, int id, int x, int y, int kind);
     // Whether the unit would be active with its target module enabled or not (the source-state manager
     // asks this while it settles which modules are in use).
     bool ComputeActive(bool targetMgrEnabled) const;

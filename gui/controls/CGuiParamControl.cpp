@@ -17,7 +17,8 @@ constexpr int kTextColourDisabled = 10;
 CGuiParamControl::CGuiParamControl(CGuiWindow* pWindow, CParameter* pParameter, int controlKind, int id,
                                    vmEventListener* pListener)
     : CGuiIdleEventListener(pWindow != nullptr ? pWindow->GetGuiEnv() : nullptr), m_pParamWindow(pWindow),
-      m_controlKind(controlKind), m_id(id)
+      m_controlKind(controlKind), m_id(id), m_textColourEnabled(kTextColourEnabled),
+      m_textColourDisabled(kTextColourDisabled)
 {
     if (pListener != nullptr)
         AddListener(pListener, -1);
@@ -208,7 +209,14 @@ int CGuiParamControl::GetBarColourIndex() const
 
 int CGuiParamControl::GetTextColourIndex() const
 {
-    return m_enabled ? kTextColourEnabled : kTextColourDisabled;
+    return m_enabled ? m_textColourEnabled : m_textColourDisabled;
+}
+
+void CGuiParamControl::SetTextColours(int enabledIndex, int disabledIndex)
+{
+    m_textColourEnabled = enabledIndex;
+    m_textColourDisabled = disabledIndex;
+    Redraw();
 }
 
 bool CGuiParamControl::GetMidiStateText(char* out, int size) const

@@ -73,6 +73,9 @@ public:
     // Palette index of the control's bar (CGuiShadedBar::BarColourIndex) and of its text.
     int GetBarColourIndex() const;
     int GetTextColourIndex() const;
+    // Palette indices of the text while enabled and while disabled (11 and 10 unless set): controls on a
+    // background of their own (the modulation units') take colours that read on it. Redraws.
+    void SetTextColours(int enabledIndex, int disabledIndex);
     // The text for states 4 ("learn") and 5 (the controller number); false in other states.
     bool GetMidiStateText(char* out, int size) const;
 
@@ -101,6 +104,8 @@ private:
     int m_controlKind;
     int m_id;
     bool m_showMidiState = true;
+    int m_textColourEnabled;
+    int m_textColourDisabled;
     bool m_detached = false;
     bool m_attached = false;
     // What the control shows; GUI thread.

@@ -8,6 +8,7 @@
 namespace
 {
 std::array<GuiControlMaker, CGuiStandardControls::kKindCount> g_makers{};
+GuiUnitWindowMaker g_unitWindowMaker = nullptr;
 
 CGuiStandardControls& Builder()
 {
@@ -23,6 +24,7 @@ void CGuiStandardControls::Install()
         RegisterValueControlKinds();
         RegisterLinkKinds();
         RegisterButtonAndTextKinds();
+        RegisterModulationUnitWindow();
         return true;
     }();
     (void)registered;
@@ -42,6 +44,17 @@ GuiControlMaker CGuiStandardControls::FindMaker(int kind)
     if (kind < 0 || kind >= kKindCount)
         return nullptr;
     return g_makers[static_cast<std::size_t>(kind)];
+}
+
+void CGuiStandardControls::RegisterUnitWindowMaker(GuiUnitWindowMaker maker)
+{
+    g_unitWindowMaker = maker;
+}
+
+void CGuiStandardControls::CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y)
+{
+    if (g_unitWindowMaker != nullptr && pPanel != nullptr)
+        g_unitWindowMaker(unit, pPanel, x, y);
 }
 
 void CGuiStandardControls::CreateControl(CGuiControlFactory& factory, CGuiWindow* pWindow, int id, int x,

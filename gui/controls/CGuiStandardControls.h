@@ -9,6 +9,7 @@
 #include "engine/core/params/CGuiControlBuilder.h"
 
 class CGuiWindow;
+class CModulationUnit;
 class CParamContainer;
 class CParameter;
 
@@ -27,6 +28,8 @@ struct CGuiControlRow
 };
 
 using GuiControlMaker = void (*)(const CGuiControlRow& row);
+// Builds a modulation unit's window at x, y in the panel.
+using GuiUnitWindowMaker = void (*)(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y);
 
 class CGuiStandardControls : public CGuiControlBuilder
 {
@@ -38,11 +41,14 @@ public:
     // A maker for kind (null: the kind builds nothing); kinds outside 0..22 are refused.
     static bool RegisterKind(int kind, GuiControlMaker maker);
     static GuiControlMaker FindMaker(int kind);
+    // The modulation editors register the maker of the units' windows (null: units build nothing).
+    static void RegisterUnitWindowMaker(GuiUnitWindowMaker maker);
 
     void CreateControl(CGuiControlFactory& factory, CGuiWindow* pWindow, int id, int x, int y,
                        int kind) override;
     void CreateGauge(CGuiWindow* pWindow, CParameter* pParameter, int x, int y, int kind, int width,
                      int height) override;
+    void CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y) override;
 };
 
 // The value controls' kinds: 1 option menu, 4, 5, 22 gauges, 6, 7 curve displays.
@@ -51,3 +57,5 @@ void RegisterValueControlKinds();
 void RegisterLinkKinds();
 // Buttons, labels and text editors: 3 on/off switch, 9 text editor, 10 to 12 name labels, 16 to 20 digits.
 void RegisterButtonAndTextKinds();
+// The modulation units' windows, which modules' rows of modulated parameters show.
+void RegisterModulationUnitWindow();

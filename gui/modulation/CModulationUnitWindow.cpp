@@ -4,6 +4,7 @@
 #include "engine/modulation/CModulationUnit.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/controls/CGuiParamOptionMenu.h"
+#include "gui/controls/CGuiStandardControls.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CGuiEnv.h"
 
@@ -17,9 +18,11 @@ constexpr int kGaugeKind = 22;
 const wxSize kSourceMenuSize(40, 12);
 const wxSize kTargetMenuSize(60, 12);
 const wxSize kGaugeSize(20, 10);
-// The buttons' silhouettes: palette entries 14 (enabled) and 15 (disabled).
-constexpr int kEnabledTint = 14;
-constexpr int kDisabledTint = 15;
+// The unit's own controls (menus' and amount's text, buttons' silhouettes) in palette entries 14 (enabled)
+// and 15 (disabled): light on the lighter lines of an active unit, nearly black on an inactive one's. The
+// target's gauge keeps the colours of the module's other gauges.
+constexpr int kEnabledColour = 14;
+constexpr int kDisabledColour = 15;
 
 bool IsSourceMenu(int id)
 {
@@ -42,6 +45,13 @@ const char* ButtonBitmap(int id)
     }
 }
 } // namespace
+
+void RegisterModulationUnitWindow()
+{
+    CGuiStandardControls::RegisterUnitWindowMaker(
+        [](CModulationUnit& unit, CGuiWindow* pPanel, int x, int y)
+        { new CModulationUnitWindow(pPanel, wxPoint(x, y), unit); });
+}
 
 CModulationUnitWindow::CModulationUnitWindow(CGuiWindow* pParent, const wxPoint& position,
                                              CModulationUnit& unit)
@@ -89,16 +99,18 @@ void CModulationUnitWindow::BuildControl(int id, const wxPoint& position, int ki
         menu->SetNoBar(true);
         // The narrow source menus give their width to the name.
         menu->ShowArrow(!IsSourceMenu(id));
+        menu->SetTextColours(kEnabledColour, kDisabledColour);
     }
     else if (kind == kButtonKind)
     {
         auto* button = new CGuiParamButton(this, parameter, position, ButtonBitmap(id), id, nullptr);
         button->SetActOnPress(true);
-        button->SetStateColours(kEnabledTint, kDisabledTint);
+        button->SetStateColours(kEnabledColour, kDisabledColour);
     }
     else if (kind == kGaugeKind)
     {
-        new CGuiParamGauge(this, parameter, position, kGaugeSize);
+        auto* amount = new CGuiParamGauge(this, parameter, position, kGaugeSize);
+        amount->SetTextColours(kEnabledColour, kDisabledColour);
     }
 }
 

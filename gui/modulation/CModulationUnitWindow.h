@@ -1,16 +1,18 @@
 #pragma once
 // The small window of one modulation unit ("ModUnit", 170 x 23 for the five matrix units of the main
-// window, 110 x 23 for a module's own units): the source menus, invert, combination and mode buttons, the
-// amount gauge and a gauge of the target parameter itself, placed from the unit's layout table. Its
-// background tells whether the unit drives anything: the lighter lines while active, the panel's own while
-// inactive.
+// window, 110 x 23 for a module's own units, which lack the matrix units' target menus): the source menus,
+// invert, combination and mode buttons, the amount gauge and a gauge of the target parameter itself, placed
+// from the unit's layout table. A module's unit sits where the module's table puts its target's gauge (an
+// oscillator or filter panel, the formant effect's window), so the user edits the parameter's own value and
+// its modulation in one place. Its background tells whether the unit drives anything: the lighter lines
+// while active, the panel's own while inactive.
 //
 // The unit's activity changes on whatever thread changed one of its parameters (a program load, the host,
 // a MIDI controller): the engine only flips an atomic flag, and the editor's next timer tick repaints the
 // background and moves the target gauge to the unit's current target. The unit's own controls follow its
 // parameters' enabled flags through CGuiParamControl.
 //
-// A child of a main-window panel, destroyed with it; GUI thread.
+// A child of a main-window panel or an effect's window, destroyed with it; GUI thread.
 
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/windows/CGuiWindow.h"

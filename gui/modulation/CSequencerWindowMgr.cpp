@@ -1,28 +1,16 @@
 #include "gui/modulation/CSequencerWindowMgr.h"
 
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
-#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "gui/modulation/vmMonoSeqSimpleControl.h"
 
 CSequencerWindowMgr::CSequencerWindowMgr(CGuiEnv* pGuiEnv, vmMonoSequencerMgr* pSequencers)
-    : CModulationWindowMgr(pGuiEnv, "Sequencers", wxSize(kWidth, kHeight)), m_pSequencers(pSequencers)
+    : CPagedModulationWindowMgr(pGuiEnv, "Sequencers", wxSize(kWidth, kHeight), pSequencers)
 {
 }
 
-int CSequencerWindowMgr::GetSelectedPage() const
+void CSequencerWindowMgr::BuildSelectedPage(CGuiWindow* window)
 {
-    return m_pSequencers->GetSelectedPage();
-}
-
-bool CSequencerWindowMgr::RunDataCommand(int command)
-{
-    return RunModuleDataCommand(*m_pSequencers, command);
-}
-
-void CSequencerWindowMgr::BuildPage(CGuiWindow* window)
-{
-    m_pSequencers->CreateControls(window, 0, 0);
-    vmMonoSequencer* sequencer = m_pSequencers->GetSequencer(m_pSequencers->GetSelectedPage());
+    vmMonoSequencer* sequencer = GetPages().GetSequencer(GetSelectedPage());
     if (sequencer == nullptr || sequencer->GetData() == nullptr)
         return;
     sequencer->CreateControls(window, kPageX, kPageY);
@@ -33,6 +21,6 @@ void CSequencerWindowMgr::BuildPage(CGuiWindow* window)
 
 void CSequencerWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
-    CModulationWindowMgr::OnWindowClose(window, closedByUser);
+    CPagedModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_pSteps = nullptr;
 }

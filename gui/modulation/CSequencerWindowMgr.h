@@ -5,12 +5,12 @@
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
-#include "gui/modulation/CModulationWindowMgr.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
+#include "gui/modulation/CPagedModulationWindowMgr.h"
 
 class vmMonoSeqSimpleControl;
-class vmMonoSequencerMgr;
 
-class CSequencerWindowMgr : public CModulationWindowMgr
+class CSequencerWindowMgr : public CPagedModulationWindowMgr<vmMonoSequencerMgr>
 {
 public:
     // A sequencer's page of 456 by 140 below the 21-pixel strip of the page menu and the bar.
@@ -25,15 +25,12 @@ public:
 
     CSequencerWindowMgr(CGuiEnv* pGuiEnv, vmMonoSequencerMgr* pSequencers);
 
-    int GetSelectedPage() const override;
     vmMonoSeqSimpleControl* GetStepEditor() const { return m_pSteps; }
 
 protected:
-    bool RunDataCommand(int command) override;
-    void BuildPage(CGuiWindow* window) override;
+    void BuildSelectedPage(CGuiWindow* window) override;
     void OnWindowClose(CGuiWindow* window, bool closedByUser) override;
 
 private:
-    vmMonoSequencerMgr* m_pSequencers;
     vmMonoSeqSimpleControl* m_pSteps = nullptr; // a child of the window
 };

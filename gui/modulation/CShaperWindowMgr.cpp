@@ -1,27 +1,15 @@
 #include "gui/modulation/CShaperWindowMgr.h"
 
-#include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "gui/modulation/vmWaveShaperControl.h"
 
 CShaperWindowMgr::CShaperWindowMgr(CGuiEnv* pGuiEnv, vmWaveShaperMgr* pShapers)
-    : CModulationWindowMgr(pGuiEnv, "Wave Shapers", wxSize(kWidth, kHeight)), m_pShapers(pShapers)
+    : CPagedModulationWindowMgr(pGuiEnv, "Wave Shapers", wxSize(kWidth, kHeight), pShapers)
 {
 }
 
-int CShaperWindowMgr::GetSelectedPage() const
+void CShaperWindowMgr::BuildSelectedPage(CGuiWindow* window)
 {
-    return m_pShapers->GetSelectedPage();
-}
-
-bool CShaperWindowMgr::RunDataCommand(int command)
-{
-    return RunModuleDataCommand(*m_pShapers, command);
-}
-
-void CShaperWindowMgr::BuildPage(CGuiWindow* window)
-{
-    m_pShapers->CreateControls(window, 0, 0);
-    vmWaveShaper* shaper = m_pShapers->GetShaper(m_pShapers->GetSelectedPage());
+    vmWaveShaper* shaper = GetPages().GetShaper(GetSelectedPage());
     if (shaper == nullptr)
         return;
     shaper->CreateControls(window, kPageX, kPageY);
@@ -31,6 +19,6 @@ void CShaperWindowMgr::BuildPage(CGuiWindow* window)
 
 void CShaperWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)
 {
-    CModulationWindowMgr::OnWindowClose(window, closedByUser);
+    CPagedModulationWindowMgr::OnWindowClose(window, closedByUser);
     m_pCurve = nullptr;
 }

@@ -5,12 +5,12 @@
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
-#include "gui/modulation/CModulationWindowMgr.h"
+#include "engine/modulation/shaper/vmWaveShaperMgr.h"
+#include "gui/modulation/CPagedModulationWindowMgr.h"
 
 class vmWaveShaperControl;
-class vmWaveShaperMgr;
 
-class CShaperWindowMgr : public CModulationWindowMgr
+class CShaperWindowMgr : public CPagedModulationWindowMgr<vmWaveShaperMgr>
 {
 public:
     // A shaper's page of 335 by 220 below the 21-pixel strip of the page menu and the bar.
@@ -24,15 +24,12 @@ public:
 
     CShaperWindowMgr(CGuiEnv* pGuiEnv, vmWaveShaperMgr* pShapers);
 
-    int GetSelectedPage() const override;
     vmWaveShaperControl* GetCurveControl() const { return m_pCurve; }
 
 protected:
-    bool RunDataCommand(int command) override;
-    void BuildPage(CGuiWindow* window) override;
+    void BuildSelectedPage(CGuiWindow* window) override;
     void OnWindowClose(CGuiWindow* window, bool closedByUser) override;
 
 private:
-    vmWaveShaperMgr* m_pShapers;
     vmWaveShaperControl* m_pCurve = nullptr; // a child of the window
 };

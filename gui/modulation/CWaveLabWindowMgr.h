@@ -8,13 +8,13 @@
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
-#include "gui/modulation/CModulationWindowMgr.h"
+#include "engine/modulation/wavelab/CWaveLab.h"
+#include "gui/modulation/CPagedModulationWindowMgr.h"
 
 class CGuiCurveDisplayWithMenu;
 class CGuiParamButton;
-class CWaveLab;
 
-class CWaveLabWindowMgr : public CModulationWindowMgr
+class CWaveLabWindowMgr : public CPagedModulationWindowMgr<CWaveLab>
 {
 public:
     // A generator's page of 525 by 200 below the 21-pixel strip.
@@ -36,7 +36,6 @@ public:
 
     CWaveLabWindowMgr(CGuiEnv* pGuiEnv, CWaveLab* pLab);
 
-    int GetSelectedPage() const override;
     // The Random button's click invents a wave for the selected page; the rest as for every editor.
     int OnEvent(int event, int value, void* sender) override;
 
@@ -45,12 +44,10 @@ public:
     CGuiParamButton* GetRandomButton() const { return m_pRandom; }
 
 protected:
-    bool RunDataCommand(int command) override;
-    void BuildPage(CGuiWindow* window) override;
+    void BuildSelectedPage(CGuiWindow* window) override;
     void OnWindowClose(CGuiWindow* window, bool closedByUser) override;
 
 private:
-    CWaveLab* m_pLab;
     CGuiCurveDisplayWithMenu* m_pDisplay = nullptr; // children of the window
     CGuiParamButton* m_pRandom = nullptr;
 };

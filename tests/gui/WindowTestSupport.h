@@ -1,13 +1,19 @@
 #pragma once
 // What the tests of the editor's module windows share: a dialog sink that answers file dialogs with a path
 // the test chooses and records the message boxes, real clicks on the windows' bitmap buttons, and finding
-// the controls a window holds.
+// the controls a window holds, a pop-up menu answered by label, and how a value control draws itself.
 
+#include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamControl.h"
+#include "gui/controls/CGuiParamValueControl.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/windows/CGuiWindow.h"
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <string>
@@ -43,6 +49,30 @@ private:
     std::vector<std::string>& m_messages;
     std::vector<std::string>* m_pProposedNames;
 };
+
+// Answers a control's pop-up menu with the item labelled answer (none when there is no such item).
+class LabelMenuSink : public CGuiMenuSink
+{
+public:
+    int ShowPopupMenu(wxWindow& /*window*/, wxMenu& menu, const wxPoint& /*position*/) override
+    {
+        const int id = menu.FindItem(answer);
+        return id == wxNOT_FOUND ? wxID_NONE : id;
+    }
+    wxString answer;
+};
+
+// A value control's own drawing (into memory, as its paint handler draws it on the screen).
+inline wxImage RenderedLook(CGuiParamValueControl& control)
+{
+    const wxSize size = control.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        control.Draw(dc);
+    }
+    return bitmap.ConvertToImage();
+}
 
 // A click of the left button inside a button.
 inline void Click(CGuiParamButton* button)

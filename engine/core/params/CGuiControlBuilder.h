@@ -7,6 +7,7 @@
 
 class CGuiControlFactory;
 class CGuiWindow;
+class CModulationUnit;
 class CParameter;
 
 class CGuiControlBuilder
@@ -21,4 +22,7 @@ public:
     // other kind, of the given size with bar.
     virtual void CreateGauge(CGuiWindow* pWindow, CParameter* pParameter, int x, int y, int kind, int width,
                              int height) = 0;
+    // The small window of a modulation unit (its source, mode and amount controls and its target's gauge) at
+    // x, y in pPanel. The unit comes from the modulation room above this one; the builder only hands it on.
+    virtual void CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y) = 0;
 };

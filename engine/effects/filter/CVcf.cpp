@@ -172,6 +172,12 @@ void CVcf::SetOutputTargetList(const COutputTargetList* pList)
     SetOutputById(static_cast<int>(m_pOutput->GetValue()));
 }
 
+void CVcf::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
+{
+    if (!m_units.CreateUnitWindow(pWindow, id, x, y, kind))
+        CEffect::CreateControl(pWindow, id, x, y, kind);
+}
+
 void CVcf::OnValueChanged(int id, float value)
 {
     if (id == kOutputId)

@@ -68,6 +68,8 @@ public:
 
     void OnValueChanged(int id, float value) override;
     void OnValue(int /*id*/, float /*value*/) override {}
+    // Editor hook: a modulated parameter's control row shows its unit's window.
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
 
     // CEffect.
     void Reset() override;

@@ -97,6 +97,12 @@ void CFormant::CreateUnits(const CModulationSourceList* pSourceList1,
     m_units.CreateUnits(this, units, kUnitCount, pSourceList1, pSourceList2);
 }
 
+void CFormant::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
+{
+    if (!m_units.CreateUnitWindow(pWindow, id, x, y, kind))
+        CEffect::CreateControl(pWindow, id, x, y, kind);
+}
+
 void CFormant::OnValueChanged(int id, float value)
 {
     if (m_pChannel != nullptr)

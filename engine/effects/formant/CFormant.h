@@ -59,6 +59,8 @@ public:
     using CEffect::IsEnabled;
 
     void OnValueChanged(int id, float value) override;
+    // Editor hook: a modulated parameter's control row shows its unit's window.
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
 
     // CEffect.
     void Reset() override;

@@ -415,6 +415,13 @@ void CVco::ConvertModType(CParameter* pModType)
     SetConverted(kModDepthId, 0.0f);
 }
 
+void CVco::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
+{
+    CModulationUnit* pUnit = GetUnit(id);
+    if (pUnit == nullptr || !pUnit->CreateWindowForRow(pWindow, id, x, y, kind))
+        CParamContainer::CreateControl(pWindow, id, x, y, kind);
+}
+
 void CVco::OnValueChanged(int id, float value)
 {
     if (m_programLoading && !m_converting)

@@ -124,6 +124,8 @@ public:
     void ConnectOutputs(const COutputTargetList* pTargets);
 
     void OnValueChanged(int id, float value) override;
+    // Editor hook: a modulated parameter's control row shows its unit's window.
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
     float ConvertProgramValue(float value, CParameter* pParameter, int programVersion) override;
     void OnPitchBend(float value) override;
     int OnEvent(int event, int value, void* sender) override;

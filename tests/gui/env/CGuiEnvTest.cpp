@@ -74,8 +74,9 @@ TEST_F(CGuiEnvTest, RectangleBeforeAndAfterOpenAndTheHostsFrameGoesAtClose)
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->right, 870);
     EXPECT_EQ(rect->bottom, 650);
-    // The main window, its seven panels and the five modulation units' windows.
-    const int kMainWindowPanelsAndUnits = 13;
+    // The main window, its seven panels, the five matrix units' windows and the windows of the oscillators'
+    // and filters' own units (ten gauge rows per oscillator, six per filter).
+    const int kMainWindowPanelsAndUnits = 1 + 7 + 5 + 3 * 10 + 2 * 6;
     EXPECT_EQ(m_env.GetWindowCount(), kMainWindowPanelsAndUnits);
 
     m_env.open(frame); // a second open changes nothing

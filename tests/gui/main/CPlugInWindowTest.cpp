@@ -22,8 +22,6 @@
 #include "gui/WindowTestSupport.h"
 #include "support/guihost/X11TestDisplay.h"
 
-#include <wx/dcmemory.h>
-
 #include <filesystem>
 
 namespace
@@ -51,31 +49,32 @@ const ValueControlKind kValueControlKinds[] = {
     {1, {1, 1}, {46, 11}},  // option menu
 };
 
+// Where a module's modulation unit shows its target's gauge in its window, which sits at the target's row.
+wxRect UnitTargetGaugeRect()
+{
+    for (const CLayoutRow* row = CModulationUnit::kFixedLayout; row->x >= 0; ++row)
+        if (row->id == CModulationUnit::kTargetGaugeRow)
+            return wxRect(wxPoint(row->x, row->y), wxSize(20, 10));
+    return wxRect();
+}
+
 // The first row of the module's layout table that builds a gauge (or, for a module without gauges, an option
 // menu), as the rect of that control in a panel where the module's origin is origin; an empty rect when there
-// is none.
-wxRect FirstValueControlRect(const CGuiControlFactory& module, const wxPoint& origin, int& id)
+// is none. In a module whose gauges are its units' (unitGauges), the gauge is the unit's target gauge.
+wxRect FirstValueControlRect(const CGuiControlFactory& module, const wxPoint& origin, bool unitGauges,
+                             int& id)
 {
     for (const ValueControlKind& kind : kValueControlKinds)
         for (const CLayoutRow* row = module.GetLayout(); row->x >= 0; ++row)
             if (row->kind == kind.kind)
             {
                 id = row->id;
-                return wxRect(origin + wxPoint(row->x, row->y) + kind.fromRow, kind.size);
+                const wxPoint at = origin + wxPoint(row->x, row->y);
+                if (unitGauges && kind.kind != 1)
+                    return wxRect(at + UnitTargetGaugeRect().GetPosition(), UnitTargetGaugeRect().GetSize());
+                return wxRect(at + kind.fromRow, kind.size);
             }
     return wxRect();
-}
-
-// The control's own drawing: what the screen must show where it sits.
-wxImage RenderedLook(CGuiParamValueControl& control)
-{
-    const wxSize size = control.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        control.Draw(dc);
-    }
-    return bitmap.ConvertToImage();
 }
 } // namespace
 
@@ -149,7 +148,8 @@ TEST_F(CPlugInWindowTest, ASecondDestroyIsHarmless)
 
 // The screenshot of the whole main window with every module's controls; per panel, the first gauge of its
 // first module's layout table (the effect slots have menus only) is where the table puts it and shows on the
-// screen as it draws itself.
+// screen as it draws itself. The oscillators' and filters' gauges are those of their modulation units'
+// windows, at the rows of the modulated parameters.
 TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTablesPlace)
 {
     guihost::X11TestDisplay x11;
@@ -167,25 +167,27 @@ TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTabl
         CGuiControlFactory* module;
         CParamContainer* container;
         wxPoint origin; // the module's origin in its panel
+        bool unitGauges;
     };
     const Case cases[] = {
-        {P::Oscillators, m_plugIn->GetOscillator(0), m_plugIn->GetOscillator(0), {10, 10}},
-        {P::Filters, m_plugIn->GetFilter(0), m_plugIn->GetFilter(0), {10, 10}},
-        {P::Effects, m_plugIn->GetEffectSlot(0), m_plugIn->GetEffectSlot(0), {10, 30}},
-        {P::Adsrs, m_plugIn->GetAdsr(0), m_plugIn->GetAdsr(0), {10, 10}},
-        {P::Lfos, m_plugIn->GetLfo(0), m_plugIn->GetLfo(0), {10, 10}},
-        {P::ModulationUnits, m_plugIn->GetModulationUnit(0), m_plugIn->GetModulationUnit(0), {20, 35}},
+        {P::Oscillators, m_plugIn->GetOscillator(0), m_plugIn->GetOscillator(0), {10, 10}, true},
+        {P::Filters, m_plugIn->GetFilter(0), m_plugIn->GetFilter(0), {10, 10}, true},
+        {P::Effects, m_plugIn->GetEffectSlot(0), m_plugIn->GetEffectSlot(0), {10, 30}, false},
+        {P::Adsrs, m_plugIn->GetAdsr(0), m_plugIn->GetAdsr(0), {10, 10}, false},
+        {P::Lfos, m_plugIn->GetLfo(0), m_plugIn->GetLfo(0), {10, 10}, false},
+        {P::ModulationUnits, m_plugIn->GetModulationUnit(0), m_plugIn->GetModulationUnit(0), {20, 35}, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.panel));
         ASSERT_NE(c.module, nullptr);
         int id = 0;
-        const wxRect expected = FirstValueControlRect(*c.module, c.origin, id);
+        const wxRect expected = FirstValueControlRect(*c.module, c.origin, c.unitGauges, id);
         ASSERT_FALSE(expected.IsEmpty());
         CGuiWindow* panel = Main()->GetPanel(c.panel);
         // A modulation unit's controls sit in the unit's own small window on the panel.
-        std::vector<CGuiParamValueControl*> candidates = guitest::ChildrenOfType<CGuiParamValueControl>(panel);
+        std::vector<CGuiParamValueControl*> candidates =
+            guitest::ChildrenOfType<CGuiParamValueControl>(panel);
         for (CGuiWindow* unitWindow : guitest::ChildrenOfType<CGuiWindow>(panel))
             for (CGuiParamValueControl* inUnit : guitest::ChildrenOfType<CGuiParamValueControl>(unitWindow))
                 candidates.push_back(inUnit);
@@ -205,9 +207,11 @@ TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTabl
         // Every pixel of it on the screen against its own drawing, the panel's stripes under it included. Its
         // ends (the bar's rounded corners and edges, a menu's arrow) must match exactly; in between the
         // value's centred text lands a pixel apart on the screen and in memory, so only most of that must.
-        const wxImage look = RenderedLook(*control);
+        // The text of a unit's narrow gauge spans it, ends included: there only half of it must.
+        const wxImage look = guitest::RenderedLook(*control); // what the screen must show
         const wxPoint screen = panel->ClientToScreen(expected.GetPosition());
-        constexpr int kEndColumns = 4;
+        const bool narrow = expected.width < 40;
+        const int endColumns = narrow ? 0 : 4;
         int differing = 0;
         int differingAtTheEnds = 0;
         for (int y = 0; y < expected.height; ++y)
@@ -215,11 +219,11 @@ TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTabl
             {
                 const guihost::Rgb pixel = x11.Pixel(screen.x + x, screen.y + y);
                 const guihost::Rgb drawn{look.GetRed(x, y), look.GetGreen(x, y), look.GetBlue(x, y)};
-                const bool atAnEnd = x < kEndColumns || x >= expected.width - kEndColumns;
+                const bool atAnEnd = x < endColumns || x >= expected.width - endColumns;
                 differing += pixel == drawn ? 0 : 1;
                 differingAtTheEnds += pixel == drawn || !atAnEnd ? 0 : 1;
             }
         EXPECT_EQ(differingAtTheEnds, 0);
-        EXPECT_LT(differing, expected.width * expected.height / 3);
+        EXPECT_LT(differing, expected.width * expected.height / (narrow ? 2 : 3));
     }
 }

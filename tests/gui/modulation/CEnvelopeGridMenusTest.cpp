@@ -23,18 +23,6 @@ using namespace guitest;
 
 namespace
 {
-// Answers a pop-up menu with the item labelled answer.
-class CLabelMenuSink : public CGuiMenuSink
-{
-public:
-    int ShowPopupMenu(wxWindow& /*window*/, wxMenu& menu, const wxPoint& /*position*/) override
-    {
-        const int id = menu.FindItem(answer);
-        return id == wxNOT_FOUND ? wxID_NONE : id;
-    }
-    wxString answer;
-};
-
 class CEnvelopeGridMenusTest : public EditorTestFixture
 {
 protected:
@@ -96,7 +84,7 @@ protected:
         m_plugIn->setChunk(program.data(), static_cast<vst::int32>(program.size()), true);
     }
 
-    CLabelMenuSink m_sink;
+    LabelMenuSink m_sink;
 };
 } // namespace
 
