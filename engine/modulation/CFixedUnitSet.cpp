@@ -35,8 +35,10 @@ void CFixedUnitSet::CreateUnits(CModulationTargetMgr* pOwner, const UnitTarget* 
     }
 }
 
-void CFixedUnitSet::CreateLink(CAEEnv* pEnv, int containerId, CParameter* pLeader, CParameter* pFollower)
+void CFixedUnitSet::CreateLink(CAEEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader,
+                               CParameter* pFollower)
 {
+    m_linkButtonRow = buttonRow;
     delete m_pLink;
     m_pLink = new CBuddyConnectorMgr(pEnv, containerId, kLinkLayout, nullptr, nullptr, false,
                                      kLinkButtonWidth, kLinkButtonHeight);
@@ -54,8 +56,13 @@ void CFixedUnitSet::SetEnabled(bool enabled)
     }
 }
 
-bool CFixedUnitSet::CreateUnitWindow(CGuiWindow* pWindow, int id, int x, int y, int kind) const
+bool CFixedUnitSet::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) const
 {
+    if (m_pLink != nullptr && id == m_linkButtonRow)
+    {
+        m_pLink->CreateControl(pWindow, CBuddyConnectorMgr::kAllButtonId, x, y, kind);
+        return true;
+    }
     for (int i = 0; i < m_count; ++i)
         if (m_pUnits[i]->CreateWindowForRow(pWindow, id, x, y, kind))
             return true;

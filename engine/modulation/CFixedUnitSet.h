@@ -36,16 +36,17 @@ public:
     // from list 1.
     void CreateUnits(CModulationTargetMgr* pOwner, const UnitTarget* pTargets, int count,
                      const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
-    // The link: its all button (off at first) makes pFollower follow pLeader.
-    void CreateLink(CAEEnv* pEnv, int containerId, CParameter* pLeader, CParameter* pFollower);
+    // The link: its all button (off at first) makes pFollower follow pLeader; the module's layout row
+    // buttonRow shows the button.
+    void CreateLink(CAEEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader, CParameter* pFollower);
 
     // The module goes in or out of use: the link's button and the units follow, and the units settle their
     // activity and the sources in use.
     void SetEnabled(bool enabled);
 
     // Editor hook of the module's CreateControl: a control row of a unit's target becomes that unit's window
-    // (CModulationUnit::CreateWindowForRow). False when no unit takes the row.
-    bool CreateUnitWindow(CGuiWindow* pWindow, int id, int x, int y, int kind) const;
+    // (CModulationUnit::CreateWindowForRow), the link's row its button. False when neither takes the row.
+    bool CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) const;
 
     // Null for an index without a unit.
     CModulationUnit* GetUnit(int index) const;
@@ -56,4 +57,5 @@ private:
     CModulationUnit* m_pUnits[kMaxUnits] = {};
     int m_count = 0;
     CBuddyConnectorMgr* m_pLink = nullptr;
+    int m_linkButtonRow = 0;
 };

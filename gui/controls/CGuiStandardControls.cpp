@@ -2,6 +2,8 @@
 
 #include "engine/core/params/CGuiControlFactory.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CParameter.h"
+#include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 
 #include <array>
 
@@ -55,6 +57,14 @@ void CGuiStandardControls::CreateModulationUnitWindow(CModulationUnit& unit, CGu
 {
     if (g_unitWindowMaker != nullptr && pPanel != nullptr)
         g_unitWindowMaker(unit, pPanel, x, y);
+}
+
+void CGuiStandardControls::CreateBuddyButton(CGuiWindow* pWindow, CParameter* pButton, int x, int y,
+                                             int width, int height)
+{
+    if (pWindow != nullptr && pButton != nullptr)
+        new CGuiParamButtonBuddy(pWindow, pButton, wxPoint(x, y), wxSize(width, height), pButton->GetId(),
+                                 nullptr);
 }
 
 void CGuiStandardControls::CreateControl(CGuiControlFactory& factory, CGuiWindow* pWindow, int id, int x,

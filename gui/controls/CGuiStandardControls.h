@@ -49,6 +49,8 @@ public:
     void CreateGauge(CGuiWindow* pWindow, CParameter* pParameter, int x, int y, int kind, int width,
                      int height) override;
     void CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y) override;
+    void CreateBuddyButton(CGuiWindow* pWindow, CParameter* pButton, int x, int y, int width,
+                           int height) override;
 };
 
 // The value controls' kinds: 1 option menu, 4, 5, 22 gauges, 6, 7 curve displays.

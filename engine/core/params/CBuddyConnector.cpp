@@ -1,5 +1,6 @@
 #include "engine/core/params/CBuddyConnector.h"
 
+#include "engine/core/params/CGuiControlBuilder.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 
@@ -214,4 +215,12 @@ CParameter* CBuddyConnectorMgr::GetButton(int id) const
 {
     const auto found = m_buttons.find(id);
     return found != m_buttons.end() ? found->second : nullptr;
+}
+
+void CBuddyConnectorMgr::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int /*kind*/)
+{
+    CParameter* pButton = id == kAllButtonId ? m_pAllButton : GetButton(id);
+    CGuiControlBuilder* pBuilder = GetStandardControlBuilder();
+    if (pButton != nullptr && pBuilder != nullptr)
+        pBuilder->CreateBuddyButton(pWindow, pButton, x, y, m_buttonWidth, m_buttonHeight);
 }

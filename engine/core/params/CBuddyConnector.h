@@ -73,6 +73,9 @@ public:
     void OnValue(int id, float value) override;
     // Programs of version 100 and older had no link buttons: links load switched off.
     float ConvertProgramValue(float value, CParameter* pParameter, int programVersion) override;
+    // The link button of the row's id (the all button for -1) in the manager's button size; nothing for
+    // another id or without the editor.
+    void CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind) override;
 
     CBuddyConnector* GetConnector(int id) const;
     CParameter* GetButton(int id) const;

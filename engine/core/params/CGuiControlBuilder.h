@@ -25,4 +25,7 @@ public:
     // The small window of a modulation unit (its source, mode and amount controls and its target's gauge) at
     // x, y in pPanel. The unit comes from the modulation room above this one; the builder only hands it on.
     virtual void CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y) = 0;
+    // A buddy link button of the given size switching pButton (a link's on/off parameter).
+    virtual void CreateBuddyButton(CGuiWindow* pWindow, CParameter* pButton, int x, int y, int width,
+                                   int height) = 0;
 };

@@ -94,7 +94,7 @@ void CVcf::Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
     m_polyphonic = polyphonic;
     CreateParameters(pOutputChoices);
     CreateUnits(pSourceList1, pSourceList2);
-    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyContainerIndex), m_pCutoffL, m_pCutoffR);
+    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyContainerIndex), kBuddyButtonRow, m_pCutoffL, m_pCutoffR);
     m_channelCount = 0;
     if (createChannel)
         m_pEffectChannel = CreateChannel(-1, true);
@@ -174,7 +174,7 @@ void CVcf::SetOutputTargetList(const COutputTargetList* pList)
 
 void CVcf::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
 {
-    if (!m_units.CreateUnitWindow(pWindow, id, x, y, kind))
+    if (!m_units.CreateControl(pWindow, id, x, y, kind))
         CEffect::CreateControl(pWindow, id, x, y, kind);
 }
 

@@ -55,7 +55,7 @@ CFormant::CFormant(const CEffectSlotLink& slot, int containerId, const CLayoutRo
     CParamContainer::Log("CFormant::Init() 1");
     CreateParameters();
     CreateUnits(pSourceList1, pSourceList2);
-    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyChildIndex), m_pVowelL, m_pVowelR);
+    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyChildIndex), kBuddyButtonRow, m_pVowelL, m_pVowelR);
     m_pChannel = std::make_unique<CFormantChannel>(this, -1, CSignalFlowComponentChannel::kKindNone,
                                                    CEffect::GetInputBlock());
     m_pChannel->COutputMgrStereo::SetOutputBlock(CEffect::GetOutputBlock());
@@ -99,7 +99,7 @@ void CFormant::CreateUnits(const CModulationSourceList* pSourceList1,
 
 void CFormant::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind)
 {
-    if (!m_units.CreateUnitWindow(pWindow, id, x, y, kind))
+    if (!m_units.CreateControl(pWindow, id, x, y, kind))
         CEffect::CreateControl(pWindow, id, x, y, kind);
 }
 

@@ -2,9 +2,12 @@
 // back at the next open unless the user closed them.
 
 #include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CGuiControlFactory.h"
 #include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/CModulationUnit.h"
@@ -12,6 +15,7 @@
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
 #include "gui/controls/CGuiParamValueControl.h"
+#include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
@@ -225,5 +229,67 @@ TEST_F(CPlugInWindowTest, EachPanelShowsItsFirstModulesFirstGaugeAtTheLayoutTabl
             }
         EXPECT_EQ(differingAtTheEnds, 0);
         EXPECT_LT(differing, expected.width * expected.height / (narrow ? 2 : 3));
+    }
+}
+
+// The link wedges: oscillator 2 following oscillator 1 parameter by parameter (the link panel beside them),
+// and a filter's "Cutoff R" following its "Cutoff L" (the filter's own link row). A click switches the link
+// on, and the follower then moves with the leader.
+TEST_F(CPlugInWindowTest, LinkButtonsSitAtTheirRowsAndAClickLinksTheirParameters)
+{
+    using P = CPlugInWindow::EPanel;
+    auto* oscillatorLink = dynamic_cast<CBuddyConnectorMgr*>(
+        m_plugIn->GetParamContainerMgr()->FindParamContainer(CVco::kFirstBuddyContainerId));
+    ASSERT_NE(oscillatorLink, nullptr);
+    // The link of the oscillators' Tune, a plain value (a list's ends may map to one value).
+    const CLayoutRow* tuneRow = oscillatorLink->GetLayout();
+    while (tuneRow->x >= 0 && tuneRow->id != CVco::kTuneId)
+        ++tuneRow;
+    ASSERT_EQ(tuneRow->id, CVco::kTuneId);
+    CVcf* filter = m_plugIn->GetFilter(0);
+    CBuddyConnectorMgr* filterLink = filter->GetBuddyConnectorMgr();
+    ASSERT_NE(filterLink, nullptr);
+    constexpr int kCutoffL = 4;
+    constexpr int kCutoffR = 5;
+    struct Case
+    {
+        P panel;
+        wxRect expected; // on the panel
+        CParameter* button;
+        CParameter* leader;
+        CParameter* follower;
+    };
+    const Case cases[] = {
+        {P::Oscillators, wxRect(wxPoint(162 + tuneRow->x, 11 + tuneRow->y), wxSize(6, 11)),
+         oscillatorLink->GetButton(tuneRow->id), m_plugIn->GetOscillator(0)->FindParameter(tuneRow->id),
+         m_plugIn->GetOscillator(1)->FindParameter(tuneRow->id)},
+        {P::Filters, wxRect(wxPoint(10 + 123, 10 + 63), wxSize(16, 8)), filterLink->GetAllButton(),
+         filter->FindParameter(kCutoffL), filter->FindParameter(kCutoffR)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.panel));
+        ASSERT_NE(c.button, nullptr);
+        ASSERT_NE(c.leader, nullptr);
+        ASSERT_NE(c.follower, nullptr);
+        CGuiWindow* panel = Main()->GetPanel(c.panel);
+        CGuiParamButtonBuddy* wedge = nullptr;
+        for (CGuiParamButtonBuddy* candidate : guitest::ChildrenOfType<CGuiParamButtonBuddy>(panel))
+            if (candidate->GetParameter() == c.button)
+                wedge = candidate;
+        ASSERT_NE(wedge, nullptr) << "no link button";
+        EXPECT_EQ(wxRect(wedge->GetPosition(), wedge->GetSize()), c.expected);
+        EXPECT_EQ(wedge->GetWedgeColourIndex(), CGuiParamButtonBuddy::kOffColour);
+
+        c.follower->SetNormalisedValue(0.0f);
+        guitest::Click(wedge);
+        EXPECT_EQ(c.button->GetValue(), 1.0f);
+        c.leader->SetNormalisedValue(1.0f);
+        EXPECT_EQ(c.follower->GetValue(), c.leader->GetValue()) << "the follower moves with the leader";
+        Tick();
+        EXPECT_EQ(wedge->GetWedgeColourIndex(), CGuiParamButtonBuddy::kOnColour);
+        // Moving the follower itself breaks the link, and the button shows it.
+        c.follower->SetNormalisedValue(0.0f);
+        EXPECT_EQ(c.button->GetValue(), 0.0f);
     }
 }
