@@ -396,7 +396,7 @@ int CLfo::OnEvent(int event, int value, void* sender)
 {
     if (event != kEventWaveChanged)
         return vmSampleRateFollower::OnEvent(event, value, sender);
-    m_curveChanges.fetch_add(1, std::memory_order_relaxed);
+    CountCurveChange();
     return 1;
 }
 
@@ -472,13 +472,13 @@ void CLfo::OnValueChanged(int id, float value)
         const vmWaveDescSet* pWave = nullptr;
         const int code = MapWave(value, pwmOverride, pWave);
         m_pwmOverride.store(pwmOverride, std::memory_order_relaxed);
-        m_curveChanges.fetch_add(1, std::memory_order_relaxed);
+        CountCurveChange();
         if (m_pOutput != nullptr)
             m_pOutput->SetWave(code, pWave);
     }
     else if (id == kPwmId || id == kPhaseId)
     {
-        m_curveChanges.fetch_add(1, std::memory_order_relaxed);
+        CountCurveChange();
     }
     for (CLfoChannel* pChannel : {m_pDisplay.get(), m_pOutput.get()})
     {

@@ -23,6 +23,7 @@
 
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/CSyncable.h"
+#include "engine/core/params/CCurveProvider.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CValueListenerMgr.h"
@@ -133,6 +134,7 @@ class CLfo : public CParamContainer,
              public CModulationTargetMgr,
              public CSyncable,
              public CSchedulable,
+             public CCurveProvider,
              public vmSampleRateFollower
 {
 public:
@@ -202,8 +204,7 @@ public:
 
     // One period at the current wave, pulse width and Phase in n points (-1..1) for the editor; zeros for
     // n of 1 or 2. Editor thread: takes the program lock.
-    void GetCurve(float* pBuffer, int n);
-    int GetCurveChangeCount() const { return m_curveChanges.load(std::memory_order_relaxed); }
+    void GetCurve(float* pBuffer, int n) override;
 
     CLfoChannel* GetOutputChannel() const { return m_pOutput.get(); }
     float GetStepIntervalMs() const { return m_stepIntervalMs.load(std::memory_order_relaxed); }
@@ -249,7 +250,6 @@ private:
     std::atomic<float> m_syncRate{0.0f};
     bool m_hasPwmControl;
     std::atomic<bool> m_active{true};
-    std::atomic<int> m_curveChanges{0};
     vmWaveDescSet* m_pCustomWaves[kCustomWaveCount] = {};
     int m_customWaveCount = 0;
     std::unique_ptr<CLfoChannel> m_pDisplay;

@@ -306,7 +306,7 @@ void CVco::SelectShaper(int containerId)
 {
     m_pShaper.store(m_pShaperMgr != nullptr ? m_pShaperMgr->FindShaper(containerId) : nullptr,
                     std::memory_order_release);
-    ++m_curveChanges;
+    CountCurveChange();
 }
 
 void CVco::CreateUnits(const CModulationSourceList* pSources, const CModulationSourceList* pAdsrs)
@@ -450,7 +450,7 @@ void CVco::OnValueChanged(int id, float value)
         ForEachChannel([id, value](CVcoChannel& channel) { channel.SetParameter(id, value); });
         if (m_pDisplayChannel != nullptr)
             m_pDisplayChannel->SetParameter(id, value);
-        ++m_curveChanges;
+        CountCurveChange();
         break;
     case kOutputId:
         if (GetOutputTargets().GetCount() > 0)
@@ -505,7 +505,7 @@ void CVco::UpdateWave()
     ForEachChannel([code, custom, pSet](CVcoChannel& channel) { channel.SetWave(code, custom, pSet); });
     if (m_pDisplayChannel != nullptr)
         m_pDisplayChannel->SetWave(code, custom, pSet);
-    ++m_curveChanges;
+    CountCurveChange();
 }
 
 void CVco::SetCustomWaves(const CValueTableRow* pRows, vmWaveDescSet* const* pSets, int count)
@@ -562,12 +562,12 @@ float CVco::DetuneOffsetHz(int moduleIndex, float detune)
 int CVco::OnEvent(int event, int, void* sender)
 {
     if (event == kEventWaveChanged)
-        ++m_curveChanges;
+        CountCurveChange();
     else if (event == kEventShaperCurveChanged)
     {
         // Every shaper reports to every module; only the selected one's curve is in this module's sound.
         if (sender != nullptr && sender == static_cast<const void*>(GetShaper()))
-            ++m_curveChanges;
+            CountCurveChange();
     }
     else if (event == kEventProgramChanging)
         m_programLoading = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/events/vmEventListener.h"
+#include "engine/core/params/CCurveProvider.h"
 #include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamContainer.h"
@@ -39,6 +40,7 @@ class CVco : public CParamContainer,
              public CModulationSource,
              public CMidiControllable,
              public CVoiceOscillatorModule,
+             public CCurveProvider,
              public vmEventListener
 {
 public:
@@ -157,12 +159,11 @@ public:
     const CModulationSourceList& GetModTypes() const { return *m_pModTypes; }
     const CModulationSourceList& GetMixTypes() const { return *m_pMixTypes; }
     CModulationUnit* GetUnit(int parameterId) const;
-    unsigned GetCurveChangeCount() const { return m_curveChanges.load(std::memory_order_relaxed); }
     // The wave shaper the channels apply; null for none (audio thread: once per tick).
     const vmWaveShaper* GetShaper() const { return m_pShaper.load(std::memory_order_acquire); }
 
     // The curve the editor shows: n points of one period (GUI thread; renders under the program lock).
-    void GetCurve(float* points, int n);
+    void GetCurve(float* points, int n) override;
 
 protected:
     void OnActiveChanged(bool active) override;
@@ -213,7 +214,6 @@ private:
     int m_channelCount = 0;
     std::unique_ptr<float[]> m_pCurve;
     int m_curveCapacity = 0;
-    std::atomic<unsigned> m_curveChanges{0};
 
     bool m_programLoading = false;
     bool m_modeMoved = false;

@@ -14,6 +14,7 @@
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
+#include "gui/controls/CGuiCurveDisplayWithMenu.h"
 #include "gui/controls/CGuiParamValueControl.h"
 #include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 #include "gui/info/CInfoWindowMgr.h"
@@ -291,5 +292,51 @@ TEST_F(CPlugInWindowTest, LinkButtonsSitAtTheirRowsAndAClickLinksTheirParameters
         // Moving the follower itself breaks the link, and the button shows it.
         c.follower->SetNormalisedValue(0.0f);
         EXPECT_EQ(c.button->GetValue(), 0.0f);
+    }
+}
+
+// The oscillators' and LFOs' "Wave" menus show their module's curve: a swing over most of the display's
+// height, not the empty frame and grid.
+TEST_F(CPlugInWindowTest, OscillatorAndLfoWaveMenusDrawTheirModulesCurves)
+{
+    using P = CPlugInWindow::EPanel;
+    const std::pair<P, CParameter*> cases[] = {
+        {P::Oscillators, m_plugIn->GetOscillator(0)->FindParameter(CVco::kWaveId)},
+        {P::Lfos, m_plugIn->GetLfo(0)->FindParameter(CLfo::kWaveId)},
+    };
+    for (const auto& [panel, wave] : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(panel));
+        ASSERT_NE(wave, nullptr);
+        CGuiCurveDisplayWithMenu* display = nullptr;
+        for (auto* candidate : guitest::ChildrenOfType<CGuiCurveDisplayWithMenu>(Main()->GetPanel(panel)))
+            if (candidate->GetParameter() == wave)
+                display = candidate;
+        ASSERT_NE(display, nullptr) << "no curve display for the wave";
+        const wxImage look = guitest::RenderedLook(*display);
+        EXPECT_GT(display->GetCurveFetchCount(), 0);
+        // Outline and fill are the only other colours at the frame's corner and inside it; the grid's colour
+        // off its two lines is the curve of a module not in use (drawn in the grid's colour).
+        const int w = look.GetWidth();
+        const int h = look.GetHeight();
+        const auto colourAt = [&look](int x, int y) {
+            return guihost::Rgb{look.GetRed(x, y), look.GetGreen(x, y), look.GetBlue(x, y)};
+        };
+        const guihost::Rgb outline = colourAt(0, 0);
+        const guihost::Rgb fill = colourAt(1, 1);
+        const guihost::Rgb grid = colourAt(1, h / 2);
+        int rowsWithCurve = 0;
+        for (int y = 1; y < h - 1; ++y)
+        {
+            bool curve = false;
+            for (int x = 1; x < w - 1 && !curve; ++x)
+            {
+                const guihost::Rgb pixel = colourAt(x, y);
+                const bool onGrid = y == h / 2 || x == w / 2 - 1;
+                curve = !(pixel == outline) && !(pixel == fill) && !(pixel == grid && onGrid);
+            }
+            rowsWithCurve += curve ? 1 : 0;
+        }
+        EXPECT_GT(rowsWithCurve, h / 2) << "the curve swings over most of the height";
     }
 }

@@ -591,7 +591,7 @@ TEST_F(CLfoCustomWaveTest, ARedrawnWaveSoundsAtOnceAndEveryWaveCountsAsACurveCha
         ASSERT_NEAR(point, 0.5f, 1e-4); // the display draws the wave, not the triangle
 
     // Redrawn while it plays: no new selection needed. Changes of the waves it does not play count too.
-    const int before = m_pLfo->GetCurveChangeCount();
+    const unsigned before = m_pLfo->GetCurveChangeCount();
     Draw(0, [](double) { return -0.5f; });
     Draw(4, [](double) { return 0.0f; });
     EXPECT_EQ(m_pLfo->GetCurveChangeCount(), before + 2);
