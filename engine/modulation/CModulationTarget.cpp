@@ -126,7 +126,9 @@ float CModulationTarget::GetValue()
     const float base = m_base.load(kRelaxed);
     if (!m_active.load(kRelaxed))
         return base;
-    const bool dirty = m_dirty.exchange(false, std::memory_order_acquire);
+    // A plain load first: the exchange (a locked write) is paid only when a setter marked a change, which
+    // it takes up at this same read as before.
+    const bool dirty = m_dirty.load(kRelaxed) && m_dirty.exchange(false, std::memory_order_acquire);
     const float a = ReadSourceValue(m_pInput1.load(kRelaxed));
     const float b = ReadSourceValue(m_pInput2.load(kRelaxed));
     if (!dirty && a == m_cachedInput1 && b == m_cachedInput2)

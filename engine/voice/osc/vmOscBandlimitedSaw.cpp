@@ -96,13 +96,17 @@ void vmOscBandlimitedSaw::InsertStep(float position, float scale)
 void vmOscBandlimitedSaw::Reset()
 {
     m_reset = false;
-    std::fill(m_schedule.begin(), m_schedule.end(), 0.0f);
+    // Only the part the current tick reads is cleared: the buffers are sized for the largest tick, and a
+    // note-on clears them for every restarting voice, so clearing all of them would touch cold memory that
+    // is never read at this rate (a larger tick after a rate change resets again and clears its own part).
+    const int n = m_samplesPerTick;
+    std::fill(m_schedule.begin(), m_schedule.begin() + 2 * n, 0.0f);
     m_lastSeen = -1;
     m_sync = false;
     const float start = static_cast<float>(m_samplesPerTick - kPreRollStep);
     Update(start);
     m_nextStep = m_nextMaster = start;
-    std::fill(m_stepBuffer.begin(), m_stepBuffer.end(), 0.0f);
+    std::fill(m_stepBuffer.begin(), m_stepBuffer.begin() + n + kTaps, 0.0f);
     m_slope = m_standing ? 0.0f : 2.0f / m_period;
     m_integrator = 1.0f - static_cast<float>(m_samplesPerTick) * m_slope;
     RenderTick(m_preRoll.data());

@@ -127,7 +127,8 @@ void vmOscBandlimitedSquare::Reset()
     Update(0.0f);
     m_nextEdge = m_nextMaster = static_cast<float>(m_samplesPerTick - kPreRollEdge);
     m_integrator = kMinusOne;
-    std::fill(m_impulseBuffer.begin(), m_impulseBuffer.end(), 0u);
+    // The part the current tick reads only (see vmOscBandlimitedSaw::Reset).
+    std::fill(m_impulseBuffer.begin(), m_impulseBuffer.begin() + m_samplesPerTick + kTaps, 0u);
     RenderTick(m_preRoll.data());
 }
 

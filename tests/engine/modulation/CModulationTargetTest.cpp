@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -82,6 +84,42 @@ TEST_F(CModulationTargetTest, InactiveRecordGivesTheBaseWhateverItsSources)
     EXPECT_EQ(m_record.GetValue(), 4.0f);
     m_record.SetBase(6.0f);
     EXPECT_EQ(m_record.GetValue(), 6.0f);
+}
+
+// The host or the editor changes the amount and the base while the audio thread reads: every read stays
+// in range, the first read after the last change takes it up, and reads with nothing changed compute
+// nothing.
+TEST_F(CModulationTargetTest, ChangesFromAnotherThreadAreTakenUpAtTheNextRead)
+{
+    m_a.mono = 1.0f;
+    m_record.SetShape(false, false, CModulationTarget::kCombineSource1, CModulationTarget::kModeUp);
+    std::atomic<bool> done{false};
+    std::thread host(
+        [this, &done]
+        {
+            for (int i = 0; i <= 2000; ++i)
+            {
+                m_record.SetAmount(static_cast<float>(i % 11) / 10.0f);
+                m_record.SetBase(static_cast<float>(i % 7));
+            }
+            m_record.SetAmount(0.25f);
+            m_record.SetBase(2.0f);
+            done.store(true, std::memory_order_release);
+        });
+    while (!done.load(std::memory_order_acquire))
+    {
+        const float value = m_record.GetValue();
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LE(value, 10.0f);
+    }
+    host.join();
+    EXPECT_FLOAT_EQ(m_record.GetValue(), 4.0f) << "base 2 moved a quarter of the way up to 10";
+    const unsigned computed = m_record.GetComputeCount();
+    EXPECT_FLOAT_EQ(m_record.GetValue(), 4.0f);
+    EXPECT_EQ(m_record.GetComputeCount(), computed);
+    m_record.SetAmount(0.5f);
+    EXPECT_FLOAT_EQ(m_record.GetValue(), 6.0f);
+    EXPECT_EQ(m_record.GetComputeCount(), computed + 1);
 }
 
 // Only what the combination reads causes work; a removed source holds the last value it gave.

@@ -80,6 +80,59 @@ TEST(COscillator, FrequenciesAtZeroBelowOrFarAboveStayBoundedAndRecover)
     }
 }
 
+// A restart clears only the part of the engines' buffers that the current tick uses; after the tick
+// shrinks and grows again, nothing left from the earlier larger tick may reach the new wave.
+TEST(COscillator, BandLimitedEnginesStartCleanWhenTheTickGrowsAgain)
+{
+    const auto renderTicks = [](CAEEnv& env, COscillator& osc, int ticks)
+    {
+        std::vector<float> out;
+        std::vector<float> tick(static_cast<std::size_t>(env.GetSampleRateInfo().GetSamplesPerTick()));
+        for (int t = 0; t < ticks; ++t)
+        {
+            float dc = 0.0f;
+            osc.Render(tick.data(), &dc);
+            out.insert(out.end(), tick.begin(), tick.end());
+        }
+        return out;
+    };
+    for (const int code : {COscillator::kSaw, COscillator::kSquare})
+    {
+        auto fresh = enginetest::MakeInstance(false);
+        testsupport::ApplySampleRate(*fresh, 96000.0f);
+        COscillator reference(fresh.get(), 0);
+        reference.RequestWaveform(code);
+        // High enough that steps land in every part of the tick and in the tail after it.
+        reference.SetFrequency(3517.0f);
+        const std::vector<float> expected = renderTicks(*fresh, reference, 20);
+
+        // A new frequency in the last ticks before each rate change leaves a slope or an edge pending
+        // somewhere in the buffers; where it lands depends on the frequency, so several are tried.
+        for (int variant = 0; variant < 8; ++variant)
+        {
+            auto env = enginetest::MakeInstance(false);
+            testsupport::ApplySampleRate(*env, 96000.0f);
+            COscillator osc(env.get(), 0);
+            osc.RequestWaveform(code);
+            const auto changingTicks = [&](int ticks)
+            {
+                for (int t = 0; t < ticks; ++t)
+                {
+                    osc.SetFrequency(900.0f + 211.0f * static_cast<float>(variant) +
+                                     97.0f * static_cast<float>(t));
+                    renderTicks(*env, osc, 1);
+                }
+            };
+            changingTicks(12);
+            testsupport::ApplySampleRate(*env, 48000.0f);
+            changingTicks(12);
+            testsupport::ApplySampleRate(*env, 96000.0f);
+            osc.SetFrequency(3517.0f);
+            EXPECT_EQ(renderTicks(*env, osc, 20), expected) << "waveform " << code << ", variant " << variant;
+        }
+    }
+}
+
 TEST(COscillator, SquareFmKeepsBothHalvesAtLeastOneSample)
 {
     auto env = enginetest::MakeInstance(false);
