@@ -18,6 +18,18 @@ wxPoint CGuiFont::PlaceText(const wxSize& textSize, const wxRect& rectangle, int
 void CGuiFont::DrawText(wxDC& dc, const wxString& text, const wxRect& rectangle, int flags) const
 {
     dc.SetFont(m_font);
-    const wxSize textSize = dc.GetTextExtent(text);
-    dc.DrawText(text, PlaceText(textSize, rectangle, flags));
+    dc.DrawText(text, PlaceText(MeasureText(dc, text), rectangle, flags));
+}
+
+wxSize CGuiFont::MeasureText(wxDC& dc, const wxString& text) const
+{
+    const std::string key = text.utf8_string();
+    const auto found = m_textExtents.find(key);
+    if (found != m_textExtents.end())
+        return found->second;
+    if (m_textExtents.size() >= kMaxMeasuredTexts)
+        m_textExtents.clear();
+    const wxSize size = dc.GetTextExtent(text);
+    m_textExtents.emplace(key, size);
+    return size;
 }

@@ -7,6 +7,10 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
 class wxDC;
 
 class CGuiFont
@@ -28,6 +32,12 @@ public:
     void DrawText(wxDC& dc, const wxString& text, const wxRect& rectangle, int flags) const;
 
 private:
+    // The extent of each text drawn so far: measuring is a third of drawing a control's text, and the
+    // editor's controls show few distinct texts. Cleared when it grows past kMaxMeasuredTexts.
+    wxSize MeasureText(wxDC& dc, const wxString& text) const;
+    static constexpr std::size_t kMaxMeasuredTexts = 4096;
+
     wxFont m_font;
     wxPoint m_offset;
+    mutable std::unordered_map<std::string, wxSize> m_textExtents;
 };

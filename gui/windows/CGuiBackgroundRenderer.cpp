@@ -21,15 +21,16 @@ CGuiBackgroundRendererLines::CGuiBackgroundRendererLines(CGuiColorTable* pTable,
 void CGuiBackgroundRendererLines::Paint(wxDC& dc, const wxPoint& /*position*/, const wxSize& size,
                                         const wxPoint& offset)
 {
-    // One-pixel rectangles rather than lines: a line's ends are antialiased and would tint the first column.
-    const wxBrush evenBrush(m_colourA);
-    const wxBrush oddBrush(m_colourB);
+    // The first row's colour all over, then every other row in the second: half the fills of drawing each
+    // row (every control paints its piece of the background, so this is much of a repaint). One-pixel
+    // rectangles rather than lines: a line's ends are antialiased and would tint the first column.
+    const bool firstRowEven = offset.y % 2 == 0;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    for (int row = 0; row < size.y; ++row)
-    {
-        dc.SetBrush((row + offset.y) % 2 == 0 ? evenBrush : oddBrush);
+    dc.SetBrush(wxBrush(firstRowEven ? m_colourA : m_colourB));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    dc.SetBrush(wxBrush(firstRowEven ? m_colourB : m_colourA));
+    for (int row = 1; row < size.y; row += 2)
         dc.DrawRectangle(0, row, size.x, 1);
-    }
 }
 
 void CGuiBackgroundRendererLines::OnColourChanged(int index, const wxColour& colour)

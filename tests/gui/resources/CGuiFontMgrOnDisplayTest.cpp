@@ -3,6 +3,7 @@
 #include "gui/resources/CGuiFontMgr.h"
 #include "gui/resources/GuiResourceTables.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/ffile.h>
@@ -52,7 +53,7 @@ ino_t Inode(const std::string& path)
 }
 
 // The text in kInk on black, drawn through font into a 200 x 40 canvas in box with flags.
-wxImage DrawSample(const CGuiFont& font, const wxRect& box, int flags)
+wxImage DrawSample(const CGuiFont& font, const wxRect& box, int flags, const wxString& text = kSample)
 {
     wxBitmap canvas(200, 40, 24);
     {
@@ -61,7 +62,7 @@ wxImage DrawSample(const CGuiFont& font, const wxRect& box, int flags)
         dc.Clear();
         dc.SetTextForeground(kInk);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        font.DrawText(dc, kSample, box, flags);
+        font.DrawText(dc, text, box, flags);
     }
     return canvas.ConvertToImage();
 }
@@ -167,6 +168,31 @@ TEST_F(CGuiFontMgrOnDisplay, TextIsDrawnInTheRegisteredFaceInsideItsBox)
         const wxImage substituted = DrawSample(substitute, box, CGuiFont::kLeft | CGuiFont::kTop);
         EXPECT_NE(InkBounds(substituted), ink) << "the registered face is not in use";
     }
+}
+
+// A font remembers the extents of the texts it measured: each text keeps its own, so right-aligned values of
+// different widths end at the same column and a text drawn again lands on the same pixels.
+TEST_F(CGuiFontMgrOnDisplay, RightAlignedTextsKeepTheirOwnExtentsWhenDrawnAgain)
+{
+    const BinaryResourceTable table = GetEditorResourceTable();
+    auto pMgr = MakeMgr(UserDataDirectory("fonts-extents"));
+    pMgr->RegisterBinaryResources(table.pEntries, table.count);
+    const CGuiFont& font = *pMgr->GetFont(CGuiFontMgr::kSmall);
+    const wxRect box(10, 5, 180, 30);
+    const int flags = CGuiFont::kRight | CGuiFont::kTop;
+
+    const wxImage narrowFirst = DrawSample(font, box, flags, "1");
+    const wxImage wideFirst = DrawSample(font, box, flags, "100%");
+    const wxImage narrowAgain = DrawSample(font, box, flags, "1");
+    const wxImage wideAgain = DrawSample(font, box, flags, "100%");
+    const auto same = [](const wxImage& a, const wxImage& b)
+    { return std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData()); };
+    EXPECT_TRUE(same(narrowFirst, narrowAgain));
+    EXPECT_TRUE(same(wideFirst, wideAgain));
+    const wxRect narrow = InkBounds(narrowAgain);
+    const wxRect wide = InkBounds(wideAgain);
+    EXPECT_NEAR(narrow.GetRight(), wide.GetRight(), 2) << "both end at the box's right";
+    EXPECT_LT(wide.x, narrow.x - 10) << "the wide text starts further left";
 }
 
 TEST_F(CGuiFontMgrOnDisplay, WithoutItsFilesASlotAnswersTheFallback)

@@ -86,7 +86,8 @@ TEST(CGuiBackgroundRendererLines, StripesInPaletteColoursContinueAcrossNestedWin
         int offsetY;
         int row;
         int index;
-    } cases[] = {{0, 0, 2}, {0, 1, 3}, {0, 0 + 18, 2}, {1, 0, 3}, {1, 1, 2}, {7, 4, 3}};
+    } cases[] = {{0, 0, 2}, {0, 1, 3},  {0, 0 + 18, 2}, {1, 0, 3}, {1, 1, 2},
+                 {7, 4, 3}, {-1, 0, 3}, {-1, 1, 2},     {-4, 3, 3}};
     for (const auto& c : cases)
         EXPECT_EQ(PaintedPixel(renderer, wxPoint(0, c.offsetY), 0, c.row), table.GetColour(c.index))
             << c.offsetY << "/" << c.row;
