@@ -123,12 +123,14 @@ float CModulationTarget::Scale(float r, float base) const
 
 float CModulationTarget::GetValue()
 {
-    const float base = m_base.load(kRelaxed);
     if (!m_active.load(kRelaxed))
-        return base;
+        return m_base.load(kRelaxed);
     // A plain load first: the exchange (a locked write) is paid only when a setter marked a change, which
-    // it takes up at this same read as before.
+    // it takes up at this same read as before. The settings are loaded after the flag is taken: a base
+    // read before it could be older than the change the flag stands for, and with the flag gone that stale
+    // result would stay until the next change.
     const bool dirty = m_dirty.load(kRelaxed) && m_dirty.exchange(false, std::memory_order_acquire);
+    const float base = m_base.load(kRelaxed);
     const float a = ReadSourceValue(m_pInput1.load(kRelaxed));
     const float b = ReadSourceValue(m_pInput2.load(kRelaxed));
     if (!dirty && a == m_cachedInput1 && b == m_cachedInput2)
