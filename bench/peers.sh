@@ -10,9 +10,10 @@
 #   the end (no note-off), so every voice sounds for the whole rendering.
 # - 20 s at 44.1 kHz in host blocks of 256 frames, one plug-in instance per run, rendered on the calling
 #   thread as a host's audio thread would; loading and start-up are not timed.
-# - Real-time factor = seconds of audio / process CPU seconds of the render calls (CPU time rather than wall
-#   time, so that other load on the machine counts less; a plug-in that renders on helper threads is charged
-#   for them). Each plug-in renders N times (default 3) and its best run counts.
+# - Real-time factor = seconds of audio / process CPU seconds spent inside the plug-in's calls (CPU time
+#   rather than wall time, so that other load on the machine counts less; a plug-in that renders on helper
+#   threads is charged for them; the host's own buffer work is not counted). The three plug-ins take turns
+#   over N rounds (default 3), so that a burst of load hits all alike, and each one's best run counts.
 # - Patches: each peer plays the patch it starts with (no preset file is loaded, and HOME points at an empty
 #   directory so no saved configuration of this machine applies). Virmol plays the heavy patch of its own
 #   benchmarks (bench/HeavyPatch.h: 16 voices of three saw oscillators through two resonant 24 dB low passes
@@ -77,29 +78,48 @@ else
   virmol_label="heavy patch"
 fi
 
-# Prints the best real-time factor of the runs of one plug-in and the last run's peak.
-best_factor() {
+# Renders once with one plug-in; prints its real-time factor and peak.
+render_once() {
   local name="$1" plugin="$2"
   shift 2
-  local best=0 output factor
-  for ((run = 1; run <= runs; ++run)); do
-    if ! output="$(HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/home/.config" \
-      "$vsthost" render "$plugin" "$scratch/out.wav" --rate "$rate" --block "$block" --seconds "$seconds" \
-      --notes "$chord" --hold --time "$@" 2>&1)"; then
-      echo "peers: $name failed:" >&2
-      echo "$output" >&2
-      return 1
-    fi
-    factor="$(sed -n 's/^Timing: .*: \([0-9.]*\) x real time$/\1/p' <<<"$output")"
-    best="$(awk -v a="$best" -v b="$factor" 'BEGIN { print (b > a ? b : a) }')"
-  done
-  echo "$best $(sed -n 's/^Wrote .*, peak \([0-9.]*\)$/\1/p' <<<"$output")"
+  local output
+  if ! output="$(HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/home/.config" \
+    "$vsthost" render "$plugin" "$scratch/out.wav" --rate "$rate" --block "$block" --seconds "$seconds" \
+    --notes "$chord" --hold --time "$@" 2>&1)"; then
+    echo "peers: $name failed:" >&2
+    echo "$output" >&2
+    return 1
+  fi
+  echo "$(sed -n 's/^Timing: .*: \([0-9.]*\) x real time$/\1/p' <<<"$output")" \
+    "$(sed -n 's/^Wrote .*, peak \([0-9.]*\)$/\1/p' <<<"$output")"
 }
 
-echo "Held 16-note chord, ${seconds} s at ${rate} Hz, blocks of ${block} frames, best of ${runs} runs"
-read -r virmol_factor virmol_peak <<<"$(best_factor Virmol "$virmol" "${virmol_patch[@]}")"
-read -r amsynth_factor amsynth_peak <<<"$(best_factor amsynth "$amsynth")"
-read -r zyn_factor zyn_peak <<<"$(best_factor ZynAddSubFX "$zyn")"
+# The larger of two factors.
+best_of() {
+  awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'
+}
+
+echo "Held 16-note chord, ${seconds} s at ${rate} Hz, blocks of ${block} frames, best of ${runs} rounds"
+virmol_factor=0
+amsynth_factor=0
+zyn_factor=0
+# One turn of one plug-in: its factor joins the best so far, its peak is kept. A failed rendering ends the
+# script (an assignment from a failing command substitution stops it under set -e).
+take_turn() {
+  local name="$1" best_var="$2" peak_var="$3" plugin="$4"
+  shift 4
+  local result factor peak
+  result="$(render_once "$name" "$plugin" "$@")"
+  read -r factor peak <<<"$result"
+  printf -v "$best_var" '%s' "$(best_of "${!best_var}" "$factor")"
+  printf -v "$peak_var" '%s' "$peak"
+}
+
+for ((round = 1; round <= runs; ++round)); do
+  take_turn Virmol virmol_factor virmol_peak "$virmol" "${virmol_patch[@]}"
+  take_turn amsynth amsynth_factor amsynth_peak "$amsynth"
+  take_turn ZynAddSubFX zyn_factor zyn_peak "$zyn"
+done
 
 printf '%-12s %-22s %10s %6s\n' "plug-in" "patch" "x realtime" "peak"
 printf '%-12s %-22s %10.1f %6.3f\n' Virmol "$virmol_label" "$virmol_factor" "$virmol_peak" \

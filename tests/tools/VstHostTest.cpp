@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -23,6 +24,13 @@ namespace
 {
 
 // ---- A scripted plug-in ------------------------------------------------------------------------------
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct DispatcherCall
 {
@@ -47,6 +55,7 @@ struct FakePlugin
     vst::int32 magic = vst::kEffectMagic;
     int numOutputs = 2;
     bool replacing = true;
+    double cpuSecondsPerBlock = 0.0; // busy work in each process call
 
     vst::AEffect effect{};
     vst::audioMasterCallback host = nullptr;
@@ -102,6 +111,10 @@ void FakeStartBlock(vst::AEffect* effect, int frames)
     const auto* time = reinterpret_cast<const vst::VstTimeInfo*>(
         fake.host(effect, vst::audioMasterGetTime, 0, 0, nullptr, 0));
     fake.samplePosSeen.push_back(time != nullptr ? time->samplePos : -1.0);
+    const double busyUntil = ProcessCpuSeconds() + fake.cpuSecondsPerBlock;
+    while (ProcessCpuSeconds() < busyUntil)
+    {
+    }
 }
 
 // Channel c, absolute frame n carries n + c / 2, so tests can see where every sample landed.
@@ -386,6 +399,23 @@ TEST_F(HostWithFakePlugin, AccumulatingPluginsGetZeroedOutputsEveryBlock)
         ASSERT_EQ(1.0f, left[i]) << "frame " << i;
         ASSERT_EQ(1.0f, right[i]) << "frame " << i;
     }
+}
+
+// The speed the host reports is the plug-in's: the CPU time inside its calls, counted afresh by each Render.
+TEST_F(HostWithFakePlugin, RenderCountsTheCpuTimeSpentInsideThePlugIn)
+{
+    m_fake.cpuSecondsPerBlock = 0.002;
+    auto host = Create();
+    ASSERT_TRUE(host);
+    std::vector<float> left;
+    std::vector<float> right;
+    ASSERT_TRUE(host->Render({{0, 60, 100, true}}, 1000, 256, left, right));
+    EXPECT_GE(host->RenderCpuSeconds(), 4 * 0.002);
+    EXPECT_LT(host->RenderCpuSeconds(), 4 * 0.002 + 0.002);
+
+    m_fake.cpuSecondsPerBlock = 0.0;
+    ASSERT_TRUE(host->Render({}, 1000, 256, left, right));
+    EXPECT_LT(host->RenderCpuSeconds(), 0.002) << "a new rendering counts from zero";
 }
 
 TEST_F(HostWithFakePlugin, RenderRefusesRequestsAHostWouldNotMake)

@@ -1,6 +1,7 @@
 #include "tools/vsthost/VstHost.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,14 @@ void Zero(std::vector<std::vector<float>>& buffers)
 {
     for (auto& buffer : buffers)
         std::fill(buffer.begin(), buffer.end(), 0.0f);
+}
+
+// Process CPU time rather than the thread's: a plug-in that renders on helper threads is charged for them.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 } // namespace
@@ -479,6 +488,7 @@ bool HostedPlugin::Render(const std::vector<NoteEvent>& notes, int totalFrames, 
     left.assign(static_cast<std::size_t>(totalFrames), 0.0f);
     right.assign(static_cast<std::size_t>(totalFrames), 0.0f);
     const bool mono = m_pEffect->numOutputs == 1;
+    m_renderCpuSeconds = 0.0;
 
     std::size_t next = 0;
     for (int start = 0; start < totalFrames; start += blockSize)
@@ -492,13 +502,16 @@ bool HostedPlugin::Render(const std::vector<NoteEvent>& notes, int totalFrames, 
                                 static_cast<unsigned char>(note.note),
                                 static_cast<unsigned char>(note.velocity)});
         }
-        if (!messages.empty())
-            SendMidi(messages);
         // Zeroed every block: an accumulating plug-in adds to the outputs, and a plug-in may write its
         // inputs.
         Zero(m_inputs);
         Zero(m_outputs);
-        if (!ProcessBlock(m_inputPointers.data(), m_outputPointers.data(), frames))
+        const double callsStarted = ProcessCpuSeconds();
+        if (!messages.empty())
+            SendMidi(messages);
+        const bool processed = ProcessBlock(m_inputPointers.data(), m_outputPointers.data(), frames);
+        m_renderCpuSeconds += ProcessCpuSeconds() - callsStarted;
+        if (!processed)
             return Fail("the plug-in has no process function");
         const std::vector<float>& outLeft = m_outputs[0];
         const std::vector<float>& outRight = mono ? m_outputs[0] : m_outputs[1];

@@ -164,6 +164,9 @@ public:
     // a mono plug-in's output goes to both sides. Returns false with LastError() on a bad request.
     bool Render(const std::vector<NoteEvent>& notes, int totalFrames, int blockSize, std::vector<float>& left,
                 std::vector<float>& right);
+    // Process CPU seconds spent inside the plug-in's calls (events and processing) during the last Render:
+    // the host's own buffer work is left out, so a fast plug-in is not charged for it.
+    double RenderCpuSeconds() const { return m_renderCpuSeconds; }
     // One raw processReplacing call. A plug-in without one gets the accumulating process call, so callers
     // should hand in zeroed outputs. Returns false when the plug-in has neither or is closed.
     bool ProcessBlock(float** inputs, float** outputs, int frames);
@@ -218,6 +221,7 @@ private:
     std::vector<std::vector<float>> m_outputs;
     std::vector<float*> m_inputPointers;
     std::vector<float*> m_outputPointers;
+    double m_renderCpuSeconds = 0.0;
 };
 
 std::string FormatInfo(const PluginInfo& info);

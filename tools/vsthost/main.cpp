@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,8 +41,8 @@ const char* const kUsage =
     "loop;\n"
     "      --program selects the plug-in's program P first; --chunk then hands it FILE as the current\n"
     "      program's chunk (effSetChunk, preset);\n"
-    "      --time prints the seconds the rendering took (process CPU and wall clock) and the real-time\n"
-    "      factor, seconds of audio per CPU second\n"
+    "      --time prints the process CPU seconds spent inside the plug-in's calls, the wall-clock seconds\n"
+    "      of the whole rendering, and the real-time factor: seconds of audio per CPU second in the plug-in\n"
     "      defaults: --rate 44100 --block 512 --seconds 2 --notes 60 --version-answer 2400; 16-bit output\n";
 
 int Usage(const std::string& problem)
@@ -264,23 +263,13 @@ bool LoadChunk(vsthost::HostedPlugin& plugin, const std::string& path, std::stri
     return true;
 }
 
-// Process CPU time counts the work of any threads a plug-in renders on besides the caller's; wall-clock
-// time is printed alongside because a busy machine inflates it.
-struct RenderClock
+// The speed is the audio's duration over the process CPU time spent inside the plug-in's calls; wall-clock
+// time of the whole rendering is printed alongside because a busy machine inflates it.
+void PrintTiming(double pluginCpuSeconds, double wallSeconds, double audioSeconds)
 {
-    std::clock_t cpu;
-    std::chrono::steady_clock::time_point wall;
-
-    static RenderClock Now() { return {std::clock(), std::chrono::steady_clock::now()}; }
-};
-
-void PrintTiming(const RenderClock& started, const RenderClock& finished, double audioSeconds)
-{
-    const double cpuSeconds = static_cast<double>(finished.cpu - started.cpu) / CLOCKS_PER_SEC;
-    const double wallSeconds = std::chrono::duration<double>(finished.wall - started.wall).count();
-    const double factor = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
-    std::printf("Timing: %.3f s of audio in %.3f s CPU (%.3f s wall): %.2f x real time\n", audioSeconds,
-                cpuSeconds, wallSeconds, factor);
+    const double factor = pluginCpuSeconds > 0.0 ? audioSeconds / pluginCpuSeconds : 0.0;
+    std::printf("Timing: %.3f s of audio in %.3f s CPU in the plug-in (%.3f s wall): %.2f x real time\n",
+                audioSeconds, pluginCpuSeconds, wallSeconds, factor);
 }
 
 int RunRender(const RenderRequest& request)
@@ -304,10 +293,12 @@ int RunRender(const RenderRequest& request)
     const std::vector<vsthost::NoteEvent> events = NoteEvents(request, totalFrames);
     std::vector<float> left;
     std::vector<float> right;
-    const RenderClock started = RenderClock::Now();
+    const auto started = std::chrono::steady_clock::now();
     if (!plugin->Render(events, totalFrames, options.blockSize, left, right))
         return Failure("rendering failed: " + plugin->LastError());
-    const RenderClock finished = RenderClock::Now();
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double pluginCpuSeconds = plugin->RenderCpuSeconds();
     plugin->Close();
 
     const auto format =
@@ -318,7 +309,7 @@ int RunRender(const RenderRequest& request)
     std::printf("Wrote %s: %d frames at %ld Hz, %s, peak %.4f\n", request.outputPath.c_str(), totalFrames,
                 request.sampleRate, request.floatOutput ? "32-bit float" : "16-bit PCM", Peak(left, right));
     if (request.timed)
-        PrintTiming(started, finished,
+        PrintTiming(pluginCpuSeconds, wallSeconds,
                     static_cast<double>(totalFrames) / static_cast<double>(request.sampleRate));
     return 0;
 }
