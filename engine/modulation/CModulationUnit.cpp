@@ -20,7 +20,9 @@ constexpr const char* kContainerName = "ModulationUnit";
 // itself.
 constexpr int kMenu = 1;
 constexpr int kButton = 2;
-constexpr int kGauge = 22;
+constexpr int kGaugeTextOnly = 4;
+constexpr int kGaugeWithBar = 5;
+constexpr int kGauge = 22; // the narrow gauge of the unit's own window
 
 const CValueTableRow kInvertTable[] = {{" --- ", "", 0}, {"inv", "", 1}, VALUE_TABLE_END};
 const CValueTableRow kCombinationTable[] = {{"Src 1", "", 0}, {"Src 2", "", 1}, {"VCA", "", 2},
@@ -35,7 +37,7 @@ constexpr float kDefaultAmount = 0.5f;
 // takes over.
 bool IsGaugeKind(int kind)
 {
-    return kind == 4 || kind == 5 || kind == kGauge;
+    return kind == kGaugeTextOnly || kind == kGaugeWithBar || kind == kGauge;
 }
 
 // Values of list parameters are whole numbers; anything else counts as "none".

@@ -23,7 +23,7 @@ public:
     virtual void CreateGauge(CGuiWindow* pWindow, CParameter* pParameter, int x, int y, int kind, int width,
                              int height) = 0;
     // The small window of a modulation unit (its source, mode and amount controls and its target's gauge) at
-    // x, y in pPanel. The unit comes from the modulation room above this one; the builder only hands it on.
+    // x, y in pPanel. The unit belongs to the engine's modulation code; the builder only hands it on.
     virtual void CreateModulationUnitWindow(CModulationUnit& unit, CGuiWindow* pPanel, int x, int y) = 0;
     // A buddy link button of the given size switching pButton (a link's on/off parameter).
     virtual void CreateBuddyButton(CGuiWindow* pWindow, CParameter* pButton, int x, int y, int width,
