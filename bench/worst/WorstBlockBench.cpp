@@ -210,7 +210,40 @@ std::string ProgramLabel(int program)
     return std::to_string(program) + " " + name;
 }
 
-// The blocks by kind (ticks rendered, notes started or not), then the ten longest.
+// A chord's note-ons late in a block take effect at the next tick, so its voices render their first tick in
+// the following block. Three blocks later the ticks fall as they did (three host blocks of 64 or 256 frames
+// hold a whole number of 48-frame ticks) and the same voices play on without new notes: the difference
+// between the two is what a voice's first tick costs beyond its steady ones.
+void PrintFirstTicks(const std::vector<double>& micros, const std::vector<BlockEvents>& events)
+{
+    constexpr int kChordNotes = 5;
+    constexpr std::size_t kLater = 3;
+    const auto quiet = [&events](std::size_t i)
+    { return events[i].noteOns == 0 && !events[i].programChange; };
+    double first = 0.0;
+    double later = 0.0;
+    int count = 0;
+    for (std::size_t i = 1; i + kLater < micros.size(); ++i)
+    {
+        if (events[i - 1].noteOns < kChordNotes || events[i + kLater].ticks != events[i].ticks)
+            continue;
+        bool steady = true;
+        for (std::size_t k = i; k <= i + kLater; ++k)
+            steady = steady && quiet(k);
+        if (!steady)
+            continue;
+        first += micros[i];
+        later += micros[i + kLater];
+        ++count;
+    }
+    if (count > 0)
+        std::printf(
+            "    first tick of a chord's voices: %d blocks, mean %7.1f; same voices %zu blocks later %7.1f\n",
+            count, first / count, kLater, later / count);
+}
+
+// The blocks by kind (ticks rendered, notes started or not), then the first tick of a chord's voices against
+// their steady ticks, then the ten longest.
 void PrintTrace(const std::vector<double>& micros, const std::vector<BlockEvents>& events, int blockFrames)
 {
     struct Kind
@@ -233,6 +266,7 @@ void PrintTrace(const std::vector<double>& micros, const std::vector<BlockEvents
                 std::printf("    %d tick(s)%s: %5d blocks, mean %7.1f, max %7.1f\n", ticks,
                             notes != 0 ? ", note-ons" : "          ", kinds[ticks][notes].count,
                             kinds[ticks][notes].sum / kinds[ticks][notes].count, kinds[ticks][notes].longest);
+    PrintFirstTicks(micros, events);
     std::vector<std::size_t> order(micros.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     const std::size_t shown = std::min<std::size_t>(10, order.size());
