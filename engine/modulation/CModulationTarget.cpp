@@ -121,10 +121,8 @@ float CModulationTarget::Scale(float r, float base) const
     }
 }
 
-float CModulationTarget::GetValue()
+float CModulationTarget::GetModulatedValue()
 {
-    if (!m_active.load(kRelaxed))
-        return m_base.load(kRelaxed);
     // A plain load first: the exchange (a locked write) is paid only when a setter marked a change, which
     // it takes up at this same read as before. The settings are loaded after the flag is taken: a base
     // read before it could be older than the change the flag stands for, and with the flag gone that stale

@@ -38,8 +38,9 @@ public:
     CModulationTarget& operator=(const CModulationTarget&) = delete;
 
     // The modulated value; the base while no unit drives the record. A result outside the parameter's range
-    // is clamped to it, and a NaN (a broken source) gives the base.
-    float GetValue();
+    // is clamped to it, and a NaN (a broken source) gives the base. The unmodulated case is inline: most
+    // targets are read every tick by every voice with no unit driving them.
+    float GetValue() { return IsActive() ? GetModulatedValue() : GetBase(); }
 
     void SetActive(bool active);
     // A null source leaves that input at the last value it read.
@@ -66,6 +67,7 @@ public:
     unsigned GetComputeCount() const { return m_computeCount; }
 
 private:
+    float GetModulatedValue();
     const float* SourcePointer(const CModulationSource* pSource, const float* pCache) const;
     void MarkDirty() { m_dirty.store(true, std::memory_order_release); }
     float Combine(float a, float b) const;

@@ -21,22 +21,6 @@ void vmInterTickInterpolation::ComputeStep()
     m_stepFactor = samples > 0 ? 1.0f / static_cast<float>(samples) : 0.0f;
 }
 
-void vmInterTickInterpolation::SetTarget(float value)
-{
-    m_target = value;
-    if (m_stepFactor == 0.0f)
-        m_end = m_current = value;
-    m_current = m_end;
-    m_increment = (value - m_end) * m_stepFactor;
-    m_end = value;
-}
-
-void vmInterTickInterpolation::Jump(float value)
-{
-    m_target = m_end = m_current = value;
-    m_increment = 0.0f;
-}
-
 int vmInterTickInterpolation::OnEvent(int event, int, void*)
 {
     if (event == kEventSampleRateChanged)

@@ -19,9 +19,23 @@ public:
     vmInterTickInterpolation(const vmInterTickInterpolation&) = delete;
     vmInterTickInterpolation& operator=(const vmInterTickInterpolation&) = delete;
 
-    void SetTarget(float value);
+    // Inline: every oscillator and filter of every voice sets several targets and ends several ramps per
+    // tick, and the calls cost as much as the work.
+    void SetTarget(float value)
+    {
+        m_target = value;
+        if (m_stepFactor == 0.0f)
+            m_end = m_current = value;
+        m_current = m_end;
+        m_increment = (value - m_end) * m_stepFactor;
+        m_end = value;
+    }
     // Ends the ramp at value at once: the next ramp starts there.
-    void Jump(float value);
+    void Jump(float value)
+    {
+        m_target = m_end = m_current = value;
+        m_increment = 0.0f;
+    }
     float Next()
     {
         m_current += m_increment;

@@ -87,10 +87,20 @@ void vmOscBandlimitedSaw::Update(float position)
 void vmOscBandlimitedSaw::InsertStep(float position, float scale)
 {
     const vmOscImpulsePosition at(position, m_samplesPerTick);
-    const float* taps = m_impulses.FloatRow(at.row);
-    float* dst = m_stepBuffer.data() + at.base;
+    SubtractStepSse(m_stepBuffer.data() + at.base, m_impulses.FloatRow(at.row), scale);
+}
+
+void vmOscBandlimitedSaw::SubtractStepScalar(float* dst, const float* taps, float scale)
+{
     for (int k = 0; k < kTaps; ++k)
         dst[k] -= scale * taps[k];
+}
+
+void vmOscBandlimitedSaw::SubtractStepSse(float* dst, const float* taps, float scale)
+{
+    const __m128 factor = _mm_set1_ps(scale);
+    for (int k = 0; k < kTaps; k += 4)
+        _mm_storeu_ps(dst + k, _mm_sub_ps(_mm_loadu_ps(dst + k), _mm_mul_ps(factor, _mm_load_ps(taps + k))));
 }
 
 void vmOscBandlimitedSaw::Reset()

@@ -29,6 +29,12 @@ public:
     static float SlopeInputScalar(const float* step, float* schedule, float* out, int n, float slope);
     static float SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope);
 
+    // A step down into the step buffer: dst[k] -= scale x taps[k] over the impulse's taps. At high notes
+    // the saw inserts a step or more per tick, so the four-lane form matters; the scalar form is its
+    // reference. The taps are a 16-byte aligned table row; dst may sit anywhere.
+    static void SubtractStepScalar(float* dst, const float* taps, float scale);
+    static void SubtractStepSse(float* dst, const float* taps, float scale);
+
 private:
     void Reset();
     void RenderTick(float* out);

@@ -1,8 +1,9 @@
-// The four-lane forms of the channel's mix and output stages and of the saw's integrator input against their
-// scalar reference, and the channel rendered with either form.
+// The four-lane forms of the channel's mix and output stages and of the saw's integrator input and step
+// insertion against their scalar reference, and the channel rendered with either form.
 
 #include "engine/voice/osc/vmOscChannelKernels.h"
 #include "engine/core/services/vmAlignedFloats.h"
+#include "engine/dsp/osc/vmBandlimitedImpulseTableMgr.h"
 #include "engine/voice/osc/CVcoChannel.h"
 #include "engine/voice/osc/vmOscBandlimitedSaw.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -125,5 +127,41 @@ TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
         EXPECT_EQ(out[1], out[0]);
         EXPECT_EQ(schedule[1], schedule[0]);
         EXPECT_EQ(sseSlope, scalarSlope);
+    }
+}
+
+// The saw's step insertion: the four-lane form subtracts the same values bit for bit as the scalar form, at
+// any alignment of the step in the buffer, for whole and partial (synced) steps, and touches only the 32
+// samples the impulse covers.
+TEST(vmOscChannelKernels, SawStepFourLaneMatchesScalarBitForBit)
+{
+    struct Case
+    {
+        int offset;
+        int row;
+        float scale;
+    };
+    const Case cases[] = {{0, 0, 1.0f}, {1, 128, 1.0f}, {2, 255, 0.37f}, {3, 17, -0.5f}, {13, 200, 1e-3f}};
+    const auto impulses = std::make_unique<vmBandlimitedImpulseTableMgr>();
+    constexpr int kTaps = vmBandlimitedImpulseTableMgr::kTaps;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " row " << c.row);
+        std::vector<float> buffer(static_cast<std::size_t>(c.offset + kTaps + 8));
+        for (float& v : buffer)
+            v = value(random);
+        std::vector<float> scalar = buffer;
+        std::vector<float> sse = buffer;
+        vmOscBandlimitedSaw::SubtractStepScalar(scalar.data() + c.offset, impulses->FloatRow(c.row), c.scale);
+        vmOscBandlimitedSaw::SubtractStepSse(sse.data() + c.offset, impulses->FloatRow(c.row), c.scale);
+        EXPECT_EQ(sse, scalar);
+        const auto touched = [&](std::size_t i) { return sse[i] != buffer[i]; };
+        EXPECT_FALSE(touched(static_cast<std::size_t>(c.offset + kTaps)));
+        if (c.offset > 0)
+        {
+            EXPECT_FALSE(touched(static_cast<std::size_t>(c.offset - 1)));
+        }
     }
 }
