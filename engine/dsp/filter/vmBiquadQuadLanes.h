@@ -110,13 +110,21 @@ private:
     friend class vmBiquadQuadLanesAvx;
     using Field = float (CVcfBiquadState::*)[kLanes];
 
-    static void SaveField(const __m128* field, CVcfBiquadState* const* states, int count, Field pMember)
+    // Every lane kernel saves eight fields at the end of each tick: the rows go straight from the registers
+    // to the states, as an array indexed in a loop sent them through memory first.
+    [[gnu::always_inline]] static void SaveField(const __m128* field, CVcfBiquadState* const* states,
+                                                 int count, Field pMember)
     {
         __m128 a = field[0], b = field[1], c = field[2], d = field[3];
         _MM_TRANSPOSE4_PS(a, b, c, d);
-        const __m128 rows[kLanes] = {a, b, c, d};
-        for (int v = 0; v < count; ++v)
-            _mm_store_ps(states[v]->*pMember, rows[v]);
+        if (count > 0)
+            _mm_store_ps(states[0]->*pMember, a);
+        if (count > 1)
+            _mm_store_ps(states[1]->*pMember, b);
+        if (count > 2)
+            _mm_store_ps(states[2]->*pMember, c);
+        if (count > 3)
+            _mm_store_ps(states[3]->*pMember, d);
     }
 
     [[gnu::always_inline]] void Step(const __m128* x)

@@ -20,8 +20,6 @@ namespace
 constexpr int kTargetIds[] = {CVcfIds::kCutoffLId,   CVcfIds::kCutoffRId, CVcfIds::kWidthId,
                               CVcfIds::kResonanceId, CVcfIds::kSenseId,   CVcfIds::kSaturationId};
 
-constexpr float kBaseDrive = 0.8f;
-
 // One frame of a low or high pass through the quads (a channel's or, lane by lane, several channels'): one
 // section per side, or two in series; p: the output, which the next frame feeds back.
 template <int kSections, class TQuad, class T>
@@ -105,7 +103,8 @@ void CVcfChannelStereo::SetWideLanes(bool wide)
 
 CVcfChannelStereo::~CVcfChannelStereo() = default;
 
-float CVcfChannelStereo::Value(int target) const
+// Inline: every tick of every voice reads several targets, and the call cost more than the read.
+inline float CVcfChannelStereo::Value(int target) const
 {
     return m_pTargets[target] != nullptr ? m_pTargets[target]->GetValue() : 0.0f;
 }
@@ -224,13 +223,13 @@ void CVcfChannelStereo::ClearInput()
 
 CVcfChannelStereo::InputStage CVcfChannelStereo::BeginTick(float& resonance)
 {
-    const float saturation = Value(kSaturation);
+    m_saturationStage.Update(Value(kSaturation));
     resonance = Value(kResonance);
     InputStage stage;
-    stage.drive = saturation + kBaseDrive;
-    stage.makeup = 1.0f / (0.5f * saturation + 1.0f);
+    stage.drive = m_saturationStage.GetDrive();
+    stage.makeup = m_saturationStage.GetMakeup();
     // Feedback is off during the last tick of a fade-out; its sign is set per kernel.
-    stage.feedback = m_fading ? 0.0f : SaturationFeedbackCurve(saturation);
+    stage.feedback = m_fading ? 0.0f : m_saturationStage.GetFeedback();
     return stage;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/dsp/filter/CVcfBiquadState.h"
 #include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/dsp/filter/vmSaturationStage.h"
 #include "engine/modulation/CModulationTargetMgr.h"
 
 #include <atomic>
@@ -175,6 +176,7 @@ private:
     float m_previousOutL = 0.0f;
     float m_previousOutR = 0.0f;
     bool m_fading = false;
+    vmSaturationStage m_saturationStage;
     CVcfFadeOutListener* m_pFadeOutListener = nullptr;
     vmSampleBlock* m_pInputBlock;
     const vmFilterCoeffsButterworth* m_pTables;

@@ -103,13 +103,15 @@ void CVcoChannel::EnsureCapacity(int samples)
     m_capacity = samples;
 }
 
-float CVcoChannel::Target(int index) const
+// Inline, as SemitoneFactor: every tick of every voice reads most of the targets, and the call cost more than
+// the read.
+inline float CVcoChannel::Target(int index) const
 {
     CModulationTarget* pTarget = m_pTargets[index];
     return pTarget != nullptr ? pTarget->GetValue() : 0.0f;
 }
 
-float CVcoChannel::SemitoneFactor(float semitones) const
+inline float CVcoChannel::SemitoneFactor(float semitones) const
 {
     // Offsets modulated beyond the table's range stay at its end.
     const int maxSemitones = CNoteTable::kMaxSemitones;

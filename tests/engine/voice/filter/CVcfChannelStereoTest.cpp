@@ -253,6 +253,35 @@ TEST(CVcfChannelStereo, QuietSignalsPassAtThePassbandGain)
     EXPECT_NEAR(audiotest::ToDb(gain), kPassbandDb, 0.2);
 }
 
+TEST(CVcfChannelStereo, SaturationChangesDuringANoteTakeEffect)
+{
+    // A steady level through a wide-open low pass without resonance leaves at drive x makeup, so every
+    // setting shows in the output once the filter has settled; a setting held from the tick before must
+    // give the same level as one just made.
+    constexpr float kLevel = 0.1f;
+    for (bool fourLane : {true, false})
+    {
+        SCOPED_TRACE(fourLane ? "four lanes" : "scalar");
+        FilterRig rig(44100.0f, fourLane);
+        Settings s;
+        s.type = CVcf::kTypeLowPass24;
+        s.cutoff = 1.0f;
+        rig.Apply(s);
+        const std::vector<float> steady(static_cast<std::size_t>(rig.TickFrames()) * 100, kLevel);
+        std::vector<float> outL;
+        std::vector<float> outR;
+        for (float saturation : {0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 0.3f})
+        {
+            SCOPED_TRACE(saturation);
+            rig.Set(CVcf::kSaturationId, saturation);
+            rig.Render(steady, steady, outL, outR);
+            const float expected = kLevel * (saturation + 0.8f) / (0.5f * saturation + 1.0f);
+            EXPECT_NEAR(outL.back(), expected, 1e-5f);
+            EXPECT_NEAR(outR.back(), expected, 1e-5f);
+        }
+    }
+}
+
 TEST(CVcfChannelStereo, StaysFiniteUnderExtremeSettings)
 {
     const float rates[] = {32000.0f, 44100.0f, 192000.0f};
