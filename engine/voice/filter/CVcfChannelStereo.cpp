@@ -713,9 +713,11 @@ struct InputStageLanesAvx
 
     VM_AVX __m256 Apply(__m256 in, __m256 previousOut) const
     {
-        const __m256 u = SoftClipLanesAvx(
-            _mm256_add_ps(_mm256_mul_ps(in, drive), _mm256_mul_ps(drivenFeedback, previousOut)));
-        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), u);
+        const __m256 x = _mm256_add_ps(_mm256_mul_ps(in, drive), _mm256_mul_ps(drivenFeedback, previousOut));
+        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+        const __m256 u = SoftClipLanesAvx(x, magnitude);
+        // The clipper's output is tiny exactly where its input is: it passes small values as they are and
+        // bends nothing below 0.9 in magnitude.
         const __m256 tiny =
             _mm256_cmp_ps(magnitude, _mm256_set1_ps(CVcfChannelStereo::kTinyInput), _CMP_LT_OS);
         return _mm256_andnot_ps(tiny, _mm256_mul_ps(u, makeup));
