@@ -95,25 +95,34 @@ private:
     __m256 m_c[vmBiquadQuadLanes::kLanes][kPairs];
 };
 
-// SoftClipLanes (vmFilterCurves.h) in eight lanes, with the same operations in the same order.
-VM_AVX __m256 SoftClipLanesAvx(__m256 x)
+// a where mask (a comparison's result) is set, b elsewhere. Not _mm256_blendv_ps: compiled for AVX without
+// AVX2, the compiler turns that into a test and a branch per lane.
+VM_AVX __m256 SelectLanesAvx(__m256 mask, __m256 a, __m256 b)
 {
-    const __m256 linear = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_LE_OS),
-                                        _mm256_cmp_ps(x, _mm256_set1_ps(-0.9f), _CMP_GE_OS));
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+// SoftClipLanes (vmFilterCurves.h) in eight lanes, bit for bit, on the magnitude: the parabola of the
+// negative side is the positive side's mirrored (SoftClip(-x) is exactly -SoftClip(x): negation is exact
+// and rounding is symmetric), so one parabola and the sign put back serve both. magnitude: |x|.
+VM_AVX __m256 SoftClipLanesAvx(__m256 x, __m256 magnitude)
+{
+    const __m256 linear = _mm256_cmp_ps(magnitude, _mm256_set1_ps(0.9f), _CMP_LE_OS);
     // Most frames of most sounds stay in the linear range in every lane.
     if (_mm256_movemask_ps(linear) == 0xFF)
         return x;
-    const __m256 twoHalf = _mm256_set1_ps(2.5f);
-    const __m256 fiveHalf = _mm256_set1_ps(5.5f);
-    const __m256 offset = _mm256_set1_ps(2.025f);
-    const __m256 rising =
-        _mm256_sub_ps(_mm256_mul_ps(x, _mm256_sub_ps(fiveHalf, _mm256_mul_ps(twoHalf, x))), offset);
-    const __m256 falling =
-        _mm256_add_ps(_mm256_mul_ps(x, _mm256_add_ps(_mm256_mul_ps(twoHalf, x), fiveHalf)), offset);
-    __m256 y = _mm256_blendv_ps(falling, rising, _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OS));
-    y = _mm256_blendv_ps(y, _mm256_set1_ps(-1.0f), _mm256_cmp_ps(x, _mm256_set1_ps(-1.1f), _CMP_LE_OS));
-    y = _mm256_blendv_ps(y, _mm256_set1_ps(1.0f), _mm256_cmp_ps(x, _mm256_set1_ps(1.1f), _CMP_GE_OS));
-    return _mm256_blendv_ps(y, x, linear);
+    const __m256 parabola =
+        _mm256_sub_ps(_mm256_mul_ps(magnitude, _mm256_sub_ps(_mm256_set1_ps(5.5f),
+                                                             _mm256_mul_ps(_mm256_set1_ps(2.5f), magnitude))),
+                      _mm256_set1_ps(2.025f));
+    const __m256 rail = _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.1f), _CMP_GE_OS);
+    const __m256 bent = SelectLanesAvx(rail, _mm256_set1_ps(1.0f), parabola);
+    const __m256 sign = _mm256_and_ps(x, _mm256_set1_ps(-0.0f));
+    return SelectLanesAvx(linear, x, _mm256_xor_ps(bent, sign));
+}
+VM_AVX __m256 SoftClipLanesAvx(__m256 x)
+{
+    return SoftClipLanesAvx(x, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x));
 }
 
 // Whether this processor (and its operating system) runs the AVX forms.

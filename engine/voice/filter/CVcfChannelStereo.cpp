@@ -713,14 +713,56 @@ struct InputStageLanesAvx
 
     VM_AVX __m256 Apply(__m256 in, __m256 previousOut) const
     {
-        const __m256 u = SoftClipLanesAvx(
-            _mm256_add_ps(_mm256_mul_ps(in, drive), _mm256_mul_ps(drivenFeedback, previousOut)));
-        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), u);
+        const __m256 x = _mm256_add_ps(_mm256_mul_ps(in, drive), _mm256_mul_ps(drivenFeedback, previousOut));
+        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+        const __m256 u = SoftClipLanesAvx(x, magnitude);
+        // The clipper's output is tiny exactly where its input is: it passes small values as they are and
+        // bends nothing below 0.9 in magnitude.
         const __m256 tiny =
             _mm256_cmp_ps(magnitude, _mm256_set1_ps(CVcfChannelStereo::kTinyInput), _CMP_LT_OS);
         return _mm256_andnot_ps(tiny, _mm256_mul_ps(u, makeup));
     }
 };
+
+// LoadFrames and AddFrames for both sides at once: channel v's four left frames and four right frames make
+// row v (left low, right high), and one turn within each half makes it frame by frame, left and right in
+// the halves as the AVX lanes take them (and back).
+VM_AVX void TransposeHalvesAvx(__m256 (&rows)[4])
+{
+    const __m256 low01 = _mm256_unpacklo_ps(rows[0], rows[1]);
+    const __m256 low23 = _mm256_unpacklo_ps(rows[2], rows[3]);
+    const __m256 high01 = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 high23 = _mm256_unpackhi_ps(rows[2], rows[3]);
+    rows[0] = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[1] = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2));
+    rows[2] = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0));
+    rows[3] = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+VM_AVX void LoadFramesAvx(const float* const* left, const float* const* right, int offset,
+                          __m256 (&frames)[4])
+{
+    for (int v = 0; v < 4; ++v)
+        frames[v] =
+            vmBiquadQuadLanesAvx::Join(_mm_loadu_ps(left[v] + offset), _mm_loadu_ps(right[v] + offset));
+    TransposeHalvesAvx(frames);
+}
+
+// Channel after channel, left and right (blocks of one side only ever meet blocks of the same side, so the
+// sums each block receives come in the same order as AddFrames gives them).
+VM_AVX void AddFramesAvx(__m256 (&frames)[4], float* const* left, float* const* right, const float* gains,
+                         int count, int offset)
+{
+    TransposeHalvesAvx(frames);
+    for (int v = 0; v < count; ++v)
+    {
+        const __m256 scaled = _mm256_mul_ps(frames[v], _mm256_set1_ps(gains[v]));
+        float* pLeft = left[v] + offset;
+        float* pRight = right[v] + offset;
+        _mm_storeu_ps(pLeft, _mm_add_ps(_mm_loadu_ps(pLeft), vmBiquadQuadLanesAvx::Low(scaled)));
+        _mm_storeu_ps(pRight, _mm_add_ps(_mm_loadu_ps(pRight), vmBiquadQuadLanesAvx::High(scaled)));
+    }
+}
 
 // The tick of a low or high pass run in the AVX lanes (RenderLowHighInLanes' loop, both sides in one
 // register). A function of its own, so that only it is compiled for AVX; TLanes and TTick are the
@@ -742,14 +784,12 @@ template <int kSections, class TLanes, class TTick, class TCutoffs>
             wide.LoadCoefficients(quads);
         }
         const int offset = group * 4;
-        __m128 framesL[4];
-        __m128 framesR[4];
-        LoadFrames(lanes.inL, offset, framesL);
-        LoadFrames(lanes.inR, offset, framesR);
+        __m256 frames[4];
+        LoadFramesAvx(lanes.inL, lanes.inR, offset, frames);
 #pragma GCC unroll 4
         for (int f = 0; f < 4; ++f)
         {
-            const __m256 u = stage.Apply(vmBiquadQuadLanesAvx::Join(framesL[f], framesR[f]), p);
+            const __m256 u = stage.Apply(frames[f], p);
             if (kSections == 1)
             {
                 wide.StepSame(u);
@@ -760,11 +800,9 @@ template <int kSections, class TLanes, class TTick, class TCutoffs>
                 wide.StepPipelined(u);
                 p = wide.Out(1);
             }
-            framesL[f] = vmBiquadQuadLanesAvx::Low(p);
-            framesR[f] = vmBiquadQuadLanesAvx::High(p);
+            frames[f] = p;
         }
-        AddFrames(framesL, nullptr, lanes.outL, lanes.gains, lanes.count, offset);
-        AddFrames(framesR, nullptr, lanes.outR, lanes.gains, lanes.count, offset);
+        AddFramesAvx(frames, lanes.outL, lanes.outR, lanes.gains, lanes.count, offset);
     }
     wide.Store(quads);
     quads.Save(lanes.states1, lanes.count);

@@ -1,4 +1,5 @@
 #include "engine/dsp/filter/vmFilterCurves.h"
+#include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,37 @@ TEST(vmFilterCurves, SoftClipIsLinearThenBendsSmoothlyIntoTheRails)
     }
 }
 
-// The four-lane clipper gives SoftClip's bits in every lane: at and beside each breakpoint, on both rails,
-// for signed zeros, infinities and NaN, with the lanes mixed (one lane linear, the others not) and all
-// linear (the early return).
-TEST(vmFilterCurves, SoftClipLanesMatchesSoftClipBitForBit)
+namespace
+{
+std::uint32_t Bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof(b));
+    return b;
+}
+
+// The clipper's edge values: at and beside each breakpoint, both rails, signed zeros, infinities.
+std::vector<float> ClipEdgeValues()
 {
     std::vector<float> values = {0.0f,  -0.0f,  0.5f,  -0.5f,  1.0f,     -1.0f,    2.0f,
                                  -2.0f, 1e-30f, 1e30f, -1e30f, INFINITY, -INFINITY};
     for (float edge : {0.9f, 1.1f, -0.9f, -1.1f})
         values.insert(values.end(), {edge, std::nextafter(edge, -2.0f), std::nextafter(edge, 2.0f)});
-    const auto bits = [](float v)
-    {
-        std::uint32_t b;
-        std::memcpy(&b, &v, sizeof(b));
-        return b;
-    };
+    return values;
+}
+
+[[gnu::target("avx")]] void SoftClipEightLanes(const float* in, float* out)
+{
+    _mm256_storeu_ps(out, SoftClipLanesAvx(_mm256_loadu_ps(in)));
+}
+} // namespace
+
+// The four-lane clipper gives SoftClip's bits in every lane: at and beside each breakpoint, on both rails,
+// for signed zeros, infinities and NaN, with the lanes mixed (one lane linear, the others not) and all
+// linear (the early return).
+TEST(vmFilterCurves, SoftClipLanesMatchesSoftClipBitForBit)
+{
+    const std::vector<float> values = ClipEdgeValues();
     for (std::size_t i = 0; i < values.size(); ++i)
     {
         // Each value in every lane, beside three others that take each path in turn.
@@ -72,13 +89,43 @@ TEST(vmFilterCurves, SoftClipLanesMatchesSoftClipBitForBit)
             alignas(16) float out[4];
             _mm_store_ps(out, SoftClipLanes(_mm_load_ps(in)));
             for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(bits(out[k]), bits(SoftClip(in[k]))) << "lane " << k << " of " << in[k];
+                EXPECT_EQ(Bits(out[k]), Bits(SoftClip(in[k]))) << "lane " << k << " of " << in[k];
         }
     }
     alignas(16) float out[4];
     _mm_store_ps(out, SoftClipLanes(_mm_set_ps(NAN, 0.3f, -0.2f, 0.1f)));
     EXPECT_TRUE(std::isnan(out[3]));
     EXPECT_EQ(out[0], 0.1f);
+}
+
+// The eight-lane clipper works on the magnitude and puts the sign back: the same bits as SoftClip for the
+// edge values in every lane and for a fine sweep across both bends, lanes mixed, and NaN stays NaN.
+TEST(vmFilterCurves, SoftClipLanesAvxMatchesSoftClipBitForBit)
+{
+    if (!WideLanesAvx())
+        GTEST_SKIP() << "no AVX on this processor: the engine does not use this form here";
+    std::vector<float> values = ClipEdgeValues();
+    for (int i = -30000; i <= 30000; ++i)
+        values.push_back(static_cast<float>(i) * 0.0001f + (i % 7) * 1e-7f);
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        const int lane = static_cast<int>(i % 8);
+        float in[8] = {0.25f, 1.0f, -1.05f, -0.3f, 0.95f, -2.0f, 0.0f, values[(i * 7919) % values.size()]};
+        in[lane] = values[i];
+        float out[8];
+        SoftClipEightLanes(in, out);
+        for (int k = 0; k < 8; ++k)
+            if (Bits(out[k]) != Bits(SoftClip(in[k])) && ++failures < 10)
+                ADD_FAILURE() << "lane " << k << " of " << in[k] << ": " << out[k] << " for "
+                              << SoftClip(in[k]);
+    }
+    EXPECT_EQ(failures, 0u);
+    const float in[8] = {NAN, -NAN, 0.3f, 2.0f, -2.0f, 1.0f, -1.0f, 0.1f};
+    float out[8];
+    SoftClipEightLanes(in, out);
+    EXPECT_TRUE(std::isnan(out[0]) && std::isnan(out[1]));
+    EXPECT_EQ(out[7], 0.1f);
 }
 
 TEST(vmFilterCurves, CutoffCurveSpansTheAudioRangeAndInvertsItself)
