@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -24,13 +23,6 @@ namespace
 {
 
 // ---- A scripted plug-in ------------------------------------------------------------------------------
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct DispatcherCall
 {
@@ -111,8 +103,8 @@ void FakeStartBlock(vst::AEffect* effect, int frames)
     const auto* time = reinterpret_cast<const vst::VstTimeInfo*>(
         fake.host(effect, vst::audioMasterGetTime, 0, 0, nullptr, 0));
     fake.samplePosSeen.push_back(time != nullptr ? time->samplePos : -1.0);
-    const double busyUntil = ProcessCpuSeconds() + fake.cpuSecondsPerBlock;
-    while (ProcessCpuSeconds() < busyUntil)
+    const double busyUntil = vsthost::ProcessCpuSeconds() + fake.cpuSecondsPerBlock;
+    while (vsthost::ProcessCpuSeconds() < busyUntil)
     {
     }
 }

@@ -153,6 +153,8 @@ void Zero(std::vector<std::vector<float>>& buffers)
         std::fill(buffer.begin(), buffer.end(), 0.0f);
 }
 
+} // namespace
+
 // Process CPU time rather than the thread's: a plug-in that renders on helper threads is charged for them.
 double ProcessCpuSeconds()
 {
@@ -160,8 +162,6 @@ double ProcessCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-
-} // namespace
 
 // ---- PluginLibrary ------------------------------------------------------------------------------------
 

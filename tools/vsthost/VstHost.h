@@ -229,4 +229,7 @@ std::string FormatInfo(const PluginInfo& info);
 std::vector<std::string> FlagNames(vst::int32 flags);
 const char* CategoryName(vst::intptr category);
 
+// The CPU time the whole process has used so far, in seconds.
+double ProcessCpuSeconds();
+
 } // namespace vsthost
