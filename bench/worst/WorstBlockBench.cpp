@@ -33,6 +33,7 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,18 +253,22 @@ void PrintTrace(const std::vector<double>& micros, const std::vector<BlockEvents
         double sum = 0.0;
         double longest = 0.0;
     };
-    Kind kinds[4][2];
+    int mostTicks = 0;
+    for (const BlockEvents& block : events)
+        mostTicks = std::max(mostTicks, block.ticks);
+    std::vector<std::array<Kind, 2>> kinds(static_cast<std::size_t>(mostTicks) + 1);
     for (std::size_t i = 0; i < micros.size(); ++i)
     {
-        Kind& kind = kinds[std::min(events[i].ticks, 3)][events[i].noteOns > 0 ? 1 : 0];
+        Kind& kind =
+            kinds[static_cast<std::size_t>(std::max(events[i].ticks, 0))][events[i].noteOns > 0 ? 1 : 0];
         ++kind.count;
         kind.sum += micros[i];
         kind.longest = std::max(kind.longest, micros[i]);
     }
-    for (int ticks = 0; ticks < 4; ++ticks)
+    for (std::size_t ticks = 0; ticks < kinds.size(); ++ticks)
         for (int notes = 0; notes < 2; ++notes)
             if (kinds[ticks][notes].count > 0)
-                std::printf("    %d tick(s)%s: %5d blocks, mean %7.1f, max %7.1f\n", ticks,
+                std::printf("    %zu tick(s)%s: %5d blocks, mean %7.1f, max %7.1f\n", ticks,
                             notes != 0 ? ", note-ons" : "          ", kinds[ticks][notes].count,
                             kinds[ticks][notes].sum / kinds[ticks][notes].count, kinds[ticks][notes].longest);
     PrintFirstTicks(micros, events);
