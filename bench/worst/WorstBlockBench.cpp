@@ -6,6 +6,11 @@
 // longest block in microseconds, the longest as a share of the block's duration, and where in the phrase it
 // fell (so that a spike can be traced to the event that caused it).
 //
+// The phrase lasts 30 s by default (--seconds): long enough that the 99.9th percentile (the 23rd-longest of
+// 22,500 blocks of 64 frames) measures the tail of the playing itself. Over a few seconds it would be one of
+// the phrase's handful of one-off blocks (the first, the two program changes, the cluster), which the
+// longest block and its share of the budget report on their own.
+//
 // The phrase (the same for every program, deterministic):
 // - a five-note chord every 250 ms, held 900 ms: four chords overlap, more notes than the 16 voices, so the
 //   voice manager steals all along and the load stays near its peak (the 99.9th percentile then shows
@@ -54,7 +59,7 @@ struct Options
 {
     bool trace = false;
     int repeats = 3;
-    double seconds = 6.0;
+    double seconds = 30.0;
     std::vector<int> programs;
     std::vector<int> blocks{64, 256};
 };
