@@ -79,9 +79,15 @@ void vmOscBandlimitedSaw::Update(float position)
     const int other = (1 - m_scheduleHalf) * n;
     const float slope = 2.0f / m_period;
     if (index < n)
+    {
         m_schedule[static_cast<std::size_t>(half + index)] = slope;
+        m_halfScheduled[m_scheduleHalf] = true;
+    }
     else
+    {
         m_schedule[static_cast<std::size_t>(other + std::min(index - n, n - 1))] = slope;
+        m_halfScheduled[1 - m_scheduleHalf] = true;
+    }
 }
 
 void vmOscBandlimitedSaw::InsertStep(float position, float scale)
@@ -111,6 +117,7 @@ void vmOscBandlimitedSaw::Reset()
     // is never read at this rate (a larger tick after a rate change resets again and clears its own part).
     const int n = m_samplesPerTick;
     std::fill(m_schedule.begin(), m_schedule.begin() + 2 * n, 0.0f);
+    m_halfScheduled[0] = m_halfScheduled[1] = false;
     m_lastSeen = -1;
     m_sync = false;
     const float start = static_cast<float>(m_samplesPerTick - kPreRollStep);
@@ -150,6 +157,17 @@ float vmOscBandlimitedSaw::SlopeInputScalar(const float* step, float* schedule, 
     for (int k = 0; k < n; ++k)
         SlopeInputFrame(step, schedule, out, k, slope);
     return slope;
+}
+
+void vmOscBandlimitedSaw::SlopeInputConstantSse(const float* step, float* out, int n, float slope)
+{
+    const __m128 leak = _mm_set1_ps(kLeak);
+    const __m128 slopes = _mm_set1_ps(slope);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(step + k), slopes), leak));
+    for (; k < n; ++k)
+        out[k] = (step[k] + slope) * kLeak;
 }
 
 float vmOscBandlimitedSaw::SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope)
@@ -232,12 +250,22 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     m_nextMaster -= end;
 
     float* schedule = m_schedule.data() + m_scheduleHalf * n;
+    bool& scheduled = m_halfScheduled[m_scheduleHalf];
     if (m_standing)
+    {
         std::fill(schedule, schedule + n, 0.0f);
+        scheduled = false;
+    }
     // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
     // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
     // four samples waits for the previous result.
-    const float slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
+    // A steady note schedules nothing: its ticks need not read the schedule (nor keep it in the cache).
+    float slope = m_slope;
+    if (scheduled)
+        slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
+    else
+        SlopeInputConstantSse(buffer, out, n, m_slope);
+    scheduled = false;
     constexpr float kLeak2 = kLeak * kLeak;
     constexpr float kLeak3 = kLeak2 * kLeak;
     constexpr float kLeak4 = kLeak2 * kLeak2;
