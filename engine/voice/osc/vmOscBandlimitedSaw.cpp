@@ -93,6 +93,8 @@ void vmOscBandlimitedSaw::Update(float position)
 void vmOscBandlimitedSaw::InsertStep(float position, float scale)
 {
     const vmOscImpulsePosition at(position, m_samplesPerTick);
+    // The taps reach at most a tail past the tick; each shift moves them a tick towards the front.
+    m_shiftsUntilClear = 1 + (kTaps + m_samplesPerTick - 1) / m_samplesPerTick;
     SubtractStepSse(m_stepBuffer.data() + at.base, m_impulses.FloatRow(at.row), scale);
 }
 
@@ -124,6 +126,7 @@ void vmOscBandlimitedSaw::Reset()
     Update(start);
     m_nextStep = m_nextMaster = start;
     std::fill(m_stepBuffer.begin(), m_stepBuffer.begin() + n + kTaps, 0.0f);
+    m_shiftsUntilClear = 0;
     m_slope = m_standing ? 0.0f : 2.0f / m_period;
     m_integrator = 1.0f - static_cast<float>(m_samplesPerTick) * m_slope;
     RenderTick(m_preRoll.data());
@@ -164,6 +167,16 @@ void vmOscBandlimitedSaw::SlopeInputConstantSse(const float* step, float* out, i
     const __m128 leak = _mm_set1_ps(kLeak);
     const __m128 slopes = _mm_set1_ps(slope);
     int k = 0;
+    if (step == nullptr)
+    {
+        const float value = (0.0f + slope) * kLeak;
+        const __m128 values = _mm_set1_ps(value);
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps(out + k, values);
+        for (; k < n; ++k)
+            out[k] = value;
+        return;
+    }
     for (; k + 4 <= n; k += 4)
         _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(step + k), slopes), leak));
     for (; k < n; ++k)
@@ -195,8 +208,13 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     const int n = m_samplesPerTick;
     const float end = static_cast<float>(n);
     float* buffer = m_stepBuffer.data();
-    std::memmove(buffer, buffer + n, kTaps * sizeof(float));
-    std::fill(buffer + kTaps, buffer + n + kTaps, 0.0f);
+    // Between the steps of a low note the buffer is all zero for many ticks: it is not shifted then.
+    if (m_shiftsUntilClear > 0)
+    {
+        std::memmove(buffer, buffer + n, kTaps * sizeof(float));
+        std::fill(buffer + kTaps, buffer + n + kTaps, 0.0f);
+        --m_shiftsUntilClear;
+    }
 
     if (m_standing)
     {
@@ -259,12 +277,15 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
     // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
     // four samples waits for the previous result.
-    // A steady note schedules nothing: its ticks need not read the schedule (nor keep it in the cache).
+    // A steady note schedules nothing: its ticks need not read the schedule (nor keep it in the cache), and
+    // between its steps not the step buffer either.
     float slope = m_slope;
     if (scheduled)
         slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
-    else
+    else if (m_shiftsUntilClear > 0)
         SlopeInputConstantSse(buffer, out, n, m_slope);
+    else
+        SlopeInputConstantSse(nullptr, out, n, m_slope); // the same sums with an all-zero step buffer
     scheduled = false;
     constexpr float kLeak2 = kLeak * kLeak;
     constexpr float kLeak3 = kLeak2 * kLeak;

@@ -92,7 +92,7 @@ TEST(vmOscChannelKernels, ChannelSoundsTheSameWithEitherForm)
 // The saw's integrator input: the four-lane form gives the scalar form's samples bit for bit, and leaves the
 // schedule and the slope as it does, wherever the slope changes (none, in the first or last lane of a group
 // of four, twice in one group, in a tail shorter than four) and whatever the tick's length; without a change
-// the form that does not read the schedule gives the same samples too.
+// the form that does not read the schedule gives the same samples too, also for an all-zero step buffer.
 TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
 {
     struct Case
@@ -135,6 +135,14 @@ TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
             std::vector<float> constant(step.size());
             vmOscBandlimitedSaw::SlopeInputConstantSse(step.data(), constant.data(), c.frames, 0.01f);
             EXPECT_EQ(constant, out[0]);
+            // A null step buffer stands for an all-zero one.
+            const std::vector<float> zeros(step.size());
+            std::vector<float> emptySchedule(step.size());
+            std::vector<float> expected(step.size());
+            vmOscBandlimitedSaw::SlopeInputScalar(zeros.data(), emptySchedule.data(), expected.data(),
+                                                  c.frames, 0.01f);
+            vmOscBandlimitedSaw::SlopeInputConstantSse(nullptr, constant.data(), c.frames, 0.01f);
+            EXPECT_EQ(constant, expected);
         }
     }
 }
