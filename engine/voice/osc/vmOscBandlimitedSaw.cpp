@@ -79,14 +79,22 @@ void vmOscBandlimitedSaw::Update(float position)
     const int other = (1 - m_scheduleHalf) * n;
     const float slope = 2.0f / m_period;
     if (index < n)
+    {
         m_schedule[static_cast<std::size_t>(half + index)] = slope;
+        m_halfScheduled[m_scheduleHalf] = true;
+    }
     else
+    {
         m_schedule[static_cast<std::size_t>(other + std::min(index - n, n - 1))] = slope;
+        m_halfScheduled[1 - m_scheduleHalf] = true;
+    }
 }
 
 void vmOscBandlimitedSaw::InsertStep(float position, float scale)
 {
     const vmOscImpulsePosition at(position, m_samplesPerTick);
+    // The taps reach at most a tail past the tick; each shift moves them a tick towards the front.
+    m_shiftsUntilClear = 1 + (kTaps + m_samplesPerTick - 1) / m_samplesPerTick;
     SubtractStepSse(m_stepBuffer.data() + at.base, m_impulses.FloatRow(at.row), scale);
 }
 
@@ -111,12 +119,14 @@ void vmOscBandlimitedSaw::Reset()
     // is never read at this rate (a larger tick after a rate change resets again and clears its own part).
     const int n = m_samplesPerTick;
     std::fill(m_schedule.begin(), m_schedule.begin() + 2 * n, 0.0f);
+    m_halfScheduled[0] = m_halfScheduled[1] = false;
     m_lastSeen = -1;
     m_sync = false;
     const float start = static_cast<float>(m_samplesPerTick - kPreRollStep);
     Update(start);
     m_nextStep = m_nextMaster = start;
     std::fill(m_stepBuffer.begin(), m_stepBuffer.begin() + n + kTaps, 0.0f);
+    m_shiftsUntilClear = 0;
     m_slope = m_standing ? 0.0f : 2.0f / m_period;
     m_integrator = 1.0f - static_cast<float>(m_samplesPerTick) * m_slope;
     RenderTick(m_preRoll.data());
@@ -152,6 +162,27 @@ float vmOscBandlimitedSaw::SlopeInputScalar(const float* step, float* schedule, 
     return slope;
 }
 
+void vmOscBandlimitedSaw::SlopeInputConstantSse(const float* step, float* out, int n, float slope)
+{
+    const __m128 leak = _mm_set1_ps(kLeak);
+    const __m128 slopes = _mm_set1_ps(slope);
+    int k = 0;
+    if (step == nullptr)
+    {
+        const float value = (0.0f + slope) * kLeak;
+        const __m128 values = _mm_set1_ps(value);
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps(out + k, values);
+        for (; k < n; ++k)
+            out[k] = value;
+        return;
+    }
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(step + k), slopes), leak));
+    for (; k < n; ++k)
+        out[k] = (step[k] + slope) * kLeak;
+}
+
 float vmOscBandlimitedSaw::SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope)
 {
     const __m128 leak = _mm_set1_ps(kLeak);
@@ -177,8 +208,13 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     const int n = m_samplesPerTick;
     const float end = static_cast<float>(n);
     float* buffer = m_stepBuffer.data();
-    std::memmove(buffer, buffer + n, kTaps * sizeof(float));
-    std::fill(buffer + kTaps, buffer + n + kTaps, 0.0f);
+    // Between the steps of a low note the buffer is all zero for many ticks: it is not shifted then.
+    if (m_shiftsUntilClear > 0)
+    {
+        std::memmove(buffer, buffer + n, kTaps * sizeof(float));
+        std::fill(buffer + kTaps, buffer + n + kTaps, 0.0f);
+        --m_shiftsUntilClear;
+    }
 
     if (m_standing)
     {
@@ -232,12 +268,25 @@ void vmOscBandlimitedSaw::RenderTick(float* out)
     m_nextMaster -= end;
 
     float* schedule = m_schedule.data() + m_scheduleHalf * n;
+    bool& scheduled = m_halfScheduled[m_scheduleHalf];
     if (m_standing)
+    {
         std::fill(schedule, schedule + n, 0.0f);
+        scheduled = false;
+    }
     // The leaky integrator y[k] = (y[k-1] + step[k] + slope) x leak, in two passes: first each sample's
     // input (times the leak), then the recursion four samples at a time, so that only one multiply-add per
     // four samples waits for the previous result.
-    const float slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
+    // A steady note schedules nothing: its ticks need not read the schedule (nor keep it in the cache), and
+    // between its steps not the step buffer either.
+    float slope = m_slope;
+    if (scheduled)
+        slope = SlopeInputSse(buffer, schedule, out, n, m_slope);
+    else if (m_shiftsUntilClear > 0)
+        SlopeInputConstantSse(buffer, out, n, m_slope);
+    else
+        SlopeInputConstantSse(nullptr, out, n, m_slope); // the same sums with an all-zero step buffer
+    scheduled = false;
     constexpr float kLeak2 = kLeak * kLeak;
     constexpr float kLeak3 = kLeak2 * kLeak;
     constexpr float kLeak4 = kLeak2 * kLeak2;

@@ -28,6 +28,9 @@ public:
     // are all zero; the scalar form is its reference.
     static float SlopeInputScalar(const float* step, float* schedule, float* out, int n, float slope);
     static float SlopeInputSse(const float* step, float* schedule, float* out, int n, float slope);
+    // The same with an all-zero schedule, which it does not read: the slope stays. A null step stands for
+    // an all-zero step buffer.
+    static void SlopeInputConstantSse(const float* step, float* out, int n, float slope);
 
     // A step down into the step buffer: dst[k] -= scale x taps[k] over the impulse's taps. At high notes
     // the saw inserts a step or more per tick, so the four-lane form matters; the scalar form is its
@@ -50,5 +53,9 @@ private:
     // Two halves of a tick each: a non-zero entry at k becomes the slope from sample k on.
     std::vector<float> m_schedule;
     int m_scheduleHalf = 0;
+    // Whether a half may hold a non-zero entry; a half without one is all zero.
+    bool m_halfScheduled[2] = {false, false};
     std::vector<float> m_stepBuffer;
+    // Shifts of the step buffer until the last step inserted has left it; at 0 the buffer is all zero.
+    int m_shiftsUntilClear = 0;
 };

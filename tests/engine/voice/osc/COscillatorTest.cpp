@@ -8,10 +8,12 @@
 
 #include "support/AudioAnalysis.h"
 #include "support/EngineTestSupport.h"
+#include "support/FactoryBankRender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -130,6 +132,41 @@ TEST(COscillator, BandLimitedEnginesStartCleanWhenTheTickGrowsAgain)
             osc.SetFrequency(3517.0f);
             EXPECT_EQ(renderTicks(*env, osc, 20), expected) << "waveform " << code << ", variant " << variant;
         }
+    }
+}
+
+// Low saws leave whole ticks between their steps, and at a small tick a step's taps reach more than one tick
+// ahead: such ticks skip the step buffer and the slope schedule, and must give the samples of the engine
+// that always read both, bit for bit (the hashes are of its samples). New frequencies now and then send
+// slopes through the schedule too.
+TEST(COscillator, SawBetweenStepsSoundsAsWhenEveryTickReadItsBuffers)
+{
+    struct Case
+    {
+        float rateHz;
+        float freqHz;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {22050.0f, 31.0f, 0x68bce0f727a55837ull},
+        {22050.0f, 290.0f, 0x74d09cf16ba810e7ull},
+        {44100.0f, 97.0f, 0x1aa355dc767b54a5ull},
+        {96000.0f, 55.0f, 0x8265cfbe18e39fbaull},
+    };
+    for (const Case& c : cases)
+    {
+        auto env = enginetest::MakeInstance(false);
+        testsupport::ApplySampleRate(*env, c.rateHz);
+        Rendering rendering(*env);
+        rendering.Osc().RequestWaveform(COscillator::kSaw);
+        std::vector<float> audio;
+        for (int part = 0; part < 6; ++part)
+        {
+            rendering.Osc().SetFrequency(c.freqHz * (1.0f + 0.07f * static_cast<float>(part % 3)));
+            const std::vector<float> ticks = rendering.Ticks(70);
+            audio.insert(audio.end(), ticks.begin(), ticks.end());
+        }
+        EXPECT_EQ(testsupport::HashSamples(audio), c.hash) << c.rateHz << " Hz, " << c.freqHz << " Hz";
     }
 }
 

@@ -91,7 +91,8 @@ TEST(vmOscChannelKernels, ChannelSoundsTheSameWithEitherForm)
 
 // The saw's integrator input: the four-lane form gives the scalar form's samples bit for bit, and leaves the
 // schedule and the slope as it does, wherever the slope changes (none, in the first or last lane of a group
-// of four, twice in one group, in a tail shorter than four) and whatever the tick's length.
+// of four, twice in one group, in a tail shorter than four) and whatever the tick's length; without a change
+// the form that does not read the schedule gives the same samples too, also for an all-zero step buffer.
 TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
 {
     struct Case
@@ -106,6 +107,8 @@ TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
         {32, {{9, 0.1f}, {10, 0.2f}, {31, 0.3f}}},
         {30, {{28, 0.04f}, {29, -0.0f}}},
         {7, {{5, 1.0f}}},
+        {44, {}},
+        {7, {}},
     };
     std::mt19937 random(5);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -127,6 +130,20 @@ TEST(vmOscChannelKernels, SawSlopeInputFourLaneMatchesScalarBitForBit)
         EXPECT_EQ(out[1], out[0]);
         EXPECT_EQ(schedule[1], schedule[0]);
         EXPECT_EQ(sseSlope, scalarSlope);
+        if (c.entries.empty())
+        {
+            std::vector<float> constant(step.size());
+            vmOscBandlimitedSaw::SlopeInputConstantSse(step.data(), constant.data(), c.frames, 0.01f);
+            EXPECT_EQ(constant, out[0]);
+            // A null step buffer stands for an all-zero one.
+            const std::vector<float> zeros(step.size());
+            std::vector<float> emptySchedule(step.size());
+            std::vector<float> expected(step.size());
+            vmOscBandlimitedSaw::SlopeInputScalar(zeros.data(), emptySchedule.data(), expected.data(),
+                                                  c.frames, 0.01f);
+            vmOscBandlimitedSaw::SlopeInputConstantSse(nullptr, constant.data(), c.frames, 0.01f);
+            EXPECT_EQ(constant, expected);
+        }
     }
 }
 
