@@ -22,7 +22,7 @@
 //   program set again at 2/3 (the heavy patch through its preset chunk), as a host does between blocks.
 // The host's floating-point mode is left as a thread starts (flush-to-zero off): the plug-in sets its own.
 //
-// The phrase is rendered N times (default 3) on a fresh instance each time, and for each block the fastest
+// The phrase is rendered N times (default 5) on a fresh instance each time, and for each block the fastest
 // of the N counts: a spike that other load on the machine caused shows in one run only, one the engine
 // causes shows in all. The last two columns give the longest block of any single run and where it fell.
 // With --trace 1, each program's row is followed by what its blocks did: the mean and longest block by the
@@ -58,7 +58,7 @@ constexpr int kHeavyPatch = -1;
 struct Options
 {
     bool trace = false;
-    int repeats = 3;
+    int repeats = 5;
     double seconds = 30.0;
     std::vector<int> programs;
     std::vector<int> blocks{64, 256};
