@@ -15,4 +15,4 @@ gtest_discover_tests(virmol_gui_resource_tests
 add_test(NAME gui.resources_on_display
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/run-with-display.sh
     $<TARGET_FILE:virmol_gui_resource_tests> --gtest_filter=*OnDisplay.*)
-set_tests_properties(gui.resources_on_display PROPERTIES LABELS gui ${VIRMOL_ON_A_DISPLAY} TIMEOUT 120)
+set_tests_properties(gui.resources_on_display PROPERTIES LABELS gui ${VIRMOL_ON_A_DISPLAY} TIMEOUT ${VIRMOL_GUI_TEST_TIMEOUT})

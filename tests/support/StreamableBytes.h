@@ -2,6 +2,7 @@
 // Streamable records built by hand for tests of their readers: little-endian int32 fields, floats in the
 // 10-byte extended format, and an object's bytes written and read back through memory streams.
 
+#include "engine/core/programs/CByteOutputStream.h"
 #include "engine/core/programs/CStreamable.h"
 #include "support/ByteFixtures.h"
 
@@ -23,11 +24,9 @@ inline void PutFloat(Bytes& out, double value)
 
 inline Bytes Write(CStreamable& object)
 {
-    wxMemoryOutputStream out;
+    CByteOutputStream out;
     object.WriteToStream(out);
-    Bytes bytes(static_cast<std::size_t>(out.GetLength()));
-    out.CopyTo(bytes.data(), bytes.size());
-    return bytes;
+    return out.TakeBytes();
 }
 
 inline void Read(CStreamable& object, const Bytes& bytes)

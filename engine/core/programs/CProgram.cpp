@@ -5,6 +5,7 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CByteOutputStream.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgramBlob.h"
 #include "engine/core/programs/CProgramStream.h"
@@ -156,11 +157,9 @@ bool CProgram::WriteToStream(wxOutputStream& stream, int mode)
 
 std::vector<std::uint8_t> CProgram::WriteToStreamBytes(int mode)
 {
-    wxMemoryOutputStream out;
+    CByteOutputStream out;
     WriteToStream(out, mode);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(out.GetLength()));
-    out.CopyTo(bytes.data(), bytes.size());
-    return bytes;
+    return out.TakeBytes();
 }
 
 bool CProgram::MissingTag(const char* tag) const

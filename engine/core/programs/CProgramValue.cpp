@@ -3,6 +3,7 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CByteOutputStream.h"
 #include "engine/core/programs/CProgramStream.h"
 #include "engine/core/programs/CStreamable.h"
 
@@ -51,10 +52,9 @@ void CProgramValue::Capture()
         m_data.clear();
         if (CStreamable* object = m_pParameter->GetStreamablePtr())
         {
-            wxMemoryOutputStream out;
+            CByteOutputStream out;
             object->WriteToStream(out);
-            m_data.resize(static_cast<std::size_t>(out.GetLength()));
-            out.CopyTo(m_data.data(), m_data.size());
+            m_data = out.TakeBytes();
         }
         break;
     default:

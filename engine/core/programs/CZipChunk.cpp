@@ -247,7 +247,7 @@ bool CZipChunk::ListEntries(std::vector<std::string>& names)
 bool CZipChunk::OpenForWrite()
 {
     CloseWriter();
-    m_pMemOut = std::make_unique<wxMemoryOutputStream>();
+    m_pMemOut = std::make_unique<CByteOutputStream>();
     m_pZipOut = std::make_unique<wxZipOutputStream>(*m_pMemOut, -1, wxConvISO8859_1);
     m_writeOk = true;
     return true;
@@ -325,8 +325,7 @@ bool CZipChunk::Finish(std::vector<unsigned char>& archive)
     bool ok = m_pZipOut->Close() && m_writeOk && m_pMemOut->IsOk();
     if (ok)
     {
-        archive.resize(static_cast<std::size_t>(m_pMemOut->GetLength()));
-        ok = m_pMemOut->CopyTo(archive.data(), archive.size()) == archive.size();
+        archive = m_pMemOut->TakeBytes();
     }
     if (!ok)
         archive.clear();

@@ -18,6 +18,7 @@
 // The archive bytes given to OpenForRead and OpenForUpdate belong to the caller and must stay valid until
 // the last read (OpenForUpdate: until Finish). Host or GUI thread, one object per job.
 
+#include "engine/core/programs/CByteOutputStream.h"
 #include "engine/core/services/vmCompiler.h"
 
 #include <wx/mstream.h>
@@ -87,7 +88,7 @@ private:
 
     CAEEnv* m_pEnv;
     std::unique_ptr<Reader> m_pReader;
-    std::unique_ptr<wxMemoryOutputStream> m_pMemOut;
+    std::unique_ptr<CByteOutputStream> m_pMemOut;
     std::unique_ptr<wxZipOutputStream> m_pZipOut;
     bool m_writeOk = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/modulation/envelope/CGuiModel.h"
 
+#include "engine/core/programs/CByteOutputStream.h"
+
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -30,11 +32,9 @@ void CGuiModel::StoreViews(CGuiModelView* pView)
     {
         if (pView != nullptr && view != pView)
             continue;
-        wxMemoryOutputStream out;
+        CByteOutputStream out;
         view->GetViewState().WriteToStream(out);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(out.GetLength()));
-        out.CopyTo(bytes.data(), bytes.size());
-        m_viewData = std::move(bytes);
+        m_viewData = out.TakeBytes();
     }
 }
 
