@@ -1,10 +1,13 @@
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/programs/CProgramMgr.h"
+#include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace
@@ -35,4 +38,57 @@ void BM_PlugInIdleSecond(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PlugInIdleSecond)->Arg(64)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+double SecondsOf(CPlugIn& plugin, float** outputs, int frames)
+{
+    const auto start = std::chrono::steady_clock::now();
+    plugin.processReplacing(nullptr, outputs, frames);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A host that changes the rate while the instance runs, a chord playing: the time of the first block of 256
+// frames at the argument's rate, the factory programs taken in turn. The rate-dependent tables and delay
+// lines are rebuilt in the rate call, so this block should cost what any block at that rate costs:
+// "ordinary_us" is the median of the 15 blocks after it, "first_per_ordinary" the ratio (1 or a little
+// above for voices read for the first time since the change; a rebuild inside the block shows as hundreds).
+void BM_FirstBlockAfterRateChange(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    constexpr int kBlockFrames = 256;
+    auto plugin = testsupport::MakePlugIn();
+    plugin->setBlockSize(kBlockFrames);
+    plugin->resume();
+    const int programs = plugin->GetProgramMgr()->GetProgramCount();
+    miditest::HostEvents chord;
+    chord.Midi(0, 0x90, 48, 100).Midi(0, 0x90, 55, 100).Midi(0, 0x90, 64, 100);
+    std::vector<float> left(kBlockFrames), right(kBlockFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    std::vector<double> after(15);
+    double ordinarySum = 0.0, ratioSum = 0.0;
+    int program = 0;
+    for (auto _ : state)
+    {
+        plugin->setSampleRate(static_cast<float>(kSampleRate));
+        plugin->setProgram(program);
+        program = (program + 1) % programs;
+        plugin->processEvents(chord.Get());
+        for (int block = 0; block < 15; ++block)
+            plugin->processReplacing(nullptr, outputs, kBlockFrames);
+        plugin->setSampleRate(static_cast<float>(state.range(0)));
+
+        const double first = SecondsOf(*plugin, outputs, kBlockFrames);
+        state.SetIterationTime(first);
+        for (double& seconds : after)
+            seconds = SecondsOf(*plugin, outputs, kBlockFrames);
+        std::nth_element(after.begin(), after.begin() + 7, after.end());
+        ordinarySum += after[7];
+        ratioSum += first / after[7];
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ordinary_us"] = ordinarySum * 1e6 / iterations;
+    state.counters["first_per_ordinary"] = ratioSum / iterations;
+}
+BENCHMARK(BM_FirstBlockAfterRateChange)->Arg(96000)->Arg(192000)->UseManualTime()->Iterations(64)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

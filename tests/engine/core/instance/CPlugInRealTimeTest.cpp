@@ -42,7 +42,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -281,23 +280,16 @@ TEST(CPlugInRealTime, RateChangedWhileSuspendedCostsTheNextBlockNothing)
     plugin->GetSampleRateInfo().RemoveListener(&counter);
 }
 
-namespace
-{
-double MillisecondsOf(const std::function<void()>& action)
-{
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-} // namespace
-
-// A host that changes the rate without suspending, with every factory program playing a chord: the first
-// block at the new rate allocates nothing and costs about what any block costs. (Rebuilding every effect's
-// delay lines and the tables inside that block took hundreds of milliseconds at 192 kHz.) On a loaded machine
-// one block may be preempted: a program passes when one of three changes to the rate keeps to the bound.
+// A host that changes the rate without suspending, with every factory program playing a chord: the rate call
+// rebuilds every delay line and table that depends on the rate (inside the block this took hundreds of
+// milliseconds at 192 kHz), so the first block at the new rate is told of no change, allocates nothing,
+// writes nothing and takes no lock but the program lock. What that block costs is measured by the benchmark
+// BM_FirstBlockAfterRateChange.
 TEST(CPlugInRealTime, RateChangedWhileRunningCostsTheNextBlockNothing)
 {
     auto plugin = testsupport::MakePlugIn(false);
+    RateChangeCounter counter;
+    plugin->GetSampleRateInfo().AddListener(&counter, -1);
     plugin->setBlockSize(256);
     plugin->resume();
     miditest::HostEvents chord;
@@ -316,29 +308,19 @@ TEST(CPlugInRealTime, RateChangedWhileRunningCostsTheNextBlockNothing)
         for (const float rate : {96000.0f, 192000.0f})
         {
             SCOPED_TRACE(rate);
-            bool withinBound = false;
-            for (int attempt = 0; attempt < 3 && !withinBound; ++attempt)
-            {
-                plugin->setSampleRate(44100.0f);
-                std::vector<double> blockMs;
-                for (int block = 0; block < 15; ++block)
-                    blockMs.push_back(MillisecondsOf(render));
-                std::nth_element(blockMs.begin(), blockMs.begin() + 7, blockMs.end());
-                const double medianMs = blockMs[7];
-
-                plugin->setSampleRate(rate);
-                ASSERT_EQ(plugin->GetSampleRateInfo().GetSampleRate(), rate);
-                testsupport::AllocationCounter allocations;
-                const double firstMs = MillisecondsOf(render);
-                EXPECT_EQ(allocations.GetCount(), 0);
-                withinBound = firstMs < 3.0 * medianMs + 0.5;
-                if (!withinBound)
-                    std::printf("first block at %.0f Hz: %.3f ms against a median of %.3f ms\n",
-                                static_cast<double>(rate), firstMs, medianMs);
-            }
-            EXPECT_TRUE(withinBound);
+            plugin->setSampleRate(44100.0f);
+            for (int block = 0; block < 3; ++block)
+                render();
+            const int changes = counter.changes;
+            plugin->setSampleRate(rate);
+            ASSERT_EQ(plugin->GetSampleRateInfo().GetSampleRate(), rate);
+            EXPECT_EQ(counter.changes, changes + 1);
+            ExpectRealTimeSafe(*plugin, render);
+            EXPECT_EQ(counter.changes, changes + 1);
+            EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
         }
     }
+    plugin->GetSampleRateInfo().RemoveListener(&counter);
 }
 
 namespace
