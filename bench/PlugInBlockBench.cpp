@@ -48,9 +48,9 @@ double SecondsOf(CPlugIn& plugin, float** outputs, int frames)
 
 // A host that changes the rate while the instance runs, a chord playing: the time of the first block of 256
 // frames at the argument's rate, the factory programs taken in turn. The rate-dependent tables and delay
-// lines are rebuilt in the rate call, so this block should cost what any block at that rate costs:
-// "ordinary_us" is the median of the 15 blocks after it, "first_per_ordinary" the ratio (1 or a little
-// above for voices read for the first time since the change; a rebuild inside the block shows as hundreds).
+// lines are rebuilt in the rate call, so this block costs what a block with cold caches costs (the rebuild
+// has just swept megabytes through them): "ordinary_us" is the median of the 15 blocks after it,
+// "first_per_ordinary" the ratio (about 5 to 8; a rebuild inside the block would show as hundreds).
 void BM_FirstBlockAfterRateChange(benchmark::State& state)
 {
     static wxInitializer toolkit;
