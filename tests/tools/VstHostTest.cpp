@@ -394,6 +394,8 @@ TEST_F(HostWithFakePlugin, AccumulatingPluginsGetZeroedOutputsEveryBlock)
 }
 
 // The speed the host reports is the plug-in's: the CPU time inside its calls, counted afresh by each Render.
+// The bounds tell the faults apart from the clock's noise (the process clock also counts the sanitizers'
+// threads): a block counted twice doubles the sum, a count carried over adds the first rendering's.
 TEST_F(HostWithFakePlugin, RenderCountsTheCpuTimeSpentInsideThePlugIn)
 {
     m_fake.cpuSecondsPerBlock = 0.002;
@@ -401,13 +403,14 @@ TEST_F(HostWithFakePlugin, RenderCountsTheCpuTimeSpentInsideThePlugIn)
     ASSERT_TRUE(host);
     std::vector<float> left;
     std::vector<float> right;
-    ASSERT_TRUE(host->Render({{0, 60, 100, true}}, 1000, 256, left, right));
-    EXPECT_GE(host->RenderCpuSeconds(), 4 * 0.002);
-    EXPECT_LT(host->RenderCpuSeconds(), 4 * 0.002 + 0.002);
+    ASSERT_TRUE(host->Render({{0, 60, 100, true}}, 1000, 256, left, right)); // 4 blocks
+    const double busySeconds = 4 * 0.002;
+    EXPECT_GE(host->RenderCpuSeconds(), busySeconds);
+    EXPECT_LT(host->RenderCpuSeconds(), 1.5 * busySeconds);
 
     m_fake.cpuSecondsPerBlock = 0.0;
     ASSERT_TRUE(host->Render({}, 1000, 256, left, right));
-    EXPECT_LT(host->RenderCpuSeconds(), 0.002) << "a new rendering counts from zero";
+    EXPECT_LT(host->RenderCpuSeconds(), 0.5 * busySeconds) << "a new rendering counts from zero";
 }
 
 TEST_F(HostWithFakePlugin, RenderRefusesRequestsAHostWouldNotMake)
