@@ -1,6 +1,5 @@
 #include "gui/controls/CGuiParamOptionMenu.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiMenuSink.h"
@@ -8,7 +7,6 @@
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
 
-#include <optional>
 #include <wx/menu.h>
 
 namespace
@@ -51,11 +49,10 @@ void CGuiParamOptionMenu::BuildMenu()
     m_itemValues.clear();
     m_entryCount = 0;
     CParameter* parameter = GetParameter();
-    // A host's program change may swap the list (a modulation unit's target choices) on the host's thread,
-    // under the program lock: the entries are read under it too.
-    std::optional<wxCriticalSectionLocker> programLock;
-    if (parameter != nullptr && parameter->GetEnv() != nullptr)
-        programLock.emplace(parameter->GetEnv()->GetProgramLock());
+    // The version first: a list swapped in meanwhile (a host's program change moving a modulation unit to
+    // another module, on the host's thread) counts as new at the next look. A list the parameter held never
+    // changes and stays while the parameter lives, so its entries are read without a lock.
+    m_listVersion = parameter != nullptr ? parameter->GetListVersion() : -1;
     const CParamOptionList* list = parameter != nullptr ? parameter->GetValueList() : nullptr;
     if (list != nullptr)
     {
@@ -73,7 +70,6 @@ void CGuiParamOptionMenu::BuildMenu()
             ++m_entryCount;
         }
     }
-    m_listVersion = parameter != nullptr ? parameter->GetListVersion() : -1;
     UpdateSelection();
 }
 

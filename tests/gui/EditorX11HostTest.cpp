@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 using guihost::EditorTestHost;
 using guihost::Rgb;
@@ -536,4 +540,105 @@ TEST_F(EditorX11HostTest, TheProgramPanelsButtonsChangeTheProgramAndOpenTheBankI
     click(kPanelBankX, kPanelButtonsY);
     EXPECT_EQ(m_x11->FindShownTopLevel(kBankTitle), 0u);
     host->Close();
+}
+
+namespace
+{
+// Host threads that keep the instance busy while the test's thread opens and closes the editor: programs,
+// sample rates and parameters from three threads of their own, blocks rendered and automated on a fourth.
+class BusyHost
+{
+public:
+    explicit BusyHost(EditorTestHost& host) : m_host(host)
+    {
+        m_host.StartAudio(1);
+        vsthost::HostedPlugin& plugin = *m_host.Plugin();
+        m_threads.emplace_back(
+            [this, &plugin]
+            {
+                for (int round = 0; !m_stop; ++round)
+                {
+                    plugin.Dispatch(vst::effSetProgram, 0, round % 5);
+                    Pause();
+                }
+            });
+        m_threads.emplace_back(
+            [this, &plugin]
+            {
+                const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+                for (int round = 0; !m_stop; ++round)
+                {
+                    plugin.Dispatch(vst::effSetSampleRate, 0, 0, nullptr, rates[round % 3]);
+                    Pause();
+                }
+            });
+        m_threads.emplace_back(
+            [this, &plugin]
+            {
+                const int count = plugin.Effect()->numParams;
+                for (int round = 0; !m_stop; ++round)
+                    plugin.SetParameter(round % count, static_cast<float>(round % 13) / 12.0f);
+            });
+    }
+    ~BusyHost() { Stop(); }
+    BusyHost(const BusyHost&) = delete;
+    BusyHost& operator=(const BusyHost&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+        m_host.StopAudio();
+    }
+
+private:
+    static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(7)); }
+
+    EditorTestHost& m_host;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+} // namespace
+
+// The editor opens and closes, and its timer and repaints run, while host threads change programs, rates and
+// parameters and blocks render: the ThreadSanitizer build runs this (label threads) and must report nothing.
+TEST_F(EditorX11HostTest, TheEditorOpensAndClosesWhileHostThreadsChangeProgramsRatesAndParameters)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    const unsigned long window = MakeHostWindow();
+    ASSERT_EQ(host->Open(window), 1); // the toolkit starts before the traffic does
+    host->IdleFor(kSettleMs);
+    host->Close();
+    {
+        BusyHost busy(*host);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle)
+        {
+            ASSERT_EQ(host->Open(window), 1) << cycle;
+            host->IdleFor(3 * kTimerPeriodMs);
+            host->Close();
+            host->Idle();
+        }
+    }
+    // Suspended, two host threads: one sets programs, the other parameters.
+    host->Plugin()->Stop();
+    ASSERT_EQ(host->Open(window), 1);
+    std::atomic<bool> stop{false};
+    std::thread programs(
+        [&]
+        {
+            for (int round = 0; !stop; ++round)
+                host->Plugin()->Dispatch(vst::effSetProgram, 0, round % 5);
+        });
+    const int count = host->Plugin()->Effect()->numParams;
+    for (int round = 0; round < 20000; ++round)
+        host->Plugin()->SetParameter(round % count, static_cast<float>(round % 7) / 6.0f);
+    host->IdleFor(2 * kTimerPeriodMs);
+    stop = true;
+    programs.join();
+    host->Close();
+    host->Plugin()->Start();
 }

@@ -751,6 +751,9 @@ bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
         return false;
     LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
          isPreset ? 1 : 0);
+    // The editor's file and clipboard reads come here too: the sound fades out and no block renders while
+    // the programs apply (a host's setChunk holds the engine already; holds nest).
+    const EngineHold hold(*this);
     const bool read = m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
     VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
     return read;

@@ -215,7 +215,9 @@ private:
     std::unique_ptr<float[]> m_pCurve;
     int m_curveCapacity = 0;
 
-    bool m_programLoading = false;
-    bool m_modeMoved = false;
+    // Set by the program manager's announcements on the thread that loads a program, read by the parameter
+    // changes of the load (under the program lock) and by those of other threads.
+    std::atomic<bool> m_programLoading{false};
+    std::atomic<bool> m_modeMoved{false};
     bool m_converting = false;
 };
