@@ -371,6 +371,7 @@ void CAEEnv::setSampleRate(float sampleRate)
 
 void CAEEnv::ApplySampleRate(float sampleRate)
 {
+    const std::lock_guard<std::mutex> rebuilds(m_rebuildLock);
     wxCriticalSectionLocker lock(m_programLock);
     if (!m_sampleRateInfo.Set(sampleRate))
         return;

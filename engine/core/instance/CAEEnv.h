@@ -251,6 +251,11 @@ public:
 
     // Recursive: a controller change inside a block may trigger a reset that takes it again.
     wxCriticalSection& GetProgramLock() { return m_programLock; }
+    // Held by the rebuilds of the tables that parameter changes invalidate (shaper curves, custom waves), by
+    // sample-rate changes and by the editor's curve renders, which read those tables and the ones that follow
+    // the rate: a curve is drawn without the program lock, so that no block ever waits for the editor. The
+    // audio thread never takes it; taken before the program lock by whoever takes both.
+    std::mutex& GetRebuildLock() { return m_rebuildLock; }
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
     // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
@@ -311,6 +316,7 @@ private:
     int m_pinCount = 0;
     int m_instanceNumber = 0;
     wxCriticalSection m_programLock;
+    std::mutex m_rebuildLock;
     std::atomic<bool> m_loading{false};
     std::function<void()> m_blockLockHook;
     CSampleRateInfo m_sampleRateInfo;

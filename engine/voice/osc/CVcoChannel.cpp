@@ -57,6 +57,29 @@ float PanRight(float p)
 }
 } // namespace
 
+// Holds the program lock over a change of a voice channel, whose settings a block reads; the display
+// channel's changes need none.
+class CVcoChannel::BlockGuard
+{
+public:
+    explicit BlockGuard(const CVcoChannel& channel)
+        : m_pLock(channel.m_display ? nullptr : &channel.m_pEnv->GetProgramLock())
+    {
+        if (m_pLock != nullptr)
+            m_pLock->Enter();
+    }
+    ~BlockGuard()
+    {
+        if (m_pLock != nullptr)
+            m_pLock->Leave();
+    }
+    BlockGuard(const BlockGuard&) = delete;
+    BlockGuard& operator=(const BlockGuard&) = delete;
+
+private:
+    wxCriticalSection* m_pLock;
+};
+
 CVcoChannel::CVcoChannel(CVco* pModule, int voice, int noiseIndex)
     : CModulationTargetMgrChannel(pModule, voice,
                                   voice < 0 ? CModulationTargetMgr::kNotRegistered
@@ -123,7 +146,7 @@ inline float CVcoChannel::SemitoneFactor(float semitones) const
 
 void CVcoChannel::SetWave(int code, bool custom, const vmWaveDescSet* pSet)
 {
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    const BlockGuard guard(*this);
     m_sourceMode = kSourceOscillator;
     if (custom)
     {
@@ -158,7 +181,7 @@ void CVcoChannel::UpdateModes()
     const int x = pMixType != nullptr ? static_cast<int>(pMixType->GetValue()) : 0;
     const int voice = GetVoice();
 
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    const BlockGuard guard(*this);
     const CModulationSourceEntry* pModRow = m_pModule->GetModTypes().FindById(m);
     const CVco* pModPartner = pModRow != nullptr ? dynamic_cast<const CVco*>(pModRow->m_pSource) : nullptr;
     m_modClass = pModRow != nullptr ? pModRow->m_extra : 0;
