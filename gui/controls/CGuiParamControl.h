@@ -54,6 +54,15 @@ public:
     // Control-click: the default through the ordinary value path, so the engine's listeners, the program
     // and every control hear it, and the MIDI binding is removed.
     void ResetParameterToDefault();
+    // The user's changes, as the editor hands them to the engine (CAEEnv::SetParameterFromEditor: applied by
+    // the next block while blocks render). A parameter of no instance is set at once.
+    void SetParameterValue(float value);
+    void ToggleParameterMidiLearn();
+    // The entry after the shown one in the parameter's list, wrapping (a two-entry menu, a button).
+    void SelectNextParameterEntry();
+    // The value the control shows: the one the user set last until a block applies it, else the
+    // parameter's.
+    float GetShownValue() const;
 
     CParameter* GetParameter() const { return m_pParameter; }
     CGuiWindow* GetParamWindow() const { return m_pParamWindow; }

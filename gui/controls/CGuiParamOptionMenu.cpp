@@ -95,7 +95,7 @@ void CGuiParamOptionMenu::UpdateSelection()
     CParameter* parameter = GetParameter();
     if (parameter != nullptr)
     {
-        const int value = static_cast<int>(parameter->GetValue());
+        const int value = static_cast<int>(GetShownValue());
         for (int item = 0; item < m_entryCount; ++item)
             if (m_itemValues[static_cast<std::size_t>(item)] == value)
             {
@@ -127,8 +127,7 @@ void CGuiParamOptionMenu::PopUp()
     const int item = chosen - kFirstMenuId;
     if (item < 0 || item >= m_entryCount)
         return;
-    GetParameter()->SetValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]), PAR_MIDI_KEEP,
-                             true, true);
+    SetParameterValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]));
     UpdateSelection();
 }
 
@@ -148,14 +147,14 @@ void CGuiParamOptionMenu::OnLeftClick(const wxMouseEvent& event)
         return;
     if (event.AltDown())
     {
-        parameter->ToggleMidiLearn();
+        ToggleParameterMidiLearn();
         Redraw();
         return;
     }
     if (event.ControlDown())
         ResetParameterToDefault();
     else if (m_entryCount == 2)
-        parameter->SelectNextListEntry();
+        SelectNextParameterEntry();
     else if (m_entryCount >= 3)
     {
         PopUp();
@@ -173,7 +172,7 @@ int CGuiParamOptionMenu::GetBarLength() const
     CParameter* parameter = GetParameter();
     if (parameter == nullptr || m_entryCount <= 1)
         return 0;
-    const int index = std::max(parameter->GetListIndex(), 0);
+    const int index = std::max(parameter->GetListIndexOf(GetShownValue()), 0);
     return m_bar.GetWidth() * index / (m_entryCount - 1);
 }
 

@@ -324,7 +324,7 @@ void CAEEnv::suspend()
     VstLog("<- VST::suspend()");
     m_audioThreadGate.SetRendering(false);
     // What the host automated before suspending belongs to the state it may save now.
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     m_pMidi->Suspend();
     NotifySuspendResumeListeners(false);
 }
@@ -391,7 +391,7 @@ CAEEnv::EngineHold::EngineHold(CAEEnv& env) : m_env(env)
     m_env.m_audioThreadGate.Hold(m_env.GetHostBlockMs());
     wxCriticalSectionLocker lock(m_env.m_programLock);
     // Automation that came before the change applies before it, as the host sent it.
-    m_env.ApplyHostParameterChanges();
+    m_env.ApplyHandedOverChanges();
     m_env.DropHeldOutput();
 }
 
@@ -402,14 +402,15 @@ CAEEnv::EngineHold::~EngineHold()
 
 void CAEEnv::PrepareBlock(int frames)
 {
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     m_pMidi->MergeQueuedEvents();
     m_pSync->ProcessBlock(frames);
 }
 
-void CAEEnv::ApplyHostParameterChanges()
+void CAEEnv::ApplyHandedOverChanges()
 {
-    if (!m_hostParameterChanges.HasWaiting())
+    const bool fromEditor = m_pEditorChanges != nullptr && m_pEditorChanges->HasWaiting();
+    if (!m_hostParameterChanges.HasWaiting() && !fromEditor)
         return;
     wxCriticalSectionLocker lock(m_programLock);
     m_hostParameterChanges.Drain(
@@ -418,6 +419,57 @@ void CAEEnv::ApplyHostParameterChanges()
             if (CParameter* parameter = HostParameter(index))
                 parameter->SetNormalisedValue(normalised);
         });
+    if (fromEditor)
+        m_pEditorChanges->Drain([](CParameter& parameter, float value)
+                                { parameter.SetValue(value, PAR_MIDI_KEEP, true, true); },
+                                &CAEEnv::ApplyMidiRequest);
+}
+
+void CAEEnv::ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request)
+{
+    if (request == CEditorParameterChanges::EMidiRequest::kToggleLearn)
+        parameter.ToggleMidiLearn();
+    else
+        parameter.ClearMidiController();
+}
+
+bool CAEEnv::HandsOverToBlocks() const
+{
+    return !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering();
+}
+
+void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value)
+{
+    if (pParameter == nullptr)
+        return;
+    if (HandsOverToBlocks() && m_pEditorChanges != nullptr && m_pEditorChanges->PostValue(*pParameter, value))
+        return;
+    // No block renders (or this thread renders them): the lock is free.
+    wxCriticalSectionLocker lock(m_programLock);
+    pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+}
+
+void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request)
+{
+    if (pParameter == nullptr)
+        return;
+    if (HandsOverToBlocks() && m_pEditorChanges != nullptr && m_pEditorChanges->PostMidiRequest(*pParameter, request))
+        return;
+    wxCriticalSectionLocker lock(m_programLock);
+    ApplyMidiRequest(*pParameter, request);
+}
+
+void CAEEnv::ResetParameterFromEditor(CParameter* pParameter)
+{
+    if (pParameter == nullptr)
+        return;
+    RequestMidiFromEditor(pParameter, CEditorParameterChanges::EMidiRequest::kUnbind);
+    SetParameterFromEditor(pParameter, pParameter->GetDefault());
+}
+
+bool CAEEnv::PeekParameterFromEditor(const CParameter* pParameter, float& value) const
+{
+    return pParameter != nullptr && m_pEditorChanges != nullptr && m_pEditorChanges->PeekValue(*pParameter, value);
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -580,7 +632,7 @@ void CAEEnv::setParameter(vst::int32 index, float value)
         return;
     }
     if (posted)
-        ApplyHostParameterChanges();
+        ApplyHandedOverChanges();
     else
         ApplyHostParameter(parameter, value);
     LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
@@ -723,7 +775,7 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
     // Automation handed to a block that has not come yet is part of the state the host saves.
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     const std::vector<std::uint8_t> marker = CVstChunk::MakeMarker();
     m_pProgramMgr->SetChunkHeader(marker.data(), static_cast<int>(marker.size()));
@@ -795,6 +847,8 @@ constexpr const char* kDataFileExtension = "vmd";
 
 void CAEEnv::FinishConstruction()
 {
+    if (m_pParamContainerMgr != nullptr)
+        m_pEditorChanges = std::make_unique<CEditorParameterChanges>(*m_pParamContainerMgr);
     CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
     const std::string path = CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string();
     if (!settings.ReadFromFile(path, kDataFileExtension, false))
@@ -893,7 +947,7 @@ void CAEEnv::SetParameterAutomated(CParameter* pParameter, float normalised)
     const int index = pParameter->GetAutomatableIndex();
     if (index < 0)
     {
-        pParameter->SetNormalisedValue(normalised);
+        SetParameterFromEditor(pParameter, pParameter->NormalisedToValue(normalised));
         return;
     }
     VstLogF("-> VST::setParameterAutomated(%d, %f)", index, static_cast<double>(normalised));

@@ -13,6 +13,7 @@
 
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/instance/CAudioThreadGate.h"
+#include "engine/core/instance/CEditorParameterChanges.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
 #include "engine/core/instance/CParameterReadLog.h"
@@ -139,8 +140,20 @@ public:
     bool IsEditorOpen();
     void BeginEdit(vst::int32 index);
     void EndEdit(vst::int32 index);
-    // A parameter without host index is set directly; the others through the host's automation.
+    // A parameter without host index is set as the editor sets it (SetParameterFromEditor); the others
+    // through the host's automation.
     void SetParameterAutomated(CParameter* pParameter, float normalised);
+    // The changes the editor makes to parameters (option menus, buttons, resets, gauges the host does not
+    // see, MIDI learn). While blocks render they are handed to the next block, which applies them under the
+    // program lock it holds already; otherwise (no block yet, suspended, or on the thread that renders) at
+    // once. So the editor never takes the program lock while blocks run, and the parameters' stores and
+    // listeners stay the audio thread's. Editor's thread.
+    void SetParameterFromEditor(CParameter* pParameter, float value);
+    void RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request);
+    // The default value, without a controller.
+    void ResetParameterFromEditor(CParameter* pParameter);
+    // The value the editor set last that no block has applied yet; false when none waits.
+    bool PeekParameterFromEditor(const CParameter* pParameter, float& value) const;
     void UpdateDisplay();
 
     // A change of a program parameter marks the current program changed; global settings do not.
@@ -195,12 +208,12 @@ public:
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
-    // Start of an audio block, on the audio thread with the program lock held: the host's parameter changes
-    // since the last block, then the events queued for this one.
+    // Start of an audio block, on the audio thread with the program lock held: the host's and the editor's
+    // parameter changes since the last block, then the events queued for this one.
     void PrepareBlock(int frames);
-    // Applies the parameter changes host threads handed over; takes the program lock (held already inside a
-    // block).
-    void ApplyHostParameterChanges();
+    // Applies the parameter changes host threads and the editor handed over; takes the program lock (held
+    // already inside a block).
+    void ApplyHandedOverChanges();
 
     // The audio thread's gate: a block asks it what it may do, holders keep blocks away from the engine.
     CAudioThreadGate& GetAudioThreadGate() { return m_audioThreadGate; }
@@ -279,6 +292,9 @@ private:
     void ApplySampleRate(float sampleRate);
     // Applies a host parameter change on the calling thread, under the program lock.
     void ApplyHostParameter(CParameter* parameter, float normalised);
+    // Whether a change made on the calling thread goes to the next block rather than at once.
+    bool HandsOverToBlocks() const;
+    static void ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request);
     void OpenLogFiles();
     void CloseLogFiles();
     std::FILE* OpenLogFile(const char* nameFormat);
@@ -307,6 +323,8 @@ private:
     std::atomic<float> m_sampleRate{CSampleRateInfo::kDefaultSampleRate};
     CAudioThreadGate m_audioThreadGate;
     CHostParameterChanges m_hostParameterChanges;
+    // Made once every parameter is registered (FinishConstruction); null before.
+    std::unique_ptr<CEditorParameterChanges> m_pEditorChanges;
     CParameterReadLog m_parameterReadLog;
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;

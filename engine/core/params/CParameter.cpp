@@ -439,13 +439,18 @@ float CParameter::ValueToNormalised(float value) const
 
 int CParameter::GetListIndex() const
 {
-    return ListIndexIn(GetValueList());
+    return ListIndexIn(GetValueList(), m_targetValue);
 }
 
-int CParameter::ListIndexIn(const CParamOptionList* list) const
+int CParameter::GetListIndexOf(float value) const
+{
+    return ListIndexIn(GetValueList(), value);
+}
+
+int CParameter::ListIndexIn(const CParamOptionList* list, float value)
 {
     int whole = 0;
-    if (list == nullptr || !TruncateToInt(m_targetValue, whole))
+    if (list == nullptr || !TruncateToInt(value, whole))
         return 0;
     return std::max(list->IndexOfId(whole, CParamOptionList::kOrdinaryOnly), 0);
 }
@@ -545,6 +550,11 @@ void CParameter::SetText(const std::string& text, bool refreshControls)
 
 void CParameter::GetDisplayText(char* out) const
 {
+    GetDisplayTextOf(m_targetValue, out);
+}
+
+void CParameter::GetDisplayTextOf(float value, char* out) const
+{
     if (out == nullptr)
         return;
     out[0] = '\0';
@@ -552,7 +562,7 @@ void CParameter::GetDisplayText(char* out) const
     if (m_kind == PAR_KIND_LIST && list != nullptr)
     {
         // An empty list has no name to show; the text stays empty.
-        const CValueListEntry* entry = list->GetEntry(ListIndexIn(list), CParamOptionList::kOrdinaryOnly);
+        const CValueListEntry* entry = list->GetEntry(ListIndexIn(list, value), CParamOptionList::kOrdinaryOnly);
         if (entry != nullptr)
             Text(out, entry->m_name.c_str());
         return;
@@ -560,7 +570,7 @@ void CParameter::GetDisplayText(char* out) const
     if (m_formatter == nullptr)
         Text(out, "no disp");
     else
-        m_formatter(m_targetValue, out);
+        m_formatter(value, out);
 }
 
 // ---- Controls ------------------------------------------------------------------------------------------
@@ -714,6 +724,12 @@ void CParameter::SetMidiController(int controller)
         return;
     UnbindController();
     BindController(controller);
+}
+
+void CParameter::ClearMidiController()
+{
+    UnbindController();
+    UpdateControlState();
 }
 
 void CParameter::ToggleMidiLearn()

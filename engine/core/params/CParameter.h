@@ -136,6 +136,8 @@ public:
     void SetListIndex(int index);
     void SelectNextListEntry();
     int GetListIndex() const;
+    // The position of value in the list (0 when not listed).
+    int GetListIndexOf(float value) const;
     // A new list of entries (a copy of list; the one held before when it has the same entries). With reselect
     // the value moves to the entry at the position the old value had. The list in use is swapped whole: a
     // list once held stays until the parameter goes, so that every thread may read the one it fetched. Under
@@ -157,6 +159,9 @@ public:
 
     // Writes at most PAR_DISPLAY_TEXT_SIZE bytes.
     void GetDisplayText(char* out) const;
+    // The text of value as the parameter would show it (the editor shows a value it set before a block
+    // applied it).
+    void GetDisplayTextOf(float value, char* out) const;
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed) != 0; }
@@ -178,6 +183,8 @@ public:
 
     // MIDI: binds to controller 1..135 (nothing for other numbers or the current one).
     void SetMidiController(int controller);
+    // Drops the controller binding (or the learning) and shows it.
+    void ClearMidiController();
     // Starts learning (an unbound parameter hears every controller until one binds it) or, when learning
     // or bound, unbinds. Nothing for list, text and streamable parameters.
     void ToggleMidiLearn();
@@ -240,8 +247,8 @@ private:
     bool IsAccepted(float value) const;
     void LogRangeError(float value) const;
     bool UsesListPositions() const;
-    // The position of the value in list (0 when not listed).
-    int ListIndexIn(const CParamOptionList* list) const;
+    // The position of value in list (0 when not listed).
+    static int ListIndexIn(const CParamOptionList* list, float value);
     void KeepValueList(std::shared_ptr<const CParamOptionList> list);
     // After a new list: the reselection at rememberedIndex, the default and the controls.
     void ApplyValueList(bool reselect, int rememberedIndex);

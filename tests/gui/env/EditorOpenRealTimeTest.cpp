@@ -1,11 +1,18 @@
 // The audio thread while the editor is open: its timer ticks, repaints and idle listeners run on the GUI
 // thread, the host automates parameters that gauges show, and the block still allocates nothing, writes no
-// file and takes no lock but the program lock.
+// file and takes no lock but the program lock. The editor's own work (curve displays repainting, option
+// menus opening, a gauge dragged) never takes the program lock, so no block ever waits for it.
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
+#include "engine/core/params/CParameter.h"
+#include "gui/controls/CGuiCurveDisplayWithMenu.h"
+#include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamGauge.h"
+#include "gui/controls/CGuiParamOptionMenu.h"
 #include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInWindow.h"
+#include "gui/modulation/vmWaveShaperControl.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "support/AllocationCounter.h"
 #include "support/SysCallCounter.h"
@@ -15,8 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -75,4 +88,205 @@ TEST(EditorOpenRealTime, RenderingAndAutomationWhileTheEditorIsOpenNeitherAlloca
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(locks, 0);
+}
+
+namespace
+{
+// Answers every pop-up menu with no choice, as a user who opens a menu and closes it again; counts them.
+class ClosingMenuSink : public CGuiMenuSink
+{
+public:
+    int ShowPopupMenu(wxWindow& /*window*/, wxMenu& /*menu*/, const wxPoint& /*position*/) override
+    {
+        ++shown;
+        return wxID_NONE;
+    }
+    int shown = 0;
+};
+
+template <typename T> void CollectDescendants(wxWindow* window, std::vector<T*>& found)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* typed = dynamic_cast<T*>(child))
+            found.push_back(typed);
+        CollectDescendants(child, found);
+    }
+}
+
+// Every window of the editor's kind T: the main window's and those of the secondary windows open now.
+template <typename T> std::vector<T*> EditorControls()
+{
+    std::vector<T*> found;
+    for (wxWindow* top : wxTopLevelWindows)
+        CollectDescendants(top, found);
+    return found;
+}
+
+wxMouseEvent Mouse(wxEventType type, int x, int y)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    return event;
+}
+
+// What the audio thread met while the editor did its work, and the longest block.
+struct AudioRun
+{
+    long allocated = -1;
+    long locks = -1;
+    long waits = -1;
+    long writes = -1;
+    double worstBlockUs = 0.0;
+};
+
+// Renders 64-frame blocks at 48 kHz in real time on a thread of its own, with a host thread automating
+// every parameter, until editorWork has run for the given number of rounds on this thread.
+AudioRun RenderWhile(CPlugIn& plugIn, int rounds, const std::function<void(int round)>& editorWork)
+{
+    constexpr int kFrames = 64;
+    const auto blockPeriod = std::chrono::microseconds(1000000 * kFrames / 48000);
+    std::vector<float> left(kFrames), right(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    plugIn.processReplacing(nullptr, outputs, kFrames);
+    std::atomic<bool> stop{false};
+    AudioRun run;
+    testsupport::SysCallCounter::AllowLocksTakenBy(
+        [&] { wxCriticalSectionLocker hold(plugIn.GetProgramLock()); });
+    std::thread audio(
+        [&]
+        {
+            testsupport::AllocationCounter allocations;
+            testsupport::SysCallCounter calls;
+            auto next = std::chrono::steady_clock::now();
+            while (!stop.load())
+            {
+                const auto start = std::chrono::steady_clock::now();
+                plugIn.processReplacing(nullptr, outputs, kFrames);
+                const double us =
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                        .count();
+                run.worstBlockUs = std::max(run.worstBlockUs, us);
+                next += blockPeriod;
+                std::this_thread::sleep_until(next);
+            }
+            run.allocated = allocations.GetCount();
+            run.locks = calls.GetLocks();
+            run.waits = calls.GetLockWaits();
+            run.writes = calls.GetWrites();
+        });
+    std::thread automation(
+        [&]
+        {
+            const int count = plugIn.GetParamContainerMgr()->GetAutomatableCount();
+            for (int round = 0; !stop.load(); ++round)
+            {
+                for (int index = 0; index < count; ++index)
+                    plugIn.setParameter(index, 0.2f + 0.6f * static_cast<float>((round + index) % 7) / 6.0f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    for (int round = 0; round < rounds; ++round)
+        editorWork(round);
+    stop = true;
+    automation.join();
+    audio.join();
+    testsupport::SysCallCounter::AllowNoLocks();
+    return run;
+}
+} // namespace
+
+// With the editor open every curve display repaints, every option menu opens and a gauge is dragged while the
+// audio thread renders and a host thread automates: the editor's thread takes the program lock not once, and
+// the audio thread allocates nothing, takes no other lock and never waits. The longest block is printed with
+// the same run's without the editor's work (the measure, not a bound: this machine's load decides it).
+TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
+{
+    ASSERT_TRUE(testsupport::SysCallCounter::IsAvailable());
+    auto plugIn = testsupport::MakePlugIn(true);
+    plugIn->setSampleRate(48000.0f);
+    plugIn->setBlockSize(64);
+    plugIn->resume();
+    const AudioRun alone =
+        RenderWhile(*plugIn, 20, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+
+    ClosingMenuSink sink;
+    CGuiMenuSink::Install(&sink);
+    CPlugInGuiEnv env(plugIn.get(), true);
+    env.open(new CGuiPluginMainFrame(&env, nullptr, "host"));
+    ASSERT_TRUE(env.isOpen());
+    auto* main = static_cast<CPlugInWindow*>(env.GetMainWindow());
+    // The windows with curves of their own: the wave shapers' and the custom waves'.
+    for (const int command : {CPlugInWindow::kShapersCommand, CPlugInWindow::kWaveLabCommand})
+        main->OnEvent(CGuiWindow::kLeftDownEvent, command, nullptr);
+    guitest::RunEventLoop(200);
+    const std::vector<CGuiCurveDisplayWithMenu*> curves = EditorControls<CGuiCurveDisplayWithMenu>();
+    const std::vector<vmWaveShaperControl*> shaperCurves = EditorControls<vmWaveShaperControl>();
+    std::vector<CGuiParamOptionMenu*> menus = EditorControls<CGuiParamOptionMenu>();
+    menus.erase(std::remove_if(menus.begin(), menus.end(),
+                               [](CGuiParamOptionMenu* menu) { return menu->GetEntryCount() < 3; }),
+                menus.end());
+    const std::vector<CGuiParamGauge*> gauges = EditorControls<CGuiParamGauge>();
+    const auto automated = std::find_if(gauges.begin(), gauges.end(),
+                                        [](const CGuiParamGauge* gauge) {
+                                            return gauge->GetParameter() != nullptr &&
+                                                   gauge->GetParameter()->GetAutomatableIndex() >= 0;
+                                        });
+    ASSERT_GE(curves.size(), 3u);
+    ASSERT_FALSE(shaperCurves.empty());
+    ASSERT_GT(menus.size(), 10u);
+    ASSERT_NE(automated, gauges.end());
+    CGuiParamGauge* gauge = *automated;
+
+    long programLocksByTheEditor = -1;
+    const AudioRun withEditor =
+        RenderWhile(*plugIn, 20,
+                    [&](int round)
+                    {
+                        testsupport::SysCallCounter editorCalls;
+                        // Every curve drawn as its paint draws it (the shaper's control by a paint of its
+                        // own).
+                        for (CGuiCurveDisplayWithMenu* curve : curves)
+                        {
+                            wxBitmap bitmap(curve->GetSize());
+                            wxMemoryDC dc(bitmap);
+                            curve->Draw(dc);
+                        }
+                        for (vmWaveShaperControl* control : shaperCurves)
+                        {
+                            control->Refresh();
+                            control->Update();
+                        }
+                        // Every menu opened and closed without a choice.
+                        for (CGuiParamOptionMenu* menu : menus)
+                        {
+                            wxMouseEvent down = Mouse(wxEVT_LEFT_DOWN, 4, 4);
+                            menu->OnMouse(down);
+                        }
+                        // A gauge dragged up and down.
+                        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP})
+                        {
+                            wxMouseEvent event = Mouse(type, 10 + (round % 5) * 3, 5);
+                            event.SetEventObject(gauge);
+                            gauge->GetEventHandler()->ProcessEvent(event);
+                        }
+                        guitest::RunEventLoop(30); // the timer's ticks, the toolkit's repaints
+                        programLocksByTheEditor =
+                            std::max(programLocksByTheEditor, 0L) + editorCalls.GetAllowedLocks();
+                    });
+    env.close();
+    CGuiMenuSink::Install(nullptr);
+
+    EXPECT_EQ(sink.shown, 20 * static_cast<int>(menus.size()));
+    EXPECT_EQ(programLocksByTheEditor, 0);
+    for (const AudioRun* run : {&alone, &withEditor})
+    {
+        EXPECT_EQ(run->allocated, 0);
+        EXPECT_EQ(run->locks, 0);
+        EXPECT_EQ(run->writes, 0);
+        EXPECT_EQ(run->waits, 0);
+    }
+    std::cout << "longest 64-frame block at 48 kHz: " << alone.worstBlockUs << " us without the editor, "
+              << withEditor.worstBlockUs << " us with it (budget 1333 us)\n";
 }
