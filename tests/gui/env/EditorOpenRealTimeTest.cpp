@@ -92,16 +92,25 @@ TEST(EditorOpenRealTime, RenderingAndAutomationWhileTheEditorIsOpenNeitherAlloca
 
 namespace
 {
-// Answers every pop-up menu with no choice, as a user who opens a menu and closes it again; counts them.
-class ClosingMenuSink : public CGuiMenuSink
+// Answers the pop-up menus as a user who opens a menu and closes it again, except the one menu whose item
+// at position `pick` is chosen; counts them.
+class AnsweringMenuSink : public CGuiMenuSink
 {
 public:
-    int ShowPopupMenu(wxWindow& /*window*/, wxMenu& /*menu*/, const wxPoint& /*position*/) override
+    int ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& /*position*/) override
     {
         ++shown;
+        if (&window != pickingMenu)
+            return wxID_NONE;
+        int position = 0;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator() && position++ == pick)
+                return item->GetId();
         return wxID_NONE;
     }
     int shown = 0;
+    const wxWindow* pickingMenu = nullptr;
+    int pick = 0;
 };
 
 template <typename T> void CollectDescendants(wxWindow* window, std::vector<T*>& found)
@@ -211,7 +220,7 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
     const AudioRun alone =
         RenderWhile(*plugIn, 20, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
 
-    ClosingMenuSink sink;
+    AnsweringMenuSink sink;
     CGuiMenuSink::Install(&sink);
     CPlugInGuiEnv env(plugIn.get(), true);
     env.open(new CGuiPluginMainFrame(&env, nullptr, "host"));
@@ -238,6 +247,15 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
     ASSERT_GT(menus.size(), 10u);
     ASSERT_NE(automated, gauges.end());
     CGuiParamGauge* gauge = *automated;
+    // One menu of the main window is answered with a choice each round.
+    std::vector<CGuiParamOptionMenu*> mainMenus;
+    CollectDescendants(main, mainMenus);
+    const auto picking =
+        std::find_if(mainMenus.begin(), mainMenus.end(),
+                     [](const CGuiParamOptionMenu* menu)
+                     { return menu->GetEntryCount() >= 3 && menu->GetParameter() != nullptr; });
+    ASSERT_NE(picking, mainMenus.end());
+    sink.pickingMenu = *picking;
 
     long programLocksByTheEditor = -1;
     const AudioRun withEditor =
@@ -258,7 +276,8 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
                             control->Refresh();
                             control->Update();
                         }
-                        // Every menu opened and closed without a choice.
+                        // Every menu opened and closed without a choice, but one, where an item is chosen.
+                        sink.pick = round % (*picking)->GetEntryCount();
                         for (CGuiParamOptionMenu* menu : menus)
                         {
                             wxMouseEvent down = Mouse(wxEVT_LEFT_DOWN, 4, 4);
@@ -279,6 +298,9 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
     CGuiMenuSink::Install(nullptr);
 
     EXPECT_EQ(sink.shown, 20 * static_cast<int>(menus.size()));
+    // The last choice reached the engine through the blocks.
+    EXPECT_EQ((*picking)->GetParameter()->GetValue(), static_cast<float>((*picking)->GetTickedValue()));
+    EXPECT_EQ((*picking)->GetParameter()->GetListIndex(), 19 % (*picking)->GetEntryCount());
     EXPECT_EQ(programLocksByTheEditor, 0);
     for (const AudioRun* run : {&alone, &withEditor})
     {
