@@ -9,6 +9,8 @@
 
 #include <wx/menu.h>
 
+#include <utility>
+
 namespace
 {
 // The arrow's room at the right of the text.
@@ -122,9 +124,16 @@ void CGuiParamOptionMenu::OnParameterValueChanged()
 
 void CGuiParamOptionMenu::PopUp()
 {
-    const std::unique_ptr<wxMenu> menu = MakeMenu();
-    const int chosen = CGuiMenuSink::Get().ShowPopupMenu(*this, *menu, wxPoint(0, GetClientSize().y));
-    const int item = chosen - kFirstMenuId;
+    // A menu still shown (its close not yet handled) goes first; no choice of it arrives afterwards.
+    m_pShownMenu.reset();
+    m_pShownMenu = CGuiMenuSink::Get().PopUp(*this, MakeMenu(), wxPoint(0, GetClientSize().y),
+                                             [this](int id) { OnItemChosen(id); });
+}
+
+void CGuiParamOptionMenu::OnItemChosen(int id)
+{
+    // The items as the menu was made: a list swapped meanwhile may hold fewer.
+    const int item = id - kFirstMenuId;
     if (item < 0 || item >= m_entryCount)
         return;
     SetParameterValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]));

@@ -642,3 +642,136 @@ TEST_F(EditorX11HostTest, TheEditorOpensAndClosesWhileHostThreadsChangeProgramsR
     host->Close();
     host->Plugin()->Start();
 }
+
+namespace
+{
+// Oscillator 1's "Mod Type" menu in the main window (46 by 11 at 133, 126): PWM, Hard Sync, FM, FM Noise.
+constexpr int kModTypeLeft = 133;
+constexpr int kModTypeTop = 126;
+constexpr int kModTypeWidth = 46;
+constexpr int kModTypeHeight = 11;
+constexpr int kModTypeEntries = 4;
+// An idle call that has not returned after this long is taken for one held by a menu's loop of its own.
+constexpr int kIdleHangMs = 5000;
+
+// What the screen shows in a rectangle, row by row.
+std::vector<Rgb> PixelsOf(X11TestDisplay& x11, int left, int top, int width, int height)
+{
+    std::vector<Rgb> pixels;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(x11.Pixel(x, y));
+    return pixels;
+}
+
+// One effEditIdle, watched: a call still running after kIdleHangMs is let go by an Escape key (which closes a
+// pop-up menu's own loop), so that a call held by a menu fails the test instead of hanging it. True when the
+// call returned by itself.
+bool IdleReturnsByItself(EditorTestHost& host)
+{
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleHangMs);
+            while (!returned && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (returned)
+                return;
+            rescued = true;
+            X11TestDisplay own; // a connection of this thread's own
+            while (!returned)
+            {
+                own.PressKey("Escape");
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    host.Idle();
+    returned = true;
+    watchdog.join();
+    return !rescued;
+}
+
+// Idle calls every 20 ms for the given time, each watched; false when one did not return by itself.
+bool IdleForWatched(EditorTestHost& host, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (!IdleReturnsByItself(host))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
+    }
+    return true;
+}
+
+// The pop-up on the screen now that was not there before (the toolkit keeps a tiny one off the screen while a
+// menu holds the pointer); 0 when there is none.
+unsigned long NewPopUp(X11TestDisplay& x11, const std::vector<unsigned long>& before)
+{
+    for (unsigned long window : x11.ShownPopUps())
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        x11.ScreenPosition(window, x, y);
+        x11.Size(window, width, height);
+        if (x >= 0 && y >= 0 && width > 20 && height > 20 &&
+            std::find(before.begin(), before.end(), window) == before.end())
+            return window;
+    }
+    return 0;
+}
+} // namespace
+
+// A click on an option menu opens it without holding the host's idle call: every effEditIdle returns while
+// the menu stays open (a host that is no GLib program goes on drawing and answering), and the choice the
+// user makes later still applies.
+TEST_F(EditorX11HostTest, AnOpenOptionMenuLeavesTheIdleCallFreeAndALaterChoiceApplies)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    const auto shownChoice = [&]
+    { return PixelsOf(*m_x11, kHostX + kModTypeLeft, kHostY + kModTypeTop, kModTypeWidth, kModTypeHeight); };
+    std::vector<Rgb> shown = shownChoice(); // "PWM"
+    for (const int item : {1, 2})
+    {
+        SCOPED_TRACE(item);
+        const std::vector<unsigned long> before = m_x11->ShownPopUps();
+        // A user's click: the button goes down, the menu opens, the button comes up.
+        m_x11->MovePointer(kHostX + kModTypeLeft + kModTypeWidth / 2,
+                           kHostY + kModTypeTop + kModTypeHeight / 2);
+        m_x11->SetButton(true);
+        unsigned long menu = 0;
+        bool idleFree = true;
+        for (int call = 0; call < 100 && idleFree && menu == 0; ++call)
+        {
+            idleFree = IdleReturnsByItself(*host);
+            std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
+            menu = NewPopUp(*m_x11, before);
+        }
+        m_x11->SetButton(false);
+        ASSERT_TRUE(idleFree) << "the idle call waited for the menu";
+        ASSERT_NE(menu, 0u) << "no menu opened";
+        // The menu stays open while the host goes on calling.
+        ASSERT_TRUE(IdleForWatched(*host, 300)) << "the idle call waited for the menu";
+        EXPECT_EQ(NewPopUp(*m_x11, before), menu);
+        if (item == 1)
+            Screenshot("option-menu-open");
+
+        int x = 0, y = 0, width = 0, height = 0;
+        m_x11->ScreenPosition(menu, x, y);
+        m_x11->Size(menu, width, height);
+        const int itemY = y + height * (2 * item + 1) / (2 * kModTypeEntries);
+        m_x11->MovePointer(x + width / 2, itemY);
+        ASSERT_TRUE(IdleForWatched(*host, 200));
+        m_x11->Click(x + width / 2, itemY);
+        ASSERT_TRUE(IdleForWatched(*host, 300));
+        EXPECT_EQ(NewPopUp(*m_x11, before), 0u) << "the choice closes the menu";
+        // The control shows the item chosen ("Hard Sync", then "FM"): the choice reached the parameter.
+        const std::vector<Rgb> now = shownChoice();
+        EXPECT_NE(now, shown);
+        shown = now;
+    }
+    host->Close();
+}

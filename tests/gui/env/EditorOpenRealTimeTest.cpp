@@ -94,7 +94,7 @@ namespace
 {
 // Answers the pop-up menus as a user who opens a menu and closes it again, except the one menu whose item
 // at position `pick` is chosen; counts them.
-class AnsweringMenuSink : public CGuiMenuSink
+class AnsweringMenuSink : public CGuiAnsweringMenuSink
 {
 public:
     int ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& /*position*/) override
