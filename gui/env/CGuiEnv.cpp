@@ -17,7 +17,10 @@
 #include "gui/windows/CGuiWindow.h"
 #include "platform/os/UserDataDirectory.h"
 
+#include <wx/log.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace
@@ -181,7 +184,13 @@ void CGuiEnv::close()
     if (m_pFrame != nullptr)
     {
         RemoveIdleListener(m_pFrame);
-        m_pFrame->Hide();
+        // A host may destroy its window (and ours inside it) before it closes the editor: the frame is then
+        // neither hidden nor realised again, which would warn about windows under a dead parent.
+        if (!m_isWxHost &&
+            guiplatform::IsHostWindowGone(*m_pFrame, reinterpret_cast<std::uintptr_t>(m_pSystemWindow)))
+            guiplatform::ForgetDeadNativeWindows(*m_pFrame);
+        else
+            m_pFrame->Hide();
         if (m_pMainWindow != nullptr)
         {
             const wxPoint position = m_pMainWindow->GetPosition();
@@ -210,10 +219,17 @@ void CGuiEnv::CloseFrame()
     }
     LogFrame("close() normal host");
     // The host's window lives on: ours leaves it before it goes. Errors of a window the host destroyed first
-    // are expected here and caught.
+    // are expected here and caught; so is the toolkit's debug note that the focus left a frame whose windows
+    // were let go of then.
+    const bool gone = guiplatform::IsNativeWindowGone(*m_pFrame);
     CX11ErrorTrap trap;
     guiplatform::ReleaseFromHostWindow(*m_pFrame);
-    delete m_pFrame;
+    {
+        std::optional<wxLogNull> quiet;
+        if (gone)
+            quiet.emplace();
+        delete m_pFrame;
+    }
     trap.Sync();
 }
 

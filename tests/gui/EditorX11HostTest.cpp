@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,16 +246,48 @@ TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
 #endif
 }
 
+namespace
+{
+// What a call writes to the process's standard error (the toolkit's warnings and criticals go there).
+std::string StandardErrorOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    char path[] = "/tmp/virmol-stderr-XXXXXX";
+    const int captured = mkstemp(path);
+    const int saved = dup(STDERR_FILENO);
+    if (captured < 0 || saved < 0)
+        return "cannot capture standard error";
+    dup2(captured, STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(captured);
+    const std::string text = virmoltest::ReadFile(path);
+    unlink(path);
+    return text;
+}
+} // namespace
+
+// A host that destroys its window (and the editor's inside it) before effEditClose, at once or after idling
+// on: the close prints nothing (no warning of windows hidden or made under a dead parent), and the editor
+// still opens in the host's next window.
 TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDown)
 {
     auto host = MakeHost();
     ASSERT_NE(host->Plugin(), nullptr);
-    const unsigned long window = OpenInNewHostWindow(*host);
-    ASSERT_NE(window, 0u);
-    m_x11->DestroyWindow(window);
-    host->IdleFor(200);
-    host->Close();
-    host->IdleFor(100);
+    for (const int idleBeforeCloseMs : {0, 200})
+    {
+        SCOPED_TRACE(idleBeforeCloseMs);
+        const unsigned long window = OpenInNewHostWindow(*host);
+        ASSERT_NE(window, 0u);
+        m_x11->DestroyWindow(window);
+        if (idleBeforeCloseMs > 0)
+            host->IdleFor(idleBeforeCloseMs);
+        const std::string printed = StandardErrorOf([&] { host->Close(); });
+        EXPECT_EQ(printed, "");
+        host->IdleFor(100);
+    }
 
     // The editor still opens in the host's next window.
     const unsigned long next = MakeHostWindow();
