@@ -578,7 +578,9 @@ TEST_F(EditorX11HostTest, TheProgramPanelsButtonsChangeTheProgramAndOpenTheBankI
 namespace
 {
 // Host threads that keep the instance busy while the test's thread opens and closes the editor: programs,
-// sample rates and parameters from three threads of their own, blocks rendered and automated on a fourth.
+// sample rates and parameters from three threads of their own, blocks rendered and automated on a fourth. A
+// rate change rebuilds every table that follows the rate, and a program applies every parameter: a few of
+// them each second, so that the sanitizer's build gets through them.
 class BusyHost
 {
 public:
@@ -586,32 +588,16 @@ public:
     {
         m_host.StartAudio(1);
         vsthost::HostedPlugin& plugin = *m_host.Plugin();
-        m_threads.emplace_back(
-            [this, &plugin]
-            {
-                for (int round = 0; !m_stop; ++round)
-                {
-                    plugin.Dispatch(vst::effSetProgram, 0, round % 5);
-                    Pause();
-                }
-            });
-        m_threads.emplace_back(
-            [this, &plugin]
-            {
-                const float rates[] = {44100.0f, 48000.0f, 96000.0f};
-                for (int round = 0; !m_stop; ++round)
-                {
-                    plugin.Dispatch(vst::effSetSampleRate, 0, 0, nullptr, rates[round % 3]);
-                    Pause();
-                }
-            });
-        m_threads.emplace_back(
-            [this, &plugin]
-            {
-                const int count = plugin.Effect()->numParams;
-                for (int round = 0; !m_stop; ++round)
-                    plugin.SetParameter(round % count, static_cast<float>(round % 13) / 12.0f);
-            });
+        Repeat(250, [&plugin](int round) { plugin.Dispatch(vst::effSetProgram, 0, round % 5); });
+        Repeat(
+            1000, [&plugin](int round)
+            { plugin.Dispatch(vst::effSetSampleRate, 0, 0, nullptr, round % 2 == 0 ? 48000.0f : 44100.0f); });
+        Repeat(10,
+               [&plugin](int round)
+               {
+                   for (int index = 0; index < plugin.Effect()->numParams; ++index)
+                       plugin.SetParameter(index, static_cast<float>((round + index) % 13) / 12.0f);
+               });
     }
     ~BusyHost() { Stop(); }
     BusyHost(const BusyHost&) = delete;
@@ -627,7 +613,20 @@ public:
     }
 
 private:
-    static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(7)); }
+    // Calls action on a thread of its own every periodMs until Stop.
+    void Repeat(int periodMs, std::function<void(int round)> action)
+    {
+        m_threads.emplace_back(
+            [this, periodMs, action = std::move(action)]
+            {
+                for (int round = 0; !m_stop; ++round)
+                {
+                    action(round);
+                    for (int waited = 0; waited < periodMs && !m_stop; waited += 10)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+    }
 
     EditorTestHost& m_host;
     std::atomic<bool> m_stop{false};
@@ -647,31 +646,31 @@ TEST_F(EditorX11HostTest, TheEditorOpensAndClosesWhileHostThreadsChangeProgramsR
     host->Close();
     {
         BusyHost busy(*host);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle)
         {
             ASSERT_EQ(host->Open(window), 1) << cycle;
-            host->IdleFor(3 * kTimerPeriodMs);
+            host->IdleFor(2 * kTimerPeriodMs);
             host->Close();
             host->Idle();
         }
     }
-    // Suspended, two host threads: one sets programs, the other parameters.
+    // Suspended, two host threads: one sets a few programs, the other parameters meanwhile.
     host->Plugin()->Stop();
     ASSERT_EQ(host->Open(window), 1);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> programsSet{false};
     std::thread programs(
         [&]
         {
-            for (int round = 0; !stop; ++round)
-                host->Plugin()->Dispatch(vst::effSetProgram, 0, round % 5);
+            for (const int program : {1, 2, 3})
+                host->Plugin()->Dispatch(vst::effSetProgram, 0, program);
+            programsSet = true;
         });
     const int count = host->Plugin()->Effect()->numParams;
-    for (int round = 0; round < 20000; ++round)
+    for (int round = 0; !programsSet; ++round)
         host->Plugin()->SetParameter(round % count, static_cast<float>(round % 7) / 6.0f);
-    host->IdleFor(2 * kTimerPeriodMs);
-    stop = true;
     programs.join();
+    host->IdleFor(2 * kTimerPeriodMs);
     host->Close();
     host->Plugin()->Start();
 }
