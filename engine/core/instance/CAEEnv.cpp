@@ -865,6 +865,13 @@ void CAEEnv::SaveGlobalSettings()
                          kDataFileExtension, false);
 }
 
+void CAEEnv::ApplyModuleData(CProgram& data)
+{
+    const EngineHold hold(*this);
+    wxCriticalSectionLocker lock(m_programLock);
+    data.WriteParameterValues();
+}
+
 void CAEEnv::WriteProgramChunkToFile(bool isPreset)
 {
     LogF(false, "CAEEnv::WriteProgramChunkToFile(%s)", isPreset ? "Preset" : "Bank");

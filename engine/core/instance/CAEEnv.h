@@ -45,6 +45,7 @@ class CNoise;
 class AEffEditor;
 class CParamContainerMgr;
 class CParameter;
+class CProgram;
 class CProgramMgr;
 class CMidiEventListener;
 class CModulationSourceStateMgr;
@@ -164,6 +165,10 @@ public:
     void FinishConstruction();
     // First step of the plug-in's destruction: the global settings for the next session.
     void SaveGlobalSettings();
+    // Writes the values of data the editor read for a module (a data file, the clipboard) into its parameters,
+    // as a program load does: the sound fades out and no block renders meanwhile, and the values apply under
+    // the program lock, so that no block waits for the editor's thread. Editor's thread.
+    void ApplyModuleData(CProgram& data);
     // The preset or bank as an fxp or fxb file, through the save and open dialogs.
     void WriteProgramChunkToFile(bool isPreset);
     void ReadProgramChunkFromFile(bool isPreset);

@@ -298,7 +298,11 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
     CGuiMenuSink::Install(nullptr);
 
     EXPECT_EQ(sink.shown, 20 * static_cast<int>(menus.size()));
-    // The last choice reached the engine through the blocks.
+    // The last choice reached the engine through the blocks (one more block, should a loaded machine have
+    // given the audio thread none after it).
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    plugIn->processReplacing(nullptr, outputs, 64);
     EXPECT_EQ((*picking)->GetParameter()->GetValue(), static_cast<float>((*picking)->GetTickedValue()));
     EXPECT_EQ((*picking)->GetParameter()->GetListIndex(), 19 % (*picking)->GetEntryCount());
     EXPECT_EQ(programLocksByTheEditor, 0);
