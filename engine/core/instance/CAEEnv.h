@@ -165,9 +165,9 @@ public:
     void FinishConstruction();
     // First step of the plug-in's destruction: the global settings for the next session.
     void SaveGlobalSettings();
-    // Writes the values of data the editor read for a module (a data file, the clipboard) into its parameters,
-    // as a program load does: the sound fades out and no block renders meanwhile, and the values apply under
-    // the program lock, so that no block waits for the editor's thread. Editor's thread.
+    // Writes the values of data the editor read for a module (a data file, the clipboard) into its
+    // parameters, as a program load does: the sound fades out and no block renders meanwhile, and the values
+    // apply under the program lock, so that no block waits for the editor's thread. Editor's thread.
     void ApplyModuleData(CProgram& data);
     // The preset or bank as an fxp or fxb file, through the save and open dialogs.
     void WriteProgramChunkToFile(bool isPreset);
@@ -222,6 +222,8 @@ public:
 
     // The audio thread's gate: a block asks it what it may do, holders keep blocks away from the engine.
     CAudioThreadGate& GetAudioThreadGate() { return m_audioThreadGate; }
+    // The edges of the blocks, for the threads that rebuild tables blocks read.
+    const vmBlockClock& GetBlockClock() const { return m_audioThreadGate.GetBlockClock(); }
     // Holds the gate for its lifetime (the old sound fades out first), and once held, under the program lock,
     // applies what host threads handed over and lets the instance drop the output it still holds of the old
     // sound. For changes that rebuild what blocks read: programs, banks, the sample rate.

@@ -85,7 +85,7 @@ float vmWaveShaper::GetDryWet() const
 void vmWaveShaper::ComputeCurve()
 {
     std::lock_guard<std::mutex> lock(m_buildLock);
-    float* middle = m_table.Back() + kHalfSize;
+    float* middle = m_table.Back(GetEnv()->GetBlockClock()) + kHalfSize;
     for (int i = 0; i <= kHalfSize; ++i)
     {
         const float f = m_pFreq->GetValue();
@@ -110,7 +110,7 @@ void vmWaveShaper::ComputeCurve()
         middle[i] = h;
         middle[-i] = -h;
     }
-    m_table.Publish(GetEnv()->GetProgramLock());
+    m_table.Publish(GetEnv()->GetBlockClock());
     m_builds.fetch_add(1, std::memory_order_relaxed);
     CountCurveChange();
     Notify(kEventShaperCurveChanged, 0, this);

@@ -54,7 +54,7 @@ public:
     // curve control). Any thread but the audio thread; takes the rebuild lock, never the program lock.
     void ReadTable(const std::function<void(const float* middle)>& read) const;
 
-    // The published table's middle entry (index 0). Audio thread, or under the program lock.
+    // The published table's middle entry (index 0). Audio thread, or under the rebuild lock.
     const float* GetTable() const { return m_table.Read() + kHalfSize; }
     float GetDryWet() const;
     unsigned GetBuildCount() const { return m_builds.load(std::memory_order_relaxed); }

@@ -6,12 +6,23 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/modulation/envelope/CEnvelope.h"
+#include "engine/modulation/envelope/CEnvelopeMgr.h"
+#include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
+#include "engine/modulation/sequencer/vmMonoSequencer.h"
+#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "gui/controls/CGuiCurveDisplayWithMenu.h"
 #include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/controls/CGuiParamOptionMenu.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/main/CPlugInWindow.h"
+#include "gui/modulation/CEnvelopeControl.h"
+#include "gui/modulation/CEnvelopeWindowMgr.h"
+#include "gui/modulation/CSequencerWindowMgr.h"
+#include "gui/modulation/logic/EnvelopeGeometry.h"
+#include "gui/modulation/logic/StepEditGeometry.h"
+#include "gui/modulation/vmMonoSeqSimpleControl.h"
 #include "gui/modulation/vmWaveShaperControl.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "support/AllocationCounter.h"
@@ -138,6 +149,17 @@ wxMouseEvent Mouse(wxEventType type, int x, int y)
     event.SetPosition(wxPoint(x, y));
     event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
     return event;
+}
+
+// A press at from, a move to to and the release, as the window's mouse handlers get them.
+void Drag(wxWindow& window, const wxPoint& from, const wxPoint& to)
+{
+    for (const auto& [type, at] : {std::pair{wxEVT_LEFT_DOWN, from}, {wxEVT_MOTION, to}, {wxEVT_LEFT_UP, to}})
+    {
+        wxMouseEvent event = Mouse(type, at.x, at.y);
+        event.SetEventObject(&window);
+        window.GetEventHandler()->ProcessEvent(event);
+    }
 }
 
 // What the audio thread met while the editor did its work, and the longest block.
@@ -315,4 +337,71 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
     }
     std::cout << "longest 64-frame block at 48 kHz: " << alone.worstBlockUs << " us without the editor, "
               << withEditor.worstBlockUs << " us with it (budget 1333 us)\n";
+}
+
+// The modulation editors' own edits while blocks render: a point dragged in the envelope editor (its table is
+// rebuilt and swapped in without the program lock) and a step drawn in the sequencer (compiled by the next
+// block) take the program lock not once on the editor's thread, and the blocks play the edits.
+TEST(EditorOpenRealTime, EnvelopeAndSequencerEditsNeverTakeTheProgramLock)
+{
+    ASSERT_TRUE(testsupport::SysCallCounter::IsAvailable());
+    auto plugIn = testsupport::MakePlugIn(true);
+    plugIn->setSampleRate(48000.0f);
+    plugIn->setBlockSize(64);
+    plugIn->resume();
+    CPlugInGuiEnv env(plugIn.get(), true);
+    env.open(new CGuiPluginMainFrame(&env, nullptr, "host"));
+    auto* main = static_cast<CPlugInWindow*>(env.GetMainWindow());
+    plugIn->GetSequencerMgr()->SetParameterValue(vmMonoSequencerMgr::kPageId, 0.0f);
+    for (const int command : {CPlugInWindow::kEnvelopesCommand, CPlugInWindow::kSequencerCommand})
+        main->OnEvent(CGuiWindow::kLeftDownEvent, command, nullptr);
+    guitest::RunEventLoop(200);
+    CEnvelopeControl* envelopeEditor =
+        static_cast<CEnvelopeWindowMgr*>(env.GetModulationWindowMgr(CPlugInWindow::kEnvelopesCommand))
+            ->GetEditor(0);
+    vmMonoSeqSimpleControl* stepEditor =
+        static_cast<CSequencerWindowMgr*>(env.GetModulationWindowMgr(CPlugInWindow::kSequencerCommand))
+            ->GetStepEditor();
+    ASSERT_NE(envelopeEditor, nullptr);
+    ASSERT_NE(stepEditor, nullptr);
+
+    // The envelope's second point, dragged down to a quarter of the level; the sequencer's fifth step, drawn
+    // full after it was cleared.
+    CEnvelope& envelope = *plugIn->GetEnvelopeMgr()->GetEnvelope(0);
+    const CEvlSplinePoint& point = *envelope.GetCurve().GetPoint(1);
+    const EnvelopeGeometry::Frame frame = envelopeEditor->GetLogic().GetFrame();
+    const wxPoint from(EnvelopeGeometry::TimeToX(frame, point.m_time),
+                       EnvelopeGeometry::LevelToY(frame, point.m_level));
+    const wxPoint to(from.x, EnvelopeGeometry::LevelToY(frame, 0.25f));
+    vmMonoSequencer& sequencer = *plugIn->GetSequencerMgr()->GetSequencer(0);
+    float cleared[vmMonoSeqSimpleData::kStepCount] = {};
+    sequencer.GetData()->SetSteps(cleared, vmMonoSeqSimpleData::kStepCount);
+    const GuiRect area =
+        StepEditGeometry::StepArea(stepEditor->GetClientSize().x, stepEditor->GetClientSize().y);
+    const wxPoint top(area.x + 4 * StepEditGeometry::kColumnWidth + StepEditGeometry::kColumnWidth / 2,
+                      area.y + 1);
+
+    long programLocksByTheEditor = 0;
+    const AudioRun run = RenderWhile(*plugIn, 2,
+                                     [&](int round)
+                                     {
+                                         testsupport::SysCallCounter editorCalls;
+                                         if (round == 0)
+                                             Drag(*envelopeEditor, from, to);
+                                         else
+                                             Drag(*stepEditor, top, top);
+                                         guitest::RunEventLoop(50);
+                                         programLocksByTheEditor += editorCalls.GetAllowedLocks();
+                                     });
+    env.close();
+
+    EXPECT_EQ(programLocksByTheEditor, 0);
+    EXPECT_EQ(run.allocated, 0);
+    EXPECT_EQ(run.locks, 0);
+    EXPECT_EQ(run.waits, 0);
+    EXPECT_NEAR(point.m_level, 0.25f, 0.03f);
+    EXPECT_NEAR(envelope.GetPlayback().GetTableValue(point.m_time), point.m_level, 0.03f)
+        << "the table blocks read";
+    EXPECT_GT(sequencer.GetData()->GetStep(4), 0.9f);
+    EXPECT_EQ(sequencer.GetEvents().count, 3) << "the note, its end and the loop's jump: compiled by a block";
 }
