@@ -6,7 +6,9 @@
 // host's automation thread, the audio thread for MIDI controllers). Those only store what changed in
 // atomics; on the GUI thread they apply it at once, otherwise the editor's 100 ms timer (OnIdle) applies it
 // and repaints. The timer also counts down the controller-number display (state 5), so it ends while a host
-// renders nothing and never runs after the control left its window. Everything else: GUI thread.
+// renders nothing and never runs after the control left its window. The user's changes go to the engine as
+// the editor's changes (CAEEnv::SetParameterFromEditor), which the next block applies while blocks render;
+// until then the control shows the value set (GetShownValue). Everything else: GUI thread.
 
 #include "engine/core/events/vmEventSource.h"
 #include "engine/core/params/CParamControl.h"

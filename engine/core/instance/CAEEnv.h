@@ -6,8 +6,11 @@
 // Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
 // the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
 // that must not overlap a block take it too. What would keep a block waiting long never takes it while
-// blocks run: host automation is handed to the block through lock-free slots, and program loads and
-// sample-rate changes hold the audio thread's gate (the sound fades out, blocks write silence) first. The log
+// blocks run: host automation and the editor's changes are handed to the block through lock-free slots, and
+// program loads, module data read in the editor and sample-rate changes hold the audio thread's gate (the
+// sound fades out, blocks write silence) first. The editor never takes the program lock while blocks run: it
+// draws what the engine publishes (atomics, value lists swapped whole, curves rendered under the rebuild
+// lock). The log
 // may be written from any thread: lines go to a queue that a writer thread empties, so no thread that renders
 // or answers the host touches a file.
 

@@ -5,10 +5,11 @@
 // side), the program (dirty mark), its editor controls, its container and its buddies. It can follow a MIDI
 // controller and learn one.
 //
-// Owned by its CParamContainer, created by the module during instance construction. Set from host threads
-// (automation, programs), the GUI thread (controls) and the audio thread (MIDI controllers, smoothing ticks);
-// there is no lock of its own: the audio thread holds the program lock for a whole block and programs are
-// applied under the loading flag. Tick, StoreValue and the listener fan-out allocate nothing.
+// Owned by its CParamContainer, created by the module during instance construction. Set on the audio thread
+// (MIDI controllers, smoothing ticks, and the changes host threads and the editor hand to the blocks) and on
+// threads that hold the program lock while no block runs (programs, a suspended host's automation); there is
+// no lock of its own. Its value, value list, default and flags are read on any thread (the editor's timer).
+// Tick, StoreValue and the listener fan-out allocate nothing.
 
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/params/CMidiControllable.h"

@@ -3,6 +3,7 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/services/vmCriticalSectionScope.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/osc/vmOscShapers.h"
 #include "engine/modulation/CModulationTarget.h"
@@ -56,29 +57,6 @@ float PanRight(float p)
                         : (1.4387829f - 0.59440386f * p) * p + 0.15562087f;
 }
 } // namespace
-
-// Holds the program lock over a change of a voice channel, whose settings a block reads; the display
-// channel's changes need none.
-class CVcoChannel::BlockGuard
-{
-public:
-    explicit BlockGuard(const CVcoChannel& channel)
-        : m_pLock(channel.m_display ? nullptr : &channel.m_pEnv->GetProgramLock())
-    {
-        if (m_pLock != nullptr)
-            m_pLock->Enter();
-    }
-    ~BlockGuard()
-    {
-        if (m_pLock != nullptr)
-            m_pLock->Leave();
-    }
-    BlockGuard(const BlockGuard&) = delete;
-    BlockGuard& operator=(const BlockGuard&) = delete;
-
-private:
-    wxCriticalSection* m_pLock;
-};
 
 CVcoChannel::CVcoChannel(CVco* pModule, int voice, int noiseIndex)
     : CModulationTargetMgrChannel(pModule, voice,
@@ -144,9 +122,14 @@ inline float CVcoChannel::SemitoneFactor(float semitones) const
     return m_pEnv->GetNoteTable().GetSemitoneFactor(static_cast<int>(clamped));
 }
 
+wxCriticalSection* CVcoChannel::LockAgainstBlocks() const
+{
+    return m_display ? nullptr : &m_pEnv->GetProgramLock();
+}
+
 void CVcoChannel::SetWave(int code, bool custom, const vmWaveDescSet* pSet)
 {
-    const BlockGuard guard(*this);
+    const vmCriticalSectionScope guard(LockAgainstBlocks());
     m_sourceMode = kSourceOscillator;
     if (custom)
     {
@@ -181,7 +164,7 @@ void CVcoChannel::UpdateModes()
     const int x = pMixType != nullptr ? static_cast<int>(pMixType->GetValue()) : 0;
     const int voice = GetVoice();
 
-    const BlockGuard guard(*this);
+    const vmCriticalSectionScope guard(LockAgainstBlocks());
     const CModulationSourceEntry* pModRow = m_pModule->GetModTypes().FindById(m);
     const CVco* pModPartner = pModRow != nullptr ? dynamic_cast<const CVco*>(pModRow->m_pSource) : nullptr;
     m_modClass = pModRow != nullptr ? pModRow->m_extra : 0;

@@ -11,6 +11,7 @@
 
 class CAEEnv;
 class CModulationTarget;
+class wxCriticalSection;
 class CVco;
 class vmWaveShaper;
 
@@ -87,7 +88,9 @@ private:
         kPartner
     };
 
-    class BlockGuard;
+    // The program lock for a change of a voice channel, whose settings a block reads; none for the display
+    // channel.
+    wxCriticalSection* LockAgainstBlocks() const;
     void EnsureCapacity(int samples);
     void UpdateFrequency();
     void UpdateHub();

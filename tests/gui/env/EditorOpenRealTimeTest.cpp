@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -162,6 +163,16 @@ void Drag(wxWindow& window, const wxPoint& from, const wxPoint& to)
     }
 }
 
+// An instance at 48 kHz and 64 frames a block, resumed, as the hosts of the measured runs play it.
+std::unique_ptr<CPlugIn> MakeRunningPlugIn()
+{
+    auto plugIn = testsupport::MakePlugIn(true);
+    plugIn->setSampleRate(48000.0f);
+    plugIn->setBlockSize(64);
+    plugIn->resume();
+    return plugIn;
+}
+
 // What the audio thread met while the editor did its work, and the longest block.
 struct AudioRun
 {
@@ -235,10 +246,7 @@ AudioRun RenderWhile(CPlugIn& plugIn, int rounds, const std::function<void(int r
 TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
 {
     ASSERT_TRUE(testsupport::SysCallCounter::IsAvailable());
-    auto plugIn = testsupport::MakePlugIn(true);
-    plugIn->setSampleRate(48000.0f);
-    plugIn->setBlockSize(64);
-    plugIn->resume();
+    auto plugIn = MakeRunningPlugIn();
     const AudioRun alone =
         RenderWhile(*plugIn, 20, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
 
@@ -345,10 +353,7 @@ TEST(EditorOpenRealTime, TheEditorsRepaintsMenusAndDragsNeverTakeTheProgramLock)
 TEST(EditorOpenRealTime, EnvelopeAndSequencerEditsNeverTakeTheProgramLock)
 {
     ASSERT_TRUE(testsupport::SysCallCounter::IsAvailable());
-    auto plugIn = testsupport::MakePlugIn(true);
-    plugIn->setSampleRate(48000.0f);
-    plugIn->setBlockSize(64);
-    plugIn->resume();
+    auto plugIn = MakeRunningPlugIn();
     CPlugInGuiEnv env(plugIn.get(), true);
     env.open(new CGuiPluginMainFrame(&env, nullptr, "host"));
     auto* main = static_cast<CPlugInWindow*>(env.GetMainWindow());
