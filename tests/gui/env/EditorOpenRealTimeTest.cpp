@@ -191,14 +191,16 @@ AudioRun RenderWhile(CPlugIn& plugIn, int rounds, const std::function<void(int r
     const auto blockPeriod = std::chrono::microseconds(1000000 * kFrames / 48000);
     std::vector<float> left(kFrames), right(kFrames);
     float* outputs[2] = {left.data(), right.data()};
-    plugIn.processReplacing(nullptr, outputs, kFrames);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> started{false}, stop{false};
     AudioRun run;
     testsupport::SysCallCounter::AllowLocksTakenBy(
         [&] { wxCriticalSectionLocker hold(plugIn.GetProgramLock()); });
     std::thread audio(
         [&]
         {
+            // The first block on this thread may set things up; from then on it is the thread that renders.
+            plugIn.processReplacing(nullptr, outputs, kFrames);
+            started = true;
             testsupport::AllocationCounter allocations;
             testsupport::SysCallCounter calls;
             auto next = std::chrono::steady_clock::now();
@@ -218,6 +220,8 @@ AudioRun RenderWhile(CPlugIn& plugIn, int rounds, const std::function<void(int r
             run.waits = calls.GetLockWaits();
             run.writes = calls.GetWrites();
         });
+    while (!started.load())
+        std::this_thread::yield();
     std::thread automation(
         [&]
         {
