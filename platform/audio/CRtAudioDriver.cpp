@@ -52,6 +52,14 @@ CRtAudioDriver::~CRtAudioDriver()
 asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
 {
     const std::string prefix = std::string(DisplayName(m_backEnd)) + ": ";
+    SetError("");
+    // A repeated init keeps a stream that still plays; one whose device went away is opened anew.
+    if (m_pRtAudio && m_pRtAudio->isStreamOpen())
+    {
+        if (!DeviceLost())
+            return asio::ASIOTrue;
+        CloseStream();
+    }
     try
     {
         if (!m_pRtAudio)

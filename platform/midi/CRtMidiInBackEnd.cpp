@@ -1,24 +1,65 @@
 #include "platform/midi/CRtMidiInBackEnd.h"
 
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace
 {
 
+void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...)
+{
+}
+
+// Whether the machine has an ALSA sequencer, asked once with the library's own complaint left out: without
+// one, this one line says so, where RtMidi and the library would print their errors at every listing.
+bool SequencerPresent()
+{
+    static const bool s_present = []
+    {
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+        snd_seq_t* sequencer = nullptr;
+        const int error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_INPUT, 0);
+        snd_lib_error_set_handler(nullptr);
+        if (error < 0)
+        {
+            std::fprintf(stderr, "VirmolSolo: no ALSA sequencer (%s): no ALSA MIDI inputs\n",
+                         snd_strerror(error));
+            return false;
+        }
+        snd_seq_close(sequencer);
+        return true;
+    }();
+    return s_present;
+}
+
+// RtMidi's errors as one line each, and no exceptions: callers check what they asked for.
+void ReportRtMidiError(RtMidiError::Type type, const std::string& text, void* /*user*/)
+{
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        std::fprintf(stderr, "VirmolSolo: ALSA sequencer: %s\n", text.c_str());
+}
+
 std::unique_ptr<RtMidiIn> MakeClient()
 {
+    if (!SequencerPresent())
+        return nullptr;
     try
     {
         auto client = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
-        return client->getCurrentApi() == RtMidi::LINUX_ALSA ? std::move(client) : nullptr;
+        if (client->getCurrentApi() != RtMidi::LINUX_ALSA)
+            return nullptr;
+        client->setErrorCallback(&ReportRtMidiError, nullptr);
+        return client;
     }
     catch (const RtMidiError&)
     {
-        return nullptr; // no sequencer on this machine
+        return nullptr; // the sequencer refused a client
     }
 }
 
@@ -146,6 +187,8 @@ std::unique_ptr<CMidiInPort> CRtMidiInBackEnd::Open(const std::string& name, Mid
             if (prefix + StableAlsaName(client->getPortName(i)) == name)
             {
                 client->openPort(i, "in");
+                if (!client->isPortOpen())
+                    return nullptr;
                 return std::make_unique<CRtMidiInPort>(std::move(client), proc, instance);
             }
     }

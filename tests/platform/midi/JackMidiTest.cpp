@@ -4,6 +4,7 @@
 #include "platform/midi/MidiInFunctions.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/SineAsioHost.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,48 @@ TEST(JackMidi, ReceivesTheSequencersNotesOnlyWhileStarted)
     ASSERT_EQ(MidiInClose(handle), kMidiInOk);
     EXPECT_EQ(JackPortList("^VirmolSolo"), "");
     EXPECT_EQ(received.count.load(), n);
+    MidiInReleaseSystems();
+}
+
+// The MIDI inputs and the audio driver are one JACK client, "VirmolSolo", whichever of them opens first, and
+// an input plays beside the driver's ports.
+TEST(JackMidi, TheAudioPortsAndTheInputsAreOneClientWhicheverOpensFirst)
+{
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    for (const bool midiFirst : {true, false})
+    {
+        SCOPED_TRACE(midiFirst ? "MIDI input first" : "audio driver first");
+        SineAsioHost host(440.0, 0.5f);
+        if (!midiFirst)
+        {
+            ASSERT_TRUE(host.Start("JACK")) << host.Error();
+        }
+        Received received;
+        MidiInHandle handle = nullptr;
+        ASSERT_EQ(MidiInOpen(&handle, FindInput("JACK: Sequencer:out"), &Received::Proc, &received),
+                  kMidiInOk);
+        if (midiFirst)
+        {
+            ASSERT_TRUE(host.Start("JACK")) << host.Error();
+        }
+        const std::string ours = JackPortList("^VirmolSolo");
+        EXPECT_NE(ours.find("VirmolSolo:outport 0\n"), std::string::npos) << ours;
+        EXPECT_NE(ours.find("VirmolSolo:outport 1\n"), std::string::npos) << ours;
+        EXPECT_NE(ours.find("VirmolSolo:midi in 1\n"), std::string::npos) << ours;
+        EXPECT_EQ(ours.find("VirmolSolo-"), std::string::npos) << ours;
+
+        ASSERT_EQ(MidiInStart(handle), kMidiInOk);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (received.count.load() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(received.count.load(), 2);
+        EXPECT_GT(host.Blocks(), 0);
+        MidiInClose(handle);
+        host.Stop();
+        MidiInReleaseSystems();
+    }
 }
