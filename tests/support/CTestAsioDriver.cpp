@@ -15,7 +15,8 @@ CTestAsioDriver::CTestAsioDriver(TestDriverSetup setup) : m_setup(std::move(setu
 ASIOBool CTestAsioDriver::init(void*)
 {
     ++m_initCalls;
-    return m_setup.refuseInit ? ASIOFalse : ASIOTrue;
+    m_refused = m_setup.refuseInit || m_setup.deviceAway->load();
+    return m_refused ? ASIOFalse : ASIOTrue;
 }
 
 void CTestAsioDriver::getDriverName(char* name)
@@ -25,13 +26,16 @@ void CTestAsioDriver::getDriverName(char* name)
 
 void CTestAsioDriver::getErrorMessage(char* message)
 {
-    CopyAsioText(message, kErrorMessageSize, m_setup.refusal);
+    CopyAsioText(message, kErrorMessageSize, m_refused ? m_setup.refusal : std::string());
 }
 
 ASIOError CTestAsioDriver::start()
 {
     if (m_setup.refuseStart || m_pCallbacks == nullptr)
+    {
+        m_refused = m_setup.refuseStart;
         return ASE_HWMalfunction;
+    }
     m_started = true;
     return ASE_OK;
 }
