@@ -1,6 +1,7 @@
 #include "standalone/app/CSoloApp.h"
 
 #include "standalone/app/CHostConfiguration.h"
+#include "standalone/app/CHostDeviceWatch.h"
 #include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/midi/CHostMidiSystem.h"
@@ -38,6 +39,10 @@ bool CSoloApp::OnInit()
 {
     // Messages of the toolkit go to standard error: a log box at start or exit would block a script.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // No window of the program handles idle or update-UI events (the editor keeps its own timer): the
+    // toolkit would otherwise search every control's handlers after each of that timer's ticks.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     SetAppName("VirmolSolo");
     m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>();
     if (m_pInstanceChecker->Create(wxString(kInstanceCheckerName) + "-" + wxGetUserId()) &&
@@ -62,6 +67,7 @@ bool CSoloApp::OnInit()
     CHostAsioSystem::GetInstance()->Start(); // without a driver the frame offers the dialog
     CHostMidiSystem::GetInstance()->Start();
     CHostPluginMgr::GetInstance()->Start();
+    m_pDeviceWatch = std::make_unique<CHostDeviceWatch>();
     return true;
 }
 
@@ -82,6 +88,7 @@ void CSoloApp::OnTerminationSignal(int /*signal*/)
 
 int CSoloApp::OnExit()
 {
+    m_pDeviceWatch.reset();
     if (m_started)
     {
         CHostPluginMgr::GetInstance()->SaveAllPluginStates();

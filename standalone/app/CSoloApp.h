@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CHostDeviceWatch;
 class CHostWxDialogSink;
 class wxModalDialogHook;
 class wxSingleInstanceChecker;
@@ -35,5 +36,6 @@ private:
     std::unique_ptr<wxSingleInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CHostWxDialogSink> m_pDialogSink;
     std::unique_ptr<wxModalDialogHook> m_pCancelDialogs;
+    std::unique_ptr<CHostDeviceWatch> m_pDeviceWatch;
     bool m_started = false;
 };

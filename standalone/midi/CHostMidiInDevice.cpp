@@ -3,22 +3,22 @@
 #include "standalone/app/CHostUi.h"
 #include "standalone/midi/CHostMidiSystem.h"
 
+#include <algorithm>
+
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
 {
-    std::vector<std::string> names;
-    const int count = MidiInGetNumDevs();
-    for (int id = 0; id < count; ++id)
-    {
-        std::string name;
-        names.push_back(MidiInGetDevName(id, name) ? name : std::string("unknown"));
-    }
-    return names;
+    return MidiInGetDevNames();
 }
 
 CHostMidiInDevice::CHostMidiInDevice(int deviceId) : m_deviceId(deviceId)
 {
     if (!MidiInGetDevName(deviceId, m_name))
         m_name = "unknown";
+}
+
+CHostMidiInDevice::CHostMidiInDevice(int deviceId, std::string name)
+    : m_deviceId(deviceId), m_name(std::move(name))
+{
 }
 
 CHostMidiInDevice::~CHostMidiInDevice()
@@ -30,6 +30,16 @@ bool CHostMidiInDevice::Open()
 {
     if (m_state != kClosed)
         return true;
+    // Inputs come and go: the position of an older listing may hold another input by now, and this one may
+    // have moved.
+    const std::vector<std::string> names = MidiInGetDevNames();
+    if (m_deviceId < 0 || m_deviceId >= static_cast<int>(names.size()) || names[m_deviceId] != m_name)
+    {
+        const auto found = std::find(names.begin(), names.end(), m_name);
+        if (found == names.end())
+            return false;
+        m_deviceId = static_cast<int>(found - names.begin());
+    }
     if (MidiInOpen(&m_handle, m_deviceId, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
         return false;
     m_state = kOpen;
@@ -65,6 +75,11 @@ bool CHostMidiInDevice::Close()
     m_handle = nullptr;
     m_state = kClosed;
     return true;
+}
+
+bool CHostMidiInDevice::HasGone() const
+{
+    return m_state != kClosed && MidiInIsGone(m_handle);
 }
 
 void CHostMidiInDevice::MidiInProc(void* /*instance*/, MidiInMessage message, std::uint32_t param1,

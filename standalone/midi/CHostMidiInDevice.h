@@ -1,7 +1,7 @@
 #pragma once
-// One MIDI input of the system, by its position in the list of inputs present at start: closed -> open ->
-// started -> open -> closed. Its callback hands every short message to the MIDI system; messages of other
-// kinds are reported by a box on the main thread.
+// One MIDI input of the system, by its name and its position in the list of inputs of the moment: closed ->
+// open -> started -> open -> closed. Its callback hands every short message to the MIDI system; messages of
+// other kinds are reported by a box on the main thread.
 
 #include "platform/midi/MidiInFunctions.h"
 
@@ -31,17 +31,24 @@ public:
     static std::vector<std::string> GetDeviceNames();
 
     explicit CHostMidiInDevice(int deviceId);
+    // An input of a listing the caller made (saves listing again for each input).
+    CHostMidiInDevice(int deviceId, std::string name);
     ~CHostMidiInDevice();
     CHostMidiInDevice(const CHostMidiInDevice&) = delete;
     CHostMidiInDevice& operator=(const CHostMidiInDevice&) = delete;
 
+    // Opens the input of the device's name, at its position of the moment.
     bool Open();
     bool Start();
     bool Stop();
     bool Close();
+    // True while open once the input can deliver nothing more (its source went away): it is to be closed.
+    bool HasGone() const;
 
     int GetState() const { return m_state; }
     const std::string& GetName() const { return m_name; }
+    // The input's position in a newer listing.
+    void SetDeviceId(int deviceId) { m_deviceId = deviceId; }
 
     // The input's callback (the MIDI system's thread).
     static void MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1, std::uint32_t param2);

@@ -39,9 +39,9 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
 
 CHostMidiSystem::CHostMidiSystem()
 {
-    const int count = MidiInGetNumDevs();
-    for (int id = 0; id < count; ++id)
-        m_devices.push_back(std::make_unique<CHostMidiInDevice>(id));
+    const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
+    for (size_t id = 0; id < names.size(); ++id)
+        m_devices.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
     g_pDispatchTarget = this;
 }
 
@@ -52,6 +52,7 @@ CHostMidiSystem::~CHostMidiSystem()
     // Closing waits for each input's callback to end; none of them reaches this object afterwards.
     m_devices.clear();
     g_pDispatchTarget = nullptr;
+    MidiInReleaseSystems();
 }
 
 CHostMidiInDevice* CHostMidiSystem::FindDevice(const std::string& name) const
@@ -71,6 +72,7 @@ bool CHostMidiSystem::Start()
         CHostMidiInDevice* device = FindDevice(name);
         if (device == nullptr)
         {
+            // Poll opens it should it appear later.
             hostui::ShowBox("Midi input '" + name + "' not found", "Plugin Manager Error");
             continue;
         }
@@ -80,11 +82,78 @@ bool CHostMidiSystem::Start()
     return true;
 }
 
+std::vector<std::string> CHostMidiSystem::WantedNames()
+{
+    std::vector<std::string> names =
+        SplitNames(CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey));
+    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+    return names;
+}
+
+bool CHostMidiSystem::AnyWantedClosed() const
+{
+    for (const std::string& name : WantedNames())
+    {
+        const CHostMidiInDevice* device = FindDevice(name);
+        if (device == nullptr || device->GetState() == CHostMidiInDevice::kClosed)
+            return true;
+    }
+    return false;
+}
+
+void CHostMidiSystem::Poll()
+{
+    if (m_selecting)
+        return;
+    for (const auto& device : m_devices)
+        if (device->HasGone())
+            device->Close();
+    if (!AnyWantedClosed())
+        return;
+    RefreshDevices();
+    OpenAndStart(WantedNames());
+}
+
+void CHostMidiSystem::RefreshDevices()
+{
+    const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
+    std::vector<std::unique_ptr<CHostMidiInDevice>> devices;
+    for (size_t id = 0; id < names.size(); ++id)
+    {
+        // The first device of that name not taken yet: with two inputs of one name, each keeps its object.
+        auto kept = std::find_if(m_devices.begin(), m_devices.end(),
+                                 [&](const std::unique_ptr<CHostMidiInDevice>& device)
+                                 { return device != nullptr && device->GetName() == names[id]; });
+        if (kept != m_devices.end())
+        {
+            (*kept)->SetDeviceId(static_cast<int>(id));
+            devices.push_back(std::move(*kept));
+        }
+        else
+            devices.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
+    }
+    // The rest are no longer listed: closed as they go.
+    m_devices.swap(devices);
+}
+
+void CHostMidiSystem::OpenAndStart(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (CHostMidiInDevice* device = FindDevice(name); device != nullptr && device->Open())
+            device->Start();
+}
+
 void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
 {
     CHostDialogSink* sink = hostui::GetDialogSink();
-    if (sink == nullptr)
+    if (sink == nullptr || m_selecting)
         return;
+    m_selecting = true;
+    struct CSelectingEnds
+    {
+        bool& selecting;
+        ~CSelectingEnds() { selecting = false; }
+    } selectingEnds{m_selecting};
     std::vector<std::string> names;
     std::vector<int> selected;
     for (size_t i = 0; i < m_devices.size(); ++i)

@@ -1,7 +1,9 @@
 #pragma once
-// The standalone program's MIDI inputs: one device per input present at start (in the system's order), the
-// ones named in the setting "MIDI Input Devs" (names separated by ";") opened and started, a dialog to choose
-// them, and every short message handed to the active engine proxy.
+// The standalone program's MIDI inputs: one device per input present (in the system's order), the ones named
+// in the setting "MIDI Input Devs" (names separated by ";") opened and started, a dialog to choose them, and
+// every short message handed to the active engine proxy. Inputs come and go (a JACK MIDI source started
+// later, a JACK server that went away and came back): Poll, once a second, closes the inputs that went away
+// and opens the setting's inputs as soon as they are present, without a box.
 //
 // Threads: everything on the main thread except Dispatch, which the inputs' callbacks call. The hand-over
 // takes the system's lock and, inside the proxy, the proxy's lock, always in that order; the proxy pointer is
@@ -35,6 +37,10 @@ public:
 
     // Opens and starts the inputs of the setting; a name not present shows a box, the others still open.
     bool Start();
+    // Main thread, once a second: an open input that went away is closed; when an input of the setting is
+    // not open, the list is read again and the setting's inputs present are opened and started. Costs
+    // nothing while every input of the setting is open and there.
+    void Poll();
     void SelectInputs(wxWindow* parent);
     void DispatchMidiEvent(const HostMidiRecord& record);
     void SetPluginProxy(CPluginProxy* proxy);
@@ -46,8 +52,18 @@ public:
 
 private:
     CHostMidiInDevice* FindDevice(const std::string& name) const;
+    // The setting's names (empty ones left out).
+    static std::vector<std::string> WantedNames();
+    bool AnyWantedClosed() const;
+    // The devices of a new listing; a device still listed keeps its object (and so its state), one no
+    // longer listed is closed.
+    void RefreshDevices();
+    void OpenAndStart(const std::vector<std::string>& names);
 
     std::vector<std::unique_ptr<CHostMidiInDevice>> m_devices;
+    // Set while the selection dialog is open: its choice refers to the list it showed, which Poll (run by the
+    // dialog's own event loop) must leave alone.
+    bool m_selecting = false;
     std::atomic<CPluginProxy*> m_pProxy{nullptr};
     std::mutex m_lock;
 };

@@ -56,6 +56,8 @@ public:
         manyCaptions.push_back(caption);
         offered = names;
         preselectedMany = selected;
+        if (whileChoosing)
+            whileChoosing(); // what the dialog's event loop runs meanwhile
         if (!manyConfirms)
             return false;
         selected = manyAnswer;
@@ -71,6 +73,7 @@ public:
     int oneAnswer = -1; // cancel
     bool manyConfirms = false;
     std::vector<int> manyAnswer;
+    std::function<void()> whileChoosing;
 };
 
 // Everything the host keeps process-wide, made fresh for each test and torn down in the program's order.

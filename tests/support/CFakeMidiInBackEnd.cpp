@@ -15,15 +15,17 @@ public:
         auto& ports = m_owner.m_ports;
         ports.erase(std::remove(ports.begin(), ports.end(), this), ports.end());
     }
-    bool Start() override { return m_started = true; }
+    bool Start() override { return m_started = !m_gone; }
     bool Stop() override
     {
         m_started = false;
         return true;
     }
+    bool Gone() override { return m_gone; }
+    void TakeAway() { m_gone = true; }
     void Deliver(const std::vector<unsigned char>& bytes, std::uint32_t timeMs)
     {
-        if (!m_started || bytes.empty() || bytes.size() > 3)
+        if (!m_started || m_gone || bytes.empty() || bytes.size() > 3)
             return;
         std::uint32_t packed = 0;
         for (size_t i = 0; i < bytes.size(); ++i)
@@ -38,6 +40,7 @@ private:
     MidiInProc m_proc;
     void* m_pInstance;
     bool m_started = false;
+    bool m_gone = false;
 };
 
 std::unique_ptr<CMidiInPort> CFakeMidiInBackEnd::Open(const std::string& name, MidiInProc proc,
@@ -54,4 +57,12 @@ void CFakeMidiInBackEnd::Send(const std::string& name, const std::vector<unsigne
     for (Port* port : m_ports)
         if (port->Name() == name)
             port->Deliver(bytes, timeMs);
+}
+
+void CFakeMidiInBackEnd::Remove(const std::string& name)
+{
+    m_names.erase(std::remove(m_names.begin(), m_names.end(), name), m_names.end());
+    for (Port* port : m_ports)
+        if (port->Name() == name)
+            port->TakeAway();
 }

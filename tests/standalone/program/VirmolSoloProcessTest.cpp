@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -238,6 +239,104 @@ TEST_F(VirmolSoloProcessTest, PlaysTheJackSequencersNotesOnceAndSavesItsStateAtS
     EXPECT_NE(settings.find("Active Plugin=Virmol Solo"), std::string::npos) << settings;
     EXPECT_NE(settings.find("ASIO Driver Name=JACK"), std::string::npos) << settings;
     EXPECT_NE(settings.find("MIDI Input Devs=JACK: Sequencer:out"), std::string::npos) << settings;
+}
+
+// The loudest 10 ms window of a capture, as RMS.
+double LoudestWindowRms(const std::vector<float>& capture)
+{
+    double loudest = 0.0;
+    for (size_t w = 0; (w + 1) * kWindowFrames <= capture.size(); ++w)
+        loudest = std::max(loudest, WindowRms(capture, w));
+    return loudest;
+}
+
+// The JACK server goes away under the running program and a server of the same name starts again: the
+// program plays the sequencer's notes again by itself, through its one client "VirmolSolo", and still ends
+// cleanly.
+TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithoutAnyInput)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen())
+        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    const std::vector<std::string> sequencerCommand = {
+        "jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)};
+    auto sequencer = std::make_unique<ChildProcess>(sequencerCommand);
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
+    ChildProcess& solo = StartSolo(0);
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", kStartLimitSeconds)) << ReadFile(Output(0));
+    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+
+    sequencer.reset();
+    server.Kill();
+    ASSERT_TRUE(
+        WaitUntil(10.0, [&] { return ReadFile(Output(0)).find("'JACK' went away") != std::string::npos; }))
+        << ReadFile(Output(0));
+    ASSERT_TRUE(server.Restart()) << server.Error();
+    const auto back = std::chrono::steady_clock::now();
+    sequencer = std::make_unique<ChildProcess>(sequencerCommand);
+
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", 10.0)) << ReadFile(Output(0));
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:midi in 1", 10.0)) << ReadFile(Output(0));
+    const std::string ours = JackPortList("^VirmolSolo");
+    for (const char* port : {"VirmolSolo:outport 0\n", "VirmolSolo:outport 1\n", "VirmolSolo:midi in 1\n"})
+        EXPECT_NE(ours.find(port), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("VirmolSolo-"), std::string::npos) << ours;
+    JackCapture capture("VirmolSolo:outport 0", 4 * kRateHz);
+    ASSERT_TRUE(capture.Ok()) << capture.Error();
+    const std::vector<float> samples = capture.Wait(10.0);
+    EXPECT_GT(LoudestWindowRms(samples), kSoundRms) << ReadFile(Output(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(15));
+    EXPECT_EQ(ReadFile(Output(0)).find("Error"), std::string::npos) << ReadFile(Output(0));
+
+    StopAndExpectCleanExit(solo, 0);
+    EXPECT_FALSE(ReadFile(StateFile()).empty());
+}
+
+// A recorder connected by hand stays connected when the server's period changes: the program keeps its
+// client and ports, builds its buffers again, plays on, and tells JACK its latency at the new period.
+TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPeriod)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen())
+        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
+    ChildProcess& solo = StartSolo(0);
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
+    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    // The longest way to a device (a recorder connected besides ends at once: the range's minimum is 0).
+    const auto latencyPeriods = [](int periodFrames)
+    {
+        const long playback = JackPortPlaybackLatency("system:playback_1").second;
+        return (JackPortPlaybackLatency("VirmolSolo:outport 0").second - playback) / double(periodFrames);
+    };
+    EXPECT_EQ(latencyPeriods(kPeriodFrames), 1.0);
+
+    JackCapture byHand("VirmolSolo:outport 1", 60 * kRateHz); // another client connects to the program
+    ASSERT_TRUE(byHand.Ok()) << byHand.Error();
+    ASSERT_NE(JackConnections("VirmolSolo:outport 1").find(byHand.PortName()), std::string::npos);
+    ChildProcess resize({"jack_bufsize", std::to_string(2 * kPeriodFrames)});
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return !resize.Running(); }));
+    ASSERT_EQ(resize.ExitCode(), 0);
+
+    // Sound again shows that the program has built its buffers at the new period.
+    JackCapture after("VirmolSolo:outport 0", 3 * kRateHz);
+    ASSERT_TRUE(after.Ok()) << after.Error();
+    EXPECT_GT(LoudestWindowRms(after.Wait(10.0)), kSoundRms) << ReadFile(Output(0));
+    EXPECT_NE(JackConnections("VirmolSolo:outport 1").find(byHand.PortName()), std::string::npos)
+        << JackConnections("VirmolSolo:outport 1");
+    EXPECT_NE(JackConnections("VirmolSolo:outport 0").find("system:playback_1"), std::string::npos);
+    EXPECT_EQ(latencyPeriods(2 * kPeriodFrames), 1.0);
+    StopAndExpectCleanExit(solo, 0);
 }
 
 TEST_F(VirmolSoloProcessTest, AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio)
