@@ -5,6 +5,7 @@
 #include "standalone/proxy/CPluginProxy.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -185,17 +186,19 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
 
 void CHostMidiSystem::DispatchMidiEvent(const HostMidiRecord& record)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    CPluginProxy* proxy = m_pProxy.load();
-    if (proxy != nullptr)
+    m_handOvers.fetch_add(1, std::memory_order_seq_cst);
+    if (CPluginProxy* proxy = m_pProxy.load(std::memory_order_seq_cst))
         proxy->AddMidiEvent(record);
+    m_handOvers.fetch_sub(1, std::memory_order_release);
 }
 
 void CHostMidiSystem::SetPluginProxy(CPluginProxy* proxy)
 {
-    // Under the lock: once this returns, no hand-over to the previous proxy is still running.
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_pProxy = proxy;
+    m_pProxy.store(proxy, std::memory_order_seq_cst);
+    // Once no hand-over runs, none reaches the previous proxy any more: one that counts itself in later reads
+    // the new pointer. Hand-overs are short and seldom overlap.
+    while (m_handOvers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 void CHostMidiSystem::StopDevices()

@@ -5,16 +5,16 @@
 // later, a JACK server that went away and came back): Poll, once a second, closes the inputs that went away
 // and opens the setting's inputs as soon as they are present, without a box.
 //
-// Threads: everything on the main thread except Dispatch, which the inputs' callbacks call. The hand-over
-// takes the system's lock and, inside the proxy, the proxy's lock, always in that order; the proxy pointer is
-// atomic, so that the main thread can detach it while messages arrive.
+// Threads: everything on the main thread except Dispatch, which the inputs' callbacks call (a JACK process
+// thread among them): the hand-over takes no lock. The proxy pointer is atomic, and each hand-over counts
+// itself in and out, so that the main thread can detach the proxy while messages arrive and know when no
+// hand-over to it runs any more.
 
 #include "standalone/app/CHostSingleton.h"
 #include "standalone/midi/CHostMidiInDevice.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,5 +65,5 @@ private:
     // dialog's own event loop) must leave alone.
     bool m_selecting = false;
     std::atomic<CPluginProxy*> m_pProxy{nullptr};
-    std::mutex m_lock;
+    std::atomic<int> m_handOvers{0}; // running now
 };

@@ -4,6 +4,8 @@
 #include "SoloTestSupport.h"
 
 #include "standalone/proxy/CPluginProxy.h"
+#include "support/AllocationCounter.h"
+#include "support/SysCallCounter.h"
 
 using solotest::SoloFixture;
 
@@ -91,6 +93,27 @@ TEST_F(CHostMidiSystemTest, TheDialogOpensTheChosenInputsClosesTheOthersAndStore
     Midi().SelectInputs(nullptr);
     EXPECT_EQ(States(), (std::vector<int>{kClosed, kClosed, kClosed}));
     EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "");
+}
+
+// An input's callback may run on JACK's process thread, which drives the audio too: the hand-over to the
+// engine takes no lock (so it waits for no thread), allocates nothing and writes nothing.
+TEST_F(CHostMidiSystemTest, AMessageIsHandedOverWithoutALockAnAllocationOrAWrite)
+{
+    midi.SetNames({"Keys"});
+    Configure(CHostConfiguration::kMidiInputsKey, "Keys");
+    Midi().Start();
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    for (int note = 60; note < 68; ++note)
+    {
+        const std::vector<unsigned char> message = {0x90, static_cast<unsigned char>(note), 100};
+        testsupport::AllocationCounter allocations;
+        testsupport::SysCallCounter calls;
+        midi.Send("Keys", message, 0);
+        EXPECT_EQ(allocations.GetCount(), 0);
+        EXPECT_EQ(calls.GetLocks(), 0);
+        EXPECT_EQ(calls.GetWrites(), 0);
+    }
+    EXPECT_EQ(proxy->PendingMidiData().size(), 8u);
 }
 
 TEST_F(CHostMidiSystemTest, MessagesOfOneTwoAndThreeBytesReachTheProxyPackedStatusFirst)
