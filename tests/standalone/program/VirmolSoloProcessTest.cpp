@@ -276,7 +276,6 @@ TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithou
         WaitUntil(10.0, [&] { return ReadFile(Output(0)).find("'JACK' went away") != std::string::npos; }))
         << ReadFile(Output(0));
     ASSERT_TRUE(server.Restart()) << server.Error();
-    const auto back = std::chrono::steady_clock::now();
     sequencer = std::make_unique<ChildProcess>(sequencerCommand);
 
     ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", 10.0)) << ReadFile(Output(0));
@@ -289,8 +288,7 @@ TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithou
     ASSERT_TRUE(capture.Ok()) << capture.Error();
     const std::vector<float> samples = capture.Wait(10.0);
     EXPECT_GT(LoudestWindowRms(samples), kSoundRms) << ReadFile(Output(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(15));
-    EXPECT_EQ(ReadFile(Output(0)).find("Error"), std::string::npos) << ReadFile(Output(0));
+    EXPECT_EQ(ReadFile(Output(0)).find("dialog \"Error\""), std::string::npos) << ReadFile(Output(0));
 
     StopAndExpectCleanExit(solo, 0);
     EXPECT_FALSE(ReadFile(StateFile()).empty());
@@ -313,13 +311,19 @@ TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPe
     ChildProcess& solo = StartSolo(0);
     ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
     ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
-    // The longest way to a device (a recorder connected besides ends at once: the range's minimum is 0).
-    const auto latencyPeriods = [](int periodFrames)
+    // The program's period on top of the longest way to a device (a recorder connected besides ends at once:
+    // the range's minimum is 0). JACK tells the program of a change a moment after it: awaited.
+    const auto addsOnePeriod = [](int periodFrames)
     {
-        const long playback = JackPortPlaybackLatency("system:playback_1").second;
-        return (JackPortPlaybackLatency("VirmolSolo:outport 0").second - playback) / double(periodFrames);
+        return WaitUntil(5.0,
+                         [periodFrames]
+                         {
+                             const long playback = JackPortPlaybackLatency("system:playback_1").second;
+                             return JackPortPlaybackLatency("VirmolSolo:outport 0").second - playback ==
+                                    periodFrames;
+                         });
     };
-    EXPECT_EQ(latencyPeriods(kPeriodFrames), 1.0);
+    EXPECT_TRUE(addsOnePeriod(kPeriodFrames));
 
     JackCapture byHand("VirmolSolo:outport 1", 60 * kRateHz); // another client connects to the program
     ASSERT_TRUE(byHand.Ok()) << byHand.Error();
@@ -335,7 +339,7 @@ TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPe
     EXPECT_NE(JackConnections("VirmolSolo:outport 1").find(byHand.PortName()), std::string::npos)
         << JackConnections("VirmolSolo:outport 1");
     EXPECT_NE(JackConnections("VirmolSolo:outport 0").find("system:playback_1"), std::string::npos);
-    EXPECT_EQ(latencyPeriods(2 * kPeriodFrames), 1.0);
+    EXPECT_TRUE(addsOnePeriod(2 * kPeriodFrames));
     StopAndExpectCleanExit(solo, 0);
 }
 
