@@ -143,8 +143,38 @@ protected:
         EXPECT_EQ(solo.ExitCode(), 0) << ReadFile(Output(run));
     }
 
+    // jack_midiseq as "Sequencer:out", playing the note kNoteFrames long every kLoopFrames.
+    void StartSequencer(int note)
+    {
+        m_pSequencer = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0",
+                                     std::to_string(note), std::to_string(kNoteFrames)});
+        ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    }
+
+    // A JACK server of the test's own, the sequencer playing note 69 on it, and the program (run 0) started
+    // on JACK with the sequencer as its MIDI input: its ports and its frame are there when this returns.
+    void StartOnJackWithTheSequencer()
+    {
+        ASSERT_FALSE(m_home.empty());
+        m_pDisplay = std::make_unique<guihost::X11TestDisplay>();
+        ASSERT_TRUE(m_pDisplay->IsOpen())
+            << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+        m_pServer = std::make_unique<JackServer>(kRateHz, kPeriodFrames);
+        ASSERT_TRUE(m_pServer->Ready()) << m_pServer->Error();
+        ASSERT_NO_FATAL_FAILURE(StartSequencer(69));
+        WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
+        m_pSolo = &StartSolo(0);
+        ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
+        ASSERT_TRUE(WaitForFrame(*m_pDisplay)) << ReadFile(Output(0));
+    }
+
     std::string m_home;
+    std::unique_ptr<guihost::X11TestDisplay> m_pDisplay;
+    std::unique_ptr<JackServer> m_pServer; // stopped after the program and the sequencer
+    std::unique_ptr<ChildProcess> m_pSequencer;
     std::vector<std::unique_ptr<ChildProcess>> m_processes;
+    ChildProcess* m_pSolo = nullptr;
 };
 
 // The fundamental of the first note in a capture, and whether it is silent before a later note.
@@ -255,28 +285,15 @@ double LoudestWindowRms(const std::vector<float>& capture)
 // cleanly.
 TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithoutAnyInput)
 {
-    ASSERT_FALSE(m_home.empty());
-    guihost::X11TestDisplay display;
-    ASSERT_TRUE(display.IsOpen())
-        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
-    JackServer server(kRateHz, kPeriodFrames);
-    ASSERT_TRUE(server.Ready()) << server.Error();
-    const std::vector<std::string> sequencerCommand = {
-        "jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)};
-    auto sequencer = std::make_unique<ChildProcess>(sequencerCommand);
-    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
-    WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
-    ChildProcess& solo = StartSolo(0);
-    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", kStartLimitSeconds)) << ReadFile(Output(0));
-    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    ASSERT_NO_FATAL_FAILURE(StartOnJackWithTheSequencer());
 
-    sequencer.reset();
-    server.Kill();
+    m_pSequencer.reset();
+    m_pServer->Kill();
     ASSERT_TRUE(
         WaitUntil(10.0, [&] { return ReadFile(Output(0)).find("'JACK' went away") != std::string::npos; }))
         << ReadFile(Output(0));
-    ASSERT_TRUE(server.Restart()) << server.Error();
-    sequencer = std::make_unique<ChildProcess>(sequencerCommand);
+    ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Error();
+    ASSERT_NO_FATAL_FAILURE(StartSequencer(69));
 
     ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", 10.0)) << ReadFile(Output(0));
     ASSERT_TRUE(WaitForJackPort("VirmolSolo:midi in 1", 10.0)) << ReadFile(Output(0));
@@ -286,11 +303,10 @@ TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithou
     EXPECT_EQ(ours.find("VirmolSolo-"), std::string::npos) << ours;
     JackCapture capture("VirmolSolo:outport 0", 4 * kRateHz);
     ASSERT_TRUE(capture.Ok()) << capture.Error();
-    const std::vector<float> samples = capture.Wait(10.0);
-    EXPECT_GT(LoudestWindowRms(samples), kSoundRms) << ReadFile(Output(0));
+    EXPECT_GT(LoudestWindowRms(capture.Wait(10.0)), kSoundRms) << ReadFile(Output(0));
     EXPECT_EQ(ReadFile(Output(0)).find("dialog \"Error\""), std::string::npos) << ReadFile(Output(0));
 
-    StopAndExpectCleanExit(solo, 0);
+    StopAndExpectCleanExit(*m_pSolo, 0);
     EXPECT_FALSE(ReadFile(StateFile()).empty());
 }
 
@@ -298,19 +314,7 @@ TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithou
 // client and ports, builds its buffers again, plays on, and tells JACK its latency at the new period.
 TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPeriod)
 {
-    ASSERT_FALSE(m_home.empty());
-    guihost::X11TestDisplay display;
-    ASSERT_TRUE(display.IsOpen())
-        << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
-    JackServer server(kRateHz, kPeriodFrames);
-    ASSERT_TRUE(server.Ready()) << server.Error();
-    ChildProcess sequencer(
-        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
-    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
-    WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
-    ChildProcess& solo = StartSolo(0);
-    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
-    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    ASSERT_NO_FATAL_FAILURE(StartOnJackWithTheSequencer());
     // The program's period on top of the longest way to a device (a recorder connected besides ends at once:
     // the range's minimum is 0). JACK tells the program of a change a moment after it: awaited.
     const auto addsOnePeriod = [](int periodFrames)
@@ -340,7 +344,7 @@ TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPe
         << JackConnections("VirmolSolo:outport 1");
     EXPECT_NE(JackConnections("VirmolSolo:outport 0").find("system:playback_1"), std::string::npos);
     EXPECT_TRUE(addsOnePeriod(2 * kPeriodFrames));
-    StopAndExpectCleanExit(solo, 0);
+    StopAndExpectCleanExit(*m_pSolo, 0);
 }
 
 TEST_F(VirmolSoloProcessTest, AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio)
