@@ -87,3 +87,9 @@ void ChildProcess::Stop()
     }
     m_pid = -1;
 }
+
+void ChildProcess::Signal(int signal)
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}

@@ -20,6 +20,8 @@ public:
     // True while the program runs (and reaps it once it has ended).
     bool Running();
     void Stop();
+    // Sends the signal to the running program (SIGSTOP and SIGCONT to pause it).
+    void Signal(int signal);
     // Once the program has ended: its exit code, or 128 + the signal that ended it; -1 before.
     int ExitCode() const { return m_exitCode; }
 

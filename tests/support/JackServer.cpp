@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,13 @@ JackServer::JackServer(int rateHz, int periodFrames)
     m_ready = WaitUntilAnswering();
     if (!m_ready)
         m_error += "; jackd said: " + LogTail(m_logPath);
+}
+
+void JackServer::Stall(double seconds)
+{
+    m_pProcess->Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    m_pProcess->Signal(SIGCONT);
 }
 
 void JackServer::Launch()

@@ -25,6 +25,8 @@ public:
     const std::string& Error() const { return m_error; }
     // Ends the server now (as a user would), before the destructor.
     void Kill() { m_pProcess->Stop(); }
+    // Holds the server still (SIGSTOP) for that long, then lets it go on: a stall of the machine.
+    void Stall(double seconds);
     // Starts it again under the same name, as a user does after Kill; true once it answers. It is awaited
     // from a child process (jack_wait): a client opened in this process while another one here still belongs
     // to the old server makes libjack free that one behind its owner's back.

@@ -203,6 +203,24 @@ TEST(JackAudioServer, AServerThatComesBackIsPlayedThroughAgain)
     MidiInReleaseSystems();
 }
 
+// A server that stalls for longer than a device may stay silent holds its clients and resumes them: the
+// driver does not take it for lost (a reset would reopen the client and lose the user's connections) and
+// plays on.
+TEST(JackAudioServer, AServerThatStallsForASecondIsNoLostDevice)
+{
+    JackServer server(44100, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    SineAsioHost host(440.0, kAmplitude);
+    ASSERT_TRUE(host.Start("JACK")) << host.Error();
+    ASSERT_TRUE(WaitUntil([&] { return host.Blocks() > 20; }, 5.0));
+    server.Stall(1.5);
+    const long blocks = host.Blocks();
+    EXPECT_TRUE(WaitUntil([&] { return host.Blocks() > blocks + 20; }, 5.0));
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_FALSE(CurrentPeriodDriver()->DeviceLost());
+    host.Stop();
+}
+
 // The server's period changes while the driver runs (jack_bufsize, from the server package): the driver
 // plays silence rather than read or write past its halves, and asks the host to build its buffers again.
 TEST(JackAudioServer, APeriodSizeChangeIsSilenceAndAResetRequest)
