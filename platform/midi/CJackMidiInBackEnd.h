@@ -6,7 +6,8 @@
 //
 // Time stamps come from the server's frame clock (the event's frame within its period), so they keep the
 // spacing the source played however late the process thread was woken. The process thread only packs the
-// bytes and calls the host. Main thread for everything else.
+// bytes and calls the host: short messages, long ones and errors (broken or lost events) by their kind.
+// Main thread for everything else.
 
 #include "platform/midi/CMidiInBackEnd.h"
 

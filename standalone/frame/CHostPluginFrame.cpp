@@ -39,10 +39,12 @@ wxIcon ResourceIcon()
 } // namespace
 
 CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv)
-    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame")
+    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_midiReportTimer(this)
 {
     SetProgramIcon();
     BuildMenu();
+    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
+    m_midiReportTimer.Start(kMidiReportPollMs);
     if (CHostAsioSystem::GetInstance()->GetState() == CHostAsioSystem::kNoDriver)
         CHostAsioSystem::GetInstance()->SelectDriver(this);
 }
@@ -83,4 +85,10 @@ void CHostPluginFrame::OnControlPanel(wxCommandEvent& /*event*/)
 void CHostPluginFrame::OnSelectMidiInputs(wxCommandEvent& /*event*/)
 {
     CHostMidiSystem::GetInstance()->SelectInputs(this);
+}
+
+void CHostPluginFrame::OnMidiReportTimer(wxTimerEvent& /*event*/)
+{
+    if (CHostMidiSystem* midi = CHostMidiSystem::ExistingInstance())
+        midi->ShowDeviceReports();
 }

@@ -1,6 +1,5 @@
 #include "standalone/midi/CHostMidiInDevice.h"
 
-#include "standalone/app/CHostUi.h"
 #include "standalone/midi/CHostMidiSystem.h"
 
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
@@ -67,14 +66,28 @@ bool CHostMidiInDevice::Close()
     return true;
 }
 
-void CHostMidiInDevice::MidiInProc(void* /*instance*/, MidiInMessage message, std::uint32_t param1,
+void CHostMidiInDevice::MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1,
                                    std::uint32_t param2)
 {
-    if (message == MidiInMessage::Data)
+    auto* self = static_cast<CHostMidiInDevice*>(instance);
+    switch (message)
     {
+    case MidiInMessage::Data:
         CHostMidiSystem::Dispatch(HostMidiRecord{param2, param1});
         return;
+    case MidiInMessage::LongData:
+        self->m_raised[kLongMessage].store(true, std::memory_order_release);
+        return;
+    case MidiInMessage::Error:
+        self->m_raised[kMessageError].store(true, std::memory_order_release);
+        return;
     }
-    // Never on this thread: a modal box would hold up the input until the user answers.
-    hostui::PostBox(EHostBox::MidiUnsupported, "This midi message is not yet supported", "Unsupported");
+}
+
+bool CHostMidiInDevice::TakeReport(EReport report)
+{
+    if (m_taken[report] || !m_raised[report].load(std::memory_order_acquire))
+        return false;
+    m_taken[report] = true;
+    return true;
 }

@@ -136,6 +136,28 @@ void CHostMidiSystem::StopDevices()
             device->Stop();
 }
 
+void CHostMidiSystem::ShowDeviceReports()
+{
+    struct Box
+    {
+        CHostMidiInDevice::EReport report;
+        const char* text;
+        const char* caption;
+    };
+    static constexpr Box kBoxes[] = {
+        {CHostMidiInDevice::kLongMessage, "Long midi messages (SysEx) not yet supported", "Unsupported"},
+        {CHostMidiInDevice::kMessageError, "Error in normal midi message", "Midi device error"},
+    };
+    // Taken before any box is shown: a box runs a nested event loop, in which the inputs may change.
+    std::vector<const Box*> due;
+    for (const auto& device : m_devices)
+        for (const Box& box : kBoxes)
+            if (device->TakeReport(box.report))
+                due.push_back(&box);
+    for (const Box* box : due)
+        hostui::ShowBox(box->text, box->caption);
+}
+
 void CHostMidiSystem::Stop()
 {
     SetPluginProxy(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // The standalone program's MIDI inputs: one device per input present at start (in the system's order), the
 // ones named in the setting "MIDI Input Devs" (names separated by ";") opened and started, a dialog to choose
-// them, and every short message handed to the active engine proxy.
+// them, and every short message handed to the active engine proxy. Long (system-exclusive) messages and an
+// input's errors are not passed on: ShowDeviceReports says so in a box, once per input and kind.
 //
 // Threads: everything on the main thread except Dispatch, which the inputs' callbacks call. The hand-over
 // takes the system's lock and, inside the proxy, the proxy's lock, always in that order; the proxy pointer is
@@ -39,6 +40,9 @@ public:
     void DispatchMidiEvent(const HostMidiRecord& record);
     void SetPluginProxy(CPluginProxy* proxy);
     void StopDevices();
+    // Shows the box of each report an input raised since the last call, unless that input showed it
+    // before. The program's frame calls it on a timer.
+    void ShowDeviceReports();
     // No message reaches the engine any more; the inputs are stopped (still open).
     void Stop();
 
