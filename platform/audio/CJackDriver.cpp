@@ -61,6 +61,34 @@ asio::ASIOBool CJackDriver::init(void* /*sysHandle*/)
     return asio::ASIOTrue;
 }
 
+DriverPanel CJackDriver::GetPanel()
+{
+    if (m_pClient == nullptr)
+        return {};
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    DriverPanel panel = {
+        driverpanel::Fact("Server", server != nullptr && server[0] != '\0' ? server : "default"),
+        driverpanel::Fact("Client", jack_get_client_name(m_pClient))};
+    for (const DriverPanelLine& line : CPeriodDriver::GetPanel())
+        panel.push_back(line);
+    for (int c = 0; c < kOutputs; ++c)
+        panel.push_back(driverpanel::Fact(jack_port_short_name(m_pPorts[c]), Connections(m_pPorts[c])));
+    return panel;
+}
+
+// The ports this one is connected to, separated by commas.
+std::string CJackDriver::Connections(_jack_port* port) const
+{
+    const char** connections = !DeviceGone() ? jack_port_get_connections(port) : nullptr;
+    if (connections == nullptr)
+        return "not connected";
+    std::string text;
+    for (const char** name = connections; *name != nullptr; ++name)
+        text += (text.empty() ? "" : ", ") + std::string(*name);
+    jack_free(connections);
+    return text;
+}
+
 void CJackDriver::Close()
 {
     if (m_pClient == nullptr)

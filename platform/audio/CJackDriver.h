@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct _jack_client;
@@ -27,6 +28,9 @@ public:
     ~CJackDriver() override;
 
     asio::ASIOBool init(void* sysHandle) override;
+    // The server's name, rate and period and where each output port is connected; all the server's (or the
+    // user's, in a patchbay) to change.
+    DriverPanel GetPanel() override;
 
 protected:
     bool StartDevice() override;
@@ -39,6 +43,7 @@ private:
     static int Process(unsigned int frames, void* self);
     static void ServerGone(void* self);
     void ConnectToPlayback();
+    std::string Connections(_jack_port* port) const;
     void Close();
 
     _jack_client* m_pClient = nullptr;

@@ -1,5 +1,7 @@
 #include "standalone/app/CHostWxDialogSink.h"
 
+#include "standalone/frame/CHostDriverPanelDialog.h"
+
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
 
@@ -48,5 +50,14 @@ bool CHostWxDialogSink::ChooseMany(const std::string& caption, const std::string
     selected.clear();
     for (int index : dialog.GetSelections())
         selected.push_back(index);
+    return true;
+}
+
+bool CHostWxDialogSink::EditDriverPanel(const std::string& caption, DriverPanel& panel)
+{
+    CHostDriverPanelDialog dialog(nullptr, wxString::FromUTF8(caption), panel);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    panel = dialog.GetPanel();
     return true;
 }

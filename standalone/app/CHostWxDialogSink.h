@@ -1,5 +1,5 @@
 #pragma once
-// The program's boxes and choice dialogs: the toolkit's modal dialogs, without a parent.
+// The program's boxes, choice dialogs and the driver's control panel: modal dialogs, without a parent.
 
 #include "standalone/app/CHostUi.h"
 
@@ -11,4 +11,5 @@ public:
                    const std::vector<std::string>& names, int preselected, int& choice) override;
     bool ChooseMany(const std::string& caption, const std::string& message,
                     const std::vector<std::string>& names, std::vector<int>& selected) override;
+    bool EditDriverPanel(const std::string& caption, DriverPanel& panel) override;
 };

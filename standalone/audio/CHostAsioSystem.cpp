@@ -163,6 +163,7 @@ long CHostAsioSystem::LoadDriver(const std::string& name)
 {
     if (!loadDriver(name.c_str()))
         return asio::ASE_HWMalfunction;
+    CurrentDriver()->ApplySettings(CHostConfiguration::GetInstance()->ReadGroup(CurrentDriverName()));
     m_driverInfo = asio::ASIODriverInfo{};
     m_driverInfo.asioVersion = 2;
     return ASIOInit(&m_driverInfo);
@@ -291,10 +292,31 @@ void CHostAsioSystem::SelectDriver(wxWindow* /*parent*/)
 
 void CHostAsioSystem::OpenControlPanel()
 {
-    Stop(1);
-    ASIOControlPanel();
-    Stop(0);
-    Start();
+    CHostDialogSink* sink = hostui::GetDialogSink();
+    if (CurrentDriver() == nullptr || sink == nullptr)
+    {
+        Stop(0);
+        Start();
+        return;
+    }
+    const std::string name = CurrentDriverName();
+    DriverPanel panel = CurrentDriver()->GetPanel();
+    const DriverSettings shown = driverpanel::SettingsOf(panel);
+    if (!sink->EditDriverPanel(name + " control panel", panel))
+        return;
+    const DriverSettings chosen = driverpanel::SettingsOf(panel);
+    if (chosen == shown)
+        return;
+    CHostConfiguration::GetInstance()->WriteGroup(name, chosen);
+    // The dialog's loop may have run a restart meanwhile: the settings go to the driver loaded now.
+    if (CurrentDriver() == nullptr || CurrentDriverName() != name)
+        return;
+    CurrentDriver()->ApplySettings(chosen); // with buffers, the driver asks for the reset
+    if (m_state < kBuffersCreated)
+    {
+        Stop(0);
+        Start();
+    }
 }
 
 void CHostAsioSystem::RestartOnMainThread()

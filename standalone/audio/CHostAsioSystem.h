@@ -51,8 +51,11 @@ public:
 
     // The proxy that renders from the next block on (null: silence); the engine hears the rate first.
     void SetPluginProxy(CPluginProxy* proxy);
-    // The driver dialog and the driver's control panel, each followed by a restart.
+    // The driver dialog, followed by a restart.
     void SelectDriver(wxWindow* parent);
+    // The driver's panel: what it runs on and, where the driver allows, settings to change. Changed settings
+    // are stored (a group of the driver's name in the settings file, handed to the driver at every load)
+    // and applied through the driver's reset request. Without a loaded driver, a start is tried again.
     void OpenControlPanel();
 
     int GetState() const { return m_state; }

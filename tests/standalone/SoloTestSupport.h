@@ -62,6 +62,18 @@ public:
         return true;
     }
 
+    bool EditDriverPanel(const std::string& caption, DriverPanel& panel) override
+    {
+        panelCaptions.push_back(caption);
+        shownPanel = panel;
+        if (!panelConfirms)
+            return false;
+        for (DriverPanelLine& line : panel)
+            if (panelAnswer.count(line.key) != 0)
+                line.value = panelAnswer.at(line.key);
+        return true;
+    }
+
     std::vector<Box> boxes;
     std::vector<std::string> oneCaptions;
     std::vector<std::string> manyCaptions;
@@ -71,6 +83,10 @@ public:
     int oneAnswer = -1; // cancel
     bool manyConfirms = false;
     std::vector<int> manyAnswer;
+    std::vector<std::string> panelCaptions;
+    DriverPanel shownPanel;
+    bool panelConfirms = false;
+    DriverSettings panelAnswer; // the values set by key before confirming
 };
 
 // Everything the host keeps process-wide, made fresh for each test and torn down in the program's order.

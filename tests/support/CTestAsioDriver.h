@@ -1,6 +1,8 @@
 #pragma once
 // A driver for tests of hosts of the audio driver layer: channel counts, sample type, rates, buffer size
-// and refusals are set up front; no thread of its own. Pump(h) plays the driver's thread: it calls the
+// and refusals are set up front; no thread of its own. Its panel offers the period as the ALSA driver's
+// does: a chosen period takes effect at the next init, and a choice made while buffers exist asks the host
+// for a reset. Pump(h) plays the driver's thread: it calls the
 // host's buffer switch for half h and waits until the host calls outputReady. Every half starts filled with
 // kSentinel bytes, so a test sees which bytes a host wrote.
 
@@ -55,6 +57,8 @@ public:
     asio::ASIOError disposeBuffers() override;
     asio::ASIOError controlPanel() override { return asio::ASE_OK; }
     asio::ASIOError outputReady() override;
+    DriverPanel GetPanel() override;
+    void ApplySettings(const DriverSettings& settings) override;
 
     // Calls the host's buffer switch for half h; true once the host answered with outputReady within
     // limitSeconds.
@@ -72,6 +76,7 @@ private:
     std::int64_t m_position = 0;
     bool m_started = false;
     int m_initCalls = 0;
+    int m_chosenFrames = 0; // 0: the setup's
     std::mutex m_mutex;
     std::condition_variable m_ready;
     long m_readyCount = 0;
