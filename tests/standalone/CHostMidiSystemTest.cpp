@@ -1,9 +1,12 @@
 // The standalone program's MIDI inputs over the fake MIDI back end: the setting's names, the selection
-// dialog and the messages that reach the engine proxy.
+// dialog, the messages that reach the engine proxy and the boxes of those that do not.
 
 #include "SoloTestSupport.h"
 
 #include "standalone/proxy/CPluginProxy.h"
+#include "support/AllocationCounter.h"
+
+#include <thread>
 
 using solotest::SoloFixture;
 
@@ -108,4 +111,67 @@ TEST_F(CHostMidiSystemTest, MessagesOfOneTwoAndThreeBytesReachTheProxyPackedStat
     Midi().Stop(); // detached: nothing more reaches the engine
     midi.Send("Keys", {0x80, 60, 0}, 5);
     EXPECT_EQ(proxy->PendingMidiData().size(), 3u);
+}
+
+// A keyboard that keeps sending system-exclusive messages, or sends broken ones, is told about once per
+// input and kind, on the main thread; its callback only raises a flag (it may run on a real-time thread).
+TEST_F(CHostMidiSystemTest, MessagesLongOrBrokenShowTheirBoxOncePerInputAndKind)
+{
+    midi.SetNames({"Keys", "Pads"});
+    Configure(CHostConfiguration::kMidiInputsKey, "Keys;Pads");
+    Midi().Start();
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    const std::vector<unsigned char> sysEx = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    const std::vector<unsigned char> broken = {0x90, 60};
+    const std::vector<unsigned char> note = {0x90, 60, 100};
+    const std::string longText = "Long midi messages (SysEx) not yet supported";
+    const std::string errorText = "Error in normal midi message";
+    const auto texts = [&]
+    {
+        std::vector<std::string> shown;
+        for (const solotest::Box& box : sink.boxes)
+            shown.push_back(box.text + " / " + box.caption);
+        return shown;
+    };
+
+    long allocations = 0;
+    std::thread input(
+        [&]
+        {
+            testsupport::AllocationCounter counter;
+            for (std::uint32_t second = 0; second < 5; ++second)
+                midi.Send("Keys", sysEx, 1000 * second);
+            midi.Send("Keys", note, 5000);
+            allocations = counter.GetCount();
+        });
+    input.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(sink.boxes.empty()); // nothing on the input's thread
+    EXPECT_EQ(PostedCount(), 0);
+    EXPECT_EQ(proxy->PendingMidiData(),
+              std::vector<std::uint32_t>{0x643C90}); // the engine gets the note only
+
+    Midi().ShowDeviceReports();
+    EXPECT_EQ(texts(), std::vector<std::string>{longText + " / Unsupported"});
+    midi.Send("Keys", sysEx, 6000); // the same input again: no second box
+    Midi().ShowDeviceReports();
+    EXPECT_EQ(sink.boxes.size(), 1u);
+
+    // A broken message and lost messages are the other kind: one box for both.
+    midi.Send("Keys", broken, 7000);
+    midi.SendLoss("Keys", 7001);
+    midi.Send("Keys", broken, 7002);
+    Midi().ShowDeviceReports();
+    Midi().ShowDeviceReports();
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_EQ(texts()[1], errorText + " / Midi device error");
+
+    // Another input has boxes of its own.
+    midi.Send("Pads", sysEx, 8000);
+    midi.SendLoss("Pads", 8001);
+    Midi().ShowDeviceReports();
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{longText + " / Unsupported", errorText + " / Midi device error",
+                                        longText + " / Unsupported", errorText + " / Midi device error"}));
+    EXPECT_EQ(proxy->PendingMidiData().size(), 1u);
 }

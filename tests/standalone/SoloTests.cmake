@@ -48,6 +48,7 @@ endforeach()
 
 # The frame with the editor inside, in process: the test program is the wxWidgets host. Needs a display.
 add_executable(virmol_solo_gui_tests ${CMAKE_CURRENT_SOURCE_DIR}/standalone/frame/CHostPluginFrameTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/standalone/frame/CHostDriverPanelDialogTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/GuiTestMain.cpp)
 target_include_directories(virmol_solo_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virmol_solo_gui_tests PRIVATE virmol_solo virmol_solo_io_test_support GTest::gtest)

@@ -1,5 +1,6 @@
 // The standalone program's frame with the engine's editor inside (the wxWidgets-host path): its style,
-// title, size and menu, the commands by their events, and the close box ending the editor.
+// title, size and menu, the commands by their events, the boxes of the MIDI inputs, and the close box ending
+// the editor.
 
 #include "../SoloTestSupport.h"
 
@@ -74,7 +75,7 @@ TEST_F(CHostPluginFrameTest, TheFrameHasAFixedSizeCaptionTitleAndTheSystemMenu)
     EXPECT_EQ(system->FindItemByPosition(3)->GetItemLabel(), "Select &MIDI inputs");
 }
 
-TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogsAndRestartTheDriver)
+TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogs)
 {
     StartDriver();
     midi.SetNames({"Keys"});
@@ -87,15 +88,34 @@ TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogsAndRestartTheDriver)
     EXPECT_EQ(sink.offered.back(), "Test Driver");
     EXPECT_EQ(sink.offered.at(static_cast<size_t>(sink.lastPreselected)), "Test Driver");
 
-    const int initsBefore = Driver()->InitCalls();
-    SendMenuCommand(*frame, CHostPluginFrame::kControlPanelId);
+    SendMenuCommand(*frame, CHostPluginFrame::kControlPanelId); // cancelled: the driver plays on
+    EXPECT_EQ(sink.panelCaptions, std::vector<std::string>{"Test Driver control panel"});
     EXPECT_EQ(CHostAsioSystem::GetInstance()->GetState(), CHostAsioSystem::kRunning);
-    EXPECT_EQ(Driver()->InitCalls(), initsBefore); // a fresh driver object after the restart...
-    EXPECT_TRUE(Driver()->Started());              // ...running again
+    EXPECT_TRUE(Driver()->Started());
 
     SendMenuCommand(*frame, CHostPluginFrame::kSelectMidiInputsId);
     EXPECT_EQ(sink.manyCaptions, std::vector<std::string>{"MIDI input selection"});
     EXPECT_EQ(sink.offered, std::vector<std::string>{"Keys"});
+}
+
+// The inputs' callbacks only raise flags; the frame's timer turns them into boxes, each once per input.
+TEST_F(CHostPluginFrameTest, TheTimerShowsTheBoxOfAnInputsSysExOnce)
+{
+    StartDriver();
+    midi.SetNames({"Keys"});
+    Configure(CHostConfiguration::kMidiInputsKey, "Keys");
+    CHostMidiSystem::GetInstance()->Start();
+    CHostPluginMgr::GetInstance()->Start();
+    const std::vector<unsigned char> sysEx = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+    for (std::uint32_t i = 0; i < 3; ++i)
+        midi.Send("Keys", sysEx, i);
+    EXPECT_TRUE(sink.boxes.empty());
+    ASSERT_TRUE(guitest::RunEventLoopUntil([&] { return !sink.boxes.empty(); }));
+    EXPECT_EQ(sink.boxes[0].text, "Long midi messages (SysEx) not yet supported");
+    EXPECT_EQ(sink.boxes[0].caption, "Unsupported");
+    midi.Send("Keys", sysEx, 9);
+    guitest::RunEventLoop(3 * CHostPluginFrame::kMidiReportPollMs);
+    EXPECT_EQ(sink.boxes.size(), 1u);
 }
 
 TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheCloseBoxEndsTheEditor)
