@@ -292,13 +292,15 @@ void CHostAsioSystem::SelectDriver(wxWindow* /*parent*/)
 
 void CHostAsioSystem::OpenControlPanel()
 {
-    CHostDialogSink* sink = hostui::GetDialogSink();
-    if (CurrentDriver() == nullptr || sink == nullptr)
+    if (CurrentDriver() == nullptr)
     {
         Stop(0);
         Start();
         return;
     }
+    CHostDialogSink* sink = hostui::GetDialogSink();
+    if (sink == nullptr)
+        return;
     const std::string name = CurrentDriverName();
     DriverPanel panel = CurrentDriver()->GetPanel();
     const DriverSettings shown = driverpanel::SettingsOf(panel);

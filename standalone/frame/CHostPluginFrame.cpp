@@ -43,10 +43,11 @@ CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv)
 {
     SetProgramIcon();
     BuildMenu();
-    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
-    m_midiReportTimer.Start(kMidiReportPollMs);
     if (CHostAsioSystem::GetInstance()->GetState() == CHostAsioSystem::kNoDriver)
         CHostAsioSystem::GetInstance()->SelectDriver(this);
+    // After the driver dialog: no MIDI box over it.
+    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
+    m_midiReportTimer.Start(kMidiReportPollMs);
 }
 
 void CHostPluginFrame::SetProgramIcon()
