@@ -21,7 +21,7 @@ const DriverPanel kAlsaLike = {
 bool ShowsText(const wxWindow& dialog, const wxString& text)
 {
     for (const wxWindow* child : dialog.GetChildren())
-        if (wxDynamicCast(child, wxStaticText) != nullptr && child->GetLabel() == text)
+        if (dynamic_cast<const wxStaticText*>(child) != nullptr && child->GetLabel() == text)
             return true;
     return false;
 }
