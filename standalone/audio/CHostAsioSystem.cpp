@@ -307,15 +307,20 @@ void CHostAsioSystem::OpenControlPanel()
     if (!sink->EditDriverPanel(name + " control panel", panel))
         return;
     const DriverSettings chosen = driverpanel::SettingsOf(panel);
-    if (chosen == shown)
-        return;
-    CHostConfiguration::GetInstance()->WriteGroup(name, chosen);
+    if (chosen != shown)
+        ApplyDriverSettings(name, chosen);
+}
+
+void CHostAsioSystem::ApplyDriverSettings(const std::string& driverName, const DriverSettings& settings)
+{
+    CHostConfiguration::GetInstance()->WriteGroup(driverName, settings);
     // The dialog's loop may have run a restart meanwhile: the settings go to the driver loaded now.
-    if (CurrentDriver() == nullptr || CurrentDriverName() != name)
+    if (CurrentDriver() == nullptr || CurrentDriverName() != driverName)
         return;
-    CurrentDriver()->ApplySettings(chosen); // with buffers, the driver asks for the reset
+    CurrentDriver()->ApplySettings(settings); // with buffers, the driver asks for the reset
     if (m_state < kBuffersCreated)
     {
+        // Without buffers it asks for nothing: the start that failed is tried again with the settings.
         Stop(0);
         Start();
     }

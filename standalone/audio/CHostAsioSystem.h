@@ -95,6 +95,8 @@ private:
     };
 
     void ShowFailure(const char* format, const std::string& name) const;
+    // Stores the settings chosen in the driver's panel and hands them to the driver.
+    void ApplyDriverSettings(const std::string& driverName, const DriverSettings& settings);
     void RestartOnMainThread();
     long StartAudioThread();
     static bool IsEngineRate(double rateHz);
