@@ -2,7 +2,9 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamControl.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "gui/controls/CGuiStandardControls.h"
+#include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
 #include "gui/env/vmUniqueList.h"
@@ -290,6 +292,7 @@ void CGuiEnv::Notify()
 {
     if (!m_isOpen || m_pMainWindow == nullptr)
         return;
+    QueueIncompatibleProgramWarning();
     // Messages raised inside host calls or on other threads since the last tick.
     m_pUi->ShowQueuedMessages();
     wxIdleEvent idleEvent;
@@ -300,6 +303,17 @@ void CGuiEnv::Notify()
     for (CGuiIdleEventListener* listener : listeners)
         if (vmUniqueList::Contains(m_idleListeners, listener))
             listener->OnIdle();
+}
+
+void CGuiEnv::QueueIncompatibleProgramWarning()
+{
+    CProgramMgr* programs = m_pEnvEffect->GetProgramMgr();
+    std::string caption;
+    if (programs == nullptr || !programs->TakeIncompatibleWarning(caption))
+        return;
+    // The caption holds the program's name, which programs keep as Latin-1.
+    m_pUi->ShowMessage(CProgramMgr::kIncompatibleText, Latin1ToWx(caption).utf8_string(),
+                       vmUiServices::kButtonOk | vmUiServices::kIconExclamation | vmUiServices::kStayOnTop);
 }
 
 void CGuiEnv::FocusFrame()

@@ -97,6 +97,9 @@ private:
     CGuiPluginMainFrame* EmbedInNativeWindow(void* parentWindow);
     void LogFrame(const char* what);
     void BuildTitle();
+    // The program manager keeps the warning about a program that did not fit this version for the editor:
+    // shown by the timer like every other message, never inside the host call that loaded the program.
+    void QueueIncompatibleProgramWarning();
     void CloseFrame();
     // A host's key as a toolkit key event to the main window, logged; whether a handler took it.
     bool ForwardHostKey(const vst::VstKeyCode& keyCode, bool down);

@@ -5,11 +5,17 @@
 #include "../SoloTestSupport.h"
 
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/programs/CProgramFileIO.h"
 #include "platform/vst/AEffEditor.h"
 
 #include "gui/GuiEventLoop.h"
+#include "gui/env/CGuiDialogSink.h"
+#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiUiServices.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"
+
+#include "support/ProgramMgrTestSupport.h"
 
 #include <wx/menu.h>
 
@@ -30,6 +36,24 @@ protected:
         Configure(CHostConfiguration::kDriverNameKey, setup.name);
         ASSERT_EQ(CHostAsioSystem::GetInstance()->Start(), 0);
     }
+    // The engine's editor's boxes, as "caption: text".
+    class EditorMessages : public CGuiDialogSink
+    {
+    public:
+        explicit EditorMessages(std::vector<std::string>& messages) : m_messages(messages) {}
+        void ShowMessage(const std::string& text, const std::string& caption, int) override
+        {
+            m_messages.push_back(caption + ": " + text);
+        }
+        bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
+                        std::string&) override
+        {
+            return false;
+        }
+
+    private:
+        std::vector<std::string>& m_messages;
+    };
     static void SendMenuCommand(wxFrame& frame, int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -132,4 +156,34 @@ TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheClo
     EXPECT_EQ(proxy->GetFrame(), nullptr);
     EXPECT_FALSE(proxy->GetPlugIn()->getEditor()->isOpen());
     guitest::RunEventLoop(100); // the frame's deletion
+}
+
+// The bank of the state file holds a program of a later version: the engine reads it as a host's bank, and
+// the editor's first tick shows the box about it.
+TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheIncompatibleBox)
+{
+    using namespace programtest;
+    std::string name;
+    {
+        auto source = testsupport::MakePlugIn();
+        const Bytes bank = GetChunk(*source, false);
+        name = source->GetProgramMgr()->GetProgramName(5);
+        const Bytes later = WithEntry(bank, 5, name, WithUnknownParameter(ReadEntry(bank, 5).second));
+        ASSERT_TRUE(CProgramFileIO(*source).WriteFile(wxString::FromUTF8(CPluginProxy::StateFilePath()),
+                                                      later.data(), static_cast<std::int32_t>(later.size()),
+                                                      false, ""));
+    }
+    StartDriver();
+    CHostPluginMgr::GetInstance()->Start();
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->GetActive();
+    auto* editor = dynamic_cast<CGuiEnv*>(proxy->GetPlugIn()->getEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isOpen());
+    std::vector<std::string> messages;
+    editor->GetUiServices()->SetDialogSink(std::make_unique<EditorMessages>(messages));
+    guitest::RunEventLoop(300);
+    EXPECT_EQ(messages, std::vector<std::string>{"Preset " + name +
+                                                 " is incompatible!: " + CProgramMgr::kIncompatibleText});
+    EXPECT_EQ(proxy->GetPlugIn()->GetProgramMgr()->GetProgramName(5), name);
+    EXPECT_TRUE(sink.boxes.empty()); // the program's own boxes say nothing of it
 }
