@@ -1,7 +1,8 @@
 #pragma once
-// One MIDI input of the system, by its position in the list of inputs present at start: closed -> open ->
-// started -> open -> closed. Its callback hands every short message to the MIDI system; messages of other
-// kinds are reported by a box on the main thread.
+// One MIDI input of the system, by its name and its position in the list of inputs present when it was made
+// (found by its name when the list has changed since): closed -> open -> started -> open -> closed. Its
+// callback hands every short message to the MIDI system; messages of other kinds are reported by a box on the
+// main thread.
 
 #include "platform/midi/MidiInFunctions.h"
 
@@ -47,6 +48,9 @@ public:
     static void MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1, std::uint32_t param2);
 
 private:
+    // Where the input sits in the list now; -1 when it is gone.
+    int CurrentId() const;
+
     int m_state = kClosed;
     int m_deviceId;
     std::string m_name;
