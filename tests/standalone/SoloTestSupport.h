@@ -56,6 +56,8 @@ public:
         manyCaptions.push_back(caption);
         offered = names;
         preselectedMany = selected;
+        if (whileChoosing)
+            whileChoosing();
         if (!manyConfirms)
             return false;
         selected = manyAnswer;
@@ -71,6 +73,8 @@ public:
     int oneAnswer = -1; // cancel
     bool manyConfirms = false;
     std::vector<int> manyAnswer;
+    // What happens while the user looks at a multiple-choice dialog.
+    std::function<void()> whileChoosing;
 };
 
 // Everything the host keeps process-wide, made fresh for each test and torn down in the program's order.

@@ -7,9 +7,12 @@
 #include "platform/vst/AEffEditor.h"
 
 #include "gui/GuiEventLoop.h"
+#include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"
 
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 
 using solotest::SoloFixture;
@@ -112,4 +115,20 @@ TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheClo
     EXPECT_EQ(proxy->GetFrame(), nullptr);
     EXPECT_FALSE(proxy->GetPlugIn()->getEditor()->isOpen());
     guitest::RunEventLoop(100); // the frame's deletion
+}
+
+TEST_F(CHostPluginFrameTest, TheDriverDialogShowsEveryDriverWithoutScrolling)
+{
+    const std::vector<std::string> drivers = {"JACK", "ALSA", "PulseAudio", "Null"};
+    const std::unique_ptr<wxSingleChoiceDialog> dialog =
+        CHostWxDialogSink::MakeChoiceDialog("ASIO driver selection", "Select ASIO driver", drivers, 0);
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (list == nullptr)
+            list = wxDynamicCast(child, wxListBox);
+    ASSERT_NE(list, nullptr);
+    dialog->Show(); // not modal: the test goes on while it is drawn
+    guitest::RunEventLoopUntil([&] { return list->GetCountPerPage() > 0; });
+    EXPECT_GE(list->GetCountPerPage(), static_cast<int>(drivers.size()));
+    dialog->Hide();
 }
