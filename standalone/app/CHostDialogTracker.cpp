@@ -24,8 +24,10 @@ void CHostDialogTracker::EndAll()
 {
     m_cancelling = true;
     guiplatform::CloseOpenMenus();
-    // Each one's loop returns once the loops opened from inside it have returned.
-    for (auto dialog = m_open.rbegin(); dialog != m_open.rend(); ++dialog)
+    // Each one's loop returns once the loops opened from inside it have returned; a copy, in case a dialog
+    // leaves the list while it is ended.
+    const std::vector<wxDialog*> open = m_open;
+    for (auto dialog = open.rbegin(); dialog != open.rend(); ++dialog)
         if (guiplatform::EndModalDialog(**dialog))
             Report(**dialog, "ended");
 }

@@ -42,6 +42,8 @@ constexpr double kStartLimitSeconds = 90.0;
 // A program ended by a signal closes its dialogs and its frame and saves its state; only a hang takes this
 // long.
 constexpr double kEndLimitSeconds = 60.0;
+// Keys sent while a frame that has just appeared does not take them yet are lost: sent again after this.
+constexpr double kRetypeSeconds = 5.0;
 // The editor's height; the frame's menu bar sits above it.
 constexpr int kEditorHeight = 650;
 // The middle of the program name's field in the editor: the program panel's corner plus the field's.
@@ -155,9 +157,14 @@ protected:
         return *m_processes.back();
     }
 
-    bool WaitForFrame(guihost::X11TestDisplay& display)
+    // A shown top-level window whose title holds the text.
+    static bool WaitForWindow(guihost::X11TestDisplay& display, const char* title)
     {
-        return WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel("Virmol Solo") != 0; });
+        return WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel(title) != 0; });
+    }
+    static bool WaitForFrame(guihost::X11TestDisplay& display)
+    {
+        return WaitForWindow(display, "Virmol Solo");
     }
 
     // Stops the copy by its id (SIGTERM) and checks that it ended by itself with 0.
@@ -185,22 +192,66 @@ protected:
         display.Sync();
     }
 
-    // "Select MIDI inputs" in the "System" menu, by its keys.
-    static void OpenMidiDialog(guihost::X11TestDisplay& display)
+    // Renames the program and waits until the program has saved the name, a quiet second later.
+    bool RenameProgramAndWaitForItsSave(guihost::X11TestDisplay& display, const std::string& name)
     {
-        display.SetKey("Alt_L", true);
-        display.PressKey("s");
-        display.SetKey("Alt_L", false);
-        display.Sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the menu drops down
-        display.PressKey("m");
-        display.Sync();
+        return Retry([&] { TypeProgramName(display, name); }, [&] { return Contains(State(), name); });
     }
 
-    // Saved while the program runs: the state file holds the text.
-    bool WaitForStateWith(const std::string& text)
+    // "Select MIDI inputs" in the "System" menu, by its keys; true once its window shows.
+    static bool OpenMidiDialog(guihost::X11TestDisplay& display)
     {
-        return WaitUntil(kStartLimitSeconds, [&] { return Contains(State(), text); });
+        const auto pressKeys = [&]
+        {
+            display.SetKey("Alt_L", true);
+            display.PressKey("s");
+            display.SetKey("Alt_L", false);
+            display.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the menu drops down
+            display.PressKey("m");
+            display.Sync();
+        };
+        return Retry(pressKeys, [&] { return display.FindShownTopLevel("MIDI input") != 0; });
+    }
+
+    // Does what a user does until it shows: keys the frame did not take yet are sent again.
+    static bool Retry(const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        return WaitUntil(kStartLimitSeconds,
+                         [&]
+                         {
+                             act();
+                             return WaitUntil(kRetypeSeconds, done);
+                         });
+    }
+
+    // The program on a JACK server of the test's own, its dialogs left open for the user the test plays;
+    // null (the failure recorded) when there is no server or no frame.
+    ChildProcess* StartOnJackForAUser(guihost::X11TestDisplay& display)
+    {
+        m_pServer = std::make_unique<JackServer>(kRateHz, kPeriodFrames);
+        if (!m_pServer->Ready())
+        {
+            ADD_FAILURE() << m_pServer->Error();
+            return nullptr;
+        }
+        WriteSettings("ASIO Driver Name=JACK\n");
+        ChildProcess& solo = StartSolo(0, false);
+        if (!WaitForFrame(display))
+        {
+            ADD_FAILURE() << ReadFile(Output(0));
+            return nullptr;
+        }
+        return &solo;
+    }
+
+    // SIGTERM ends the program as its user would have closed it: exit 0, the renamed program in the state
+    // file.
+    void ExpectAnOrdinaryEndAtSigterm(ChildProcess& solo, const std::string& programName)
+    {
+        StopAndExpectCleanExit(solo, 0);
+        EXPECT_TRUE(Contains(State(), programName));
+        ExpectSettingsOfAnOrdinaryEnd();
     }
 
     // Written only by the program's end: the settings name the active instance.
@@ -212,6 +263,7 @@ protected:
     }
 
     std::string m_home;
+    std::unique_ptr<JackServer> m_pServer; // goes after the processes
     std::vector<std::unique_ptr<ChildProcess>> m_processes;
 };
 
@@ -348,26 +400,19 @@ TEST_F(VirmolSoloProcessTest, SigtermWithTheMidiDialogOpenEndsItAndSavesTheRenam
     ASSERT_FALSE(m_home.empty());
     guihost::X11TestDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
-    JackServer server(kRateHz, kPeriodFrames);
-    ASSERT_TRUE(server.Ready()) << server.Error();
-    WriteSettings("ASIO Driver Name=JACK\n");
-    ChildProcess& solo = StartSolo(0, false);
-    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    ChildProcess* solo = StartOnJackForAUser(display);
+    ASSERT_NE(solo, nullptr);
     // A MIDI source started after the program: the dialog lists it only when it reads the inputs afresh.
     ChildProcess sequencer(
         {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
     ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
 
-    TypeProgramName(display, "through the dialog");
-    OpenMidiDialog(display);
-    ASSERT_TRUE(WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel("MIDI input") != 0; }))
-        << ReadFile(Output(0));
-    StopAndExpectCleanExit(solo, 0);
+    ASSERT_TRUE(RenameProgramAndWaitForItsSave(display, "through the dialog")) << ReadFile(Output(0));
+    ASSERT_TRUE(OpenMidiDialog(display)) << ReadFile(Output(0));
+    ExpectAnOrdinaryEndAtSigterm(*solo, "through the dialog");
     // The list was shown, not the box that says there is no input.
     EXPECT_TRUE(Contains(ReadFile(Output(0)), "dialog \"MIDI input selection\" ended\n"))
         << ReadFile(Output(0));
-    EXPECT_TRUE(Contains(State(), "through the dialog"));
-    ExpectSettingsOfAnOrdinaryEnd();
 }
 
 TEST_F(VirmolSoloProcessTest, SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram)
@@ -375,27 +420,20 @@ TEST_F(VirmolSoloProcessTest, SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram
     ASSERT_FALSE(m_home.empty());
     guihost::X11TestDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
-    JackServer server(kRateHz, kPeriodFrames);
-    ASSERT_TRUE(server.Ready()) << server.Error();
-    WriteSettings("ASIO Driver Name=JACK\n");
-    ChildProcess& solo = StartSolo(0, false);
-    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
-
+    ChildProcess* solo = StartOnJackForAUser(display);
+    ASSERT_NE(solo, nullptr);
     // A rename is saved a quiet second later, while the program runs.
-    TypeProgramName(display, "saved while running");
-    ASSERT_TRUE(WaitForStateWith("saved while running")) << ReadFile(Output(0));
+    ASSERT_TRUE(RenameProgramAndWaitForItsSave(display, "saved while running")) << ReadFile(Output(0));
     // A folder in the state file's place: the next save fails, and a box says so.
     ASSERT_EQ(std::remove(StateFile().c_str()), 0);
     ASSERT_EQ(mkdir(StateFile().c_str(), 0755), 0);
-    TypeProgramName(display, "through the box");
-    ASSERT_TRUE(WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel("Bank") != 0; }))
+    ASSERT_TRUE(Retry([&] { TypeProgramName(display, "through the box"); },
+                      [&] { return display.FindShownTopLevel("Bank") != 0; }))
         << ReadFile(Output(0));
     ASSERT_EQ(rmdir(StateFile().c_str()), 0);
-    StopAndExpectCleanExit(solo, 0);
+    ExpectAnOrdinaryEndAtSigterm(*solo, "through the box");
     EXPECT_TRUE(Contains(ReadFile(Output(0)), "dialog \"Bank\" ended: The bank cannot be saved"))
         << ReadFile(Output(0));
-    EXPECT_TRUE(Contains(State(), "through the box"));
-    ExpectSettingsOfAnOrdinaryEnd();
 }
 
 TEST_F(VirmolSoloProcessTest, SigtermDuringTheFirstStartsDriverDialogEndsItAndTheProgram)
@@ -404,9 +442,7 @@ TEST_F(VirmolSoloProcessTest, SigtermDuringTheFirstStartsDriverDialogEndsItAndTh
     guihost::X11TestDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
     ChildProcess& solo = StartSolo(0, false);
-    ASSERT_TRUE(WaitUntil(kStartLimitSeconds,
-                          [&] { return display.FindShownTopLevel("ASIO driver selection") != 0; }))
-        << ReadFile(Output(0));
+    ASSERT_TRUE(WaitForWindow(display, "ASIO driver selection")) << ReadFile(Output(0));
     const auto signalled = std::chrono::steady_clock::now();
     StopAndExpectCleanExit(solo, 0);
     std::printf("ended %.1f s after the signal\n",
