@@ -25,7 +25,8 @@ protected:
     void Exit(wxDialog* dialog) override;
 
 private:
-    // In the order they opened: a dialog opened from inside another one's loop comes after it.
+    // In the order they opened: a dialog opened from inside another one's loop comes after it. A dialog whose
+    // ShowModal calls its base's is in twice.
     std::vector<wxDialog*> m_open;
     bool m_cancelling = false;
 };
