@@ -27,7 +27,7 @@ void FitListToEntries(wxDialog& dialog, int entries)
     wxListBox* list = nullptr;
     for (wxWindow* child : dialog.GetChildren())
         if (list == nullptr)
-            list = wxDynamicCast(child, wxListBox);
+            list = dynamic_cast<wxListBox*>(child);
     if (list == nullptr || dialog.GetSizer() == nullptr)
         return;
     const int rows = std::clamp(entries, 1, kMaxRowsShown);

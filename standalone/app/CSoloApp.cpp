@@ -82,10 +82,9 @@ void CSoloApp::OnTerminationSignal(int /*signal*/)
 
 void CSoloApp::EndOnSignal()
 {
-    if (m_exiting)
-        return;
     m_pDialogs->EndAll();
-    if (!m_pEndTimer->IsRunning())
+    // Once the program ends already (a box while OnExit saves), ending its dialogs is all there is to do.
+    if (!m_exiting && !m_pEndTimer->IsRunning())
         m_pEndTimer->Start(kEndPollMs);
 }
 

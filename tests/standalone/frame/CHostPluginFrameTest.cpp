@@ -125,7 +125,7 @@ TEST_F(CHostPluginFrameTest, TheDriverDialogShowsEveryDriverWithoutScrolling)
     wxListBox* list = nullptr;
     for (wxWindow* child : dialog->GetChildren())
         if (list == nullptr)
-            list = wxDynamicCast(child, wxListBox);
+            list = dynamic_cast<wxListBox*>(child);
     ASSERT_NE(list, nullptr);
     dialog->Show(); // not modal: the test goes on while it is drawn
     guitest::RunEventLoopUntil([&] { return list->GetCountPerPage() > 0; });
