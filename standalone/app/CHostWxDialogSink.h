@@ -3,9 +3,20 @@
 
 #include "standalone/app/CHostUi.h"
 
+#include <memory>
+
+class wxSingleChoiceDialog;
+
 class CHostWxDialogSink : public CHostDialogSink
 {
 public:
+    // The single-choice dialog ChooseOne shows, its list tall enough for every entry (up to a screenful)
+    // without scrolling.
+    static std::unique_ptr<wxSingleChoiceDialog> MakeChoiceDialog(const std::string& caption,
+                                                                  const std::string& message,
+                                                                  const std::vector<std::string>& names,
+                                                                  int preselected);
+
     void ShowMessage(const std::string& text, const std::string& caption) override;
     bool ChooseOne(const std::string& caption, const std::string& message,
                    const std::vector<std::string>& names, int preselected, int& choice) override;

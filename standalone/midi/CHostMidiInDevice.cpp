@@ -2,6 +2,8 @@
 
 #include "standalone/midi/CHostMidiSystem.h"
 
+#include <algorithm>
+
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
 {
     std::vector<std::string> names;
@@ -25,11 +27,23 @@ CHostMidiInDevice::~CHostMidiInDevice()
     Close();
 }
 
+int CHostMidiInDevice::CurrentId() const
+{
+    std::string name;
+    if (MidiInGetDevName(m_deviceId, name) && name == m_name)
+        return m_deviceId;
+    const std::vector<std::string> names = GetDeviceNames();
+    const auto found = std::find(names.begin(), names.end(), m_name);
+    return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
+}
+
 bool CHostMidiInDevice::Open()
 {
     if (m_state != kClosed)
         return true;
-    if (MidiInOpen(&m_handle, m_deviceId, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
+    // Inputs come and go: the one this device names may sit elsewhere in the list now, or be gone.
+    const int id = CurrentId();
+    if (id < 0 || MidiInOpen(&m_handle, id, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
         return false;
     m_state = kOpen;
     return true;

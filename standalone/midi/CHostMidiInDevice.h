@@ -1,8 +1,9 @@
 #pragma once
-// One MIDI input of the system, by its position in the list of inputs present at start: closed -> open ->
-// started -> open -> closed. Its callback hands every short message to the MIDI system. Long messages and
-// errors only raise a flag of their kind (the callback may run on a real-time thread: no allocation, no
-// lock); the MIDI system reads the flags on the main thread and shows each kind's box once per input.
+// One MIDI input of the system, by its name and its position in the list of inputs present when it was made
+// (found by its name when the list has changed since): closed -> open -> started -> open -> closed. Its
+// callback hands every short message to the MIDI system. Long messages and errors only raise a flag of their
+// kind (the callback may run on a real-time thread: no allocation, no lock); the MIDI system reads the flags
+// on the main thread and shows each kind's box once per input.
 
 #include "platform/midi/MidiInFunctions.h"
 
@@ -61,6 +62,9 @@ public:
     bool TakeReport(EReport report);
 
 private:
+    // Where the input sits in the list now; -1 when it is gone.
+    int CurrentId() const;
+
     int m_state = kClosed;
     int m_deviceId;
     std::string m_name;

@@ -25,13 +25,12 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
     std::string::size_type begin = 0;
     while (begin < setting.size())
     {
-        const std::string::size_type end = setting.find(';', begin);
+        std::string::size_type end = setting.find(';', begin);
         if (end == std::string::npos)
-        {
-            pieces.push_back(setting.substr(begin));
-            break;
-        }
-        pieces.push_back(setting.substr(begin, end - begin));
+            end = setting.size();
+        // No input is called "": a doubled ";" names nothing.
+        if (end > begin)
+            pieces.push_back(setting.substr(begin, end - begin));
         begin = end + 1;
     }
     return pieces;
@@ -52,6 +51,31 @@ CHostMidiSystem::~CHostMidiSystem()
     // Closing waits for each input's callback to end; none of them reaches this object afterwards.
     m_devices.clear();
     g_pDispatchTarget = nullptr;
+}
+
+void CHostMidiSystem::RefreshDevices()
+{
+    std::vector<std::unique_ptr<CHostMidiInDevice>> refreshed;
+    const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
+    for (size_t id = 0; id < names.size(); ++id)
+    {
+        // An open input keeps its device, so that it goes on playing while the dialog is open.
+        const auto open = std::find_if(m_devices.begin(), m_devices.end(),
+                                       [&](const std::unique_ptr<CHostMidiInDevice>& device)
+                                       {
+                                           return device != nullptr && device->GetName() == names[id] &&
+                                                  device->GetState() != CHostMidiInDevice::kClosed;
+                                       });
+        if (open != m_devices.end())
+            refreshed.push_back(std::move(*open));
+        else
+            refreshed.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id)));
+    }
+    // An input still open whose source has gone stays listed, ticked, so that it can be unticked.
+    for (auto& device : m_devices)
+        if (device != nullptr && device->GetState() != CHostMidiInDevice::kClosed)
+            refreshed.push_back(std::move(device));
+    m_devices.swap(refreshed);
 }
 
 CHostMidiInDevice* CHostMidiSystem::FindDevice(const std::string& name) const
@@ -85,6 +109,12 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
     CHostDialogSink* sink = hostui::GetDialogSink();
     if (sink == nullptr)
         return;
+    RefreshDevices(); // sources started since the last look are offered too
+    if (m_devices.empty())
+    {
+        hostui::ShowBox(kNoInputsText, kSelectionCaption);
+        return;
+    }
     std::vector<std::string> names;
     std::vector<int> selected;
     for (size_t i = 0; i < m_devices.size(); ++i)
@@ -93,8 +123,8 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
         if (m_devices[i]->GetState() != CHostMidiInDevice::kClosed)
             selected.push_back(static_cast<int>(i));
     }
-    if (!sink->ChooseMany("MIDI input selection", "Select MIDI input driver, multiple selection with Ctrl.",
-                          names, selected))
+    if (!sink->ChooseMany(kSelectionCaption, "Select MIDI input driver, multiple selection with Ctrl.", names,
+                          selected))
         return;
     std::string setting;
     bool first = true;

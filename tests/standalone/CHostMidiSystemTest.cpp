@@ -34,9 +34,10 @@ TEST_F(CHostMidiSystemTest, TheSettingSplitsAtSemicolons)
     EXPECT_EQ(CHostMidiSystem::SplitNames(""), Pieces{});
     EXPECT_EQ(CHostMidiSystem::SplitNames("A"), Pieces{"A"});
     EXPECT_EQ(CHostMidiSystem::SplitNames("A;Missing;B"), (Pieces{"A", "Missing", "B"}));
-    EXPECT_EQ(CHostMidiSystem::SplitNames("A;;B"), (Pieces{"A", "", "B"}));
+    EXPECT_EQ(CHostMidiSystem::SplitNames("A;;B"), (Pieces{"A", "B"}));
     EXPECT_EQ(CHostMidiSystem::SplitNames("A;"), Pieces{"A"});
-    EXPECT_EQ(CHostMidiSystem::SplitNames(";A"), (Pieces{"", "A"}));
+    EXPECT_EQ(CHostMidiSystem::SplitNames(";A"), Pieces{"A"});
+    EXPECT_EQ(CHostMidiSystem::SplitNames(";;"), Pieces{});
 }
 
 TEST_F(CHostMidiSystemTest, StartOpensTheNamedInputsAndReportsEachMissingOne)
@@ -50,7 +51,8 @@ TEST_F(CHostMidiSystemTest, StartOpensTheNamedInputsAndReportsEachMissingOne)
     const Case cases[] = {
         {"A;Missing;B", {kStarted, kStarted, kClosed}, {"Missing"}},
         {"", {kClosed, kClosed, kClosed}, {}},
-        {"A;;B", {kStarted, kStarted, kClosed}, {""}},
+        {"A;;B", {kStarted, kStarted, kClosed}, {}},
+        {";;", {kClosed, kClosed, kClosed}, {}},
         {"B;B;Nope;Nix", {kClosed, kStarted, kClosed}, {"Nope", "Nix"}},
         {"a", {kClosed, kClosed, kClosed}, {"a"}}, // names are case-sensitive
     };
@@ -94,6 +96,43 @@ TEST_F(CHostMidiSystemTest, TheDialogOpensTheChosenInputsClosesTheOthersAndStore
     Midi().SelectInputs(nullptr);
     EXPECT_EQ(States(), (std::vector<int>{kClosed, kClosed, kClosed}));
     EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "");
+}
+
+TEST_F(CHostMidiSystemTest, TheDialogListsTheInputsPresentWhenItOpens)
+{
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    midi.SetNames({});
+    Midi().Start();
+    Midi().SelectInputs(nullptr); // none at all: said in a box, no empty list
+    EXPECT_TRUE(sink.manyCaptions.empty());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, CHostMidiSystem::kNoInputsText);
+    EXPECT_EQ(sink.boxes[0].caption, "MIDI input selection");
+
+    // Sources started after the program are offered.
+    midi.SetNames({"A", "B"});
+    sink.manyConfirms = true;
+    sink.manyAnswer = {1};
+    // One more appears in front while the user chooses: B is still the input opened.
+    sink.whileChoosing = [this] { midi.SetNames({"New", "A", "B"}); };
+    Midi().SelectInputs(nullptr);
+    sink.whileChoosing = nullptr;
+    EXPECT_EQ(sink.offered, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "B");
+    midi.Send("B", {0x90, 60, 100}, 1);
+    midi.Send("A", {0x90, 61, 100}, 2);
+    midi.Send("New", {0x90, 62, 100}, 3);
+    EXPECT_EQ(proxy->PendingMidiData(), std::vector<std::uint32_t>{0x643C90});
+
+    // B's source goes: its input, still open, stays listed and ticked, so that it can be unticked.
+    midi.SetNames({"New", "A"});
+    sink.manyAnswer = {0};
+    Midi().SelectInputs(nullptr);
+    EXPECT_EQ(sink.offered, (std::vector<std::string>{"New", "A", "B"}));
+    EXPECT_EQ(sink.preselectedMany, std::vector<int>{2});
+    EXPECT_EQ(States(), (std::vector<int>{kStarted, kClosed, kClosed}));
+    EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "New");
+    EXPECT_EQ(midi.OpenPorts(), 1);
 }
 
 TEST_F(CHostMidiSystemTest, MessagesOfOneTwoAndThreeBytesReachTheProxyPackedStatusFirst)

@@ -56,6 +56,8 @@ public:
         manyCaptions.push_back(caption);
         offered = names;
         preselectedMany = selected;
+        if (whileChoosing)
+            whileChoosing();
         if (!manyConfirms)
             return false;
         selected = manyAnswer;
@@ -87,6 +89,8 @@ public:
     DriverPanel shownPanel;
     bool panelConfirms = false;
     DriverSettings panelAnswer; // the values set by key before confirming
+    // What happens while the user looks at a multiple-choice dialog.
+    std::function<void()> whileChoosing;
 };
 
 // Everything the host keeps process-wide, made fresh for each test and torn down in the program's order.

@@ -31,7 +31,11 @@ target_compile_definitions(virmol_solo_process_tests PRIVATE
 # Each on the display in DISPLAY or a private Xvfb, one at a time (one screen, one JACK server at a time).
 foreach(solo_test IN ITEMS
     PlaysTheJackSequencersNotesOnceAndSavesItsStateAtSigterm:jack
+    SigtermWithTheMidiDialogOpenEndsItAndSavesTheRenamedProgram:jack
+    SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram:jack
     AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio:gui
+    SigtermDuringTheFirstStartsDriverDialogEndsItAndTheProgram:gui
+    ASecondStartOfTheSameUserIsRefusedWithoutAJackServer:gui
     RunsOnTheNullDriverWithItsEditorShown:gui)
   string(REPLACE ":" ";" solo_parts ${solo_test})
   list(GET solo_parts 0 solo_name)

@@ -737,10 +737,16 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 
 vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 {
-    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
-    ApplyChunk(data, byteSize, isPreset);
-    UpdateDisplay();
+    ReadChunk(data, byteSize, isPreset);
     return 0;
+}
+
+bool CAEEnv::ReadChunk(const void* data, vst::int32 byteSize, bool isPreset)
+{
+    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const bool read = ApplyChunk(data, byteSize, isPreset);
+    UpdateDisplay();
+    return read;
 }
 
 bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)

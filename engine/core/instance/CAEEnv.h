@@ -120,7 +120,11 @@ public:
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
     vst::int32 getChunk(void** data, bool isPreset = false) override;
+    // Reads the chunk through ReadChunk and answers 0, as hosts expect.
     vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+    // setChunk for a caller that needs to know the outcome (the standalone program's state file): false when
+    // the chunk held no readable bank or preset, and nothing changed.
+    virtual bool ReadChunk(const void* data, vst::int32 byteSize, bool isPreset);
 
     // Parameter id of the index-th automatable parameter; -1 out of range.
     virtual int GetParameterId(vst::int32 index);

@@ -62,6 +62,9 @@ public:
     bool SetProgramNameIfCurrent(int index, const std::string& name);
     void SetDirty(bool dirty);
     bool IsDirty() const { return m_dirty.load(); }
+    // How often the current program was changed by an edit (a parameter moved, a rename, a preset read), on
+    // any thread; selecting a program or reading a bank is no edit. Any thread, without the manager's lock.
+    unsigned GetEditCount() const { return m_editCount.load(); }
 
     // Reads a chunk's archive (bank or current program); bytes in front of the archive are ignored. A bank
     // without bytes is the default bank. False, with nothing changed, when nothing could be read.

@@ -12,11 +12,14 @@
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/env/CGuiUiServices.h"
+#include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"
 
 #include "support/ProgramMgrTestSupport.h"
 
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 
 using solotest::SoloFixture;
@@ -186,4 +189,20 @@ TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheInc
                                                  " is incompatible!: " + CProgramMgr::kIncompatibleText});
     EXPECT_EQ(proxy->GetPlugIn()->GetProgramMgr()->GetProgramName(5), name);
     EXPECT_TRUE(sink.boxes.empty()); // the program's own boxes say nothing of it
+}
+
+TEST_F(CHostPluginFrameTest, TheDriverDialogShowsEveryDriverWithoutScrolling)
+{
+    const std::vector<std::string> drivers = {"JACK", "ALSA", "PulseAudio", "Null"};
+    const std::unique_ptr<wxSingleChoiceDialog> dialog =
+        CHostWxDialogSink::MakeChoiceDialog("ASIO driver selection", "Select ASIO driver", drivers, 0);
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (list == nullptr)
+            list = dynamic_cast<wxListBox*>(child);
+    ASSERT_NE(list, nullptr);
+    dialog->Show(); // not modal: the test goes on while it is drawn
+    guitest::RunEventLoopUntil([&] { return list->GetCountPerPage() > 0; });
+    EXPECT_GE(list->GetCountPerPage(), static_cast<int>(drivers.size()));
+    dialog->Hide();
 }
