@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -98,7 +100,12 @@ void IdleSeconds(benchmark::State& state, bool editorOpen)
         return state.SkipWithError("needs a display and the built plug-in");
     if (editorOpen)
         OpenEditor(bench);
-    bench.host->IdleFor(300); // the first paints are not "at rest"
+    // The first paints are not "at rest" (idle calls of its own, so that a profiler can tell them apart).
+    for (int i = 0; i < 150; ++i)
+    {
+        bench.host->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(guihost::EditorTestHost::kIdlePeriodMs));
+    }
     double cpu = 0;
     for (auto _ : state)
     {

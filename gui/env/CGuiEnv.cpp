@@ -17,6 +17,7 @@
 #include "gui/windows/CGuiWindow.h"
 #include "platform/os/UserDataDirectory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -99,7 +100,11 @@ void CGuiEnv::AddIdleListener(CGuiIdleEventListener* pListener)
 
 void CGuiEnv::RemoveIdleListener(CGuiIdleEventListener* pListener)
 {
-    vmUniqueList::Remove(m_idleListeners, pListener);
+    const auto found = std::find(m_idleListeners.begin(), m_idleListeners.end(), pListener);
+    if (found == m_idleListeners.end())
+        return;
+    m_idleWalker.OnRemoved(static_cast<int>(found - m_idleListeners.begin()));
+    m_idleListeners.erase(found);
 }
 
 void CGuiEnv::LogFrame(const char* what)
@@ -295,11 +300,10 @@ void CGuiEnv::Notify()
     wxIdleEvent idleEvent;
     idleEvent.SetEventObject(m_pMainWindow);
     m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);
-    // A listener may register or leave while the list is walked: walk a copy, skip the ones that left.
-    const std::vector<CGuiIdleEventListener*> listeners = m_idleListeners;
-    for (CGuiIdleEventListener* listener : listeners)
-        if (vmUniqueList::Contains(m_idleListeners, listener))
-            listener->OnIdle();
+    // A listener may register or leave (itself or others) while the list is walked: the walk skips the
+    // ones that left, and the ones that came hear the next tick.
+    m_idleWalker.Walk(static_cast<int>(m_idleListeners.size()),
+                      [this](int index) { m_idleListeners[index]->OnIdle(); });
 }
 
 void CGuiEnv::FocusFrame()

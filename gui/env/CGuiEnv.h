@@ -7,6 +7,7 @@
 // triggers. The audio thread never calls in; what the engine wants shown is published through atomics and
 // lock-free queues and picked up by the timer.
 
+#include "engine/core/services/vmListWalker.h"
 #include "gui/links/CGuiLinkLauncher.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -120,5 +121,7 @@ private:
     std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;
     // After the colour table: the renderers follow its colours and leave it when they go.
     std::map<int, std::unique_ptr<CGuiBackgroundRenderer>> m_renderers;
+    // Several hundred (every control): the tick walks them in place rather than searching a copy.
     std::vector<CGuiIdleEventListener*> m_idleListeners;
+    vmListWalker m_idleWalker;
 };

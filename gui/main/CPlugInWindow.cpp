@@ -66,6 +66,9 @@ CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
     BuildPanels();
     for (const ModulePlace& place : GetModulePlaces())
         BuildModuleControls(place);
+    // The toolkit's first idle time after an open reopens the secondary windows (also where the toolkit
+    // sends idle events only to windows that ask for them).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &CPlugInWindow::OnIdleEvent, this);
     LogGeometry("CPlugInWindow::CPlugInWindow() ok");
 }
