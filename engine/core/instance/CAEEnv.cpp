@@ -34,6 +34,10 @@ namespace
 {
 std::atomic<int> g_nextInstanceNumber{0};
 
+// A parameter the host has not set for this long of rendered audio has stopped moving: its run of
+// automation ends with a summary line. Long enough that automation with short pauses stays one run.
+constexpr double kAutomationQuietSeconds = 1.0;
+
 // Names are cut to this many characters before they reach the host.
 constexpr std::size_t kHostNameChars = 23;
 
@@ -74,7 +78,8 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
       CParamContainer(nullptr, rootId, rootName, pRootLayout),
       m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)),
       m_hostParameterChanges(descriptor.m_numParams), m_parameterReadLog(descriptor.m_numParams),
-      m_instanceNumber(g_nextInstanceNumber++), m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
+      m_parameterAutomationLog(descriptor.m_numParams), m_instanceNumber(g_nextInstanceNumber++),
+      m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     if (m_pDescriptor->m_logging)
@@ -105,6 +110,7 @@ CAEEnv::~CAEEnv()
     Log("CAEEnv::~CAEEnv()");
     if (const unsigned long unlogged = m_parameterReadLog.TakeUnloggedCount())
         LogF(false, "CParamContainerMgr::getParameter() %lu reads of unchanged values not logged", unlogged);
+    EndAllAutomationRuns();
     LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
     DeleteServices();
@@ -323,6 +329,7 @@ void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
     m_audioThreadGate.SetRendering(false);
+    EndAllAutomationRuns(); // the host stopped playing
     // What the host automated before suspending belongs to the state it may save now.
     ApplyHostParameterChanges();
     m_pMidi->Suspend();
@@ -401,6 +408,15 @@ CAEEnv::EngineHold::~EngineHold()
 
 void CAEEnv::PrepareBlock(int frames)
 {
+    // Only this thread advances the clock; host threads read it when they set a parameter.
+    const std::uint64_t renderedFrames =
+        m_renderedFrames.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(std::max(frames, 0));
+    m_renderedFrames.store(renderedFrames, std::memory_order_relaxed);
+    const auto quietFrames =
+        static_cast<std::uint64_t>(m_sampleRateInfo.GetSampleRate() * kAutomationQuietSeconds);
+    m_parameterAutomationLog.EndQuietRuns(renderedFrames, quietFrames,
+                                          [this](int index, unsigned long unloggedSets, float lastNormalised)
+                                          { LogAutomationRunEnd(index, unloggedSets, lastNormalised); });
     ApplyHostParameterChanges();
     m_pMidi->MergeQueuedEvents();
     m_pSync->ProcessBlock(frames);
@@ -561,7 +577,11 @@ bool CAEEnv::IsReservedHostIndex(long long index) const
 void CAEEnv::setParameter(vst::int32 index, float value)
 {
     const RealTimeCall realTime;
-    VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
+    // Automation sets a parameter at every block: a run of sets is logged by its first and a summary.
+    const bool logged =
+        m_parameterAutomationLog.RecordSet(index, value, m_renderedFrames.load(std::memory_order_relaxed));
+    if (logged)
+        VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return;
@@ -574,17 +594,32 @@ void CAEEnv::setParameter(vst::int32 index, float value)
     const bool posted = m_hostParameterChanges.Post(index, value);
     if (posted && !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering())
     {
-        LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
-             index, containerId, parameter->GetId(), static_cast<double>(value));
+        if (logged)
+            LogF(false,
+                 "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
+                 index, containerId, parameter->GetId(), static_cast<double>(value));
         return;
     }
     if (posted)
         ApplyHostParameterChanges();
     else
         ApplyHostParameter(parameter, value);
-    LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
-         containerId, parameter->GetId(), static_cast<double>(value),
-         static_cast<double>(parameter->GetValue()));
+    if (logged)
+        LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
+             containerId, parameter->GetId(), static_cast<double>(value),
+             static_cast<double>(parameter->GetValue()));
+}
+
+void CAEEnv::LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised)
+{
+    VstLogF("<- VST::setParameter(%d, %f) ended a run of automation: %lu sets after its first not logged",
+            index, static_cast<double>(lastNormalised), unloggedSets);
+}
+
+void CAEEnv::EndAllAutomationRuns()
+{
+    m_parameterAutomationLog.EndAllRuns([this](int index, unsigned long unloggedSets, float lastNormalised)
+                                        { LogAutomationRunEnd(index, unloggedSets, lastNormalised); });
 }
 
 void CAEEnv::ApplyHostParameter(CParameter* parameter, float normalised)

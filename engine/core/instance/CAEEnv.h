@@ -15,6 +15,7 @@
 #include "engine/core/instance/CAudioThreadGate.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
+#include "engine/core/instance/CParameterAutomationLog.h"
 #include "engine/core/instance/CParameterReadLog.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/params/CParamContainer.h"
@@ -274,6 +275,9 @@ private:
     void ApplySampleRate(float sampleRate);
     // Applies a host parameter change on the calling thread, under the program lock.
     void ApplyHostParameter(CParameter* parameter, float normalised);
+    // The line that ends a run of host automation (see CParameterAutomationLog); any thread.
+    void LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised);
+    void EndAllAutomationRuns();
     void OpenLogFiles();
     void CloseLogFiles();
     std::FILE* OpenLogFile(const char* nameFormat);
@@ -303,6 +307,10 @@ private:
     CAudioThreadGate m_audioThreadGate;
     CHostParameterChanges m_hostParameterChanges;
     CParameterReadLog m_parameterReadLog;
+    CParameterAutomationLog m_parameterAutomationLog;
+    // Frames rendered so far: the clock of the automation log. Written by the audio thread at a block's
+    // start.
+    std::atomic<std::uint64_t> m_renderedFrames{0};
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
     CLogWriter m_logWriter;
