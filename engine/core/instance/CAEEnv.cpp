@@ -22,6 +22,7 @@
 #include "engine/dsp/osc/vmSquarePhaseDistortionCoeffTable.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
+#include "platform/os/FileClaim.h"
 #include "platform/os/UserDataDirectory.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -37,6 +38,9 @@ std::atomic<int> g_nextInstanceNumber{0};
 // A parameter the host has not set for this long of rendered audio has stopped moving: its run of
 // automation ends with a summary line. Long enough that automation with short pauses stays one run.
 constexpr double kAutomationQuietSeconds = 1.0;
+
+// Numbers an instance tries for its log files before it logs nothing.
+constexpr int kMaxLogNumberAttempts = 1000;
 
 // Names are cut to this many characters before they reach the host.
 constexpr std::size_t kHostNameChars = 23;
@@ -212,15 +216,13 @@ void CAEEnv::DeleteServices()
 
 // ---- Log -----------------------------------------------------------------------------------------------
 
-std::FILE* CAEEnv::OpenLogFile(const char* nameFormat)
+FileClaim CAEEnv::OpenLogFile(const std::string& directory, const char* nameFormat, int number,
+                              std::FILE*& pFile)
 {
-    const std::string directory = GetUserDataDirectory();
-    if (directory.empty())
-        return nullptr;
     char name[256];
-    std::snprintf(name, sizeof(name), nameFormat, m_pDescriptor->m_productString.c_str(), m_instanceNumber);
-    // "w+": a file of the same instance number from an earlier run is overwritten.
-    return std::fopen((directory + "/" + name).c_str(), "w+");
+    std::snprintf(name, sizeof(name), nameFormat, m_pDescriptor->m_productString.c_str(), number);
+    // A file of the same number that no live instance writes (one of an earlier run) is overwritten.
+    return OpenClaimedForWriting(directory + "/" + name, pFile);
 }
 
 void CAEEnv::WriteLogHeader(std::FILE* file)
@@ -243,14 +245,36 @@ void CAEEnv::WriteLogFooter(std::FILE* file)
 
 void CAEEnv::OpenLogFiles()
 {
-    m_pLogFile = OpenLogFile("%s_%d_Log.txt");
+    ClaimLogFiles();
     if (m_pLogFile != nullptr)
         WriteLogHeader(m_pLogFile);
-    m_pVstLogFile = OpenLogFile("%s_%d_Vst.txt");
     if (m_pVstLogFile != nullptr)
         WriteLogHeader(m_pVstLogFile);
     if (m_pLogFile != nullptr || m_pVstLogFile != nullptr)
         m_logWriter.Start(m_pLogFile, m_pVstLogFile);
+}
+
+void CAEEnv::ClaimLogFiles()
+{
+    // Numbers restart in every process: the instance takes the next one whose files no other instance, of
+    // this process or another (a second host, a plug-in scanner), holds while it lives.
+    const std::string directory = GetUserDataDirectory();
+    for (int attempt = 0; attempt < kMaxLogNumberAttempts; ++attempt)
+    {
+        m_instanceNumber = g_nextInstanceNumber++;
+        if (directory.empty())
+            return;
+        const FileClaim log = OpenLogFile(directory, "%s_%d_Log.txt", m_instanceNumber, m_pLogFile);
+        if (log == FileClaim::kHeldByOther)
+            continue;
+        const FileClaim vst = OpenLogFile(directory, "%s_%d_Vst.txt", m_instanceNumber, m_pVstLogFile);
+        if (vst != FileClaim::kHeldByOther)
+            return;
+        // Its owner is just closing its files (the log first): the number is not free yet.
+        if (m_pLogFile != nullptr)
+            std::fclose(m_pLogFile);
+        m_pLogFile = nullptr;
+    }
 }
 
 void CAEEnv::CloseLogFiles()

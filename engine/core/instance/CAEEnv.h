@@ -23,6 +23,7 @@
 #include "engine/core/services/vmCompiler.h"
 #include "engine/core/services/vmListWalker.h"
 #include "engine/core/services/vmRandomGenerator.h"
+#include "platform/os/FileClaim.h"
 #include "platform/vst/AudioEffectX.h"
 
 #include <wx/thread.h>
@@ -263,7 +264,8 @@ public:
             m_blockLockHook();
     }
 
-    // Number the next instance created in this process will get.
+    // Number the next instance created in this process will try first (it takes a later one when another
+    // live instance, in this process or another, holds that number's log files).
     static int PeekNextInstanceNumber();
 
 private:
@@ -280,7 +282,10 @@ private:
     void EndAllAutomationRuns();
     void OpenLogFiles();
     void CloseLogFiles();
-    std::FILE* OpenLogFile(const char* nameFormat);
+    // Numbers the instance and opens its two files under that number.
+    void ClaimLogFiles();
+    FileClaim OpenLogFile(const std::string& directory, const char* nameFormat, int number,
+                          std::FILE*& pFile);
     void WriteLogHeader(std::FILE* file);
     void WriteLogFooter(std::FILE* file);
     void DeclareToHost();
