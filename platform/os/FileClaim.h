@@ -19,8 +19,10 @@ enum class FileClaim
 FileClaim OpenClaimedForWriting(const std::string& path, std::FILE*& pFile);
 
 // Claims a file the caller has just created and holds open as descriptor fd; false when another open holds
-// it or it lost its name meanwhile (RemoveIfUnclaimed took it away): the caller then makes another.
+// it or it lost its name meanwhile (RemoveIfUnclaimed took it away): the caller then makes another. On a
+// file system without such locks the file stays unclaimed (true).
 bool ClaimOpenFile(int fd);
 
-// Removes the file at path unless someone holds a claim on it; true when it was removed.
+// Removes the file at path unless someone holds a claim on it (or claims cannot be told); true when it was
+// removed. A symbolic link is left alone.
 bool RemoveIfUnclaimed(const std::string& path);

@@ -7,6 +7,7 @@
 #include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CAtomicFileWriter.h"
 #include "engine/core/programs/CDataFile.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramFileIO.h"
@@ -850,6 +851,9 @@ constexpr const char* kDataFileExtension = "vmd";
 
 void CAEEnv::FinishConstruction()
 {
+    // A process killed while it wrote the settings (or any file of ours here) left its temporary file.
+    if (const int removed = CAtomicFileWriter::RemoveStaleTempFiles(GetUserDataDirectory()))
+        LogF(false, "CAEEnv::FinishConstruction() %d stale temporary files removed", removed);
     CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
     const std::string path = CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string();
     if (!settings.ReadFromFile(path, kDataFileExtension, false))
