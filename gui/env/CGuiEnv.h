@@ -52,6 +52,12 @@ public:
 
     virtual CGuiWindow* CreateMainWindow() = 0;
     virtual void DestroyMainWindow(CGuiWindow* pWindow) = 0;
+    // A close in a host's native window keeps the frame and the main window, hidden and out of the host's
+    // window, for the next open: rebuilding their hundreds of controls was most of every open's time.
+    // ParkMainWindow closes what belongs to an open editor only (its floating windows, which the next open
+    // reopens); UnparkMainWindow is the next open's part.
+    virtual void ParkMainWindow(CGuiWindow* /*pWindow*/) {}
+    virtual void UnparkMainWindow(CGuiWindow* /*pWindow*/) {}
     virtual void OnComputerKeyDown(wxKeyEvent& /*event*/) {}
     virtual void OnComputerKeyUp(wxKeyEvent& /*event*/) {}
     // A key down or up that reached an editor window or control: left to the toolkit unless the computer
@@ -88,8 +94,11 @@ public:
     void OnWindowCreated() { ++m_windowCount; }
     void OnWindowDestroyed() { --m_windowCount; }
     int GetKnobMode() const { return m_knobMode; }
+    bool HasParkedMainWindow() const { return m_pParkedMainWindow != nullptr; }
 
 protected:
+    // The editor's last steps: the subclass's destructor calls it while the main window's owner exists.
+    void DiscardParkedWindows() { DiscardParked(); }
     // Registers a renderer under its key; a key already taken keeps its first renderer.
     void AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer);
 
@@ -99,6 +108,11 @@ private:
     void LogFrame(const char* what);
     void BuildTitle();
     void CloseFrame();
+    // The frame of the last open, parked, in the new host window; false when it cannot go there.
+    bool UnparkInNativeWindow(void* parentWindow);
+    void Park();
+    // Destroys the parked frame and main window (the editor goes, or they cannot be used again).
+    void DiscardParked();
     // A host's key as a toolkit key event to the main window, logged; whether a handler took it.
     bool ForwardHostKey(const vst::VstKeyCode& keyCode, bool down);
 
@@ -109,6 +123,9 @@ private:
     vst::ERect m_rect;
     CGuiPluginMainFrame* m_pFrame = nullptr;
     CGuiWindow* m_pMainWindow = nullptr;
+    // Between a close and the next open in a host's native window.
+    CGuiPluginMainFrame* m_pParkedFrame = nullptr;
+    CGuiWindow* m_pParkedMainWindow = nullptr;
     std::string m_title;
     bool m_isOpen = false;
     int m_windowCount = 0;

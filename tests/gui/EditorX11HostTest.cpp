@@ -322,6 +322,8 @@ TEST_F(EditorX11FloatingFrameTest, AFrameClosedWithItsCloseBoxIsClosedByTheUserA
 
     ASSERT_EQ(host->Open(window), 1);
     host->IdleFor(kSettleMs);
+    // The editor kept from the first open comes back at the host window's origin, its floating frame with it.
+    ExpectStripesAt(20, 20);
     const unsigned long frame = FloatingFrame();
     ASSERT_NE(frame, 0u);
     ClickCloseBox(frame);

@@ -83,12 +83,13 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
       CParamContainer(nullptr, rootId, rootName, pRootLayout),
       m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)),
       m_hostParameterChanges(descriptor.m_numParams), m_parameterReadLog(descriptor.m_numParams),
-      m_parameterAutomationLog(descriptor.m_numParams), m_instanceNumber(g_nextInstanceNumber++),
-      m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
+      m_parameterAutomationLog(descriptor.m_numParams), m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     if (m_pDescriptor->m_logging)
-        OpenLogFiles();
+        OpenLogFiles(); // numbers the instance
+    else
+        m_instanceNumber = g_nextInstanceNumber++;
 
     Log("CAEEnv::CAEEnv()");
     DeclareToHost();
