@@ -208,18 +208,21 @@ void CGuiEnv::close()
         if (!m_isWxHost && m_pMainWindow != nullptr && !guiplatform::IsNativeWindowGone(*m_pFrame))
             Park();
         else
-        {
-            if (m_pMainWindow != nullptr)
-                DestroyMainWindow(m_pMainWindow);
-            m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
-            m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
-            CloseFrame();
-        }
+            DestroyWindows(m_pMainWindow);
     }
     m_title.clear();
     m_pFrame = nullptr;
     m_pMainWindow = nullptr;
     m_pSystemWindow = nullptr;
+}
+
+void CGuiEnv::DestroyWindows(CGuiWindow* pMainWindow)
+{
+    if (pMainWindow != nullptr)
+        DestroyMainWindow(pMainWindow);
+    m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
+    m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
+    CloseFrame();
 }
 
 void CGuiEnv::CloseFrame()
@@ -273,13 +276,10 @@ void CGuiEnv::DiscardParked()
     if (m_pParkedFrame == nullptr)
         return;
     m_pFrame = m_pParkedFrame;
+    CGuiWindow* mainWindow = m_pParkedMainWindow;
     m_pParkedFrame = nullptr;
-    if (m_pParkedMainWindow != nullptr)
-        DestroyMainWindow(m_pParkedMainWindow);
     m_pParkedMainWindow = nullptr;
-    m_pEnvEffect->LogF(false, "CGuiEnv::DiscardParked() windowCount=%d", m_windowCount);
-    m_pFrame->Close();
-    CloseFrame();
+    DestroyWindows(mainWindow);
     m_pFrame = nullptr;
 }
 

@@ -107,6 +107,8 @@ private:
     CGuiPluginMainFrame* EmbedInNativeWindow(void* parentWindow);
     void LogFrame(const char* what);
     void BuildTitle();
+    // Destroys the main window (when there is one) and the frame m_pFrame.
+    void DestroyWindows(CGuiWindow* pMainWindow);
     void CloseFrame();
     // The frame of the last open, parked, in the new host window; false when it cannot go there.
     bool UnparkInNativeWindow(void* parentWindow);
