@@ -4,6 +4,7 @@
 #include "platform/os/ModulePath.h"
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -73,6 +74,12 @@ bool StartOwnApplication(ToolkitState& state)
     // Messages of the toolkit go to standard error, never to a dialog inside the host.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(&LogAssertion);
+    // The toolkit's idle work otherwise sends an idle and an update-UI event to each of the editor's
+    // several hundred windows after every event (the 100 ms timer's included); the editor drives its updates
+    // from its own timer and uses neither. A window that wants them asks (wxWS_EX_PROCESS_IDLE). Only in
+    // the application the editor starts: a wxWidgets host keeps its own choice.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     return true;
 }
 } // namespace
