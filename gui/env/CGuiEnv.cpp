@@ -2,7 +2,9 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamControl.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "gui/controls/CGuiStandardControls.h"
+#include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
 #include "gui/env/vmUniqueList.h"
@@ -17,6 +19,7 @@
 #include "gui/windows/CGuiWindow.h"
 #include "platform/os/UserDataDirectory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +75,7 @@ CGuiEnv::~CGuiEnv()
     // A host may delete the editor without closing it first.
     if (m_isOpen)
         close();
+    DiscardParked();
     m_pEnvEffect->SetUiServices(nullptr); // back to the logging stand-in
 }
 
@@ -99,7 +103,11 @@ void CGuiEnv::AddIdleListener(CGuiIdleEventListener* pListener)
 
 void CGuiEnv::RemoveIdleListener(CGuiIdleEventListener* pListener)
 {
-    vmUniqueList::Remove(m_idleListeners, pListener);
+    const auto found = std::find(m_idleListeners.begin(), m_idleListeners.end(), pListener);
+    if (found == m_idleListeners.end())
+        return;
+    m_idleWalker.OnRemoved(static_cast<int>(found - m_idleListeners.begin()));
+    m_idleListeners.erase(found);
 }
 
 void CGuiEnv::LogFrame(const char* what)
@@ -155,15 +163,24 @@ bool CGuiEnv::open(void* parentWindow)
     m_pEnvEffect->VstLogF("<- VSTGUI::open(%x)", HexOf(parentWindow));
     if (m_isOpen)
         return false;
-    m_pFrame = m_isWxHost ? AdoptHostFrame(parentWindow) : EmbedInNativeWindow(parentWindow);
+    const bool unparked = !m_isWxHost && UnparkInNativeWindow(parentWindow);
+    if (!unparked)
+        m_pFrame = m_isWxHost ? AdoptHostFrame(parentWindow) : EmbedInNativeWindow(parentWindow);
     if (m_pFrame == nullptr)
         return false;
     m_pSystemWindow = m_isWxHost ? m_pFrame->GetHandle() : parentWindow;
     BuildTitle();
     m_pFrame->SetTitle(wxString::FromUTF8(m_title));
-    m_pMainWindow = CreateMainWindow();
+    if (unparked)
+        UnparkMainWindow(m_pMainWindow);
+    else
+        m_pMainWindow = CreateMainWindow();
     m_isOpen = true;
     m_pFrame->Show();
+    // The toolkit puts a frame it shows again where it last saw it, in the coordinates of the screen it was
+    // a child of then: back to the host window's origin.
+    if (unparked)
+        guiplatform::MoveOnScreen(*m_pFrame, wxPoint(0, 0));
     AddIdleListener(m_pFrame);
     Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
     if (!m_isWxHost)
@@ -188,16 +205,26 @@ void CGuiEnv::close()
             const wxSize size = m_pMainWindow->GetClientSize();
             m_pEnvEffect->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
                                position.y, size.x, size.y);
-            DestroyMainWindow(m_pMainWindow);
         }
-        m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
-        m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
-        CloseFrame();
+        // A frame whose X11 window went with the host's window cannot come back.
+        if (!m_isWxHost && m_pMainWindow != nullptr && !guiplatform::IsNativeWindowGone(*m_pFrame))
+            Park();
+        else
+            DestroyWindows(m_pMainWindow);
     }
     m_title.clear();
     m_pFrame = nullptr;
     m_pMainWindow = nullptr;
     m_pSystemWindow = nullptr;
+}
+
+void CGuiEnv::DestroyWindows(CGuiWindow* pMainWindow)
+{
+    if (pMainWindow != nullptr)
+        DestroyMainWindow(pMainWindow);
+    m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
+    m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
+    CloseFrame();
 }
 
 void CGuiEnv::CloseFrame()
@@ -215,6 +242,47 @@ void CGuiEnv::CloseFrame()
     guiplatform::ReleaseFromHostWindow(*m_pFrame);
     delete m_pFrame;
     trap.Sync();
+}
+
+void CGuiEnv::Park()
+{
+    ParkMainWindow(m_pMainWindow);
+    LogFrame("close() normal host, parked");
+    guiplatform::ReleaseFromHostWindow(*m_pFrame);
+    m_pParkedFrame = m_pFrame;
+    m_pParkedMainWindow = m_pMainWindow;
+}
+
+bool CGuiEnv::UnparkInNativeWindow(void* parentWindow)
+{
+    if (m_pParkedFrame == nullptr)
+        return false;
+    std::string reason;
+    if (!guiplatform::EmbedInHostWindow(*m_pParkedFrame, reinterpret_cast<std::uintptr_t>(parentWindow),
+                                        reason))
+    {
+        m_pEnvEffect->LogF(true, "CGuiEnv::open(%x) normal host, parked frame: %s", HexOf(parentWindow),
+                           reason.c_str());
+        return false;
+    }
+    m_pFrame = m_pParkedFrame;
+    m_pMainWindow = m_pParkedMainWindow;
+    m_pParkedFrame = nullptr;
+    m_pParkedMainWindow = nullptr;
+    LogFrame("open() normal host, unparked");
+    return true;
+}
+
+void CGuiEnv::DiscardParked()
+{
+    if (m_pParkedFrame == nullptr)
+        return;
+    m_pFrame = m_pParkedFrame;
+    CGuiWindow* mainWindow = m_pParkedMainWindow;
+    m_pParkedFrame = nullptr;
+    m_pParkedMainWindow = nullptr;
+    DestroyWindows(mainWindow);
+    m_pFrame = nullptr;
 }
 
 bool CGuiEnv::getRect(vst::ERect** rect)
@@ -290,16 +358,27 @@ void CGuiEnv::Notify()
 {
     if (!m_isOpen || m_pMainWindow == nullptr)
         return;
+    QueueIncompatibleProgramWarning();
     // Messages raised inside host calls or on other threads since the last tick.
     m_pUi->ShowQueuedMessages();
     wxIdleEvent idleEvent;
     idleEvent.SetEventObject(m_pMainWindow);
     m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);
-    // A listener may register or leave while the list is walked: walk a copy, skip the ones that left.
-    const std::vector<CGuiIdleEventListener*> listeners = m_idleListeners;
-    for (CGuiIdleEventListener* listener : listeners)
-        if (vmUniqueList::Contains(m_idleListeners, listener))
-            listener->OnIdle();
+    // A listener may register or leave (itself or others) while the list is walked: the walk skips the
+    // ones that left, and the ones that came hear the next tick.
+    m_idleWalker.Walk(static_cast<int>(m_idleListeners.size()),
+                      [this](int index) { m_idleListeners[index]->OnIdle(); });
+}
+
+void CGuiEnv::QueueIncompatibleProgramWarning()
+{
+    CProgramMgr* programs = m_pEnvEffect->GetProgramMgr();
+    std::string caption;
+    if (programs == nullptr || !programs->TakeIncompatibleWarning(caption))
+        return;
+    // The caption holds the program's name, which programs keep as Latin-1.
+    m_pUi->ShowMessage(CProgramMgr::kIncompatibleText, Latin1ToWx(caption).utf8_string(),
+                       vmUiServices::kButtonOk | vmUiServices::kIconExclamation | vmUiServices::kStayOnTop);
 }
 
 void CGuiEnv::FocusFrame()

@@ -124,6 +124,7 @@ CPlugInGuiEnv::~CPlugInGuiEnv()
     // Closed here, while the main window's owner still exists; the base's close would be too late.
     if (isOpen())
         close();
+    DiscardParkedWindows();
 }
 
 void CPlugInGuiEnv::OnComputerKeyDown(wxKeyEvent& event)
@@ -146,14 +147,32 @@ CGuiWindow* CPlugInGuiEnv::CreateMainWindow()
     return window;
 }
 
-void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
+void CPlugInGuiEnv::CloseFloatingWindows()
 {
     if (m_pTestFloatingWindow != nullptr)
         m_pTestFloatingWindow->CloseWindow();
     // Before the main window goes: its going would count as the user's close and clear "Window".
     for (const auto& slotWindows : m_effectSlotWindows)
         slotWindows->CloseAll();
+}
+
+void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
+{
+    CloseFloatingWindows();
     pWindow->Destroy();
+}
+
+void CPlugInGuiEnv::ParkMainWindow(CGuiWindow* pWindow)
+{
+    CloseFloatingWindows();
+    static_cast<CPlugInWindow*>(pWindow)->CloseSecondaryWindows();
+}
+
+void CPlugInGuiEnv::UnparkMainWindow(CGuiWindow* pWindow)
+{
+    auto* window = static_cast<CPlugInWindow*>(pWindow);
+    window->ReopenWindowsSoon();
+    OpenTestFloatingWindow(window);
 }
 
 // No control of the main window opens a floating window yet, while the X11 host tests must show how floating

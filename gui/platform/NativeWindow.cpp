@@ -99,7 +99,10 @@ bool EmbedInHostWindow(wxTopLevelWindow& frame, unsigned long hostWindow, std::s
         reason = "the editor frame has no X11 window";
         return false;
     }
-    g_signal_connect(frame.GetHandle(), "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
+    // Once per frame: a frame kept between opens comes here again.
+    if (g_signal_handler_find(frame.GetHandle(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                              reinterpret_cast<gpointer>(&OnDestroyedFromOutside), nullptr) == 0)
+        g_signal_connect(frame.GetHandle(), "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
     CX11ErrorTrap trap;
     XReparentWindow(display, own, hostWindow, 0, 0);
     if (trap.Sync() != 0)

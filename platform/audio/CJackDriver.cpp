@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -12,6 +13,11 @@ constexpr int kMaxPeriodFrames = 8192;
 constexpr float kIntegerToFloat = 1.0f / 2147483648.0f;
 // The host hears a period one period after it rendered it (CPeriodDriver): JACK is told so.
 constexpr int kPipelinePeriods = 1;
+
+std::string OutputName(int channel)
+{
+    return "outport " + std::to_string(channel);
+}
 
 } // namespace
 
@@ -56,7 +62,7 @@ bool CJackDriver::RegisterPorts()
     bool restored = true;
     for (int c = 0; c < kOutputs; ++c)
     {
-        const std::string name = "outport " + std::to_string(c);
+        const std::string name = OutputName(c);
         m_pPorts[c] = m_pClient->RegisterAudioOutput(name, kPipelinePeriods);
         if (m_pPorts[c] == nullptr)
         {
@@ -78,6 +84,30 @@ void CJackDriver::ConnectToPlayback()
         m_pClient->Ports(JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     for (size_t c = 0; c < static_cast<size_t>(kOutputs) && c < playback.size(); ++c)
         m_pClient->Connect(m_pClient->PortName(m_pPorts[c]), playback[c]);
+}
+
+DriverPanel CJackDriver::GetPanel()
+{
+    if (m_pClient == nullptr)
+        return {};
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    DriverPanel panel = {
+        driverpanel::Fact("Server", server != nullptr && server[0] != '\0' ? server : "default"),
+        driverpanel::Fact("Client", m_pClient->Name())};
+    for (const DriverPanelLine& line : CPeriodDriver::GetPanel())
+        panel.push_back(line);
+    for (int c = 0; c < kOutputs; ++c)
+        panel.push_back(driverpanel::Fact(OutputName(c), Connections(m_pPorts[c])));
+    return panel;
+}
+
+// The ports this one is connected to, separated by commas.
+std::string CJackDriver::Connections(_jack_port* port) const
+{
+    std::string text;
+    for (const std::string& other : m_pClient->Connections(port))
+        text += (text.empty() ? "" : ", ") + other;
+    return text.empty() ? "not connected" : text;
 }
 
 void CJackDriver::LetGoOfClient()

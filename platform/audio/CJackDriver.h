@@ -17,7 +17,9 @@
 #include "platform/audio/CPeriodDriver.h"
 #include "platform/jack/CJackClient.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CJackDriver : public CPeriodDriver, private CJackProcessor
@@ -31,6 +33,9 @@ public:
     // A repeated init keeps a client that is still there (at the server's current period) and replaces one
     // whose server went away.
     asio::ASIOBool init(void* sysHandle) override;
+    // The server's name, rate and period and where each output port is connected; all the server's (or the
+    // user's, in a patchbay) to change.
+    DriverPanel GetPanel() override;
 
 protected:
     bool StartDevice() override;
@@ -45,6 +50,7 @@ private:
     void Process(std::uint32_t frames) override;
     bool RegisterPorts();
     void ConnectToPlayback();
+    std::string Connections(_jack_port* port) const;
     void LetGoOfClient();
 
     std::shared_ptr<CJackClient> m_pClient;

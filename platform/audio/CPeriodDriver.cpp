@@ -263,13 +263,24 @@ void CPeriodDriver::RunPeriod(std::int32_t* const* outputs, int frames)
     m_periods.fetch_add(1, std::memory_order_release);
 }
 
+DriverPanel CPeriodDriver::GetPanel()
+{
+    if (m_blockFrames <= 0)
+        return {}; // no device open
+    return {driverpanel::RateLine(m_rateHz), driverpanel::PeriodLine(m_blockFrames, false)};
+}
+
+void CPeriodDriver::RequestReset()
+{
+    if (m_pCallbacks != nullptr && m_pCallbacks->asioMessage != nullptr)
+        m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+}
+
 void CPeriodDriver::ReportDeviceLost()
 {
     m_deviceLost.store(true, std::memory_order_release);
-    if (m_lostReported.exchange(true))
-        return;
-    if (m_pCallbacks != nullptr && m_pCallbacks->asioMessage != nullptr)
-        m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+    if (!m_lostReported.exchange(true))
+        RequestReset();
 }
 
 void CPeriodDriver::StartWatcher()

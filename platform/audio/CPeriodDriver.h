@@ -54,6 +54,8 @@ public:
     asio::ASIOError disposeBuffers() override;
     asio::ASIOError controlPanel() override { return asio::ASE_NotPresent; }
     asio::ASIOError outputReady() override;
+    // The rate and the period, both shown only.
+    DriverPanel GetPanel() override;
 
     // Periods that played silence because the host had not handed its half over in time.
     std::int64_t Underruns() const { return m_underruns.load(std::memory_order_relaxed); }
@@ -75,7 +77,11 @@ protected:
     virtual bool ReopenAtRate(double rateHz) = 0;
 
     void SetDeviceFormat(double rateHz, int blockFrames);
+    double RateHz() const { return m_rateHz; }
+    int BlockFrames() const { return m_blockFrames; }
     void SetError(const std::string& message);
+    // Asks the host to build its buffers again (a setting changed); nothing while it has none.
+    void RequestReset();
     bool Running() const { return m_running.load(std::memory_order_acquire); }
     // True once the device told the concrete driver that it went away (a JACK server that stopped); the
     // watcher then reports it. Any thread.

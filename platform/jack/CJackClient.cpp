@@ -282,6 +282,18 @@ std::string CJackClient::PortName(_jack_port* port) const
     return Usable() && port != nullptr ? std::string(jack_port_name(port)) : std::string();
 }
 
+std::vector<std::string> CJackClient::Connections(_jack_port* port) const
+{
+    if (!Usable() || port == nullptr)
+        return {};
+    return TakeNames(jack_port_get_connections(port));
+}
+
+std::string CJackClient::Name() const
+{
+    return Usable() ? std::string(jack_get_client_name(m_pClient)) : std::string(kName);
+}
+
 std::vector<std::string> CJackClient::Ports(const char* type, unsigned long flags) const
 {
     if (!Usable())

@@ -75,6 +75,10 @@ public:
     bool Connect(const std::string& source, const std::string& destination);
     bool PortExists(const std::string& fullName) const;
     std::string PortName(_jack_port* port) const;
+    // The full names of the ports this one is connected to; none once the client is gone.
+    std::vector<std::string> Connections(_jack_port* port) const;
+    // The name the server gave the client (kName unless another client holds it).
+    std::string Name() const;
     // The full names of the server's ports of that type (JACK's type string) and flags, in its order.
     std::vector<std::string> Ports(const char* type, unsigned long flags) const;
 

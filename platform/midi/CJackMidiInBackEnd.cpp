@@ -1,6 +1,7 @@
 #include "platform/midi/CJackMidiInBackEnd.h"
 
 #include "platform/jack/CJackClient.h"
+#include "platform/midi/MidiInMessages.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -61,26 +62,32 @@ private:
         void* buffer = jack_port_get_buffer(m_pPort, frames);
         const jack_nframes_t periodStart = m_pClient->LastFrameTime();
         const double msPerFrame = 1000.0 / m_pClient->RateHz();
-        const jack_nframes_t startFrame = m_startFrame.load(std::memory_order_relaxed);
+        // Events the sources could not fit into the period are lost to this input: an error of the device.
+        if (jack_midi_get_lost_event_count(buffer) > 0)
+            m_proc(m_pInstance, MidiInMessage::Error, 0, MsSinceStart(periodStart, msPerFrame));
         const jack_nframes_t count = jack_midi_get_event_count(buffer);
         for (jack_nframes_t i = 0; i < count; ++i)
         {
             jack_midi_event_t event;
-            // Long (system-exclusive) messages are not passed on; the host takes short ones only.
-            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+            if (jack_midi_event_get(&event, buffer, i) != 0)
+            {
+                m_proc(m_pInstance, MidiInMessage::Error, 0, MsSinceStart(periodStart, msPerFrame));
                 continue;
-            std::uint32_t packed = 0;
-            for (size_t b = 0; b < event.size; ++b)
-                packed |= static_cast<std::uint32_t>(event.buffer[b]) << (8 * b);
-            // Unsigned difference: right across the frame counter's wrap. Start reads an estimate of the
-            // current frame, which may lie a little past an event of the period running then: such an
-            // event counts as at the start.
-            jack_nframes_t sinceStart = periodStart + event.time - startFrame;
-            if (sinceStart > 0x80000000u)
-                sinceStart = 0;
-            m_proc(m_pInstance, MidiInMessage::Data, packed,
-                   static_cast<std::uint32_t>(sinceStart * msPerFrame));
+            }
+            DeliverMidiBytes(m_proc, m_pInstance, event.buffer, event.size,
+                             MsSinceStart(periodStart + event.time, msPerFrame));
         }
+    }
+
+    // Unsigned difference: right across the frame counter's wrap. Start reads an estimate of the current
+    // frame, which may lie a little past an event of the period running then: such an event counts as at
+    // the start.
+    std::uint32_t MsSinceStart(jack_nframes_t frame, double msPerFrame) const
+    {
+        jack_nframes_t sinceStart = frame - m_startFrame.load(std::memory_order_relaxed);
+        if (sinceStart > 0x80000000u)
+            sinceStart = 0;
+        return static_cast<std::uint32_t>(sinceStart * msPerFrame);
     }
 
     std::shared_ptr<CJackClient> m_pClient;

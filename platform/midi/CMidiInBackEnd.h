@@ -15,10 +15,13 @@
 // The name under which the program's inputs appear in the MIDI systems.
 constexpr const char* kMidiClientName = "VirmolSolo";
 
-// What a MidiInProc is told.
+// What a MidiInProc is told; param2 is always the time in ms since the input started.
 enum class MidiInMessage
 {
-    Data, // a short message: param1 = status | data1 << 8 | data2 << 16, param2 = ms since the input started
+    Data,     // a short message: param1 = status | data1 << 8 | data2 << 16
+    LongData, // a system-exclusive message (or a piece of one), not passed on: param1 = its length in bytes
+    Error,    // a message the input got wrong (param1 = its length in bytes), or messages the input lost
+              // (param1 = 0)
 };
 
 // The input's callback. It may run on a real-time thread (the JACK process thread): it must return quickly

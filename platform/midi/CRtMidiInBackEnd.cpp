@@ -1,5 +1,7 @@
 #include "platform/midi/CRtMidiInBackEnd.h"
 
+#include "platform/midi/MidiInMessages.h"
+
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
@@ -63,14 +65,19 @@ std::unique_ptr<RtMidiIn> MakeClient()
     }
 }
 
-// One opened input. RtMidi calls OnMessage on its reader thread; that path only packs the bytes and calls
-// the host.
+// One opened input. RtMidi calls OnMessage and OnError on its reader thread; those paths only pack the
+// bytes and call the host. System-exclusive messages are let through, so that the host hears of them;
+// clock and active sensing stay filtered out, as RtMidi does by default.
 class CRtMidiInPort : public CMidiInPort
 {
 public:
     CRtMidiInPort(std::unique_ptr<RtMidiIn> client, MidiInProc proc, void* instance)
         : m_pClient(std::move(client)), m_proc(proc), m_pInstance(instance)
     {
+        m_pClient->ignoreTypes(false, true, true);
+        // Takes over from the client's ReportRtMidiError, which it calls too: the input's errors are both
+        // logged and counted.
+        m_pClient->setErrorCallback(&CRtMidiInPort::OnError, this);
         m_pClient->setCallback(&CRtMidiInPort::OnMessage, this);
     }
 
@@ -110,17 +117,27 @@ private:
     {
         auto* self = static_cast<CRtMidiInPort*>(user);
         self->m_inCallback.fetch_add(1, std::memory_order_seq_cst);
-        if (self->m_started.load(std::memory_order_seq_cst) && message != nullptr && !message->empty() &&
-            message->size() <= 3)
-        {
-            std::uint32_t packed = 0;
-            for (size_t i = 0; i < message->size(); ++i)
-                packed |= static_cast<std::uint32_t>((*message)[i]) << (8 * i);
-            const std::int64_t elapsedNs = NowNs() - self->m_startNs.load(std::memory_order_relaxed);
-            self->m_proc(self->m_pInstance, MidiInMessage::Data, packed,
-                         static_cast<std::uint32_t>(elapsedNs / 1000000));
-        }
+        if (self->m_started.load(std::memory_order_seq_cst) && message != nullptr)
+            DeliverMidiBytes(self->m_proc, self->m_pInstance, message->data(), message->size(),
+                             self->MsSinceStart());
         self->m_inCallback.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    // The sequencer's reader failed (an overrun of its buffer, an event it could not decode): messages of
+    // this input were lost. RtMidi has already made its text; an error is no path of the messages.
+    static void OnError(RtMidiError::Type type, const std::string& text, void* user)
+    {
+        ReportRtMidiError(type, text, nullptr);
+        auto* self = static_cast<CRtMidiInPort*>(user);
+        self->m_inCallback.fetch_add(1, std::memory_order_seq_cst);
+        if (self->m_started.load(std::memory_order_seq_cst))
+            self->m_proc(self->m_pInstance, MidiInMessage::Error, 0, self->MsSinceStart());
+        self->m_inCallback.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    std::uint32_t MsSinceStart() const
+    {
+        return static_cast<std::uint32_t>((NowNs() - m_startNs.load(std::memory_order_relaxed)) / 1000000);
     }
 
     std::unique_ptr<RtMidiIn> m_pClient;

@@ -188,6 +188,9 @@ long CHostAsioSystem::LoadDriver(const std::string& name)
     m_driverInfo = asio::ASIODriverInfo{};
     if (!loadDriver(name.c_str()))
         return asio::ASE_HWMalfunction;
+    // The settings chosen in its panel, stored under its name: its device opens with them. A reset keeps the
+    // driver loaded; the panel hands it a later choice itself (ApplyDriverSettings).
+    CurrentDriver()->ApplySettings(CHostConfiguration::GetInstance()->ReadGroup(CurrentDriverName()));
     return InitDriver();
 }
 
@@ -351,10 +354,38 @@ void CHostAsioSystem::SelectDriver(wxWindow* /*parent*/)
 
 void CHostAsioSystem::OpenControlPanel()
 {
-    Stop(1);
-    ASIOControlPanel();
-    Stop(0);
-    Start();
+    if (CurrentDriver() == nullptr)
+    {
+        Stop(0);
+        Start();
+        return;
+    }
+    CHostDialogSink* sink = hostui::GetDialogSink();
+    if (sink == nullptr)
+        return;
+    const std::string name = CurrentDriverName();
+    DriverPanel panel = CurrentDriver()->GetPanel();
+    const DriverSettings shown = driverpanel::SettingsOf(panel);
+    if (!sink->EditDriverPanel(name + " control panel", panel))
+        return;
+    const DriverSettings chosen = driverpanel::SettingsOf(panel);
+    if (chosen != shown)
+        ApplyDriverSettings(name, chosen);
+}
+
+void CHostAsioSystem::ApplyDriverSettings(const std::string& driverName, const DriverSettings& settings)
+{
+    CHostConfiguration::GetInstance()->WriteGroup(driverName, settings);
+    // The dialog's loop may have run a restart meanwhile: the settings go to the driver loaded now.
+    if (CurrentDriver() == nullptr || CurrentDriverName() != driverName)
+        return;
+    CurrentDriver()->ApplySettings(settings); // with buffers, the driver asks for the reset
+    if (m_state < kBuffersCreated)
+    {
+        // Without buffers it asks for nothing: the start that failed is tried again with the settings.
+        Stop(0);
+        Start();
+    }
 }
 
 void CHostAsioSystem::RestartOnMainThread()

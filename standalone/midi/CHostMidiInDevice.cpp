@@ -1,6 +1,5 @@
 #include "standalone/midi/CHostMidiInDevice.h"
 
-#include "standalone/app/CHostUi.h"
 #include "standalone/midi/CHostMidiSystem.h"
 
 #include <algorithm>
@@ -8,12 +7,6 @@
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
 {
     return MidiInGetDevNames();
-}
-
-CHostMidiInDevice::CHostMidiInDevice(int deviceId) : m_deviceId(deviceId)
-{
-    if (!MidiInGetDevName(deviceId, m_name))
-        m_name = "unknown";
 }
 
 CHostMidiInDevice::CHostMidiInDevice(int deviceId, std::string name)
@@ -26,21 +19,22 @@ CHostMidiInDevice::~CHostMidiInDevice()
     Close();
 }
 
+int CHostMidiInDevice::CurrentId() const
+{
+    const std::vector<std::string> names = GetDeviceNames();
+    if (m_deviceId >= 0 && m_deviceId < static_cast<int>(names.size()) && names[m_deviceId] == m_name)
+        return m_deviceId;
+    const auto found = std::find(names.begin(), names.end(), m_name);
+    return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
+}
+
 bool CHostMidiInDevice::Open()
 {
     if (m_state != kClosed)
         return true;
-    // Inputs come and go: the position of an older listing may hold another input by now, and this one may
-    // have moved.
-    const std::vector<std::string> names = MidiInGetDevNames();
-    if (m_deviceId < 0 || m_deviceId >= static_cast<int>(names.size()) || names[m_deviceId] != m_name)
-    {
-        const auto found = std::find(names.begin(), names.end(), m_name);
-        if (found == names.end())
-            return false;
-        m_deviceId = static_cast<int>(found - names.begin());
-    }
-    if (MidiInOpen(&m_handle, m_deviceId, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
+    // Inputs come and go: the one this device names may sit elsewhere in the list now, or be gone.
+    const int id = CurrentId();
+    if (id < 0 || MidiInOpen(&m_handle, id, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
         return false;
     m_state = kOpen;
     return true;
@@ -82,14 +76,28 @@ bool CHostMidiInDevice::HasGone() const
     return m_state != kClosed && MidiInIsGone(m_handle);
 }
 
-void CHostMidiInDevice::MidiInProc(void* /*instance*/, MidiInMessage message, std::uint32_t param1,
+void CHostMidiInDevice::MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1,
                                    std::uint32_t param2)
 {
-    if (message == MidiInMessage::Data)
+    auto* self = static_cast<CHostMidiInDevice*>(instance);
+    switch (message)
     {
+    case MidiInMessage::Data:
         CHostMidiSystem::Dispatch(HostMidiRecord{param2, param1});
         return;
+    case MidiInMessage::LongData:
+        self->m_raised[kLongMessage].store(true, std::memory_order_release);
+        return;
+    case MidiInMessage::Error:
+        self->m_raised[kMessageError].store(true, std::memory_order_release);
+        return;
     }
-    // Never on this thread: a modal box would hold up the input until the user answers.
-    hostui::PostBox(EHostBox::MidiUnsupported, "This midi message is not yet supported", "Unsupported");
+}
+
+bool CHostMidiInDevice::TakeReport(EReport report)
+{
+    if (m_taken[report] || !m_raised[report].load(std::memory_order_acquire))
+        return false;
+    m_taken[report] = true;
+    return true;
 }

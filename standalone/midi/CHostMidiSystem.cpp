@@ -26,13 +26,12 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
     std::string::size_type begin = 0;
     while (begin < setting.size())
     {
-        const std::string::size_type end = setting.find(';', begin);
+        std::string::size_type end = setting.find(';', begin);
         if (end == std::string::npos)
-        {
-            pieces.push_back(setting.substr(begin));
-            break;
-        }
-        pieces.push_back(setting.substr(begin, end - begin));
+            end = setting.size();
+        // No input is called "": a doubled ";" names nothing.
+        if (end > begin)
+            pieces.push_back(setting.substr(begin, end - begin));
         begin = end + 1;
     }
     return pieces;
@@ -40,9 +39,7 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
 
 CHostMidiSystem::CHostMidiSystem()
 {
-    const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
-    for (size_t id = 0; id < names.size(); ++id)
-        m_devices.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
+    RefreshDevices();
     g_pDispatchTarget = this;
 }
 
@@ -66,9 +63,7 @@ CHostMidiInDevice* CHostMidiSystem::FindDevice(const std::string& name) const
 
 bool CHostMidiSystem::Start()
 {
-    const std::string setting =
-        CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey);
-    for (const std::string& name : SplitNames(setting))
+    for (const std::string& name : WantedNames())
     {
         CHostMidiInDevice* device = FindDevice(name);
         if (device == nullptr)
@@ -85,10 +80,7 @@ bool CHostMidiSystem::Start()
 
 std::vector<std::string> CHostMidiSystem::WantedNames()
 {
-    std::vector<std::string> names =
-        SplitNames(CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey));
-    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
-    return names;
+    return SplitNames(CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey));
 }
 
 bool CHostMidiSystem::AnyWantedClosed() const
@@ -118,23 +110,28 @@ void CHostMidiSystem::Poll()
 void CHostMidiSystem::RefreshDevices()
 {
     const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
-    std::vector<std::unique_ptr<CHostMidiInDevice>> devices;
+    std::vector<std::unique_ptr<CHostMidiInDevice>> refreshed;
     for (size_t id = 0; id < names.size(); ++id)
     {
-        // The first device of that name not taken yet: with two inputs of one name, each keeps its object.
-        auto kept = std::find_if(m_devices.begin(), m_devices.end(),
-                                 [&](const std::unique_ptr<CHostMidiInDevice>& device)
-                                 { return device != nullptr && device->GetName() == names[id]; });
+        // A device still listed keeps its object (its state: an open input goes on playing while the dialog
+        // is open). The first of that name not taken yet: with two inputs of one name, each keeps its own.
+        const auto kept = std::find_if(m_devices.begin(), m_devices.end(),
+                                       [&](const std::unique_ptr<CHostMidiInDevice>& device)
+                                       { return device != nullptr && device->GetName() == names[id]; });
         if (kept != m_devices.end())
         {
             (*kept)->SetDeviceId(static_cast<int>(id));
-            devices.push_back(std::move(*kept));
+            refreshed.push_back(std::move(*kept));
         }
         else
-            devices.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
+            refreshed.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
     }
-    // The rest are no longer listed: closed as they go.
-    m_devices.swap(devices);
+    // An input still open whose source has gone stays listed, ticked, so that it can be unticked (until Poll
+    // finds it gone and closes it). The closed rest are no longer listed.
+    for (auto& device : m_devices)
+        if (device != nullptr && device->GetState() != CHostMidiInDevice::kClosed)
+            refreshed.push_back(std::move(device));
+    m_devices.swap(refreshed);
 }
 
 void CHostMidiSystem::OpenAndStart(const std::vector<std::string>& names)
@@ -155,6 +152,12 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
         bool& selecting;
         ~CSelectingEnds() { selecting = false; }
     } selectingEnds{m_selecting};
+    RefreshDevices(); // sources started since the last look are offered too
+    if (m_devices.empty())
+    {
+        hostui::ShowBox(kNoInputsText, kSelectionCaption);
+        return;
+    }
     std::vector<std::string> names;
     std::vector<int> selected;
     for (size_t i = 0; i < m_devices.size(); ++i)
@@ -163,8 +166,8 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
         if (m_devices[i]->GetState() != CHostMidiInDevice::kClosed)
             selected.push_back(static_cast<int>(i));
     }
-    if (!sink->ChooseMany("MIDI input selection", "Select MIDI input driver, multiple selection with Ctrl.",
-                          names, selected))
+    if (!sink->ChooseMany(kSelectionCaption, "Select MIDI input driver, multiple selection with Ctrl.", names,
+                          selected))
         return;
     std::string setting;
     bool first = true;
@@ -206,6 +209,28 @@ void CHostMidiSystem::StopDevices()
     for (const auto& device : m_devices)
         if (device->GetState() != CHostMidiInDevice::kClosed)
             device->Stop();
+}
+
+void CHostMidiSystem::ShowDeviceReports()
+{
+    struct Box
+    {
+        CHostMidiInDevice::EReport report;
+        const char* text;
+        const char* caption;
+    };
+    static constexpr Box kBoxes[] = {
+        {CHostMidiInDevice::kLongMessage, "Long midi messages (SysEx) not yet supported", "Unsupported"},
+        {CHostMidiInDevice::kMessageError, "Error in normal midi message", "Midi device error"},
+    };
+    // Taken before any box is shown: a box runs a nested event loop, in which the inputs may change.
+    std::vector<const Box*> due;
+    for (const auto& device : m_devices)
+        for (const Box& box : kBoxes)
+            if (device->TakeReport(box.report))
+                due.push_back(&box);
+    for (const Box* box : due)
+        hostui::ShowBox(box->text, box->caption);
 }
 
 void CHostMidiSystem::Stop()

@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
@@ -9,8 +10,9 @@
 #include "standalone/app/CHostUi.h"
 #include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/frame/CHostPluginFrame.h"
+#include "standalone/proxy/CHostStateFile.h"
 
-#include <wx/filename.h>
+#include <wx/string.h>
 
 #include <cctype>
 #include <cstddef>
@@ -53,24 +55,31 @@ CPluginProxy::CPluginProxy(int instanceNumber, bool withEditor) : m_instanceNumb
     m_pProgramFile = std::make_unique<CProgramFileIO>(CProgramFileIO::kFormatVersion, m_pEffect->uniqueID,
                                                       m_pEffect->version, m_pEffect->numPrograms,
                                                       m_pEffect->numParams, m_pPlugIn);
+    m_pStateFile = std::make_unique<CHostStateFile>(*m_pProgramFile, StateFilePath());
 }
 
 CPluginProxy::~CPluginProxy()
 {
     CloseEditor();
+    m_pStateFile.reset();
     m_pProgramFile.reset();
     Dispatch(vst::effMainsChanged, 0, 0, nullptr); // no block renders any more (the driver stopped first)
     // The engine deletes its editor with itself.
     delete m_pPlugIn;
 }
 
-vst::intptr CPluginProxy::HostCallback(vst::AEffect* /*effect*/, vst::int32 opcode, vst::int32 /*index*/,
+vst::intptr CPluginProxy::HostCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 /*index*/,
                                        vst::intptr /*value*/, void* /*ptr*/, float /*option*/)
 {
     switch (opcode)
     {
     case vst::audioMasterVersion:
         return kHostVersion;
+    case vst::audioMasterUpdateDisplay:
+        // Unanswered as before; it only tells the state's saver that a bank or program may have changed.
+        if (effect != nullptr && effect->user != nullptr)
+            ++static_cast<CPluginProxy*>(effect->user)->m_displayUpdates;
+        return 0;
     case vst::audioMasterGetTime:
     {
         CHostAsioSystem* audio = CHostAsioSystem::ExistingInstance();
@@ -257,21 +266,61 @@ void CPluginProxy::RestoreActiveProgram()
     SetProgram(program);
 }
 
+bool CPluginProxy::RestoreState()
+{
+    std::vector<unsigned char> chunk;
+    if (!m_pStateFile->Read(chunk))
+        return false;
+    if (!m_pPlugIn->ReadChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), false))
+    {
+        // A file whose header is intact around a damaged archive: the engine kept its factory bank.
+        m_pStateFile->SetAside();
+        return false;
+    }
+    return true;
+}
+
 void CPluginProxy::RestoreStateAndOpenEditor()
 {
     if (m_pEffect != nullptr)
     {
         if (!ProgramsAreChunks())
             ShowParameterProgramsUnsupported();
-        else if (wxFileName::FileExists(wxString::FromUTF8(StateFilePath())))
-        {
-            LoadProgramFile(false, StateFilePath());
+        else if (RestoreState())
             RestoreActiveProgram();
-        }
         else
             SetProgram(0);
+        m_saveSchedule.Saved(ChangeMark());
     }
     OpenEditor(nullptr);
+}
+
+CHostSaveSchedule::Mark CPluginProxy::ChangeMark() const
+{
+    const CProgramMgr* programs = m_pPlugIn->GetProgramMgr();
+    return {programs->GetEditCount(), programs->GetCurProgram(), m_displayUpdates.load()};
+}
+
+bool CPluginProxy::SaveState()
+{
+    if (m_pEffect == nullptr || !ProgramsAreChunks())
+        return false;
+    void* chunk = nullptr;
+    const vst::intptr size = Dispatch(vst::effGetChunk, 0, 0, &chunk);
+    if (chunk == nullptr || size <= 0)
+        return false;
+    return m_pStateFile->Write(chunk, static_cast<std::int32_t>(size));
+}
+
+void CPluginProxy::SaveStateWhenQuiet(CHostSaveSchedule::Clock::time_point now)
+{
+    if (m_pEffect == nullptr || !ProgramsAreChunks())
+        return;
+    const CHostSaveSchedule::Mark mark = ChangeMark();
+    if (!m_saveSchedule.IsDue(mark, now))
+        return;
+    m_saveSchedule.Saved(mark); // taken before the write: an edit while it writes is saved a second later
+    SaveState();
 }
 
 void CPluginProxy::CloseEditorAndSaveState()
@@ -281,7 +330,7 @@ void CPluginProxy::CloseEditorAndSaveState()
     CloseEditor();
     if (!ProgramsAreChunks())
         return;
-    SaveProgramFile(false, StateFilePath());
+    SaveState();
     SaveActiveProgram();
 }
 

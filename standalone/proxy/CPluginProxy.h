@@ -3,7 +3,9 @@
 // through the plug-in's own factory, answers its host calls (only audioMasterVersion and audioMasterGetTime),
 // collects the MIDI inputs' messages (at most 5000 between two blocks) and hands them to the engine before
 // each block, renders blocks for the audio thread, opens the editor in the program's frame and keeps the
-// program state in "Virmol Solo.fxb" in the user data directory plus the setting "Active Program".
+// program state in "Virmol Solo.fxb" in the user data directory (CHostStateFile) plus the setting "Active
+// Program": read at start, written at exit and, while it runs, a quiet second after each change
+// (CHostSaveSchedule, driven by the program's timer).
 //
 // Threads: AddMidiEvent on the MIDI inputs' threads (a JACK process thread among them); SetSampleRate,
 // FlushMidiEvents and Process on the audio thread. The messages travel through a lock-free queue, so that
@@ -13,13 +15,16 @@
 #include "engine/core/services/vmMpscQueue.h"
 #include "platform/vst/VstAbi.h"
 #include "standalone/midi/CHostMidiInDevice.h"
+#include "standalone/proxy/CHostSaveSchedule.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CHostPluginFrame;
+class CHostStateFile;
 class CPlugIn;
 class CProgramFileIO;
 class wxWindow;
@@ -64,6 +69,13 @@ public:
     void SaveActiveProgram();
     void RestoreActiveProgram();
 
+    // The bank into the state file now; false when it could not be written (the user was told).
+    bool SaveState();
+    // Called at the program's timer ticks: writes the bank once its change mark has rested for a second.
+    void SaveStateWhenQuiet(CHostSaveSchedule::Clock::time_point now);
+
+    // The state file's bank (the factory bank when there is none or it is damaged) and its active program,
+    // then the editor.
     void RestoreStateAndOpenEditor();
     void CloseEditorAndSaveState();
     void OpenEditor(wxWindow* parent);
@@ -104,6 +116,9 @@ private:
     void AllocateEventBuffers();
     bool ProgramsAreChunks() const;
     void ShowParameterProgramsUnsupported() const;
+    // False when there is no state file or its bank cannot be read (the file was set aside).
+    bool RestoreState();
+    CHostSaveSchedule::Mark ChangeMark() const;
 
     int m_instanceNumber;
     std::string m_name = kInstanceName;
@@ -115,6 +130,10 @@ private:
     std::vector<float*> m_outputPointers;
     long m_blockSize = 0;
     std::unique_ptr<CProgramFileIO> m_pProgramFile;
+    std::unique_ptr<CHostStateFile> m_pStateFile;
+    CHostSaveSchedule m_saveSchedule;
+    // Display updates the engine asked for (any thread): a bank read from a file or the clipboard shows here.
+    std::atomic<unsigned> m_displayUpdates{0};
     std::unique_ptr<MidiQueue> m_pMidiQueue;
     std::unique_ptr<BlockEvents> m_pBlockEvents; // the audio thread's
     CHostPluginFrame* m_pFrame = nullptr;

@@ -202,6 +202,40 @@ TEST_F(EditorX11HostTest, DoubleOpenAndCloseAreHarmlessAndTheHostWindowOutlivesT
     EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + 10), kHostColour); // no longer painted by us
 }
 
+// The editor is kept between a close and the next open: a value the host changes meanwhile shows at that
+// open, as a new editor would show it.
+TEST_F(EditorX11HostTest, AValueTheHostChangesWhileTheEditorIsClosedShowsAtTheNextOpen)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    constexpr int kLfo1Rate = 4; // its gauge and its neighbours' in the LFO panel's Rate row
+    const auto rateRow = [&]
+    {
+        std::vector<Rgb> pixels;
+        for (int y = 525; y < 550; y += 2)
+            for (int x = 380; x < 700; x += 2)
+                pixels.push_back(m_x11->Pixel(kHostX + x, kHostY + y));
+        return pixels;
+    };
+    const auto reopenWith = [&](unsigned long window, float rate)
+    {
+        host->Close();
+        host->IdleFor(100);
+        host->Plugin()->SetParameter(kLfo1Rate, rate);
+        EXPECT_EQ(host->Open(window), 1);
+        host->IdleFor(kSettleMs);
+    };
+    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    ASSERT_NE(window, 0u);
+    const std::vector<Rgb> slowest = rateRow();
+    reopenWith(window, 1.0f);
+    EXPECT_NE(rateRow(), slowest);
+    reopenWith(window, 0.0f);
+    EXPECT_EQ(rateRow(), slowest);
+    host->Close();
+}
+
 TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
 {
     auto host = MakeHost();
@@ -322,6 +356,8 @@ TEST_F(EditorX11FloatingFrameTest, AFrameClosedWithItsCloseBoxIsClosedByTheUserA
 
     ASSERT_EQ(host->Open(window), 1);
     host->IdleFor(kSettleMs);
+    // The editor kept from the first open comes back at the host window's origin, its floating frame with it.
+    ExpectStripesAt(20, 20);
     const unsigned long frame = FloatingFrame();
     ASSERT_NE(frame, 0u);
     ClickCloseBox(frame);

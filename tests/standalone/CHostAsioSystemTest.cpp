@@ -380,6 +380,70 @@ TEST_F(CHostAsioSystemTest, TheDriverDialogSwitchesDriversAndReportsAChoiceThatC
     EXPECT_EQ(Audio().CurrentDriverName(), "Second");
 }
 
+// The control panel changes the driver's period: the driver asks for a reset, the host builds everything
+// again on the main thread at the new period and renders there; the choice is stored and holds at the next
+// start. Cancelling, or confirming without a change, touches nothing.
+TEST_F(CHostAsioSystemTest, TheControlPanelChangesThePeriodThroughTheDriversReset)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    CTestAsioDriver* before = Driver();
+
+    sink.panelConfirms = false;
+    Audio().OpenControlPanel();
+    EXPECT_EQ(sink.panelCaptions, std::vector<std::string>{"Test Driver control panel"});
+    ASSERT_EQ(sink.shownPanel.size(), 2u);
+    EXPECT_EQ(sink.shownPanel[0].key, driverpanel::kPeriodKey);
+    EXPECT_EQ(sink.shownPanel[0].value, "64");
+    EXPECT_EQ(sink.shownPanel[0].choices,
+              (std::vector<std::string>{"64", "128", "256", "512", "1024", "2048"}));
+    EXPECT_EQ(sink.shownPanel[1].label, "Sample rate");
+    EXPECT_EQ(sink.shownPanel[1].value, "44100 Hz");
+    sink.panelConfirms = true; // confirmed as shown
+    Audio().OpenControlPanel();
+    EXPECT_EQ(PostedCount(), 0);
+    EXPECT_EQ(Driver(), before);
+    EXPECT_TRUE(before->Started());
+    EXPECT_EQ(Setting("Test Driver/Period"), "<none>");
+
+    sink.panelAnswer = {{driverpanel::kPeriodKey, "128"}};
+    Audio().OpenControlPanel();
+    EXPECT_EQ(Setting("Test Driver/Period"), "128");
+    // The reset is the driver's request, carried out on the main thread like any other.
+    EXPECT_EQ(Audio().GetBlockSize(), 64);
+    EXPECT_EQ(RunPosted(), 1);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().GetBlockSize(), 128);
+    CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    ASSERT_TRUE(Driver()->Pump(0));
+    EXPECT_EQ(Audio().GetTimeInfo().info.samplePos, 128.0); // one block of the new period rendered
+    EXPECT_EQ(Driver()->HalfBytes(0, 0).size(), 128u * 4);
+    EXPECT_TRUE(sink.boxes.empty());
+
+    TearDownHost(); // the next start
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    EXPECT_EQ(Audio().GetBlockSize(), 128);
+}
+
+// Without buffers the driver asks for no reset: the host starts it again itself with the new settings.
+TEST_F(CHostAsioSystemTest, APanelChangeToADriverThatFailedToStartStartsItAgain)
+{
+    TestDriverSetup setup;
+    setup.rates = {22050.0};
+    setup.rateHz = 22050.0; // a rate the engine lacks: the setup fails, the driver stays loaded
+    UseDriver(setup);
+    EXPECT_NE(Audio().Start(), ASE_OK);
+    ASSERT_EQ(Audio().GetState(), CHostAsioSystem::kDriverLoaded);
+    sink.panelConfirms = true;
+    sink.panelAnswer = {{driverpanel::kPeriodKey, "256"}};
+    Audio().OpenControlPanel();
+    EXPECT_EQ(PostedCount(), 0);
+    EXPECT_EQ(Setting("Test Driver/Period"), "256");
+    EXPECT_EQ(Driver()->InitCalls(), 1); // a new driver object, loaded again...
+    EXPECT_EQ(sink.boxes.size(), 2u);    // ...and still refusing, said again
+}
+
 TEST(CHostAsioSystemThreadTest, TheRealtimePriorityIsModestAndWithinTheSystemsLimits)
 {
     EXPECT_EQ(CHostAsioSystemThread::RealtimePriority(1, 99), 40);

@@ -64,6 +64,18 @@ public:
         return true;
     }
 
+    bool EditDriverPanel(const std::string& caption, DriverPanel& panel) override
+    {
+        panelCaptions.push_back(caption);
+        shownPanel = panel;
+        if (!panelConfirms)
+            return false;
+        for (DriverPanelLine& line : panel)
+            if (panelAnswer.count(line.key) != 0)
+                line.value = panelAnswer.at(line.key);
+        return true;
+    }
+
     std::vector<Box> boxes;
     std::vector<std::string> oneCaptions;
     std::vector<std::string> manyCaptions;
@@ -73,6 +85,11 @@ public:
     int oneAnswer = -1; // cancel
     bool manyConfirms = false;
     std::vector<int> manyAnswer;
+    std::vector<std::string> panelCaptions;
+    DriverPanel shownPanel;
+    bool panelConfirms = false;
+    DriverSettings panelAnswer; // the values set by key before confirming
+    // What happens while the user looks at a multiple-choice dialog.
     std::function<void()> whileChoosing;
 };
 

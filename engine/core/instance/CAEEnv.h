@@ -15,6 +15,7 @@
 #include "engine/core/instance/CAudioThreadGate.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
+#include "engine/core/instance/CParameterAutomationLog.h"
 #include "engine/core/instance/CParameterReadLog.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/params/CParamContainer.h"
@@ -22,6 +23,7 @@
 #include "engine/core/services/vmCompiler.h"
 #include "engine/core/services/vmListWalker.h"
 #include "engine/core/services/vmRandomGenerator.h"
+#include "platform/os/FileClaim.h"
 #include "platform/vst/AudioEffectX.h"
 
 #include <wx/thread.h>
@@ -120,7 +122,11 @@ public:
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
     vst::int32 getChunk(void** data, bool isPreset = false) override;
+    // Reads the chunk through ReadChunk and answers 0, as hosts expect.
     vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+    // setChunk for a caller that needs to know the outcome (the standalone program's state file): false when
+    // the chunk held no readable bank or preset, and nothing changed.
+    virtual bool ReadChunk(const void* data, vst::int32 byteSize, bool isPreset);
 
     // Parameter id of the index-th automatable parameter; -1 out of range.
     virtual int GetParameterId(vst::int32 index);
@@ -262,7 +268,8 @@ public:
             m_blockLockHook();
     }
 
-    // Number the next instance created in this process will get.
+    // Number the next instance created in this process will try first (it takes a later one when another
+    // live instance, in this process or another, holds that number's log files).
     static int PeekNextInstanceNumber();
 
 private:
@@ -274,9 +281,15 @@ private:
     void ApplySampleRate(float sampleRate);
     // Applies a host parameter change on the calling thread, under the program lock.
     void ApplyHostParameter(CParameter* parameter, float normalised);
+    // The line that ends a run of host automation (see CParameterAutomationLog); any thread.
+    void LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised);
+    void EndAllAutomationRuns();
     void OpenLogFiles();
     void CloseLogFiles();
-    std::FILE* OpenLogFile(const char* nameFormat);
+    // Numbers the instance and opens its two files under that number.
+    void ClaimLogFiles();
+    FileClaim OpenLogFile(const std::string& directory, const char* nameFormat, int number,
+                          std::FILE*& pFile);
     void WriteLogHeader(std::FILE* file);
     void WriteLogFooter(std::FILE* file);
     void DeclareToHost();
@@ -303,6 +316,10 @@ private:
     CAudioThreadGate m_audioThreadGate;
     CHostParameterChanges m_hostParameterChanges;
     CParameterReadLog m_parameterReadLog;
+    CParameterAutomationLog m_parameterAutomationLog;
+    // Frames rendered so far: the clock of the automation log. Written by the audio thread at a block's
+    // start.
+    std::atomic<std::uint64_t> m_renderedFrames{0};
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
     CLogWriter m_logWriter;

@@ -339,12 +339,12 @@ void CPlugIn::setProgram(vst::int32 program)
     m_pRebuildService->RunPending();
 }
 
-vst::int32 CPlugIn::setChunk(void* data, vst::int32 byteSize, bool isPreset)
+bool CPlugIn::ReadChunk(const void* data, vst::int32 byteSize, bool isPreset)
 {
     const EngineHold fadedOut(*this);
-    const vst::int32 result = CAEEnv::setChunk(data, byteSize, isPreset);
+    const bool read = CAEEnv::ReadChunk(data, byteSize, isPreset);
     m_pRebuildService->RunPending();
-    return result;
+    return read;
 }
 
 void CPlugIn::DropHeldOutput()

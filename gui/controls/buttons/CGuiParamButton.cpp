@@ -91,6 +91,9 @@ void CGuiParamButton::SetFrameCount(int frameCount)
 
 void CGuiParamButton::SetFrameIndex(int frameIndex)
 {
+    // Indicators set it at every tick of the editor's timer: an unchanged frame costs no repaint.
+    if (frameIndex == m_frameIndex)
+        return;
     m_frameIndex = frameIndex;
     Repaint();
 }

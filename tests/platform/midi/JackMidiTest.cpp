@@ -1,8 +1,9 @@
 // MIDI input through JACK against a server of the test's own, with jack_midiseq (an example client of the
-// JACK server package) playing note 69 in a loop.
+// JACK server package) playing note 69 in a loop, and a sender of the tests for long and broken messages.
 
 #include "platform/midi/MidiInFunctions.h"
 #include "support/ChildProcess.h"
+#include "support/JackMidiSender.h"
 #include "support/JackServer.h"
 #include "support/SineAsioHost.h"
 
@@ -43,6 +44,25 @@ struct Received
             return;
         self->data[static_cast<size_t>(n)] = packed;
         self->timeMs[static_cast<size_t>(n)] = timeMs;
+        self->count.store(n + 1, std::memory_order_release);
+    }
+};
+
+// Every message with its kind, filled on JACK's process thread as Received is.
+struct ReceivedKinds
+{
+    std::array<MidiInMessage, 16> kinds{};
+    std::array<std::uint32_t, 16> param1{};
+    std::atomic<int> count{0};
+
+    static void Proc(void* instance, MidiInMessage message, std::uint32_t param1, std::uint32_t /*timeMs*/)
+    {
+        auto* self = static_cast<ReceivedKinds*>(instance);
+        const int n = self->count.load(std::memory_order_relaxed);
+        if (n >= 16)
+            return;
+        self->kinds[static_cast<size_t>(n)] = message;
+        self->param1[static_cast<size_t>(n)] = param1;
         self->count.store(n + 1, std::memory_order_release);
     }
 };
@@ -166,4 +186,41 @@ TEST(JackMidi, TheAudioPortsAndTheInputsAreOneClientWhicheverOpensFirst)
         host.Stop();
         MidiInReleaseSystems();
     }
+}
+
+// A system-exclusive message and a broken one between two notes, all in one period: each reaches the host
+// once, in order, by its kind; the notes around them are not lost.
+TEST(JackMidi, LongAndBrokenMessagesReachTheHostByTheirKind)
+{
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    JackMidiSender sender({{0x90, 60, 100}, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, {0x90, 61}, {0x80, 60, 0}});
+    ASSERT_TRUE(sender.Ok()) << sender.Error();
+    const int id = FindInput(std::string("JACK: ") + JackMidiSender::kPortName);
+    ASSERT_GE(id, 0);
+    ReceivedKinds received;
+    MidiInHandle handle = nullptr;
+    ASSERT_EQ(MidiInOpen(&handle, id, &ReceivedKinds::Proc, &received), kMidiInOk);
+    ASSERT_EQ(MidiInStart(handle), kMidiInOk);
+
+    sender.Release();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (received.count.load(std::memory_order_acquire) < 4 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // nothing more follows
+    ASSERT_EQ(MidiInStop(handle), kMidiInOk);
+    ASSERT_EQ(MidiInClose(handle), kMidiInOk);
+
+    ASSERT_EQ(received.count.load(), 4);
+    const std::pair<MidiInMessage, std::uint32_t> expected[] = {{MidiInMessage::Data, 0x643C90},
+                                                                {MidiInMessage::LongData, 6},
+                                                                {MidiInMessage::Error, 2},
+                                                                {MidiInMessage::Data, 0x003C80}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(received.kinds[i], expected[i].first) << i;
+        EXPECT_EQ(received.param1[i], expected[i].second) << i;
+    }
+    // The client the listing kept goes with this server: the next server's start opens a client here.
+    MidiInReleaseSystems();
 }

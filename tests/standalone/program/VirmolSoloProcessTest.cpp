@@ -1,7 +1,8 @@
 // The standalone program as a user runs it: started as a process with a home folder of the test's own, on a
 // JACK server the test starts (jack_midiseq playing the notes), on the device-less Null driver, and with no
 // settings at all; ended with SIGTERM by its process id. The toolkit's dialogs are answered with Cancel
-// (VIRMOLSOLO_CANCEL_DIALOGS), so that no start can wait for a user.
+// (VIRMOLSOLO_CANCEL_DIALOGS), so that no start can wait for a user, except where a test keeps a dialog open
+// on purpose (typing and opening menus as a user does, through the display) and ends it with the signal.
 
 #include "support/AudioAnalysis.h"
 #include "support/ChildProcess.h"
@@ -14,12 +15,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace audiotest;
@@ -37,6 +40,17 @@ constexpr double kSoundRms = 1e-3;
 // Long enough for a loaded machine with two cores to build the engine, the editor and its fonts (in the
 // sanitizer build too).
 constexpr double kStartLimitSeconds = 90.0;
+// A program ended by a signal closes its dialogs and its frame and saves its state; only a hang takes this
+// long.
+constexpr double kEndLimitSeconds = 60.0;
+// Keys sent while a frame that has just appeared does not take them yet are lost: sent again after this.
+constexpr double kRetypeSeconds = 5.0;
+// The editor's height; the frame's menu bar sits above it.
+constexpr int kEditorHeight = 650;
+// The middle of the program name's field in the editor: the program panel's corner plus the field's.
+constexpr int kNameFieldX = 440 + 60 + 70;
+constexpr int kNameFieldY = 75 + 6 + 9;
+constexpr int kProgramNameChars = 23;
 
 std::string ReadFile(const std::string& path)
 {
@@ -54,6 +68,11 @@ bool WaitUntil(double limitSeconds, const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 double WindowRms(const std::vector<float>& x, size_t window)
@@ -95,6 +114,7 @@ protected:
 
     std::string ConfigFile() const { return m_home + "/.config/VirmolSolo/VirmolSolo.conf"; }
     std::string StateFile() const { return m_home + "/.local/share/Virmol/Virmol Solo.fxb"; }
+    std::string State() const { return ReadFile(StateFile()); }
     std::string Output(int run) const { return m_home + "/solo-" + std::to_string(run) + ".txt"; }
 
     // The settings file with the file config's escapes of spaces in keys undone.
@@ -113,12 +133,20 @@ protected:
         std::ofstream(ConfigFile()) << text;
     }
 
-    // Starts a copy of the program under the test's home folder; its output goes to Output(run).
-    ChildProcess& StartSolo(int run)
+    // Starts a copy of the program under a home folder (the test's own unless given), as the one user whose
+    // runtime folder the test makes; its output goes to Output(run). Its dialogs are cancelled unless a test
+    // keeps them open for the user it plays.
+    ChildProcess& StartSolo(int run, bool cancelDialogs = true, std::string home = std::string())
     {
-        std::vector<std::string> args = {"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
-                                         "XDG_DATA_HOME=" + m_home + "/.local/share",
-                                         "VIRMOLSOLO_CANCEL_DIALOGS=1"};
+        if (home.empty())
+            home = m_home;
+        const std::string runtime = m_home + "/run";
+        mkdir(runtime.c_str(), 0700);
+        std::vector<std::string> args = {"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                         "XDG_DATA_HOME=" + home + "/.local/share",
+                                         "XDG_RUNTIME_DIR=" + runtime};
+        if (cancelDialogs)
+            args.push_back("VIRMOLSOLO_CANCEL_DIALOGS=1");
         if (std::getenv("JACK_DEFAULT_SERVER") == nullptr)
         {
             // Never a user's server, and none started on the program's behalf.
@@ -130,16 +158,21 @@ protected:
         return *m_processes.back();
     }
 
-    bool WaitForFrame(guihost::X11TestDisplay& display)
+    // A shown top-level window whose title holds the text.
+    static bool WaitForWindow(guihost::X11TestDisplay& display, const char* title)
     {
-        return WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel("Virmol Solo") != 0; });
+        return WaitUntil(kStartLimitSeconds, [&] { return display.FindShownTopLevel(title) != 0; });
+    }
+    static bool WaitForFrame(guihost::X11TestDisplay& display)
+    {
+        return WaitForWindow(display, "Virmol Solo");
     }
 
     // Stops the copy by its id (SIGTERM) and checks that it ended by itself with 0.
     void StopAndExpectCleanExit(ChildProcess& solo, int run)
     {
         ASSERT_TRUE(solo.Running()) << ReadFile(Output(run));
-        solo.Stop();
+        solo.Stop(kEndLimitSeconds);
         EXPECT_EQ(solo.ExitCode(), 0) << ReadFile(Output(run));
     }
 
@@ -167,6 +200,93 @@ protected:
         m_pSolo = &StartSolo(0);
         ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
         ASSERT_TRUE(WaitForFrame(*m_pDisplay)) << ReadFile(Output(0));
+    }
+
+    // Types a new name into the program name's field and confirms it with Return, as a user does.
+    static void TypeProgramName(guihost::X11TestDisplay& display, const std::string& name)
+    {
+        const unsigned long frame = display.FindShownTopLevel("Virmol Solo");
+        int x = 0, y = 0, width = 0, height = 0;
+        display.ScreenPosition(frame, x, y);
+        display.Size(frame, width, height);
+        display.Click(x + kNameFieldX, y + height - kEditorHeight + kNameFieldY);
+        display.PressKey("End");
+        for (int i = 0; i < kProgramNameChars; ++i)
+            display.PressKey("BackSpace");
+        for (char c : name)
+            display.PressKey(c == ' ' ? "space" : std::string(1, c).c_str());
+        display.PressKey("Return");
+        display.Sync();
+    }
+
+    // Renames the program and waits until the program has saved the name, a quiet second later.
+    bool RenameProgramAndWaitForItsSave(guihost::X11TestDisplay& display, const std::string& name)
+    {
+        return Retry([&] { TypeProgramName(display, name); }, [&] { return Contains(State(), name); });
+    }
+
+    // "Select MIDI inputs" in the "System" menu, by its keys; true once its window shows.
+    static bool OpenMidiDialog(guihost::X11TestDisplay& display)
+    {
+        const auto pressKeys = [&]
+        {
+            display.SetKey("Alt_L", true);
+            display.PressKey("s");
+            display.SetKey("Alt_L", false);
+            display.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the menu drops down
+            display.PressKey("m");
+            display.Sync();
+        };
+        return Retry(pressKeys, [&] { return display.FindShownTopLevel("MIDI input") != 0; });
+    }
+
+    // Does what a user does until it shows: keys the frame did not take yet are sent again.
+    static bool Retry(const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        return WaitUntil(kStartLimitSeconds,
+                         [&]
+                         {
+                             act();
+                             return WaitUntil(kRetypeSeconds, done);
+                         });
+    }
+
+    // The program on a JACK server of the test's own, its dialogs left open for the user the test plays;
+    // null (the failure recorded) when there is no server or no frame.
+    ChildProcess* StartOnJackForAUser(guihost::X11TestDisplay& display)
+    {
+        m_pServer = std::make_unique<JackServer>(kRateHz, kPeriodFrames);
+        if (!m_pServer->Ready())
+        {
+            ADD_FAILURE() << m_pServer->Error();
+            return nullptr;
+        }
+        WriteSettings("ASIO Driver Name=JACK\n");
+        ChildProcess& solo = StartSolo(0, false);
+        if (!WaitForFrame(display))
+        {
+            ADD_FAILURE() << ReadFile(Output(0));
+            return nullptr;
+        }
+        return &solo;
+    }
+
+    // SIGTERM ends the program as its user would have closed it: exit 0, the renamed program in the state
+    // file.
+    void ExpectAnOrdinaryEndAtSigterm(ChildProcess& solo, const std::string& programName)
+    {
+        StopAndExpectCleanExit(solo, 0);
+        EXPECT_TRUE(Contains(State(), programName));
+        ExpectSettingsOfAnOrdinaryEnd();
+    }
+
+    // Written only by the program's end: the settings name the active instance.
+    void ExpectSettingsOfAnOrdinaryEnd()
+    {
+        const std::string settings = Settings();
+        EXPECT_TRUE(Contains(settings, "Active Program=0")) << settings;
+        EXPECT_TRUE(Contains(settings, "Active Plugin=Virmol Solo")) << settings;
     }
 
     std::string m_home;
@@ -379,4 +499,81 @@ TEST_F(VirmolSoloProcessTest, RunsOnTheNullDriverWithItsEditorShown)
     EXPECT_EQ(ReadFile(Output(0)).find("dialog"), std::string::npos) << ReadFile(Output(0));
     StopAndExpectCleanExit(solo, 0);
     EXPECT_NE(Settings().find("ASIO Driver Name=Null"), std::string::npos) << Settings();
+}
+
+TEST_F(VirmolSoloProcessTest, SigtermWithTheMidiDialogOpenEndsItAndSavesTheRenamedProgram)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
+    ChildProcess* solo = StartOnJackForAUser(display);
+    ASSERT_NE(solo, nullptr);
+    // A MIDI source started after the program: the dialog lists it only when it reads the inputs afresh.
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+
+    ASSERT_TRUE(RenameProgramAndWaitForItsSave(display, "through the dialog")) << ReadFile(Output(0));
+    ASSERT_TRUE(OpenMidiDialog(display)) << ReadFile(Output(0));
+    ExpectAnOrdinaryEndAtSigterm(*solo, "through the dialog");
+    // The list was shown, not the box that says there is no input.
+    EXPECT_TRUE(Contains(ReadFile(Output(0)), "dialog \"MIDI input selection\" ended\n"))
+        << ReadFile(Output(0));
+}
+
+TEST_F(VirmolSoloProcessTest, SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
+    ChildProcess* solo = StartOnJackForAUser(display);
+    ASSERT_NE(solo, nullptr);
+    // A rename is saved a quiet second later, while the program runs.
+    ASSERT_TRUE(RenameProgramAndWaitForItsSave(display, "saved while running")) << ReadFile(Output(0));
+    // A folder in the state file's place: the next save fails, and a box says so.
+    ASSERT_EQ(std::remove(StateFile().c_str()), 0);
+    ASSERT_EQ(mkdir(StateFile().c_str(), 0755), 0);
+    ASSERT_TRUE(Retry([&] { TypeProgramName(display, "through the box"); },
+                      [&] { return display.FindShownTopLevel("Bank") != 0; }))
+        << ReadFile(Output(0));
+    ASSERT_EQ(rmdir(StateFile().c_str()), 0);
+    ExpectAnOrdinaryEndAtSigterm(*solo, "through the box");
+    EXPECT_TRUE(Contains(ReadFile(Output(0)), "dialog \"Bank\" ended: The bank cannot be saved"))
+        << ReadFile(Output(0));
+}
+
+TEST_F(VirmolSoloProcessTest, SigtermDuringTheFirstStartsDriverDialogEndsItAndTheProgram)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
+    ChildProcess& solo = StartSolo(0, false);
+    ASSERT_TRUE(WaitForWindow(display, "ASIO driver selection")) << ReadFile(Output(0));
+    const auto signalled = std::chrono::steady_clock::now();
+    StopAndExpectCleanExit(solo, 0);
+    std::printf("ended %.1f s after the signal\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
+    EXPECT_TRUE(Contains(ReadFile(Output(0)), "dialog \"ASIO driver selection\" ended"))
+        << ReadFile(Output(0));
+    EXPECT_EQ(State().substr(0, 4), "CcnK");
+    ExpectSettingsOfAnOrdinaryEnd();
+}
+
+TEST_F(VirmolSoloProcessTest, ASecondStartOfTheSameUserIsRefusedWithoutAJackServer)
+{
+    ASSERT_FALSE(m_home.empty());
+    guihost::X11TestDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "the program's frame needs a display";
+    WriteSettings("ASIO Driver Name=Null\n");
+    ChildProcess& first = StartSolo(0);
+    ASSERT_TRUE(WaitForFrame(display)) << ReadFile(Output(0));
+    // The same user with another home folder: the guard follows the user, not the folder.
+    const std::string otherHome = m_home + "/other-home";
+    mkdir(otherHome.c_str(), 0755);
+    ChildProcess& second = StartSolo(1, true, otherHome);
+    ASSERT_TRUE(WaitUntil(kStartLimitSeconds, [&] { return !second.Running(); }));
+    EXPECT_NE(second.ExitCode(), 0);
+    EXPECT_TRUE(Contains(ReadFile(Output(1)), "Another program instance is already running, aborting."))
+        << ReadFile(Output(1));
+    StopAndExpectCleanExit(first, 0);
 }
