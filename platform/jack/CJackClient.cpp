@@ -167,11 +167,6 @@ void CJackClient::ForgetPorts()
     m_ports.clear();
 }
 
-std::uint32_t CJackClient::FrameTime() const
-{
-    return Usable() ? jack_frame_time(m_pClient) : 0;
-}
-
 // Process thread only, where the client is alive by definition.
 std::uint32_t CJackClient::LastFrameTime() const
 {

@@ -15,7 +15,7 @@
 //
 // Threads: Acquire and every port call on the main thread. JACK's process thread runs the processors added
 // (inputs before outputs in each period); JACK's notification thread only stores flags, the connections and
-// the latencies. Gone, RateHz, PeriodFrames and the frame clocks from any thread.
+// the latencies. Gone, RateHz and PeriodFrames from any thread.
 
 #include <array>
 #include <atomic>
@@ -60,8 +60,7 @@ public:
     bool Gone() const { return m_gone.load(std::memory_order_acquire); }
     double RateHz() const { return m_rateHz.load(std::memory_order_acquire); }
     int PeriodFrames() const { return m_periodFrames.load(std::memory_order_acquire); }
-    // The server's frame clock now (an estimate) and at the start of the current period.
-    std::uint32_t FrameTime() const;
+    // Process thread: the server's frame clock at the start of the current period.
     std::uint32_t LastFrameTime() const;
 
     // Null when the port cannot be registered (its name taken) or the client is gone.

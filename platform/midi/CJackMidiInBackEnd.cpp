@@ -6,7 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include <atomic>
+#include <string>
 
 namespace
 {
@@ -41,7 +41,7 @@ public:
     {
         if (m_started)
             return true;
-        m_startFrame.store(m_pClient->FrameTime(), std::memory_order_relaxed);
+        m_startFrameTaken = false; // read by the process thread once AddProcessor has published the input
         m_started = m_pClient->AddProcessor(this, CJackClient::EStage::Input);
         return m_started;
     }
@@ -61,6 +61,11 @@ private:
     {
         void* buffer = jack_port_get_buffer(m_pPort, frames);
         const jack_nframes_t periodStart = m_pClient->LastFrameTime();
+        if (!m_startFrameTaken)
+        {
+            m_startFrame = periodStart;
+            m_startFrameTaken = true;
+        }
         const double msPerFrame = 1000.0 / m_pClient->RateHz();
         // Events the sources could not fit into the period are lost to this input: an error of the device.
         if (jack_midi_get_lost_event_count(buffer) > 0)
@@ -79,15 +84,10 @@ private:
         }
     }
 
-    // Unsigned difference: right across the frame counter's wrap. Start reads an estimate of the current
-    // frame, which may lie a little past an event of the period running then: such an event counts as at
-    // the start.
+    // Unsigned difference: right across the frame counter's wrap.
     std::uint32_t MsSinceStart(jack_nframes_t frame, double msPerFrame) const
     {
-        jack_nframes_t sinceStart = frame - m_startFrame.load(std::memory_order_relaxed);
-        if (sinceStart > 0x80000000u)
-            sinceStart = 0;
-        return static_cast<std::uint32_t>(sinceStart * msPerFrame);
+        return static_cast<std::uint32_t>(static_cast<jack_nframes_t>(frame - m_startFrame) * msPerFrame);
     }
 
     std::shared_ptr<CJackClient> m_pClient;
@@ -96,7 +96,11 @@ private:
     void* m_pInstance;
     _jack_port* m_pPort = nullptr;
     bool m_started = false;
-    std::atomic<jack_nframes_t> m_startFrame{0};
+    // The input starts with the first period it runs, by the server's frame clock. Not the clock's estimate
+    // at Start: on a loaded machine the server may run periods well behind it, whose messages would then
+    // seem to come before the start.
+    bool m_startFrameTaken = false;
+    jack_nframes_t m_startFrame = 0; // process thread
 };
 
 } // namespace

@@ -7,10 +7,10 @@
 // not open and close clients; Release lets go of it.
 //
 // An input is gone (CMidiInPort::Gone) once its source port or the server went away. Time stamps come from
-// the server's frame clock (the event's frame within its period), so they keep the spacing the source played
-// however late the process thread was woken. The process thread only packs the bytes and calls the host, in
-// each period before the audio driver asks for its block: short messages, long ones and errors (broken or
-// lost events) by their kind. Main thread for everything else.
+// the server's frame clock (the event's frame within its period, from the first period the input runs), so
+// they keep the spacing the source played however late the process thread was woken. The process thread
+// only packs the bytes and calls the host, in each period before the audio driver asks for its block: short
+// messages, long ones and errors (broken or lost events) by their kind. Main thread for everything else.
 
 #include "platform/midi/CMidiInBackEnd.h"
 
