@@ -1,7 +1,5 @@
 #include "engine/dsp/vmGainKernels.h"
 
-#include <algorithm>
-
 #include <xmmintrin.h>
 
 void ApplyGainScalar(float* samples, float gain, int n)
@@ -15,14 +13,4 @@ void ApplyGainSse(float* samples, float gain, int n)
     const __m128 factor = _mm_set1_ps(gain);
     for (int i = 0; i < n; i += 4)
         _mm_store_ps(samples + i, _mm_mul_ps(_mm_load_ps(samples + i), factor));
-}
-
-float FadeOutScalar(float* samples, int n, float gain, float step)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        gain = std::max(gain - step, 0.0f);
-        samples[i] *= gain;
-    }
-    return gain;
 }

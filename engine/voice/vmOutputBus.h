@@ -11,7 +11,8 @@ class CAEEnv;
 
 // The end of the signal flow: the drain whose input block the oscillators, filters and effect slots that
 // select "Output" add into (input 0; input 1 is unused). At the end of each tick it applies the master
-// gain and the optional high pass (two one-pole sections on both channels) and holds the finished tick for
+// gain, the optional high pass (two one-pole sections on both channels) and the fall of an all notes off that
+// is under way (CAllNotesOffFade, the MIDI input's), and holds the finished tick for
 // the host; the block loop copies it out in whatever pieces the host asks for, so the host hears each tick
 // one tick late. All notes off clears the high pass. A note listener of the MIDI input.
 //
