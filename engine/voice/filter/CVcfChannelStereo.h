@@ -181,7 +181,7 @@ private:
     float m_previousOutL = 0.0f;
     float m_previousOutR = 0.0f;
     bool m_fading = false;
-    // Where the fade-out stands (1 to 0), and the fading ticks before they are faded into the output.
+    // Where the fade-out stands, 1 to 0.
     float m_fadeGain = 1.0f;
     vmSaturationStage m_saturationStage;
     CVcfFadeOutListener* m_pFadeOutListener = nullptr;
@@ -189,6 +189,7 @@ private:
     const vmFilterCoeffsButterworth* m_pTables;
     CVcfBiquadState m_state1{};
     CVcfBiquadState m_state2{};
+    // A fading tick as the kernels render it, before it is faded into the output block.
     vmAlignedFloats m_fadeLeft;
     vmAlignedFloats m_fadeRight;
     bool m_fourLane;
