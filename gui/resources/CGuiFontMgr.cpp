@@ -21,7 +21,9 @@ struct SlotStyle
     wxPoint offset;
 };
 
-const SlotStyle kSlotStyles[CGuiFontMgr::kSlotCount] = {{"Virmol Small", 6, wxPoint(0, 1)},
+// No offsets: the faces' boxes already leave room above the capitals, and a small text moved down a row would
+// lose its descenders at the bottom edge of the 10-pixel controls.
+const SlotStyle kSlotStyles[CGuiFontMgr::kSlotCount] = {{"Virmol Small", 6, wxPoint(0, 0)},
                                                         {"Virmol Large", 10, wxPoint(0, 0)}};
 const char* const kFallbackFace = "Sans Serif";
 const char* const kLicenceFileName = "Virmol Fonts Licence.txt";
