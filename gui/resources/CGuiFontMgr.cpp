@@ -36,6 +36,13 @@ int SlotOf(const char* name)
     return -1;
 }
 
+// The slot's font in face, as large in pixels as its point size is at the layout's resolution.
+wxFont MakeFont(int slot, const char* face, double fontResolution)
+{
+    const double points = kSlotStyles[slot].pointSize * CGuiFontMgr::kLayoutResolution / fontResolution;
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).FaceName(face));
+}
+
 bool FileHolds(const std::string& path, const std::uint8_t* pData, std::size_t size)
 {
     wxFFile file;
@@ -66,8 +73,9 @@ bool AddPrivateFontOnce(const std::string& path)
 }
 } // namespace
 
-CGuiFontMgr::CGuiFontMgr(std::string directory, LogFunction log)
-    : m_directory(std::move(directory)), m_log(std::move(log))
+CGuiFontMgr::CGuiFontMgr(std::string directory, LogFunction log, double fontResolution)
+    : m_directory(std::move(directory)), m_log(std::move(log)),
+      m_fontResolution(fontResolution > 0.0 ? fontResolution : kLayoutResolution)
 {
 }
 
@@ -104,9 +112,8 @@ bool CGuiFontMgr::RegisterBinaryResource(const char* name, const std::uint8_t* p
               ", the toolkit substitutes a face");
         return false;
     }
-    const SlotStyle& style = kSlotStyles[slot];
-    m_pFonts[slot] = std::make_unique<CGuiFont>(
-        wxFont(wxFontInfo(style.pointSize).Family(wxFONTFAMILY_DEFAULT).FaceName(style.name)), style.offset);
+    m_pFonts[slot] = std::make_unique<CGuiFont>(MakeFont(slot, kSlotStyles[slot].name, m_fontResolution),
+                                                kSlotStyles[slot].offset);
     return true;
 }
 
@@ -115,12 +122,8 @@ CGuiFont* CGuiFontMgr::GetFont(int index)
     if (index < 0 || index >= kSlotCount)
         return nullptr;
     if (!m_pFonts[index])
-    {
-        const SlotStyle& style = kSlotStyles[index];
-        m_pFonts[index] = std::make_unique<CGuiFont>(
-            wxFont(wxFontInfo(style.pointSize).Family(wxFONTFAMILY_DEFAULT).FaceName(kFallbackFace)),
-            style.offset);
-    }
+        m_pFonts[index] = std::make_unique<CGuiFont>(MakeFont(index, kFallbackFace, m_fontResolution),
+                                                     kSlotStyles[index].offset);
     return m_pFonts[index].get();
 }
 
