@@ -6,14 +6,8 @@
 
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/effects/CEffect.h"
-#include "engine/effects/CEffectMgr.h"
 #include "engine/modulation/CModulationUnit.h"
-#include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
-#include "engine/modulation/shaper/vmWaveShaperMgr.h"
-#include "engine/modulation/wavelab/CWaveLab.h"
-#include "engine/voice/osc/CVco.h"
-#include "gui/EditorTestFixture.h"
+#include "gui/EveryWindowSupport.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/controls/CGuiCurveDisplayWithMenu.h"
 #include "gui/controls/CGuiParamGauge.h"
@@ -21,18 +15,11 @@
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/controls/text/Latin1Text.h"
-#include "gui/effects/CGuiEffectSlotWindows.h"
-#include "gui/effects/CGuiEffectWindowMgr.h"
 #include "gui/links/CGuiHyperlink.h"
-#include "gui/modulation/CModulationWindowMgr.h"
-#include "gui/palette/CGuiPropertyWindowMgr.h"
-#include "gui/program/CProgramInfoWindow.h"
-#include "gui/program/CProgramWindowMgr.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
@@ -107,32 +94,15 @@ std::string Describe(wxWindow* control)
     return where.str();
 }
 
-class EditorTextFitTest : public guitest::EditorTestFixture
+class EditorTextFitTest : public guitest::EveryWindowTest
 {
 protected:
-    EditorTextFitTest()
-    {
-        // The oscillators play into "Effect 1", so that slot is on and its effects' windows open.
-        for (int i = 0; i < CPlugIn::kOscillatorCount; ++i)
-            m_plugIn->GetOscillator(i)->SetParameterValue(CVco::kOutputId, 2.0f);
-        Open();
-    }
-
-    void Tick()
-    {
-        m_env.Notify();
-        wxTheApp->ProcessPendingEvents();
-    }
     CGuiFont* Font(int index) { return m_env.GetFontMgr()->GetFont(index); }
 
     // Every control of the window and of its child windows that draws text.
     void Collect(wxWindow* window)
     {
-        for (wxWindow* child : window->GetChildren())
-        {
-            AddSpot(child);
-            Collect(child);
-        }
+        guitest::ForEachDescendant(window, [this](wxWindow* control) { AddSpot(control); });
     }
 
     void AddSpot(wxWindow* control)
@@ -177,38 +147,6 @@ protected:
         spot.texts.erase(wxString());
         if (!spot.texts.empty() && spot.font != nullptr)
             m_spots.push_back(spot);
-    }
-
-    void CollectWindowOf(CGuiWindowMgr* manager)
-    {
-        ASSERT_NE(manager->GetWindow(), nullptr);
-        Collect(manager->GetWindow());
-    }
-
-    // Each page of a paged window: its page parameter chosen, the window rebuilt at the next tick.
-    void CollectPages(int command, CParamContainer* pages, int pageParameter, int pageCount)
-    {
-        Command(command);
-        Tick();
-        CParameter* page = pages->FindParameter(pageParameter);
-        for (int i = 0; i < pageCount; ++i)
-        {
-            page->SetValue(static_cast<float>(i));
-            Tick();
-            CollectWindowOf(m_env.GetModulationWindowMgr(command));
-        }
-    }
-
-    void CollectEffectWindows()
-    {
-        CEffectMgr& slot = *m_plugIn->GetEffectSlot(0);
-        slot.GetWindowParameter()->SetValue(1.0f);
-        for (CEffect* effect : slot.GetEffects())
-        {
-            slot.GetTypeParameter()->SetValue(static_cast<float>(effect->GetTypeId()));
-            Tick();
-            CollectWindowOf(m_env.GetEffectSlotWindows(0)->FindWindowMgr(effect));
-        }
     }
 
     // The first matrix unit's target gauge with every target the unit offers.
@@ -287,27 +225,8 @@ wxRect InkOfText(const CGuiFont& font, const wxString& text, const wxSize& size,
 
 TEST_F(EditorTextFitTest, TheWidestTextOfEveryControlFitsInsideItAndStaysReadable)
 {
-    Collect(Main());
+    VisitEveryWindow([this](wxWindow* window) { Collect(window); });
     CollectMatrixUnitTargets();
-    for (int command : {CPlugInWindow::kParametersCommand, CPlugInWindow::kEnvelopesCommand,
-                        CPlugInWindow::kKeyboardCommand, CPlugInWindow::kInfoCommand})
-        Command(command);
-    Tick();
-    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_env.GetSecondaryWindows())
-        if (secondary.pMgr->GetWindow() != nullptr)
-            Collect(secondary.pMgr->GetWindow());
-    CollectPages(CPlugInWindow::kSequencerCommand, m_plugIn->GetSequencerMgr(), vmMonoSequencerMgr::kPageId,
-                 m_plugIn->GetSequencerMgr()->GetSequencerCount());
-    CollectPages(CPlugInWindow::kShapersCommand, m_plugIn->GetWaveShaperMgr(), vmWaveShaperMgr::kPageId,
-                 vmWaveShaperMgr::kShaperCount);
-    CollectPages(CPlugInWindow::kWaveLabCommand, m_plugIn->GetWaveLab(), CWaveLab::kPageId,
-                 CWaveLab::kWaveCount);
-    CollectEffectWindows();
-    static_cast<CProgramInfoWindow*>(Main()->GetPanel(CPlugInWindow::EPanel::Program))
-        ->OnEvent(CGuiWindow::kLeftDownEvent, CProgramInfoWindow::kBankCommand, nullptr);
-    CollectWindowOf(m_env.GetProgramWindowMgr());
-    m_env.GetPropertyWindowMgr()->OpenWindow(Main(), wxPoint(0, 0));
-    CollectWindowOf(m_env.GetPropertyWindowMgr());
     ASSERT_GT(m_spots.size(), 500u);
 
     wxBitmap scratch(4, 4);
