@@ -318,17 +318,7 @@ TEST_F(CModulationWindowsTest, APressInAnEnvelopesEditorMakesItTheOneTheBarCopie
     third.InsertPoint(1700.0f, 0.2f, 1);
     ASSERT_NE(third.GetPointCount(), first.GetPointCount());
     // A click in the upper ruler, which scrolls and changes nothing of the curve.
-    const auto pressIn = [](CEnvelopeControl* editor)
-    {
-        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
-        {
-            wxMouseEvent event(type);
-            event.SetPosition(wxPoint(100, 5));
-            event.SetLeftDown(type == wxEVT_LEFT_DOWN);
-            event.SetEventObject(editor);
-            editor->GetEventHandler()->ProcessEvent(event);
-        }
-    };
+    const auto pressIn = [](CEnvelopeControl* editor) { Click(editor, wxPoint(100, 5)); };
 
     pressIn(envelopes->GetEditor(2));
     EXPECT_EQ(m_plugIn->GetEnvelopeMgr()->GetSelected(), 2);
