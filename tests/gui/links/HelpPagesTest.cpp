@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace
@@ -57,13 +57,16 @@ std::map<std::string, std::string> EmbeddedPages()
     return pages;
 }
 
-// Every href and src of a page.
+// Every href and src attribute of a page (the pages write them in lower case, double-quoted).
 std::vector<std::string> LinksOf(const std::string& page)
 {
-    static const std::regex kLink(R"re((?:href|src)\s*=\s*"([^"]*)")re", std::regex::icase);
     std::vector<std::string> links;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), kLink); it != std::sregex_iterator(); ++it)
-        links.push_back((*it)[1]);
+    for (const char* attribute : {"href=\"", "src=\""})
+        for (std::size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at))
+        {
+            at += std::strlen(attribute);
+            links.push_back(page.substr(at, page.find('"', at) - at));
+        }
     return links;
 }
 
