@@ -10,6 +10,7 @@
 #include "gui/env/vmUniqueList.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/platform/CX11ErrorTrap.h"
+#include "gui/platform/FontResolution.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/CGuiFontMgr.h"
@@ -57,8 +58,9 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
     m_pUi = std::make_unique<CGuiUiServices>(pEffect);
     pEffect->SetUiServices(m_pUi.get());
     m_pColorTable = std::make_unique<CGuiColorTable>();
-    m_pFontMgr = std::make_unique<CGuiFontMgr>(GetUserDataDirectory(),
-                                               [this](const std::string& line) { Log(line.c_str()); });
+    m_pFontMgr = std::make_unique<CGuiFontMgr>(
+        GetUserDataDirectory(), [this](const std::string& line) { Log(line.c_str()); },
+        guiplatform::FontResolution());
     m_pBitmapMgr = std::make_unique<CGuiBitmapMgr>();
     const BinaryResourceTable resources = GetEditorResourceTable();
     m_pFontMgr->RegisterBinaryResources(resources.pEntries, resources.count);

@@ -7,6 +7,7 @@
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
+#include "gui/links/HelpPageInstaller.h"
 #include "gui/main/CGlobalParamWindowMgr.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/modulation/CEnvelopeWindowMgr.h"
@@ -59,6 +60,8 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     const BinaryResourceTable resources = GetPlugInResourceTable();
     GetBitmapMgr()->RegisterBinaryResources(resources.pEntries, resources.count);
     SetHyperlinkMgr(pPlugIn->GetHyperlinkMgr());
+    InstallHelpPages(CGuiHyperlinkMgr::GetHelpDirectory(), GetHelpPageTable(),
+                     [this](const std::string& line) { Log(line.c_str()); });
     m_pInfoWindowMgr =
         std::make_unique<CInfoWindowMgr>(pPlugIn->GetInfoWindowContainer(), pPlugIn->GetVersion());
     m_pKeyboardWindowMgr =

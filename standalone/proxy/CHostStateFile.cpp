@@ -19,6 +19,11 @@ bool NameIsTaken(const std::string& path)
 {
     return wxFileName::Exists(wxString::FromUTF8(path), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
+
+std::string TimeStamp()
+{
+    return std::string(wxDateTime::Now().Format("%Y%m%d-%H%M%S").utf8_str());
+}
 } // namespace
 
 CHostStateFile::CHostStateFile(CProgramFileIO& io, std::string path) : m_io(io), m_path(std::move(path)) {}
@@ -36,9 +41,10 @@ bool CHostStateFile::Read(std::vector<unsigned char>& chunk)
     return false;
 }
 
-std::string CHostStateFile::FreeDamagedName(const std::string& path, const std::string& stamp)
+std::string CHostStateFile::FreeNameBeside(const std::string& path, const std::string& kind,
+                                           const std::string& stamp)
 {
-    const std::string base = path + ".damaged-" + stamp;
+    const std::string base = path + "." + kind + "-" + stamp;
     if (!NameIsTaken(base))
         return base;
     for (int number = 2; number <= kMaxDamagedNumber; ++number)
@@ -53,8 +59,7 @@ std::string CHostStateFile::FreeDamagedName(const std::string& path, const std::
 void CHostStateFile::SetAside()
 {
     const wxLogNull quiet; // the box says it
-    const std::string stamp(wxDateTime::Now().Format("%Y%m%d-%H%M%S").utf8_str());
-    const std::string kept = FreeDamagedName(m_path, stamp);
+    const std::string kept = FreeNameBeside(m_path, "damaged", TimeStamp());
     if (!kept.empty() && wxRenameFile(wxString::FromUTF8(m_path), wxString::FromUTF8(kept), false))
     {
         hostui::ShowBox("The bank in " + m_path + " cannot be read. It is kept as " + kept +
@@ -66,6 +71,25 @@ void CHostStateFile::SetAside()
     hostui::ShowBox("The bank in " + m_path +
                         " cannot be read, nor can it be renamed to keep it. The program starts with the "
                         "factory bank and saves no bank over that file.",
+                    kCaption);
+}
+
+void CHostStateFile::KeepCopy(const std::string& detail)
+{
+    const wxLogNull quiet; // the box says it
+    const std::string partly = "Not every program of the bank in " + m_path +
+                               " could be read as it was written (damaged, or made by a later version); "
+                               "those programs start as defaults or sound different. ";
+    const std::string end = detail.empty() ? std::string() : "\n\n" + detail;
+    const std::string kept = FreeNameBeside(m_path, "kept", TimeStamp());
+    // Never over another file: a name taken meanwhile fails the copy rather than replacing what it names.
+    if (!kept.empty() && wxCopyFile(wxString::FromUTF8(m_path), wxString::FromUTF8(kept), false))
+    {
+        hostui::ShowBox(partly + "The file as it was is kept as " + kept + "." + end, kCaption);
+        return;
+    }
+    m_keepFile = true;
+    hostui::ShowBox(partly + "No copy of the file can be kept, so the program saves no bank over it." + end,
                     kCaption);
 }
 

@@ -5,8 +5,12 @@
 // renamed beside itself to "<name>.damaged-<YYYYMMDD-HHMMSS>" (then "-2", "-3", ... when that name is taken,
 // so that an earlier kept file is never replaced), the user is told once in a box that names both files,
 // and the program starts from the factory bank. Should the rename fail, the file stays and nothing is
-// written over it. Writes replace the file atomically (CProgramFileIO: a temporary file renamed over it); a
-// write that fails is reported in a box, once, and again only after a write has succeeded.
+// written over it. A file whose bank was read but not every program as written (a damaged program, one of a
+// later version) would lose those programs at the next save: a copy of it as it was is kept beside it first,
+// as "<name>.kept-<YYYYMMDD-HHMMSS>" (numbered the same way), and one box names both files; should the copy
+// fail, nothing is written over the file. Writes replace the file atomically (CProgramFileIO: a temporary
+// file renamed over it); a write that fails is reported in a box, once, and again only after a write has
+// succeeded.
 //
 // Main thread only.
 
@@ -30,16 +34,20 @@ public:
     bool Read(std::vector<unsigned char>& chunk);
     // The file's bank could not be applied: it is set aside as a damaged file would be.
     void SetAside();
+    // The file's bank was applied, but not every program as written: a copy of the file is kept. detail
+    // (may be empty) ends the box's text.
+    void KeepCopy(const std::string& detail);
     bool Write(const void* chunk, std::int32_t size);
 
-    // The first of "<path>.damaged-<stamp>", "<path>.damaged-<stamp>-2", ... that names nothing yet; empty
+    // The first of "<path>.<kind>-<stamp>", "<path>.<kind>-<stamp>-2", ... that names nothing yet; empty
     // when all of them are taken.
-    static std::string FreeDamagedName(const std::string& path, const std::string& stamp);
+    static std::string FreeNameBeside(const std::string& path, const std::string& kind,
+                                      const std::string& stamp);
 
 private:
     CProgramFileIO& m_io;
     std::string m_path;
-    // Set when a damaged file could not be set aside: it must not be written over.
+    // Set when a damaged or partly read file could not be kept: it must not be written over.
     bool m_keepFile = false;
     bool m_writeFailureReported = false;
 };

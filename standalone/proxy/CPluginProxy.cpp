@@ -3,6 +3,7 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
@@ -271,13 +272,27 @@ bool CPluginProxy::RestoreState()
     std::vector<unsigned char> chunk;
     if (!m_pStateFile->Read(chunk))
         return false;
+    const CProgramMgr& programs = *m_pPlugIn->GetProgramMgr();
+    const unsigned notReadBefore = programs.GetProgramsNotReadInFull();
     if (!m_pPlugIn->ReadChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), false))
     {
         // A file whose header is intact around a damaged archive: the engine kept its factory bank.
         m_pStateFile->SetAside();
         return false;
     }
+    // The next save would write the bank as this version holds it, without what it could not read.
+    if (programs.GetProgramsNotReadInFull() != notReadBefore)
+        m_pStateFile->KeepCopy(TakeIncompatibleWarning());
     return true;
+}
+
+std::string CPluginProxy::TakeIncompatibleWarning() const
+{
+    std::string caption;
+    if (!m_pPlugIn->GetProgramMgr()->TakeIncompatibleWarning(caption))
+        return std::string();
+    // Program names are Latin-1.
+    return Latin1ToWx(caption).utf8_string() + " " + CProgramMgr::kIncompatibleText;
 }
 
 void CPluginProxy::RestoreStateAndOpenEditor()

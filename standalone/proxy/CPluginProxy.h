@@ -116,8 +116,12 @@ private:
     void AllocateEventBuffers();
     bool ProgramsAreChunks() const;
     void ShowParameterProgramsUnsupported() const;
-    // False when there is no state file or its bank cannot be read (the file was set aside).
+    // False when there is no state file or its bank cannot be read (the file was set aside). A bank read
+    // but not in full keeps a copy of the file.
     bool RestoreState();
+    // The engine's incompatible-program warning as one text, taken so that the editor does not show it again
+    // after the state file's box; empty when there is none.
+    std::string TakeIncompatibleWarning() const;
     CHostSaveSchedule::Mark ChangeMark() const;
 
     int m_instanceNumber;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using guihost::EditorTestHost;
@@ -571,5 +572,60 @@ TEST_F(EditorX11HostTest, TheProgramPanelsButtonsChangeTheProgramAndOpenTheBankI
     EXPECT_EQ(program(), 5);
     click(kPanelBankX, kPanelButtonsY);
     EXPECT_EQ(m_x11->FindShownTopLevel(kBankTitle), 0u);
+    host->Close();
+}
+
+namespace
+{
+// The main window's tab buttons, left to right, and the title of the window each opens.
+struct TabWindow
+{
+    int x;
+    const char* title;
+};
+constexpr TabWindow kTabWindows[] = {
+    {10, "Global Parameters"}, {95, "Custom Waves"}, {180, "Wave Shapers"}, {265, "Envelopes"},
+    {350, "Sequencers"},       {435, "Keyboard"},    {520, "Info"}};
+constexpr int kTabWidth = 80;
+} // namespace
+
+// The host idles until done() holds; false when it did not within timeoutMs.
+bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    for (int waited = 0; !done(); waited += EditorTestHost::kIdlePeriodMs)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        host.IdleFor(EditorTestHost::kIdlePeriodMs);
+    }
+    return true;
+}
+
+// Each tab button pressed with the pointer opens its window and pressed again closes it; the Sequencers
+// window is kept as a screenshot. A window that opened over the tab row is moved aside first, as a user
+// would.
+TEST_F(EditorX11HostTest, EachTabButtonPressedWithThePointerOpensItsWindowAndClosesItAgain)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    for (const TabWindow& tab : kTabWindows)
+    {
+        SCOPED_TRACE(tab.title);
+        const auto shown = [&] { return m_x11->FindShownTopLevel(tab.title) != 0; };
+        ASSERT_FALSE(shown());
+        m_x11->Click(kHostX + tab.x + kTabWidth / 2, kHostY + kTabY);
+        ASSERT_TRUE(IdleUntil(*host, shown));
+        host->IdleFor(kTimerPeriodMs); // painted
+        if (std::string(tab.title) == "Sequencers")
+            Screenshot("sequencers-window");
+        const unsigned long window = m_x11->FindShownTopLevel(tab.title);
+        int x = 0, y = 0;
+        m_x11->ScreenPosition(window, x, y);
+        if (y <= kHostY + kTabY)
+            m_x11->MoveWindow(window, x, kHostY + 100);
+        m_x11->Click(kHostX + tab.x + kTabWidth / 2, kHostY + kTabY);
+        EXPECT_TRUE(IdleUntil(*host, [&] { return !shown(); }));
+    }
     host->Close();
 }

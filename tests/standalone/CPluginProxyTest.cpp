@@ -1,10 +1,12 @@
 // The standalone program's engine proxy: its answers to the engine's host calls, the MIDI halves, the
-// program state file (damaged files kept, failed saves reported, saves while running) and the active program.
+// program state file (damaged and partly read files kept, failed saves reported, saves while running) and the
+// active program.
 
 #include "SoloTestSupport.h"
 
 #include "engine/core/programs/CProgramFileIO.h"
 #include "standalone/proxy/CPluginProxy.h"
+#include "support/ProgramMgrTestSupport.h"
 
 #include <wx/log.h>
 
@@ -40,22 +42,33 @@ protected:
 
     static std::string StatePath() { return CPluginProxy::StateFilePath(); }
     static bool StateFileExists() { return fs::exists(StatePath()); }
-    // The damaged state files kept beside the state file.
-    static std::set<std::string> KeptFiles()
+    // The state files kept beside the state file: renamed when damaged, copied when read in part.
+    static std::set<std::string> KeptFiles(const std::string& kind = "damaged")
     {
         std::set<std::string> kept;
-        const std::string prefix = fs::path(StatePath()).filename().string() + ".damaged-";
+        const std::string prefix = fs::path(StatePath()).filename().string() + "." + kind + "-";
         for (const auto& entry : fs::directory_iterator(fs::path(StatePath()).parent_path()))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 kept.insert(entry.path().string());
         return kept;
     }
+    // The one file kept since before was listed; empty (and a failure) when there is not exactly one.
+    static std::string NewKeptFile(const std::set<std::string>& before, const std::string& kind = "damaged")
+    {
+        std::set<std::string> kept = KeptFiles(kind);
+        for (const std::string& earlier : before)
+            kept.erase(earlier);
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_EQ(KeptFiles(kind).size(), before.size() + 1) << "a file kept before was replaced";
+        return kept.size() == 1 ? *kept.begin() : std::string();
+    }
     static void RemoveStateFiles()
     {
         std::error_code ignored;
         fs::remove_all(StatePath(), ignored);
-        for (const std::string& kept : KeptFiles())
-            fs::remove(kept, ignored);
+        for (const char* kind : {"damaged", "kept"})
+            for (const std::string& kept : KeptFiles(kind))
+                fs::remove(kept, ignored);
     }
 };
 } // namespace
@@ -185,11 +198,8 @@ TEST_F(CPluginProxyTest, ADamagedStateFileIsKeptBesideItReportedOnceAndTheFactor
         proxy.RestoreStateAndOpenEditor();
 
         // Kept under a name of its own, never over a file kept before (several may come within a second).
-        std::set<std::string> kept = KeptFiles();
-        ASSERT_EQ(kept.size(), keptBefore.size() + 1);
-        for (const std::string& before : keptBefore)
-            kept.erase(before);
-        const std::string keptPath = *kept.begin();
+        const std::string keptPath = NewKeptFile(keptBefore);
+        ASSERT_FALSE(keptPath.empty());
         EXPECT_EQ(ReadBytes(keptPath), c.bytes);
         ASSERT_EQ(sink.boxes.size(), 1u);
         EXPECT_EQ(sink.boxes[0].caption, "Bank");
@@ -208,6 +218,87 @@ TEST_F(CPluginProxyTest, ADamagedStateFileIsKeptBesideItReportedOnceAndTheFactor
         EXPECT_EQ(sink.boxes.size(), 1u);
     }
     EXPECT_EQ(KeptFiles().size(), 4u);
+}
+
+// Programs this version cannot read as they were written would be lost at the next save: the file as it was
+// is copied beside it first, under a name of its own, and one box names both files and the program that did
+// not fit. A bank read in full keeps no copy.
+TEST_F(CPluginProxyTest, AStateFileReadOnlyInPartIsCopiedBesideItBeforeTheBankIsSavedOverIt)
+{
+    using namespace programtest;
+    Bytes bank;
+    std::string fifth;
+    {
+        CPluginProxy factory(0, false);
+        bank = GetChunk(*factory.GetPlugIn(), false);
+        fifth = factory.GetPlugIn()->GetProgramMgr()->GetProgramName(5);
+    }
+    const Bytes damaged = {0x02, 0x00, 0x01, 0x00};
+    const Bytes damagedThird = WithEntry(bank, 3, "Damaged", damaged);
+    struct Case
+    {
+        const char* what;
+        Bytes chunk;
+        bool copied;
+        std::string warning; // the engine's, within the box; empty: none
+    };
+    const Case cases[] = {
+        {"a damaged program", damagedThird, true, ""},
+        {"a damaged program and one of a later version",
+         WithEntry(damagedThird, 9, "Later", UnreadableLaterProgram("Later")), true,
+         "Preset Later is incompatible!"},
+        {"a program with a parameter this version lacks",
+         WithEntry(bank, 5, fifth, WithUnknownParameter(ReadEntry(bank, 5).second)), true,
+         "Preset " + fifth + " is incompatible!"},
+        {"every program read", bank, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> keptBefore = KeptFiles("kept");
+        sink.boxes.clear();
+        CPluginProxy proxy(1, false);
+        CProgramFileIO(*proxy.GetPlugIn())
+            .WriteFile(wxString::FromUTF8(StatePath()), c.chunk.data(),
+                       static_cast<std::int32_t>(c.chunk.size()), false, std::string());
+        const std::string original = ReadBytes(StatePath());
+        proxy.RestoreStateAndOpenEditor();
+        std::string keptPath;
+        if (!c.copied)
+        {
+            EXPECT_EQ(KeptFiles("kept"), keptBefore);
+            EXPECT_TRUE(sink.boxes.empty());
+        }
+        else
+        {
+            keptPath = NewKeptFile(keptBefore, "kept");
+            ASSERT_FALSE(keptPath.empty());
+            EXPECT_EQ(ReadBytes(keptPath), original);
+            ASSERT_EQ(sink.boxes.size(), 1u);
+            EXPECT_EQ(sink.boxes[0].caption, "Bank");
+            const std::string& text = sink.boxes[0].text;
+            EXPECT_NE(text.find("Not every program of the bank in " + StatePath()), std::string::npos)
+                << text;
+            EXPECT_NE(text.find(keptPath), std::string::npos) << text;
+            // The engine's warning in full when there is one, else none of it.
+            const std::string warning = c.warning.empty() ? std::string(CProgramMgr::kIncompatibleText)
+                                                          : c.warning + " " + CProgramMgr::kIncompatibleText;
+            EXPECT_EQ(text.find(warning) != std::string::npos, !c.warning.empty()) << text;
+            std::string caption;
+            EXPECT_FALSE(proxy.GetPlugIn()->GetProgramMgr()->TakeIncompatibleWarning(caption))
+                << "the editor would say it again: " << caption;
+        }
+        EXPECT_TRUE(KeptFiles().empty()) << "nothing was damaged";
+
+        proxy.SetProgramName("Saved Over");
+        proxy.CloseEditorAndSaveState();
+        EXPECT_NE(ReadBytes(StatePath()).find("Saved Over"), std::string::npos);
+        if (!keptPath.empty())
+        {
+            EXPECT_EQ(ReadBytes(keptPath), original);
+        }
+        EXPECT_EQ(sink.boxes.size(), c.copied ? 1u : 0u);
+    }
 }
 
 TEST_F(CPluginProxyTest, TheStateFileIsReplacedAsAWholeNeverWrittenInPlace)

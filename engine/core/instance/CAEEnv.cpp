@@ -360,6 +360,10 @@ void CAEEnv::suspend()
     ApplyHostParameterChanges();
     m_pMidi->Suspend();
     NotifySuspendResumeListeners(false);
+    // The rest of the last tick belongs to the sound the suspend ended: after the resume it would play as a
+    // fragment of it, a click.
+    wxCriticalSectionLocker lock(m_programLock);
+    DropHeldOutput();
 }
 
 void CAEEnv::resume()

@@ -273,8 +273,8 @@ public:
     static int PeekNextInstanceNumber();
 
 private:
-    // Rendered output still held for the host, of a sound about to change; CPlugIn drops it. Under the
-    // program lock, the gate held.
+    // Rendered output still held for the host, of a sound about to change or ended by a suspend; CPlugIn
+    // drops it. Under the program lock, the gate held or the host's blocks suspended.
     virtual void DropHeldOutput() {}
     // The host's block length in milliseconds (at most the block size the host announced).
     float GetHostBlockMs() const;

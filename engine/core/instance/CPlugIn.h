@@ -136,6 +136,8 @@ private:
     void BuildChoiceLists();
     void FillRoutingTables();
     void BuildOscillators();
+    // Every module's title links to its help page.
+    void AssignHelpLinks();
     // The global settings that reach the oscillators (pitch, detune, wheel and tune range).
     void ApplyGlobalsToOscillators(int id, float value);
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.

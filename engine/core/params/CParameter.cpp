@@ -526,10 +526,17 @@ void CParameter::GetDisplayText(char* out) const
             Text(out, entry->m_name.c_str());
         return;
     }
+    FormatValue(m_targetValue, out);
+}
+
+void CParameter::FormatValue(float value, char* out) const
+{
+    if (out == nullptr)
+        return;
     if (m_formatter == nullptr)
         Text(out, "no disp");
     else
-        m_formatter(m_targetValue, out);
+        m_formatter(value, out);
 }
 
 // ---- Controls ------------------------------------------------------------------------------------------

@@ -145,6 +145,8 @@ public:
 
     // Writes at most PAR_DISPLAY_TEXT_SIZE bytes.
     void GetDisplayText(char* out) const;
+    // The text a value of this (float or integer) parameter shows, "no disp" without a formatter.
+    void FormatValue(float value, char* out) const;
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed) != 0; }

@@ -280,6 +280,8 @@ std::unique_ptr<CProgram> CProgramMgr::ReadForeignProgram(int index, CZipChunk& 
 {
     bool read = false;
     std::unique_ptr<CProgram> program = ReadEntry(index, archive, read);
+    if (!read || program->HasParametersMissing())
+        ++m_programsNotReadInFull; // the instance keeps less of it than it was given
     if (program == nullptr)
         return nullptr;
     if (!read)

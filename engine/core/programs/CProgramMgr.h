@@ -78,6 +78,12 @@ public:
     // The caption of the last incompatible-program warning not yet shown (kIncompatibleText is its text);
     // false when there is none. For the editor, on the GUI thread.
     bool TakeIncompatibleWarning(std::string& caption);
+    // How often a program from outside the instance (a bank's entry, a preset) was not kept as written since
+    // the manager was made: missing, damaged or of a later version (so "Default %d" or ignored), or holding
+    // parameters this version lacks (dropped). Values it rejects are no loss: they stay in the bank as they
+    // came until the program is edited. A caller that must know whether a read lost anything compares the
+    // count before and after it. Any thread, without the manager's lock.
+    unsigned GetProgramsNotReadInFull() const { return m_programsNotReadInFull.load(); }
 
     // Writes the current program's edits into the bank archive.
     void UpdateBankArchiveFromCurrentProgram();
@@ -127,6 +133,7 @@ private:
     // Times the program was marked changed (any thread): tells an update whether an edit came in while it
     // captured the parameters.
     std::atomic<unsigned> m_editCount{0};
+    std::atomic<unsigned> m_programsNotReadInFull{0};
     bool m_reload = true;
     mutable std::recursive_mutex m_lock;
     int m_sessionDepth = 0;

@@ -44,6 +44,8 @@ public:
     void NoteOn(int /*note*/, int /*velocity*/, bool /*firstNote*/, int /*source*/) override {}
     void SetFadeOutListener(CVcfFadeOutListener* pListener) override { m_pFadeOutListener = pListener; }
     void StartFadeOut() override;
+    // A voice being reset: the formant filters forget what they rang with.
+    void Silence() override { Reset(); }
     void ClearInput() override;
     void Process() override;
 

@@ -251,5 +251,5 @@ void CGuiParamButton::PaintLabel(wxDC& dc)
         return;
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxTRANSPARENT);
-    pFont->DrawText(dc, m_label, wxRect(m_labelOffset, GetClientSize()), 0);
+    pFont->DrawText(dc, m_label, GetLabelArea(), 0);
 }

@@ -162,8 +162,9 @@ TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheClo
 }
 
 // The bank of the state file holds a program of a later version: the engine reads it as a host's bank, and
-// the editor's first tick shows the box about it.
-TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheIncompatibleBox)
+// the program's box about the copy it kept of the file carries the engine's warning, which the editor's
+// ticks then do not show a second time.
+TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheIncompatibleWarningOnce)
 {
     using namespace programtest;
     std::string name;
@@ -185,10 +186,14 @@ TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheInc
     std::vector<std::string> messages;
     editor->GetUiServices()->SetDialogSink(std::make_unique<EditorMessages>(messages));
     guitest::RunEventLoop(300);
-    EXPECT_EQ(messages, std::vector<std::string>{"Preset " + name +
-                                                 " is incompatible!: " + CProgramMgr::kIncompatibleText});
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(proxy->GetPlugIn()->GetProgramMgr()->GetProgramName(5), name);
-    EXPECT_TRUE(sink.boxes.empty()); // the program's own boxes say nothing of it
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    const std::string& text = sink.boxes[0].text;
+    EXPECT_NE(text.find(CPluginProxy::StateFilePath() + ".kept-"), std::string::npos) << text;
+    EXPECT_NE(text.find("Preset " + name + " is incompatible! " + CProgramMgr::kIncompatibleText),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(CHostPluginFrameTest, TheDriverDialogShowsEveryDriverWithoutScrolling)
