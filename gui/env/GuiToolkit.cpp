@@ -74,12 +74,8 @@ bool StartOwnApplication(ToolkitState& state)
     // Messages of the toolkit go to standard error, never to a dialog inside the host.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(&LogAssertion);
-    // The toolkit's idle work otherwise sends an idle and an update-UI event to each of the editor's
-    // several hundred windows after every event (the 100 ms timer's included); the editor drives its updates
-    // from its own timer and uses neither. A window that wants them asks (wxWS_EX_PROCESS_IDLE). Only in
-    // the application the editor starts: a wxWidgets host keeps its own choice.
-    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
-    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    // Only in the application the editor starts: a wxWidgets host keeps its own choice.
+    guitoolkit::SendIdleEventsOnRequestOnly();
     return true;
 }
 } // namespace
@@ -122,5 +118,11 @@ bool IsToolkitThread()
     // The toolkit's main thread is the one that started it: ours at the first editor open, or a wxWidgets
     // host's (the standalone program) when the host started it.
     return wxAppConsole::GetInstance() != nullptr && wxIsMainThread();
+}
+
+void SendIdleEventsOnRequestOnly()
+{
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
 } // namespace guitoolkit

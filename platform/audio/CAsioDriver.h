@@ -47,7 +47,8 @@ public:
     virtual DriverPanel GetPanel() { return {}; }
     // Takes settings of the panel, before init (the host's stored ones) or while loaded (the user's choice);
     // keys and values it cannot use are ignored. The device takes them when init opens it; a change made
-    // while buffers exist therefore asks the host for a reset (kAsioResetRequest), at which the host loads
-    // the driver again with its stored settings and builds its buffers anew.
+    // while buffers exist therefore asks the host for a reset (kAsioResetRequest), at which the host
+    // initialises the driver again (an init after a change opens the device anew with the settings taken)
+    // and builds its buffers anew.
     virtual void ApplySettings(const DriverSettings& /*settings*/) {}
 };

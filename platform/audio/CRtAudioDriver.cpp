@@ -52,6 +52,16 @@ CRtAudioDriver::~CRtAudioDriver()
 asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
 {
     const std::string prefix = std::string(DisplayName(m_backEnd)) + ": ";
+    SetError("");
+    // A repeated init keeps a stream that still plays; one whose device went away, or whose device or period
+    // the panel changed since, is opened anew.
+    if (m_pRtAudio && m_pRtAudio->isStreamOpen())
+    {
+        if (!DeviceLost() && !m_settingsChanged)
+            return asio::ASIOTrue;
+        CloseStream();
+    }
+    m_settingsChanged = false;
     try
     {
         if (!m_pRtAudio)
@@ -150,8 +160,10 @@ void CRtAudioDriver::ApplySettings(const DriverSettings& settings)
         m_chosenPeriodFrames = frames;
         changed = true;
     }
-    if (changed)
-        RequestReset();
+    if (!changed)
+        return;
+    m_settingsChanged = true;
+    RequestReset();
 }
 
 bool CRtAudioDriver::OpenStream(double rateHz)

@@ -53,4 +53,5 @@ private:
     std::vector<unsigned int> m_rates;
     std::string m_chosenDevice; // empty: the default output
     int m_chosenPeriodFrames;
+    bool m_settingsChanged = false; // the open stream runs on the device or period chosen before
 };

@@ -37,6 +37,9 @@ public:
     virtual bool Start() = 0;
     // Returns once no callback of this input runs or will run until the next Start.
     virtual bool Stop() = 0;
+    // True once the input can deliver nothing more: its source or its whole MIDI system went away. It is
+    // then to be closed; its name opens again once it is listed again.
+    virtual bool Gone() { return false; }
 };
 
 class CMidiInBackEnd
@@ -47,4 +50,7 @@ public:
     virtual std::vector<std::string> DeviceNames() = 0;
     // Opens the input of that name; null when it is gone or cannot be opened.
     virtual std::unique_ptr<CMidiInPort> Open(const std::string& name, MidiInProc proc, void* instance) = 0;
+    // Lets go of what the back end keeps between listings (a client of its MIDI system). Inputs still open
+    // keep what they need.
+    virtual void Release() {}
 };

@@ -1,7 +1,9 @@
 #include "standalone/app/CSoloApp.h"
 
+#include "gui/env/GuiToolkit.h"
 #include "gui/platform/ModalWindows.h"
 #include "standalone/app/CHostConfiguration.h"
+#include "standalone/app/CHostDeviceWatch.h"
 #include "standalone/app/CHostDialogTracker.h"
 #include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/audio/CHostAsioSystem.h"
@@ -45,6 +47,8 @@ bool CSoloApp::OnInit()
 {
     // Messages of the toolkit go to standard error: a log box at start or exit would block a script.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // This application is the editor's toolkit here: it makes the editor's choice.
+    guitoolkit::SendIdleEventsOnRequestOnly();
     SetAppName("VirmolSolo");
     m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>();
     if (m_pInstanceChecker->Create(wxString::FromUTF8(InstanceCheckerName()),
@@ -71,6 +75,7 @@ bool CSoloApp::OnInit()
     CHostAsioSystem::GetInstance()->Start(); // without a driver the frame offers the dialog
     CHostMidiSystem::GetInstance()->Start();
     CHostPluginMgr::GetInstance()->Start();
+    m_pDeviceWatch = std::make_unique<CHostDeviceWatch>();
     return true;
 }
 
@@ -113,6 +118,7 @@ int CSoloApp::OnExit()
     m_exiting = true;
     if (m_pEndTimer != nullptr)
         m_pEndTimer->Stop();
+    m_pDeviceWatch.reset();
     if (m_started)
     {
         CHostPluginMgr::GetInstance()->SaveAllPluginStates();

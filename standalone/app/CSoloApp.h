@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class CHostDeviceWatch;
 class CHostDialogTracker;
 class CHostWxDialogSink;
 class wxSingleInstanceChecker;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<CHostDialogTracker> m_pDialogs;
     // Ticks while a signal's end waits for the modal loops to return.
     std::unique_ptr<wxTimer> m_pEndTimer;
+    std::unique_ptr<CHostDeviceWatch> m_pDeviceWatch;
     bool m_started = false;
     bool m_exiting = false;
 };

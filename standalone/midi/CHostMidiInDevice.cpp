@@ -6,20 +6,12 @@
 
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
 {
-    std::vector<std::string> names;
-    const int count = MidiInGetNumDevs();
-    for (int id = 0; id < count; ++id)
-    {
-        std::string name;
-        names.push_back(MidiInGetDevName(id, name) ? name : std::string("unknown"));
-    }
-    return names;
+    return MidiInGetDevNames();
 }
 
-CHostMidiInDevice::CHostMidiInDevice(int deviceId) : m_deviceId(deviceId)
+CHostMidiInDevice::CHostMidiInDevice(int deviceId, std::string name)
+    : m_deviceId(deviceId), m_name(std::move(name))
 {
-    if (!MidiInGetDevName(deviceId, m_name))
-        m_name = "unknown";
 }
 
 CHostMidiInDevice::~CHostMidiInDevice()
@@ -29,10 +21,9 @@ CHostMidiInDevice::~CHostMidiInDevice()
 
 int CHostMidiInDevice::CurrentId() const
 {
-    std::string name;
-    if (MidiInGetDevName(m_deviceId, name) && name == m_name)
-        return m_deviceId;
     const std::vector<std::string> names = GetDeviceNames();
+    if (m_deviceId >= 0 && m_deviceId < static_cast<int>(names.size()) && names[m_deviceId] == m_name)
+        return m_deviceId;
     const auto found = std::find(names.begin(), names.end(), m_name);
     return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
 }
@@ -78,6 +69,11 @@ bool CHostMidiInDevice::Close()
     m_handle = nullptr;
     m_state = kClosed;
     return true;
+}
+
+bool CHostMidiInDevice::HasGone() const
+{
+    return m_state != kClosed && MidiInIsGone(m_handle);
 }
 
 void CHostMidiInDevice::MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1,

@@ -37,10 +37,10 @@ int LeadingDecimal(const std::string& text)
 
 CPluginProxy::CPluginProxy(int instanceNumber, bool withEditor) : m_instanceNumber(instanceNumber)
 {
-    for (auto& half : m_halves)
-        half = std::make_unique<EventHalf>();
-    static_assert(offsetof(EventHalf, numEvents) == offsetof(vst::VstEvents, numEvents));
-    static_assert(offsetof(EventHalf, pointers) == offsetof(vst::VstEvents, events));
+    m_pMidiQueue = std::make_unique<MidiQueue>();
+    m_pBlockEvents = std::make_unique<BlockEvents>();
+    static_assert(offsetof(BlockEvents, numEvents) == offsetof(vst::VstEvents, numEvents));
+    static_assert(offsetof(BlockEvents, pointers) == offsetof(vst::VstEvents, events));
     m_pPlugIn = createEffectInstance(&CPluginProxy::HostCallback);
     if (m_pPlugIn == nullptr)
         return;
@@ -119,54 +119,40 @@ void CPluginProxy::AllocateAudioBuffers(long frames)
 
 void CPluginProxy::AllocateEventBuffers()
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    for (auto& half : m_halves)
-        half->Reset();
-    m_currentHalf = 0;
+    m_pBlockEvents->Reset();
 }
 
 void CPluginProxy::AddMidiEvent(const HostMidiRecord& record)
 {
-    if (m_pEffect == nullptr)
-        return;
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
-    if (half.numEvents >= kEventCapacity)
-        return; // more than a block can take: dropped
-    char* data = half.events[static_cast<size_t>(half.numEvents)].midiData;
-    data[0] = static_cast<char>(record.data & 0xFF);
-    data[1] = static_cast<char>((record.data >> 8) & 0xFF);
-    data[2] = static_cast<char>((record.data >> 16) & 0xFF);
-    data[3] = 0;
-    ++half.numEvents;
+    // A full queue (more than a block can take) drops the message.
+    if (m_pEffect != nullptr)
+        m_pMidiQueue->Push(record.data);
 }
 
 void CPluginProxy::FlushMidiEvents()
 {
     if (m_pEffect == nullptr)
         return;
-    // The audio thread never waits for an input's thread: a half it holds now goes with the next block.
-    std::unique_lock<std::mutex> lock(m_eventLock, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
-    if (half.numEvents > 0)
-        Dispatch(vst::effProcessEvents, 0, 0, reinterpret_cast<vst::VstEvents*>(&half));
-    m_currentHalf = 1 - m_currentHalf;
-    m_halves[static_cast<size_t>(m_currentHalf)]->numEvents = 0;
+    BlockEvents& block = *m_pBlockEvents;
+    block.numEvents = 0;
+    std::uint32_t data = 0;
+    while (block.numEvents < kEventCapacity && m_pMidiQueue->Pop(data))
+    {
+        char* bytes = block.events[static_cast<size_t>(block.numEvents)].midiData;
+        bytes[0] = static_cast<char>(data & 0xFF);
+        bytes[1] = static_cast<char>((data >> 8) & 0xFF);
+        bytes[2] = static_cast<char>((data >> 16) & 0xFF);
+        bytes[3] = 0;
+        ++block.numEvents;
+    }
+    if (block.numEvents > 0)
+        Dispatch(vst::effProcessEvents, 0, 0, reinterpret_cast<vst::VstEvents*>(&block));
 }
 
-std::vector<std::uint32_t> CPluginProxy::PendingMidiData()
+std::vector<std::uint32_t> CPluginProxy::PendingMidiData() const
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    const EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
     std::vector<std::uint32_t> data;
-    for (int i = 0; i < half.numEvents; ++i)
-    {
-        const char* bytes = half.events[static_cast<size_t>(i)].midiData;
-        data.push_back(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8 |
-                       static_cast<unsigned char>(bytes[2]) << 16);
-    }
+    m_pMidiQueue->ForEachQueued([&data](std::uint32_t message) { data.push_back(message & 0xFFFFFF); });
     return data;
 }
 

@@ -57,7 +57,7 @@ public:
         offered = names;
         preselectedMany = selected;
         if (whileChoosing)
-            whileChoosing();
+            whileChoosing(); // what the dialog's event loop runs meanwhile
         if (!manyConfirms)
             return false;
         selected = manyAnswer;

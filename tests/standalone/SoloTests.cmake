@@ -31,6 +31,8 @@ target_compile_definitions(virmol_solo_process_tests PRIVATE
 # Each on the display in DISPLAY or a private Xvfb, one at a time (one screen, one JACK server at a time).
 foreach(solo_test IN ITEMS
     PlaysTheJackSequencersNotesOnceAndSavesItsStateAtSigterm:jack
+    AJackServerThatComesBackIsPlayedThroughAgainWithoutAnyInput:jack
+    AConnectionMadeByHandSurvivesAChangeOfTheServersPeriod:jack
     SigtermWithTheMidiDialogOpenEndsItAndSavesTheRenamedProgram:jack
     SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram:jack
     AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio:gui

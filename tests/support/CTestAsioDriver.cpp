@@ -17,7 +17,8 @@ ASIOBool CTestAsioDriver::init(void*)
     ++m_initCalls;
     if (m_chosenFrames > 0)
         m_setup.blockFrames = m_chosenFrames;
-    return m_setup.refuseInit ? ASIOFalse : ASIOTrue;
+    m_refused = m_setup.refuseInit || m_setup.deviceAway->load();
+    return m_refused ? ASIOFalse : ASIOTrue;
 }
 
 void CTestAsioDriver::getDriverName(char* name)
@@ -27,13 +28,16 @@ void CTestAsioDriver::getDriverName(char* name)
 
 void CTestAsioDriver::getErrorMessage(char* message)
 {
-    CopyAsioText(message, kErrorMessageSize, m_setup.refusal);
+    CopyAsioText(message, kErrorMessageSize, m_refused ? m_setup.refusal : std::string());
 }
 
 ASIOError CTestAsioDriver::start()
 {
     if (m_setup.refuseStart || m_pCallbacks == nullptr)
+    {
+        m_refused = m_setup.refuseStart;
         return ASE_HWMalfunction;
+    }
     m_started = true;
     return ASE_OK;
 }

@@ -94,3 +94,9 @@ void ChildProcess::Stop(double graceSeconds)
     }
     m_pid = -1;
 }
+
+void ChildProcess::Signal(int signal)
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}

@@ -23,6 +23,8 @@ public:
     // The same, waiting up to graceSeconds before SIGKILL: a program that saves its work as it ends may take
     // longer than a few seconds on a loaded machine.
     void Stop(double graceSeconds);
+    // Sends the signal to the running program (SIGSTOP and SIGCONT to pause it).
+    void Signal(int signal);
     // Once the program has ended: its exit code, or 128 + the signal that ended it; -1 before.
     int ExitCode() const { return m_exitCode; }
 

@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackMidiSender.h"
 #include "support/JackServer.h"
+#include "support/SineAsioHost.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,45 @@ int FindInput(const std::string& name)
     return -1;
 }
 
+// The notes an input received from the sequencer: note on and note off alternate, each a note length after
+// the other, at least atLeast of them.
+void ExpectTheSequencersNotesAndSpacing(const Received& received, int atLeast)
+{
+    const int n = received.count.load(std::memory_order_acquire);
+    ASSERT_GE(n, atLeast);
+    std::vector<double> spacingsMs;
+    int missing = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t data = received.data[static_cast<size_t>(i)];
+        ASSERT_TRUE(data == kNoteOn || data == kNoteOff) << std::hex << data;
+        if (i == 0)
+            continue;
+        // A client that a busy machine wakes too late loses that cycle's events in JACK: once, a note may be
+        // missing.
+        if ((data == kNoteOn) == (received.data[static_cast<size_t>(i - 1)] == kNoteOn))
+        {
+            ++missing;
+            continue;
+        }
+        spacingsMs.push_back(double(received.timeMs[static_cast<size_t>(i)]) -
+                             double(received.timeMs[static_cast<size_t>(i - 1)]));
+    }
+    // The time stamps follow the server's frame clock and keep the sequencer's spacing to the millisecond.
+    // A dummy server on a busy machine (no real-time scheduling) skips cycles to catch up with the wall
+    // clock: its clock then moves on by whole periods that the sequencer never counted. Such a spacing is
+    // longer by whole periods, never by a fraction of one (as stamps taken from the wall clock would be).
+    const double expectedMs = 1000.0 * kNoteFrames / kRateHz;
+    const double periodMs = 1000.0 * kPeriodFrames / kRateHz;
+    for (double spacingMs : spacingsMs)
+    {
+        const double skippedPeriods = std::round((spacingMs - expectedMs) / periodMs);
+        EXPECT_GE(skippedPeriods, 0.0) << spacingMs;
+        EXPECT_NEAR(spacingMs - skippedPeriods * periodMs, expectedMs, 1.5) << spacingMs;
+    }
+    EXPECT_LE(missing, 1);
+}
+
 } // namespace
 
 TEST(JackMidi, ReceivesTheSequencersNotesOnlyWhileStarted)
@@ -100,38 +140,7 @@ TEST(JackMidi, ReceivesTheSequencersNotesOnlyWhileStarted)
     std::this_thread::sleep_for(std::chrono::milliseconds(1700));
     ASSERT_EQ(MidiInStop(handle), kMidiInOk);
     const int n = received.count.load(std::memory_order_acquire);
-    ASSERT_GE(n, 5);
-    std::vector<double> spacingsMs;
-    int missing = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const std::uint32_t data = received.data[static_cast<size_t>(i)];
-        ASSERT_TRUE(data == kNoteOn || data == kNoteOff) << std::hex << data;
-        if (i == 0)
-            continue;
-        // Note on and note off alternate, each a note length after the other. A client that a busy machine
-        // wakes too late loses that cycle's events in JACK: once, a note may be missing.
-        if ((data == kNoteOn) == (received.data[static_cast<size_t>(i - 1)] == kNoteOn))
-        {
-            ++missing;
-            continue;
-        }
-        spacingsMs.push_back(double(received.timeMs[static_cast<size_t>(i)]) -
-                             double(received.timeMs[static_cast<size_t>(i - 1)]));
-    }
-    // The time stamps follow the server's frame clock and keep the sequencer's spacing to the millisecond.
-    // A dummy server on a busy machine (no real-time scheduling) skips cycles to catch up with the wall
-    // clock: its clock then moves on by whole periods that the sequencer never counted. Such a spacing is
-    // longer by whole periods, never by a fraction of one (as stamps taken from the wall clock would be).
-    const double expectedMs = 1000.0 * kNoteFrames / kRateHz;
-    const double periodMs = 1000.0 * kPeriodFrames / kRateHz;
-    for (double spacingMs : spacingsMs)
-    {
-        const double skippedPeriods = std::round((spacingMs - expectedMs) / periodMs);
-        EXPECT_GE(skippedPeriods, 0.0) << spacingMs;
-        EXPECT_NEAR(spacingMs - skippedPeriods * periodMs, expectedMs, 1.5) << spacingMs;
-    }
-    EXPECT_LE(missing, 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSequencersNotesAndSpacing(received, 5));
 
     // Stopped: nothing more arrives.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -141,6 +150,50 @@ TEST(JackMidi, ReceivesTheSequencersNotesOnlyWhileStarted)
     ASSERT_EQ(MidiInClose(handle), kMidiInOk);
     EXPECT_EQ(JackPortList("^VirmolSolo"), "");
     EXPECT_EQ(received.count.load(), n);
+    MidiInReleaseSystems();
+}
+
+// The MIDI inputs and the audio driver are one JACK client, "VirmolSolo", whichever of them opens first, and
+// an input plays beside the driver's ports.
+TEST(JackMidi, TheAudioPortsAndTheInputsAreOneClientWhicheverOpensFirst)
+{
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    for (const bool midiFirst : {true, false})
+    {
+        SCOPED_TRACE(midiFirst ? "MIDI input first" : "audio driver first");
+        SineAsioHost host(440.0, 0.5f);
+        if (!midiFirst)
+        {
+            ASSERT_TRUE(host.Start("JACK")) << host.Error();
+        }
+        Received received;
+        MidiInHandle handle = nullptr;
+        ASSERT_EQ(MidiInOpen(&handle, FindInput("JACK: Sequencer:out"), &Received::Proc, &received),
+                  kMidiInOk);
+        if (midiFirst)
+        {
+            ASSERT_TRUE(host.Start("JACK")) << host.Error();
+        }
+        const std::string ours = JackPortList("^VirmolSolo");
+        EXPECT_NE(ours.find("VirmolSolo:outport 0\n"), std::string::npos) << ours;
+        EXPECT_NE(ours.find("VirmolSolo:outport 1\n"), std::string::npos) << ours;
+        EXPECT_NE(ours.find("VirmolSolo:midi in 1\n"), std::string::npos) << ours;
+        EXPECT_EQ(ours.find("VirmolSolo-"), std::string::npos) << ours;
+
+        ASSERT_EQ(MidiInStart(handle), kMidiInOk);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (received.count.load() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(received.count.load(), 2);
+        EXPECT_GT(host.Blocks(), 0);
+        MidiInClose(handle);
+        host.Stop();
+        MidiInReleaseSystems();
+    }
 }
 
 // A system-exclusive message and a broken one between two notes, all in one period: each reaches the host
@@ -176,4 +229,32 @@ TEST(JackMidi, LongAndBrokenMessagesReachTheHostByTheirKind)
         EXPECT_EQ(received.kinds[i], expected[i].first) << i;
         EXPECT_EQ(received.param1[i], expected[i].second) << i;
     }
+    // The client the listing kept goes with this server: the next server's start opens a client here.
+    MidiInReleaseSystems();
+}
+
+// An input started while the server is held up (a loaded machine): the server then runs periods well behind
+// its clock's estimate of the moment. The first message keeps its spacing to the next all the same: the input
+// counts from the first period it runs, not from the estimate.
+TEST(JackMidi, AnInputStartedWhileTheServerIsHeldUpKeepsTheSpacingOfItsFirstMessage)
+{
+    JackServer server(kRateHz, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer(
+        {"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0", "69", std::to_string(kNoteFrames)});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    Received received;
+    MidiInHandle handle = nullptr;
+    ASSERT_EQ(MidiInOpen(&handle, FindInput("JACK: Sequencer:out"), &Received::Proc, &received), kMidiInOk);
+
+    std::thread stall([&server] { server.Stall(0.4); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int started = MidiInStart(handle);
+    stall.join();
+    ASSERT_EQ(started, kMidiInOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(MidiInStop(handle), kMidiInOk);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSequencersNotesAndSpacing(received, 3));
+    ASSERT_EQ(MidiInClose(handle), kMidiInOk);
+    MidiInReleaseSystems();
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -175,6 +176,32 @@ protected:
         EXPECT_EQ(solo.ExitCode(), 0) << ReadFile(Output(run));
     }
 
+    // jack_midiseq as "Sequencer:out", playing the note kNoteFrames long every kLoopFrames.
+    void StartSequencer(int note)
+    {
+        m_pSequencer = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"jack_midiseq", "Sequencer", std::to_string(kLoopFrames), "0",
+                                     std::to_string(note), std::to_string(kNoteFrames)});
+        ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    }
+
+    // A JACK server of the test's own, the sequencer playing note 69 on it, and the program (run 0) started
+    // on JACK with the sequencer as its MIDI input: its ports and its frame are there when this returns.
+    void StartOnJackWithTheSequencer()
+    {
+        ASSERT_FALSE(m_home.empty());
+        m_pDisplay = std::make_unique<guihost::X11TestDisplay>();
+        ASSERT_TRUE(m_pDisplay->IsOpen())
+            << "the program's frame needs a display (DISPLAY; scripts/test.sh starts Xvfb)";
+        m_pServer = std::make_unique<JackServer>(kRateHz, kPeriodFrames);
+        ASSERT_TRUE(m_pServer->Ready()) << m_pServer->Error();
+        ASSERT_NO_FATAL_FAILURE(StartSequencer(69));
+        WriteSettings("ASIO Driver Name=JACK\nMIDI Input Devs=JACK: Sequencer:out\n");
+        m_pSolo = &StartSolo(0);
+        ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 1", kStartLimitSeconds)) << ReadFile(Output(0));
+        ASSERT_TRUE(WaitForFrame(*m_pDisplay)) << ReadFile(Output(0));
+    }
+
     // Types a new name into the program name's field and confirms it with Return, as a user does.
     static void TypeProgramName(guihost::X11TestDisplay& display, const std::string& name)
     {
@@ -263,8 +290,11 @@ protected:
     }
 
     std::string m_home;
-    std::unique_ptr<JackServer> m_pServer; // goes after the processes
+    std::unique_ptr<guihost::X11TestDisplay> m_pDisplay;
+    std::unique_ptr<JackServer> m_pServer; // stopped after the program and the sequencer
+    std::unique_ptr<ChildProcess> m_pSequencer;
     std::vector<std::unique_ptr<ChildProcess>> m_processes;
+    ChildProcess* m_pSolo = nullptr;
 };
 
 // The fundamental of the first note in a capture, and whether it is silent before a later note.
@@ -359,6 +389,82 @@ TEST_F(VirmolSoloProcessTest, PlaysTheJackSequencersNotesOnceAndSavesItsStateAtS
     EXPECT_NE(settings.find("Active Plugin=Virmol Solo"), std::string::npos) << settings;
     EXPECT_NE(settings.find("ASIO Driver Name=JACK"), std::string::npos) << settings;
     EXPECT_NE(settings.find("MIDI Input Devs=JACK: Sequencer:out"), std::string::npos) << settings;
+}
+
+// The loudest 10 ms window of a capture, as RMS.
+double LoudestWindowRms(const std::vector<float>& capture)
+{
+    double loudest = 0.0;
+    for (size_t w = 0; (w + 1) * kWindowFrames <= capture.size(); ++w)
+        loudest = std::max(loudest, WindowRms(capture, w));
+    return loudest;
+}
+
+// The JACK server goes away under the running program and a server of the same name starts again: the
+// program plays the sequencer's notes again by itself, through its one client "VirmolSolo", and still ends
+// cleanly.
+TEST_F(VirmolSoloProcessTest, AJackServerThatComesBackIsPlayedThroughAgainWithoutAnyInput)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnJackWithTheSequencer());
+
+    m_pSequencer.reset();
+    m_pServer->Kill();
+    ASSERT_TRUE(
+        WaitUntil(10.0, [&] { return ReadFile(Output(0)).find("'JACK' went away") != std::string::npos; }))
+        << ReadFile(Output(0));
+    ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Error();
+    ASSERT_NO_FATAL_FAILURE(StartSequencer(69));
+
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:outport 0", 10.0)) << ReadFile(Output(0));
+    ASSERT_TRUE(WaitForJackPort("VirmolSolo:midi in 1", 10.0)) << ReadFile(Output(0));
+    const std::string ours = JackPortList("^VirmolSolo");
+    for (const char* port : {"VirmolSolo:outport 0\n", "VirmolSolo:outport 1\n", "VirmolSolo:midi in 1\n"})
+        EXPECT_NE(ours.find(port), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("VirmolSolo-"), std::string::npos) << ours;
+    JackCapture capture("VirmolSolo:outport 0", 4 * kRateHz);
+    ASSERT_TRUE(capture.Ok()) << capture.Error();
+    EXPECT_GT(LoudestWindowRms(capture.Wait(10.0)), kSoundRms) << ReadFile(Output(0));
+    EXPECT_EQ(ReadFile(Output(0)).find("dialog \"Error\""), std::string::npos) << ReadFile(Output(0));
+
+    StopAndExpectCleanExit(*m_pSolo, 0);
+    EXPECT_FALSE(ReadFile(StateFile()).empty());
+}
+
+// A recorder connected by hand stays connected when the server's period changes: the program keeps its
+// client and ports, builds its buffers again, plays on, and tells JACK its latency at the new period.
+TEST_F(VirmolSoloProcessTest, AConnectionMadeByHandSurvivesAChangeOfTheServersPeriod)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnJackWithTheSequencer());
+    // The program's period on top of the longest way to a device (a recorder connected besides ends at once:
+    // the range's minimum is 0). JACK tells the program of a change a moment after it: awaited.
+    const auto addsOnePeriod = [](int periodFrames)
+    {
+        return WaitUntil(5.0,
+                         [periodFrames]
+                         {
+                             const long playback = JackPortPlaybackLatency("system:playback_1").second;
+                             return JackPortPlaybackLatency("VirmolSolo:outport 0").second - playback ==
+                                    periodFrames;
+                         });
+    };
+    EXPECT_TRUE(addsOnePeriod(kPeriodFrames));
+
+    JackCapture byHand("VirmolSolo:outport 1", 60 * kRateHz); // another client connects to the program
+    ASSERT_TRUE(byHand.Ok()) << byHand.Error();
+    ASSERT_NE(JackConnections("VirmolSolo:outport 1").find(byHand.PortName()), std::string::npos);
+    ChildProcess resize({"jack_bufsize", std::to_string(2 * kPeriodFrames)});
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return !resize.Running(); }));
+    ASSERT_EQ(resize.ExitCode(), 0);
+
+    // Sound again shows that the program has built its buffers at the new period.
+    JackCapture after("VirmolSolo:outport 0", 3 * kRateHz);
+    ASSERT_TRUE(after.Ok()) << after.Error();
+    EXPECT_GT(LoudestWindowRms(after.Wait(10.0)), kSoundRms) << ReadFile(Output(0));
+    EXPECT_NE(JackConnections("VirmolSolo:outport 1").find(byHand.PortName()), std::string::npos)
+        << JackConnections("VirmolSolo:outport 1");
+    EXPECT_NE(JackConnections("VirmolSolo:outport 0").find("system:playback_1"), std::string::npos);
+    EXPECT_TRUE(addsOnePeriod(2 * kPeriodFrames));
+    StopAndExpectCleanExit(*m_pSolo, 0);
 }
 
 TEST_F(VirmolSoloProcessTest, AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio)
