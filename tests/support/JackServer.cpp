@@ -48,8 +48,11 @@ JackServer::JackServer(int rateHz, int periodFrames)
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     m_logPath = (std::filesystem::temp_directory_path() / (m_name + ".log")).string();
+    // A client that misses the server's deadline (500 ms by default) is thrown out of the graph: on a busy
+    // test machine without real-time scheduling that happens to a healthy client. The tests allow 10 s.
     m_command = {"jackd", "-n",
                  m_name,  "--no-realtime",
+                 "-t",    "10000",
                  "-d",    "dummy",
                  "-r",    std::to_string(rateHz),
                  "-p",    std::to_string(periodFrames)};
