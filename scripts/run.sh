@@ -13,6 +13,12 @@ cp build/release/Virmol.so "$HOME/.vst/Virmol.so"
 # The editor library, loaded by the plug-in at its first editor open; hosts do not scan it (not "*.so").
 cp build/release/Virmol.editor "$HOME/.vst/Virmol.editor"
 echo "Installed $HOME/.vst/Virmol.so and $HOME/.vst/Virmol.editor"
+# The help pages the editor's links open, in the user data folder beside the editor's fonts. The editor
+# carries the same pages and puts them there itself when it starts, for hosts where this command was not run.
+help_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Virmol/Help"
+mkdir -p "$help_dir"
+cp -R help/. "$help_dir/"
+echo "Installed the help pages into $help_dir (start with index.html)"
 build/release/vsthost info "$HOME/.vst/Virmol.so"
 
 # A short phrase on the one-voice factory program, rendered through the plug-in by the test host.

@@ -7,8 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -54,6 +61,26 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The allocator's bytes in use: its arenas' chunks and the blocks it maps on their own.
+double HeapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+double ResidentKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
 // Open until the first paint was asked for (the open call runs the toolkit's due work once).
 void OpenEditor(EditorBench& bench)
 {
@@ -88,6 +115,38 @@ void BM_EditorLaterOpen(benchmark::State& state)
 }
 BENCHMARK(BM_EditorLaterOpen)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The memory the process keeps after open and close cycles: one iteration is 100 cycles after the first
+// open. heap_kb is the growth of the allocator's in-use bytes (steadier: the resident size also follows the
+// allocator's caching and the toolkit's pools), rss_kb that of the resident size.
+void BM_EditorOpenCloseMemory(benchmark::State& state)
+{
+    EditorBench& bench = Bench();
+    if (!bench.Ready())
+        return state.SkipWithError("needs a display and the built plug-in");
+    constexpr int kCycles = 100;
+    const auto cycle = [&bench]
+    {
+        OpenEditor(bench);
+        bench.host->Close();
+        bench.host->Idle();
+    };
+    cycle(); // the first open builds what every later one shares
+    double heapKb = 0;
+    double residentKb = 0;
+    for (auto _ : state)
+    {
+        const double heapBefore = HeapInUseKb();
+        const double residentBefore = ResidentKb();
+        for (int i = 0; i < kCycles; ++i)
+            cycle();
+        heapKb = HeapInUseKb() - heapBefore;
+        residentKb = ResidentKb() - residentBefore;
+    }
+    state.counters["heap_kb"] = heapKb;
+    state.counters["rss_kb"] = residentKb;
+}
+BENCHMARK(BM_EditorOpenCloseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // One iteration is a second of the host calling effEditIdle every 20 ms; cpu_percent is the share of one core
 // the whole process took (the instance's own threads included). The editor's share is the difference between
 // the open and the closed editor.
@@ -98,7 +157,12 @@ void IdleSeconds(benchmark::State& state, bool editorOpen)
         return state.SkipWithError("needs a display and the built plug-in");
     if (editorOpen)
         OpenEditor(bench);
-    bench.host->IdleFor(300); // the first paints are not "at rest"
+    // The first paints are not "at rest" (idle calls of its own, so that a profiler can tell them apart).
+    for (int i = 0; i < 150; ++i)
+    {
+        bench.host->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(guihost::EditorTestHost::kIdlePeriodMs));
+    }
     double cpu = 0;
     for (auto _ : state)
     {

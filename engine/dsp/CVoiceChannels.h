@@ -78,6 +78,8 @@ public:
     virtual void SetFadeOutListener(CVcfFadeOutListener* pListener) = 0;
     // Fades out and then calls the listener (at once when the channel is inactive).
     virtual void StartFadeOut() = 0;
+    // Forgets the sound it was filtering, fading or not, without a report: the voice is being reset.
+    virtual void Silence() = 0;
     virtual void ClearInput() = 0;
     virtual void Process() = 0;
     // The ticks of the same filter of several voices, pFilters[0] (this channel) first and the others in

@@ -115,6 +115,9 @@ bool CPolySynthChannel::Reset()
         pRandom->Reset();
     for (CVoiceOscillatorChannel* pOscillator : m_oscillators)
         pOscillator->Clear();
+    // What the filters still rang with would come back at the voice's next note.
+    for (CVoiceFilterChannel* pFilter : m_filters)
+        pFilter->Silence();
     m_envelopesRunning = 0;
     m_filtersFading = 0;
     ChangeState(CHANNEL_FREE);

@@ -75,6 +75,9 @@ void vmOutputBus::FinishTick()
         m_highPass.Process(block.GetLeft(), block.GetRight(), block.GetLeft(), block.GetRight(),
                            block.GetSamplesPerTick());
     }
+    // Last, so that the tick a fall ends with is all zeros, whatever the high pass still held.
+    m_pEnv->GetMidi()->GetAllNotesOffFade().Apply(block.GetLeft(), block.GetRight(),
+                                                  block.GetSamplesPerTick());
     m_buffered = block.GetSamplesPerTick();
     m_readOffset = 0;
 }

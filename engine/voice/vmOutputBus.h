@@ -11,9 +11,10 @@ class CAEEnv;
 
 // The end of the signal flow: the drain whose input block the oscillators, filters and effect slots that
 // select "Output" add into (input 0; input 1 is unused). At the end of each tick it applies the master
-// gain and the optional high pass (two one-pole sections on both channels) and holds the finished tick for
-// the host; the block loop copies it out in whatever pieces the host asks for, so the host hears each tick
-// one tick late. All notes off clears the high pass. A note listener of the MIDI input.
+// gain, the optional high pass (two one-pole sections on both channels) and the fall of an all notes off
+// under way (CAllNotesOffFade, the MIDI input's), and holds the finished tick for the host; the block loop
+// copies it out in whatever pieces the host asks for, so the host hears each tick one tick late. All notes
+// off clears the high pass. A note listener of the MIDI input.
 //
 // Owned by the plug-in. Threads: FinishTick, CopyToHost and AllNotesOff on the audio thread inside the
 // block's program lock. SetMasterGain (an atomic value read at the next tick) and SetHighPass (under the

@@ -30,6 +30,17 @@ void CGuiControl::OnMouseEvent(wxMouseEvent& event)
     event.Skip();
 }
 
+wxVisualAttributes CGuiControl::GetDefaultAttributes() const
+{
+    // Every paint asks (its paint context takes the control's font and colours), and the toolkit answers by
+    // building a widget of the theme and reading its style: that was most of an editor open's time, and the
+    // answer is the same for all our controls. Kept for the process's life (never deleted: the toolkit may
+    // have gone when static objects are).
+    static const wxVisualAttributes* const pAttributes =
+        new wxVisualAttributes(wxControl::GetDefaultAttributes());
+    return *pAttributes;
+}
+
 void CGuiControl::Repaint()
 {
     if (CGuiThreadCheck::Check("CGuiControl::Repaint"))

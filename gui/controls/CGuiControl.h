@@ -28,6 +28,9 @@ public:
     // The window's background renderer over the control's client area, aligned with the window's own.
     void PaintBackground(wxDC& dc);
 
+    // The toolkit's default font and colours of a control: the theme's answer, asked once per process.
+    wxVisualAttributes GetDefaultAttributes() const override;
+
     CGuiWindow* GetGuiWindow() const { return m_pWindow; }
     CGuiEnv* GetControlGuiEnv() const;
     const wxPoint& GetWindowPosition() const { return m_position; }

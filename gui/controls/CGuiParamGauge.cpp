@@ -53,8 +53,7 @@ void CGuiParamGauge::Draw(wxDC& dc)
     const wxColour textColour = guidraw::PaletteColour(env, GetTextColourIndex());
     if ((GetMidiState() & 1) != 0)
         DrawControllerMark(dc, textColour);
-    guidraw::CentredSmallText(dc, env, GetText(), wxRect(0, 0, m_bar.GetWidth(), m_bar.GetHeight() - 1),
-                              textColour);
+    guidraw::CentredSmallText(dc, env, GetText(), GetTextArea(), textColour);
 }
 
 // ---- Mouse ---------------------------------------------------------------------------------------------

@@ -201,11 +201,15 @@ void CGuiParamOptionMenu::Draw(wxDC& dc)
     if (!m_noBar)
         m_bar.Draw(dc, guidraw::PaletteColour(env, GetBarColourIndex()), GetBarLength());
     const wxColour textColour = guidraw::PaletteColour(env, GetTextColourIndex());
-    int textWidth = m_bar.GetWidth();
     if (HasArrow())
-    {
         DrawArrow(dc, textColour);
-        textWidth -= kArrowTextRoom;
-    }
-    guidraw::CentredSmallText(dc, env, GetText(), wxRect(0, 0, textWidth, m_bar.GetHeight() - 1), textColour);
+    guidraw::CentredSmallText(dc, env, GetText(), GetTextArea(), textColour);
+}
+
+wxRect CGuiParamOptionMenu::GetTextArea() const
+{
+    wxRect area = CGuiParamValueControl::GetTextArea();
+    if (HasArrow())
+        area.width -= kArrowTextRoom;
+    return area;
 }

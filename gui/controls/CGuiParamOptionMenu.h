@@ -36,6 +36,7 @@ public:
     int GetTickedValue() const;
 
     void Draw(wxDC& dc) override;
+    wxRect GetTextArea() const override;
     int GetBarLength() const;
 
     void OnMouse(wxMouseEvent& event);

@@ -34,6 +34,12 @@ wxString CGuiParamValueControl::GetText() const
     return wxString::From8BitData(text);
 }
 
+wxRect CGuiParamValueControl::GetTextArea() const
+{
+    const wxSize size = GetClientSize();
+    return wxRect(0, 0, size.x, size.y - 1);
+}
+
 void CGuiParamValueControl::OnColourChanged(int /*index*/, const wxColour& /*colour*/)
 {
     Repaint();

@@ -21,6 +21,9 @@ public:
     virtual void Draw(wxDC& dc) = 0;
     // "learn", the controller number, the parameter's display text, or empty without parameter.
     wxString GetText() const;
+    // Where the text is centred: the control less its bottom row (and less what else the control draws
+    // beside its text).
+    virtual wxRect GetTextArea() const;
 
     void OnColourChanged(int index, const wxColour& colour) override;
 

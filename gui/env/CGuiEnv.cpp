@@ -2,12 +2,15 @@
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamControl.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "gui/controls/CGuiStandardControls.h"
+#include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
 #include "gui/env/vmUniqueList.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/platform/CX11ErrorTrap.h"
+#include "gui/platform/FontResolution.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/CGuiFontMgr.h"
@@ -19,6 +22,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,8 +61,9 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
     m_pUi = std::make_unique<CGuiUiServices>(pEffect);
     pEffect->SetUiServices(m_pUi.get());
     m_pColorTable = std::make_unique<CGuiColorTable>();
-    m_pFontMgr = std::make_unique<CGuiFontMgr>(GetUserDataDirectory(),
-                                               [this](const std::string& line) { Log(line.c_str()); });
+    m_pFontMgr = std::make_unique<CGuiFontMgr>(
+        GetUserDataDirectory(), [this](const std::string& line) { Log(line.c_str()); },
+        guiplatform::FontResolution());
     m_pBitmapMgr = std::make_unique<CGuiBitmapMgr>();
     const BinaryResourceTable resources = GetEditorResourceTable();
     m_pFontMgr->RegisterBinaryResources(resources.pEntries, resources.count);
@@ -75,6 +80,7 @@ CGuiEnv::~CGuiEnv()
     // A host may delete the editor without closing it first.
     if (m_isOpen)
         close();
+    DiscardParked();
     m_pEnvEffect->SetUiServices(nullptr); // back to the logging stand-in
 }
 
@@ -102,7 +108,11 @@ void CGuiEnv::AddIdleListener(CGuiIdleEventListener* pListener)
 
 void CGuiEnv::RemoveIdleListener(CGuiIdleEventListener* pListener)
 {
-    vmUniqueList::Remove(m_idleListeners, pListener);
+    const auto found = std::find(m_idleListeners.begin(), m_idleListeners.end(), pListener);
+    if (found == m_idleListeners.end())
+        return;
+    m_idleWalker.OnRemoved(static_cast<int>(found - m_idleListeners.begin()));
+    m_idleListeners.erase(found);
 }
 
 void CGuiEnv::LogFrame(const char* what)
@@ -158,15 +168,24 @@ bool CGuiEnv::open(void* parentWindow)
     m_pEnvEffect->VstLogF("<- VSTGUI::open(%x)", HexOf(parentWindow));
     if (m_isOpen)
         return false;
-    m_pFrame = m_isWxHost ? AdoptHostFrame(parentWindow) : EmbedInNativeWindow(parentWindow);
+    const bool unparked = !m_isWxHost && UnparkInNativeWindow(parentWindow);
+    if (!unparked)
+        m_pFrame = m_isWxHost ? AdoptHostFrame(parentWindow) : EmbedInNativeWindow(parentWindow);
     if (m_pFrame == nullptr)
         return false;
     m_pSystemWindow = m_isWxHost ? m_pFrame->GetHandle() : parentWindow;
     BuildTitle();
     m_pFrame->SetTitle(wxString::FromUTF8(m_title));
-    m_pMainWindow = CreateMainWindow();
+    if (unparked)
+        UnparkMainWindow(m_pMainWindow);
+    else
+        m_pMainWindow = CreateMainWindow();
     m_isOpen = true;
     m_pFrame->Show();
+    // The toolkit puts a frame it shows again where it last saw it, in the coordinates of the screen it was
+    // a child of then: back to the host window's origin.
+    if (unparked)
+        guiplatform::MoveOnScreen(*m_pFrame, wxPoint(0, 0));
     AddIdleListener(m_pFrame);
     Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
     if (!m_isWxHost)
@@ -185,9 +204,12 @@ void CGuiEnv::close()
     {
         RemoveIdleListener(m_pFrame);
         // A host may destroy its window (and ours inside it) before it closes the editor: the frame is then
-        // neither hidden nor realised again, which would warn about windows under a dead parent.
-        if (!m_isWxHost &&
-            guiplatform::IsHostWindowGone(*m_pFrame, reinterpret_cast<std::uintptr_t>(m_pSystemWindow)))
+        // neither hidden nor realised again, which would warn about windows under a dead parent, and it
+        // cannot come back at the next open.
+        const bool hostWindowGone =
+            !m_isWxHost &&
+            guiplatform::IsHostWindowGone(*m_pFrame, reinterpret_cast<std::uintptr_t>(m_pSystemWindow));
+        if (hostWindowGone)
             guiplatform::ForgetDeadNativeWindows(*m_pFrame);
         else
             m_pFrame->Hide();
@@ -197,16 +219,26 @@ void CGuiEnv::close()
             const wxSize size = m_pMainWindow->GetClientSize();
             m_pEnvEffect->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
                                position.y, size.x, size.y);
-            DestroyMainWindow(m_pMainWindow);
         }
-        m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
-        m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
-        CloseFrame();
+        // In a live host window the frame and the main window wait, hidden, for the next open.
+        if (!m_isWxHost && !hostWindowGone && m_pMainWindow != nullptr)
+            Park();
+        else
+            DestroyWindows(m_pMainWindow);
     }
     m_title.clear();
     m_pFrame = nullptr;
     m_pMainWindow = nullptr;
     m_pSystemWindow = nullptr;
+}
+
+void CGuiEnv::DestroyWindows(CGuiWindow* pMainWindow)
+{
+    if (pMainWindow != nullptr)
+        DestroyMainWindow(pMainWindow);
+    m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
+    m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
+    CloseFrame();
 }
 
 void CGuiEnv::CloseFrame()
@@ -231,6 +263,47 @@ void CGuiEnv::CloseFrame()
         delete m_pFrame;
     }
     trap.Sync();
+}
+
+void CGuiEnv::Park()
+{
+    ParkMainWindow(m_pMainWindow);
+    LogFrame("close() normal host, parked");
+    guiplatform::ReleaseFromHostWindow(*m_pFrame);
+    m_pParkedFrame = m_pFrame;
+    m_pParkedMainWindow = m_pMainWindow;
+}
+
+bool CGuiEnv::UnparkInNativeWindow(void* parentWindow)
+{
+    if (m_pParkedFrame == nullptr)
+        return false;
+    std::string reason;
+    if (!guiplatform::EmbedInHostWindow(*m_pParkedFrame, reinterpret_cast<std::uintptr_t>(parentWindow),
+                                        reason))
+    {
+        m_pEnvEffect->LogF(true, "CGuiEnv::open(%x) normal host, parked frame: %s", HexOf(parentWindow),
+                           reason.c_str());
+        return false;
+    }
+    m_pFrame = m_pParkedFrame;
+    m_pMainWindow = m_pParkedMainWindow;
+    m_pParkedFrame = nullptr;
+    m_pParkedMainWindow = nullptr;
+    LogFrame("open() normal host, unparked");
+    return true;
+}
+
+void CGuiEnv::DiscardParked()
+{
+    if (m_pParkedFrame == nullptr)
+        return;
+    m_pFrame = m_pParkedFrame;
+    CGuiWindow* mainWindow = m_pParkedMainWindow;
+    m_pParkedFrame = nullptr;
+    m_pParkedMainWindow = nullptr;
+    DestroyWindows(mainWindow);
+    m_pFrame = nullptr;
 }
 
 bool CGuiEnv::getRect(vst::ERect** rect)
@@ -306,16 +379,27 @@ void CGuiEnv::Notify()
 {
     if (!m_isOpen || m_pMainWindow == nullptr)
         return;
+    QueueIncompatibleProgramWarning();
     // Messages raised inside host calls or on other threads since the last tick.
     m_pUi->ShowQueuedMessages();
     wxIdleEvent idleEvent;
     idleEvent.SetEventObject(m_pMainWindow);
     m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);
-    // A listener may register or leave while the list is walked: walk a copy, skip the ones that left.
-    const std::vector<CGuiIdleEventListener*> listeners = m_idleListeners;
-    for (CGuiIdleEventListener* listener : listeners)
-        if (vmUniqueList::Contains(m_idleListeners, listener))
-            listener->OnIdle();
+    // A listener may register or leave (itself or others) while the list is walked: the walk skips the
+    // ones that left, and the ones that came hear the next tick.
+    m_idleWalker.Walk(static_cast<int>(m_idleListeners.size()),
+                      [this](int index) { m_idleListeners[index]->OnIdle(); });
+}
+
+void CGuiEnv::QueueIncompatibleProgramWarning()
+{
+    CProgramMgr* programs = m_pEnvEffect->GetProgramMgr();
+    std::string caption;
+    if (programs == nullptr || !programs->TakeIncompatibleWarning(caption))
+        return;
+    // The caption holds the program's name, which programs keep as Latin-1.
+    m_pUi->ShowMessage(CProgramMgr::kIncompatibleText, Latin1ToWx(caption).utf8_string(),
+                       vmUiServices::kButtonOk | vmUiServices::kIconExclamation | vmUiServices::kStayOnTop);
 }
 
 void CGuiEnv::FocusFrame()

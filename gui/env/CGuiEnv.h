@@ -7,6 +7,7 @@
 // triggers. The audio thread never calls in; what the engine wants shown is published through atomics and
 // lock-free queues and picked up by the timer.
 
+#include "engine/core/services/vmListWalker.h"
 #include "gui/links/CGuiLinkLauncher.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -53,6 +54,12 @@ public:
 
     virtual CGuiWindow* CreateMainWindow() = 0;
     virtual void DestroyMainWindow(CGuiWindow* pWindow) = 0;
+    // A close in a host's native window keeps the frame and the main window, hidden and out of the host's
+    // window, for the next open: rebuilding their hundreds of controls was most of every open's time.
+    // ParkMainWindow closes what belongs to an open editor only (its floating windows, which the next open
+    // reopens); UnparkMainWindow is the next open's part.
+    virtual void ParkMainWindow(CGuiWindow* /*pWindow*/) {}
+    virtual void UnparkMainWindow(CGuiWindow* /*pWindow*/) {}
     virtual void OnComputerKeyDown(wxKeyEvent& /*event*/) {}
     virtual void OnComputerKeyUp(wxKeyEvent& /*event*/) {}
     // A key down or up that reached an editor window or control: left to the toolkit unless the computer
@@ -89,8 +96,11 @@ public:
     void OnWindowCreated() { ++m_windowCount; }
     void OnWindowDestroyed() { --m_windowCount; }
     int GetKnobMode() const { return m_knobMode; }
+    bool HasParkedMainWindow() const { return m_pParkedMainWindow != nullptr; }
 
 protected:
+    // The editor's last steps: the subclass's destructor calls it while the main window's owner exists.
+    void DiscardParkedWindows() { DiscardParked(); }
     // Registers a renderer under its key; a key already taken keeps its first renderer.
     void AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer);
 
@@ -99,7 +109,17 @@ private:
     CGuiPluginMainFrame* EmbedInNativeWindow(void* parentWindow);
     void LogFrame(const char* what);
     void BuildTitle();
+    // The program manager keeps the warning about a program that did not fit this version for the editor:
+    // shown by the timer like every other message, never inside the host call that loaded the program.
+    void QueueIncompatibleProgramWarning();
+    // Destroys the main window (when there is one) and the frame m_pFrame.
+    void DestroyWindows(CGuiWindow* pMainWindow);
     void CloseFrame();
+    // The frame of the last open, parked, in the new host window; false when it cannot go there.
+    bool UnparkInNativeWindow(void* parentWindow);
+    void Park();
+    // Destroys the parked frame and main window (the editor goes, or they cannot be used again).
+    void DiscardParked();
     // A host's key as a toolkit key event to the main window, logged; whether a handler took it.
     bool ForwardHostKey(const vst::VstKeyCode& keyCode, bool down);
 
@@ -110,6 +130,9 @@ private:
     vst::ERect m_rect;
     CGuiPluginMainFrame* m_pFrame = nullptr;
     CGuiWindow* m_pMainWindow = nullptr;
+    // Between a close and the next open in a host's native window.
+    CGuiPluginMainFrame* m_pParkedFrame = nullptr;
+    CGuiWindow* m_pParkedMainWindow = nullptr;
     std::string m_title;
     std::atomic<bool> m_isOpen{false};
     int m_windowCount = 0;
@@ -122,5 +145,7 @@ private:
     std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;
     // After the colour table: the renderers follow its colours and leave it when they go.
     std::map<int, std::unique_ptr<CGuiBackgroundRenderer>> m_renderers;
+    // Several hundred (every control): the tick walks them in place rather than searching a copy.
     std::vector<CGuiIdleEventListener*> m_idleListeners;
+    vmListWalker m_idleWalker;
 };

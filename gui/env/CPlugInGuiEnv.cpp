@@ -7,6 +7,7 @@
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/library/EditorLibraryAbi.h"
+#include "gui/links/HelpPageInstaller.h"
 #include "gui/main/CGlobalParamWindowMgr.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/modulation/CEnvelopeWindowMgr.h"
@@ -59,6 +60,8 @@ CPlugInGuiEnv::CPlugInGuiEnv(CPlugIn* pPlugIn, bool isWxHost)
     const BinaryResourceTable resources = GetPlugInResourceTable();
     GetBitmapMgr()->RegisterBinaryResources(resources.pEntries, resources.count);
     SetHyperlinkMgr(pPlugIn->GetHyperlinkMgr());
+    InstallHelpPages(CGuiHyperlinkMgr::GetHelpDirectory(), GetHelpPageTable(),
+                     [this](const std::string& line) { Log(line.c_str()); });
     m_pInfoWindowMgr =
         std::make_unique<CInfoWindowMgr>(pPlugIn->GetInfoWindowContainer(), pPlugIn->GetVersion());
     m_pKeyboardWindowMgr =
@@ -124,6 +127,7 @@ CPlugInGuiEnv::~CPlugInGuiEnv()
     // Closed here, while the main window's owner still exists; the base's close would be too late.
     if (isOpen())
         close();
+    DiscardParkedWindows();
 }
 
 void CPlugInGuiEnv::OnComputerKeyDown(wxKeyEvent& event)
@@ -146,14 +150,32 @@ CGuiWindow* CPlugInGuiEnv::CreateMainWindow()
     return window;
 }
 
-void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
+void CPlugInGuiEnv::CloseFloatingWindows()
 {
     if (m_pTestFloatingWindow != nullptr)
         m_pTestFloatingWindow->CloseWindow();
     // Before the main window goes: its going would count as the user's close and clear "Window".
     for (const auto& slotWindows : m_effectSlotWindows)
         slotWindows->CloseAll();
+}
+
+void CPlugInGuiEnv::DestroyMainWindow(CGuiWindow* pWindow)
+{
+    CloseFloatingWindows();
     pWindow->Destroy();
+}
+
+void CPlugInGuiEnv::ParkMainWindow(CGuiWindow* pWindow)
+{
+    CloseFloatingWindows();
+    static_cast<CPlugInWindow*>(pWindow)->CloseSecondaryWindows();
+}
+
+void CPlugInGuiEnv::UnparkMainWindow(CGuiWindow* pWindow)
+{
+    auto* window = static_cast<CPlugInWindow*>(pWindow);
+    window->ReopenWindowsSoon();
+    OpenTestFloatingWindow(window);
 }
 
 // No control of the main window opens a floating window yet, while the X11 host tests must show how floating

@@ -26,6 +26,8 @@ public:
 
     CGuiWindow* CreateMainWindow() override;
     void DestroyMainWindow(CGuiWindow* pWindow) override;
+    void ParkMainWindow(CGuiWindow* pWindow) override;
+    void UnparkMainWindow(CGuiWindow* pWindow) override;
 
     // The computer keyboard plays through the keyboard window while it is open.
     void OnComputerKeyDown(wxKeyEvent& event) override;
@@ -58,6 +60,8 @@ public:
     CGuiEffectSlotWindows* GetEffectSlotWindows(int index) const;
 
 private:
+    // What closes with the editor while the main window stays: the floating windows.
+    void CloseFloatingWindows();
     void AddModulationWindows();
     void OpenTestFloatingWindow(CGuiWindow* mainWindow);
 

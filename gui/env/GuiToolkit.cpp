@@ -4,6 +4,7 @@
 #include "platform/os/ModulePath.h"
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -73,6 +74,8 @@ bool StartOwnApplication(ToolkitState& state)
     // Messages of the toolkit go to standard error, never to a dialog inside the host.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(&LogAssertion);
+    // Only in the application the editor starts: a wxWidgets host keeps its own choice.
+    guitoolkit::SendIdleEventsOnRequestOnly();
     return true;
 }
 } // namespace
@@ -115,5 +118,11 @@ bool IsToolkitThread()
     // The toolkit's main thread is the one that started it: ours at the first editor open, or a wxWidgets
     // host's (the standalone program) when the host started it.
     return wxAppConsole::GetInstance() != nullptr && wxIsMainThread();
+}
+
+void SendIdleEventsOnRequestOnly()
+{
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
 } // namespace guitoolkit

@@ -14,4 +14,9 @@ namespace guitoolkit
 bool Start(bool isOwnConsole, std::string& reason);
 // True on the thread that runs the toolkit (also when a wxWidgets host started it).
 bool IsToolkitThread();
+// The toolkit's idle work otherwise sends an idle and an update-UI event to each of the editor's several
+// hundred windows after every event (the 100 ms timer's included); the editor drives its updates from its own
+// timer and uses neither. A window that wants them asks (wxWS_EX_PROCESS_IDLE). For the application that
+// runs the editor, before its windows exist.
+void SendIdleEventsOnRequestOnly();
 } // namespace guitoolkit

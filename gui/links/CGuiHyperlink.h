@@ -34,8 +34,10 @@ public:
 
     int GetKind() const { return m_kind; }
     const std::string& GetPath() const { return m_path; }
-    // A text link's text, empty for a bitmap link.
+    // A text link's text, empty for a bitmap link, and how it is drawn.
     const std::string& GetText() const { return m_text; }
+    const CGuiFont* GetTextFont() const { return m_pFont; }
+    int GetAlignment() const { return m_alignment; }
     // The address a click opens now, empty when none.
     std::string GetTarget() const;
 

@@ -66,6 +66,9 @@ CPlugInWindow::CPlugInWindow(CPlugInGuiEnv* pGuiEnv, CPlugIn* pPlugIn)
     BuildPanels();
     for (const ModulePlace& place : GetModulePlaces())
         BuildModuleControls(place);
+    // The toolkit's first idle time after an open reopens the secondary windows (also where the toolkit
+    // sends idle events only to windows that ask for them).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &CPlugInWindow::OnIdleEvent, this);
     LogGeometry("CPlugInWindow::CPlugInWindow() ok");
 }
@@ -162,14 +165,24 @@ bool CPlugInWindow::Destroy()
     if (IsDestroyed())
         return true;
     Log("CPlugInWindow::Destroy() 1");
-    // Closed by the editor, not by the user: they come back at the next open.
-    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
-        secondary.pMgr->CloseWindow();
+    CloseSecondaryWindows();
     Log("CPlugInWindow::Destroy() 2");
     for (const ModulePlace& place : GetModulePlaces())
         place.pModule->DestroyGui();
     Log("CPlugInWindow::Destroy() ok");
     return CGuiWindow::Destroy();
+}
+
+void CPlugInWindow::CloseSecondaryWindows()
+{
+    // Closed by the editor, not by the user: they come back at the next open.
+    for (const CPlugInGuiEnv::SecondaryWindow& secondary : m_pPlugInGuiEnv->GetSecondaryWindows())
+        secondary.pMgr->CloseWindow();
+}
+
+void CPlugInWindow::ReopenWindowsSoon()
+{
+    m_reopenPending = true;
 }
 
 void CPlugInWindow::OnIdleEvent(wxIdleEvent& event)

@@ -50,6 +50,10 @@ public:
     bool Destroy() override;
     // Once after construction (the first idle tick): reopens the secondary windows the user left open.
     void ReopenWindows();
+    // The secondary windows close with the editor (closed by the editor, not by the user) and the next open
+    // reopens them at the toolkit's first idle time (ReopenWindowsSoon, when the window is kept between).
+    void CloseSecondaryWindows();
+    void ReopenWindowsSoon();
     // Event 10 with a command id runs the command; everything else goes to the window.
     int OnEvent(int event, int value, void* sender) override;
 

@@ -43,9 +43,21 @@ void CEnvelopeWindowMgr::BuildPage(CGuiWindow* window)
         envelope->CreateControls(window, row.x + kParametersX, row.y + kEditorY);
         m_editors[i] = AddModuleView(new CEnvelopeControl(window, row + wxPoint(kEditorX, kEditorY),
                                                           wxSize(kEditorWidth, kEditorHeight), *envelope));
+        SelectOnPress(*m_editors[i], i);
         m_gridParams[i]->SetEditor(m_editors[i]);
         m_gridParams[i]->CreateControls(window, row.x + kGridMenusX, row.y + kEditorY);
     }
+}
+
+void CEnvelopeWindowMgr::SelectOnPress(CEnvelopeControl& editor, int index)
+{
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN})
+        editor.Bind(type,
+                    [this, index](wxMouseEvent& event)
+                    {
+                        m_pEnvelopes->Select(index);
+                        event.Skip(); // the editor acts on the press as well
+                    });
 }
 
 void CEnvelopeWindowMgr::OnWindowClose(CGuiWindow* window, bool closedByUser)

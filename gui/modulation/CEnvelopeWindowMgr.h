@@ -2,7 +2,8 @@
 // The "Envelopes" window: below the copy/paste bar one row per envelope, each with the envelope's own
 // controls (help link, Sense) and the editor's Grid Mode and Snap menus at its left and its editor
 // (CEnvelopeControl) beside them. The bar reads and writes the selected envelope's data files and clipboard
-// data. A program loaded while the window is open reaches the menus at the next tick.
+// data; a press of any mouse button in an envelope's editor selects that envelope. A program loaded while the
+// window is open reaches the menus at the next tick.
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
@@ -49,6 +50,9 @@ protected:
     void OnWindowClose(CGuiWindow* window, bool closedByUser) override;
 
 private:
+    // A press in the editor of envelope index makes it the one the bar reads and writes.
+    void SelectOnPress(CEnvelopeControl& editor, int index);
+
     CEnvelopeMgr* m_pEnvelopes;
     std::array<CEnvelopeControl*, kEnvelopeCount> m_editors{}; // children of the window
     std::array<std::unique_ptr<CEnvelopeGridParams>, kEnvelopeCount> m_gridParams;

@@ -66,6 +66,18 @@ GdkFilterReturn OnNativeEvent(GdkXEvent* nativeEvent, GdkEvent*, gpointer data)
     return GDK_FILTER_CONTINUE;
 }
 
+// Once per frame: a frame kept between opens comes back with the same windows (a close only hides them).
+void WatchForDestructionFromOutside(wxTopLevelWindow& frame)
+{
+    GtkWidget* widget = frame.GetHandle();
+    if (g_signal_handler_find(widget, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                              reinterpret_cast<gpointer>(&OnDestroyedFromOutside), nullptr) != 0)
+        return;
+    g_signal_connect(widget, "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
+    // Goes with the frame's window (destroyed with the frame, or let go of when the host's goes).
+    gdk_window_add_filter(gtk_widget_get_window(widget), OnNativeEvent, &frame);
+}
+
 // The top-level window that holds window: the ancestor whose parent is the root.
 Window TopLevelAncestor(Display* display, Window window)
 {
@@ -112,9 +124,7 @@ bool EmbedInHostWindow(wxTopLevelWindow& frame, unsigned long hostWindow, std::s
         reason = "the editor frame has no X11 window";
         return false;
     }
-    g_signal_connect(frame.GetHandle(), "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
-    // Goes with the frame's window (destroyed with the frame, or let go of when the host's goes).
-    gdk_window_add_filter(gtk_widget_get_window(frame.GetHandle()), OnNativeEvent, &frame);
+    WatchForDestructionFromOutside(frame);
     CX11ErrorTrap trap;
     XReparentWindow(display, own, hostWindow, 0, 0);
     if (trap.Sync() != 0)

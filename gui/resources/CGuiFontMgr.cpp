@@ -21,7 +21,9 @@ struct SlotStyle
     wxPoint offset;
 };
 
-const SlotStyle kSlotStyles[CGuiFontMgr::kSlotCount] = {{"Virmol Small", 6, wxPoint(0, 1)},
+// No offsets: the faces' boxes already leave room above the capitals, and a small text moved down a row would
+// lose its descenders at the bottom edge of the 10-pixel controls.
+const SlotStyle kSlotStyles[CGuiFontMgr::kSlotCount] = {{"Virmol Small", 6, wxPoint(0, 0)},
                                                         {"Virmol Large", 10, wxPoint(0, 0)}};
 const char* const kFallbackFace = "Sans Serif";
 const char* const kLicenceFileName = "Virmol Fonts Licence.txt";
@@ -32,6 +34,13 @@ int SlotOf(const char* name)
         if (std::strcmp(name, kSlotStyles[slot].name) == 0)
             return slot;
     return -1;
+}
+
+// The slot's font in face, as large in pixels as its point size is at the layout's resolution.
+wxFont MakeFont(int slot, const char* face, double fontResolution)
+{
+    const double points = kSlotStyles[slot].pointSize * CGuiFontMgr::kLayoutResolution / fontResolution;
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).FaceName(face));
 }
 
 bool FileHolds(const std::string& path, const std::uint8_t* pData, std::size_t size)
@@ -64,8 +73,9 @@ bool AddPrivateFontOnce(const std::string& path)
 }
 } // namespace
 
-CGuiFontMgr::CGuiFontMgr(std::string directory, LogFunction log)
-    : m_directory(std::move(directory)), m_log(std::move(log))
+CGuiFontMgr::CGuiFontMgr(std::string directory, LogFunction log, double fontResolution)
+    : m_directory(std::move(directory)), m_log(std::move(log)),
+      m_fontResolution(fontResolution > 0.0 ? fontResolution : kLayoutResolution)
 {
 }
 
@@ -102,9 +112,8 @@ bool CGuiFontMgr::RegisterBinaryResource(const char* name, const std::uint8_t* p
               ", the toolkit substitutes a face");
         return false;
     }
-    const SlotStyle& style = kSlotStyles[slot];
-    m_pFonts[slot] = std::make_unique<CGuiFont>(
-        wxFont(wxFontInfo(style.pointSize).Family(wxFONTFAMILY_DEFAULT).FaceName(style.name)), style.offset);
+    m_pFonts[slot] = std::make_unique<CGuiFont>(MakeFont(slot, kSlotStyles[slot].name, m_fontResolution),
+                                                kSlotStyles[slot].offset);
     return true;
 }
 
@@ -113,12 +122,8 @@ CGuiFont* CGuiFontMgr::GetFont(int index)
     if (index < 0 || index >= kSlotCount)
         return nullptr;
     if (!m_pFonts[index])
-    {
-        const SlotStyle& style = kSlotStyles[index];
-        m_pFonts[index] = std::make_unique<CGuiFont>(
-            wxFont(wxFontInfo(style.pointSize).Family(wxFONTFAMILY_DEFAULT).FaceName(kFallbackFace)),
-            style.offset);
-    }
+        m_pFonts[index] = std::make_unique<CGuiFont>(MakeFont(index, kFallbackFace, m_fontResolution),
+                                                     kSlotStyles[index].offset);
     return m_pFonts[index].get();
 }
 

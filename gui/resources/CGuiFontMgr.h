@@ -1,5 +1,7 @@
 #pragma once
-// The editor's two fonts: slot 0 "Virmol Small" (6 points) and slot 1 "Virmol Large" (10 points). The
+// The editor's two fonts: slot 0 "Virmol Small" (6 points) and slot 1 "Virmol Large" (10 points), points at
+// 96 dots per inch as the editor's layout is in pixels: on a desktop that lays text out at another resolution
+// the fonts keep their sizes in pixels, so that texts still fit their controls. The
 // embedded font files are written to the user data directory (as "<name>.FON", with their licence beside
 // them), registered privately with the toolkit for this process, and created by face name. A file already
 // there is used only when it holds exactly the embedded bytes; a stale or damaged one (an older build, a
@@ -24,6 +26,8 @@ public:
     static constexpr int kSmall = 0;
     static constexpr int kLarge = 1;
     static constexpr int kSlotCount = 2;
+    // The resolution the fonts' point sizes are meant at.
+    static constexpr double kLayoutResolution = 96.0;
 
     using LogFunction = std::function<void(const std::string& line)>;
 
@@ -36,8 +40,9 @@ public:
         kFailed     // it could not be written
     };
 
-    // directory: where the font files go (the user data directory); log: the environment's log.
-    CGuiFontMgr(std::string directory, LogFunction log);
+    // directory: where the font files go (the user data directory); log: the environment's log;
+    // fontResolution: dots per inch of the toolkit's text.
+    CGuiFontMgr(std::string directory, LogFunction log, double fontResolution = kLayoutResolution);
     ~CGuiFontMgr();
     CGuiFontMgr(const CGuiFontMgr&) = delete;
     CGuiFontMgr& operator=(const CGuiFontMgr&) = delete;
@@ -64,5 +69,6 @@ private:
 
     std::string m_directory;
     LogFunction m_log;
+    double m_fontResolution;
     std::unique_ptr<CGuiFont> m_pFonts[kSlotCount];
 };

@@ -1,9 +1,10 @@
 #pragma once
 // The embedded resource tables, generated at build time by tools/resgen (bitmaps drawn in code, the two
-// fonts renamed from free TrueType fonts).
+// fonts renamed from free TrueType fonts, the help pages of the source tree's help folder).
 
 #include "gui/resources/BinaryResourceEntry.h"
 
+#include <cstdint>
 #include <string_view>
 
 // The framework's table: the modulation unit buttons, the two fonts "Virmol Large" and "Virmol Small", the
@@ -13,3 +14,20 @@ BinaryResourceTable GetEditorResourceTable();
 BinaryResourceTable GetPlugInResourceTable();
 // The licence of the embedded fonts; it travels with them (written beside the font files).
 std::string_view GetFontLicenceText();
+
+// One file of the help pages (a page or their style sheet) by its path inside the help folder
+// ("overview.html", "effects/kadeverb.html").
+struct HelpPageEntry
+{
+    const char* path;
+    const std::uint8_t* pData;
+    std::uint32_t size; // bytes
+};
+
+struct HelpPageTable
+{
+    const HelpPageEntry* pEntries;
+    int count;
+};
+
+HelpPageTable GetHelpPageTable();

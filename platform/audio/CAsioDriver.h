@@ -9,6 +9,7 @@
 // has returned.
 
 #include "platform/audio/AsioAbi.h"
+#include "platform/audio/DriverPanel.h"
 
 class CAsioDriver
 {
@@ -41,4 +42,13 @@ public:
     virtual asio::ASIOError controlPanel() = 0;
     // The host has filled the half of the last buffer switch.
     virtual asio::ASIOError outputReady() = 0;
+
+    // The control panel: what the driver runs on now and which settings may change (empty before init).
+    virtual DriverPanel GetPanel() { return {}; }
+    // Takes settings of the panel, before init (the host's stored ones) or while loaded (the user's choice);
+    // keys and values it cannot use are ignored. The device takes them when init opens it; a change made
+    // while buffers exist therefore asks the host for a reset (kAsioResetRequest), at which the host
+    // initialises the driver again (an init after a change opens the device anew with the settings taken)
+    // and builds its buffers anew.
+    virtual void ApplySettings(const DriverSettings& /*settings*/) {}
 };

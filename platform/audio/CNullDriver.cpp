@@ -18,6 +18,14 @@ asio::ASIOBool CNullDriver::init(void* /*sysHandle*/)
     return asio::ASIOTrue;
 }
 
+DriverPanel CNullDriver::GetPanel()
+{
+    DriverPanel panel = CPeriodDriver::GetPanel();
+    panel.push_back(driverpanel::Fact("Output", m_wavPath.empty() ? "none (plays into nothing)"
+                                                                  : "WAV file " + m_wavPath));
+    return panel;
+}
+
 bool CNullDriver::SupportsRate(double rateHz) const
 {
     return rateHz == kRateHz;

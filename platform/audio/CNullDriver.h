@@ -23,6 +23,8 @@ public:
     ~CNullDriver() override;
 
     asio::ASIOBool init(void* sysHandle) override;
+    // Its fixed rate and period and where it plays to; nothing to change.
+    DriverPanel GetPanel() override;
 
 protected:
     bool StartDevice() override;

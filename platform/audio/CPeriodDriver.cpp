@@ -10,7 +10,7 @@ using namespace asio;
 namespace
 {
 
-constexpr auto kWatchInterval = std::chrono::milliseconds(20);
+constexpr auto kWatchInterval = std::chrono::milliseconds(250);
 // A device that delivered no period for this long is taken as gone: far beyond any period a musician would
 // run, short enough that the host hears of it before the user wonders.
 constexpr auto kSilentDeviceLimit = std::chrono::milliseconds(1000);
@@ -61,6 +61,7 @@ ASIOError CPeriodDriver::start()
     if (Running())
         return ASE_OK;
     ResetPipeline();
+    m_error.clear();
     m_running.store(true, std::memory_order_release);
     if (StartDevice())
     {
@@ -262,13 +263,24 @@ void CPeriodDriver::RunPeriod(std::int32_t* const* outputs, int frames)
     m_periods.fetch_add(1, std::memory_order_release);
 }
 
+DriverPanel CPeriodDriver::GetPanel()
+{
+    if (m_blockFrames <= 0)
+        return {}; // no device open
+    return {driverpanel::RateLine(m_rateHz), driverpanel::PeriodLine(m_blockFrames, false)};
+}
+
+void CPeriodDriver::RequestReset()
+{
+    if (m_pCallbacks != nullptr && m_pCallbacks->asioMessage != nullptr)
+        m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+}
+
 void CPeriodDriver::ReportDeviceLost()
 {
     m_deviceLost.store(true, std::memory_order_release);
-    if (m_lostReported.exchange(true))
-        return;
-    if (m_pCallbacks != nullptr && m_pCallbacks->asioMessage != nullptr)
-        m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+    if (!m_lostReported.exchange(true))
+        RequestReset();
 }
 
 void CPeriodDriver::StartWatcher()
@@ -303,8 +315,8 @@ void CPeriodDriver::Watch()
             lastPeriods = periods;
             lastProgress = Clock::now();
         }
-        if (DeviceGone() || m_periodSizeChanged.load(std::memory_order_acquire) ||
-            Clock::now() - lastProgress > kSilentDeviceLimit)
+        const bool stalled = WatchesForStalls() && Clock::now() - lastProgress > kSilentDeviceLimit;
+        if (DeviceGone() || m_periodSizeChanged.load(std::memory_order_acquire) || stalled)
         {
             // The host's message callback may take its own locks: never call it holding ours.
             lock.unlock();

@@ -9,7 +9,8 @@
 //
 // While running, a watcher thread of the driver notices a device that went away or stopped delivering
 // periods, or a period of another size, and asks the host to reset through its message callback (on the
-// watcher thread, so a host must not stop the driver from inside that callback).
+// watcher thread, so a host must not stop the driver from inside that callback). It looks four times a
+// second: often enough that a host hears of a lost device at once, seldom enough to cost nothing.
 //
 // Two output channels of 32-bit little-endian integers, no inputs. The device thread (RunPeriod) uses only
 // atomics and the buffers allocated by createBuffers: it never locks, allocates or logs. Everything else is
@@ -53,6 +54,8 @@ public:
     asio::ASIOError disposeBuffers() override;
     asio::ASIOError controlPanel() override { return asio::ASE_NotPresent; }
     asio::ASIOError outputReady() override;
+    // The rate and the period, both shown only.
+    DriverPanel GetPanel() override;
 
     // Periods that played silence because the host had not handed its half over in time.
     std::int64_t Underruns() const { return m_underruns.load(std::memory_order_relaxed); }
@@ -74,11 +77,18 @@ protected:
     virtual bool ReopenAtRate(double rateHz) = 0;
 
     void SetDeviceFormat(double rateHz, int blockFrames);
+    double RateHz() const { return m_rateHz; }
+    int BlockFrames() const { return m_blockFrames; }
     void SetError(const std::string& message);
+    // Asks the host to build its buffers again (a setting changed); nothing while it has none.
+    void RequestReset();
     bool Running() const { return m_running.load(std::memory_order_acquire); }
     // True once the device told the concrete driver that it went away (a JACK server that stopped); the
     // watcher then reports it. Any thread.
     virtual bool DeviceGone() const { return false; }
+    // False for a device that tells when it goes away and may pause without having gone (a JACK server):
+    // then periods that stop coming are no reason for a reset.
+    virtual bool WatchesForStalls() const { return true; }
 
 private:
     std::int32_t* Half(int channel, int half);

@@ -8,8 +8,8 @@
 namespace
 {
 
-// The period asked of the device.
-constexpr unsigned int kPreferredFrames = 256;
+// The period asked of the device unless the panel chose another.
+constexpr int kDefaultPeriodFrames = 256;
 constexpr double kPreferredRateHz = 44100.0;
 
 RtAudio::Api ToApi(RtAudioBackEnd backEnd)
@@ -39,7 +39,7 @@ const char* DisplayName(RtAudioBackEnd backEnd)
 } // namespace
 
 CRtAudioDriver::CRtAudioDriver(RtAudioBackEnd backEnd)
-    : CPeriodDriver(DisplayName(backEnd)), m_backEnd(backEnd)
+    : CPeriodDriver(DisplayName(backEnd)), m_backEnd(backEnd), m_chosenPeriodFrames(kDefaultPeriodFrames)
 {
 }
 
@@ -52,6 +52,16 @@ CRtAudioDriver::~CRtAudioDriver()
 asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
 {
     const std::string prefix = std::string(DisplayName(m_backEnd)) + ": ";
+    SetError("");
+    // A repeated init keeps a stream that still plays; one whose device went away, or whose device or period
+    // the panel changed since, is opened anew.
+    if (m_pRtAudio && m_pRtAudio->isStreamOpen())
+    {
+        if (!DeviceLost() && !m_settingsChanged)
+            return asio::ASIOTrue;
+        CloseStream();
+    }
+    m_settingsChanged = false;
     try
     {
         if (!m_pRtAudio)
@@ -67,8 +77,9 @@ asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
             SetError(prefix + "no output device found");
             return asio::ASIOFalse;
         }
-        m_device = m_pRtAudio->getDefaultOutputDevice();
+        m_device = ChosenOrDefaultDevice();
         const RtAudio::DeviceInfo info = m_pRtAudio->getDeviceInfo(m_device);
+        m_deviceName = info.name;
         if (!info.probed || info.outputChannels < static_cast<unsigned int>(kOutputs))
         {
             SetError(prefix + "the output device '" + info.name + "' has fewer than two channels");
@@ -89,6 +100,72 @@ asio::ASIOBool CRtAudioDriver::init(void* /*sysHandle*/)
     return asio::ASIOTrue;
 }
 
+std::vector<std::pair<unsigned int, std::string>> CRtAudioDriver::OutputDevices() const
+{
+    std::vector<std::pair<unsigned int, std::string>> devices;
+    if (!m_pRtAudio)
+        return devices;
+    const unsigned int count = m_pRtAudio->getDeviceCount();
+    for (unsigned int id = 0; id < count; ++id)
+    {
+        const RtAudio::DeviceInfo info = m_pRtAudio->getDeviceInfo(id);
+        if (info.probed && info.outputChannels >= static_cast<unsigned int>(kOutputs))
+            devices.emplace_back(id, info.name);
+    }
+    return devices;
+}
+
+unsigned int CRtAudioDriver::ChosenOrDefaultDevice() const
+{
+    if (!m_chosenDevice.empty())
+        for (const auto& [id, name] : OutputDevices())
+            if (name == m_chosenDevice)
+                return id;
+    return m_pRtAudio->getDefaultOutputDevice();
+}
+
+DriverPanel CRtAudioDriver::GetPanel()
+{
+    if (!m_pRtAudio || !m_pRtAudio->isStreamOpen())
+        return {};
+    DriverPanelLine device{driverpanel::kDeviceKey, "Device", m_deviceName, {}};
+    try
+    {
+        for (const auto& entry : OutputDevices())
+            device.choices.push_back(entry.second);
+    }
+    catch (const RtAudioError&)
+    {
+        // Devices that cannot be listed now: the current one is still offered.
+    }
+    if (std::find(device.choices.begin(), device.choices.end(), m_deviceName) == device.choices.end())
+        device.choices.insert(device.choices.begin(), m_deviceName);
+    return {device, driverpanel::PeriodLine(BlockFrames(), true), driverpanel::RateLine(RateHz())};
+}
+
+void CRtAudioDriver::ApplySettings(const DriverSettings& settings)
+{
+    bool changed = false;
+    const auto device = settings.find(driverpanel::kDeviceKey);
+    if (device != settings.end() && device->second != m_chosenDevice)
+    {
+        m_chosenDevice = device->second;
+        changed = true;
+    }
+    const auto period = settings.find(driverpanel::kPeriodKey);
+    int frames = 0;
+    if (period != settings.end() && driverpanel::ParsePeriodFrames(period->second, frames) &&
+        frames != m_chosenPeriodFrames)
+    {
+        m_chosenPeriodFrames = frames;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    m_settingsChanged = true;
+    RequestReset();
+}
+
 bool CRtAudioDriver::OpenStream(double rateHz)
 {
     RtAudio::StreamParameters output;
@@ -96,7 +173,7 @@ bool CRtAudioDriver::OpenStream(double rateHz)
     output.nChannels = kOutputs;
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
-    unsigned int frames = kPreferredFrames;
+    auto frames = static_cast<unsigned int>(m_chosenPeriodFrames);
     try
     {
         m_pRtAudio->openStream(&output, nullptr, RTAUDIO_SINT32, static_cast<unsigned int>(rateHz), &frames,

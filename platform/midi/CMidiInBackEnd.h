@@ -15,10 +15,13 @@
 // The name under which the program's inputs appear in the MIDI systems.
 constexpr const char* kMidiClientName = "VirmolSolo";
 
-// What a MidiInProc is told.
+// What a MidiInProc is told; param2 is always the time in ms since the input started.
 enum class MidiInMessage
 {
-    Data, // a short message: param1 = status | data1 << 8 | data2 << 16, param2 = ms since the input started
+    Data,     // a short message: param1 = status | data1 << 8 | data2 << 16
+    LongData, // a system-exclusive message (or a piece of one), not passed on: param1 = its length in bytes
+    Error,    // a message the input got wrong (param1 = its length in bytes), or messages the input lost
+              // (param1 = 0)
 };
 
 // The input's callback. It may run on a real-time thread (the JACK process thread): it must return quickly
@@ -34,6 +37,9 @@ public:
     virtual bool Start() = 0;
     // Returns once no callback of this input runs or will run until the next Start.
     virtual bool Stop() = 0;
+    // True once the input can deliver nothing more: its source or its whole MIDI system went away. It is
+    // then to be closed; its name opens again once it is listed again.
+    virtual bool Gone() { return false; }
 };
 
 class CMidiInBackEnd
@@ -44,4 +50,7 @@ public:
     virtual std::vector<std::string> DeviceNames() = 0;
     // Opens the input of that name; null when it is gone or cannot be opened.
     virtual std::unique_ptr<CMidiInPort> Open(const std::string& name, MidiInProc proc, void* instance) = 0;
+    // Lets go of what the back end keeps between listings (a client of its MIDI system). Inputs still open
+    // keep what they need.
+    virtual void Release() {}
 };

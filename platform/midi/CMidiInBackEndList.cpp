@@ -22,3 +22,9 @@ std::unique_ptr<CMidiInPort> CMidiInBackEndList::Open(const std::string& name, M
             return port;
     return nullptr;
 }
+
+void CMidiInBackEndList::Release()
+{
+    for (const auto& backEnd : m_backEnds)
+        backEnd->Release();
+}

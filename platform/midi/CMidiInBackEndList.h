@@ -11,6 +11,7 @@ public:
 
     std::vector<std::string> DeviceNames() override;
     std::unique_ptr<CMidiInPort> Open(const std::string& name, MidiInProc proc, void* instance) override;
+    void Release() override;
 
 private:
     std::vector<std::unique_ptr<CMidiInBackEnd>> m_backEnds;

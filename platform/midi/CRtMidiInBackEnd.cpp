@@ -1,35 +1,83 @@
 #include "platform/midi/CRtMidiInBackEnd.h"
 
+#include "platform/midi/MidiInMessages.h"
+
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace
 {
 
+void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...)
+{
+}
+
+// Whether the machine has an ALSA sequencer, asked once with the library's own complaint left out: without
+// one, this one line says so, where RtMidi and the library would print their errors at every listing.
+bool SequencerPresent()
+{
+    static const bool s_present = []
+    {
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+        snd_seq_t* sequencer = nullptr;
+        const int error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_INPUT, 0);
+        snd_lib_error_set_handler(nullptr);
+        if (error < 0)
+        {
+            std::fprintf(stderr, "VirmolSolo: no ALSA sequencer (%s): no ALSA MIDI inputs\n",
+                         snd_strerror(error));
+            return false;
+        }
+        snd_seq_close(sequencer);
+        return true;
+    }();
+    return s_present;
+}
+
+// RtMidi's errors as one line each, and no exceptions: callers check what they asked for.
+void ReportRtMidiError(RtMidiError::Type type, const std::string& text, void* /*user*/)
+{
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        std::fprintf(stderr, "VirmolSolo: ALSA sequencer: %s\n", text.c_str());
+}
+
 std::unique_ptr<RtMidiIn> MakeClient()
 {
+    if (!SequencerPresent())
+        return nullptr;
     try
     {
         auto client = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
-        return client->getCurrentApi() == RtMidi::LINUX_ALSA ? std::move(client) : nullptr;
+        if (client->getCurrentApi() != RtMidi::LINUX_ALSA)
+            return nullptr;
+        client->setErrorCallback(&ReportRtMidiError, nullptr);
+        return client;
     }
     catch (const RtMidiError&)
     {
-        return nullptr; // no sequencer on this machine
+        return nullptr; // the sequencer refused a client
     }
 }
 
-// One opened input. RtMidi calls OnMessage on its reader thread; that path only packs the bytes and calls
-// the host.
+// One opened input. RtMidi calls OnMessage and OnError on its reader thread; those paths only pack the
+// bytes and call the host. System-exclusive messages are let through, so that the host hears of them;
+// clock and active sensing stay filtered out, as RtMidi does by default.
 class CRtMidiInPort : public CMidiInPort
 {
 public:
     CRtMidiInPort(std::unique_ptr<RtMidiIn> client, MidiInProc proc, void* instance)
         : m_pClient(std::move(client)), m_proc(proc), m_pInstance(instance)
     {
+        m_pClient->ignoreTypes(false, true, true);
+        // Takes over from the client's ReportRtMidiError, which it calls too: the input's errors are both
+        // logged and counted.
+        m_pClient->setErrorCallback(&CRtMidiInPort::OnError, this);
         m_pClient->setCallback(&CRtMidiInPort::OnMessage, this);
     }
 
@@ -69,17 +117,27 @@ private:
     {
         auto* self = static_cast<CRtMidiInPort*>(user);
         self->m_inCallback.fetch_add(1, std::memory_order_seq_cst);
-        if (self->m_started.load(std::memory_order_seq_cst) && message != nullptr && !message->empty() &&
-            message->size() <= 3)
-        {
-            std::uint32_t packed = 0;
-            for (size_t i = 0; i < message->size(); ++i)
-                packed |= static_cast<std::uint32_t>((*message)[i]) << (8 * i);
-            const std::int64_t elapsedNs = NowNs() - self->m_startNs.load(std::memory_order_relaxed);
-            self->m_proc(self->m_pInstance, MidiInMessage::Data, packed,
-                         static_cast<std::uint32_t>(elapsedNs / 1000000));
-        }
+        if (self->m_started.load(std::memory_order_seq_cst) && message != nullptr)
+            DeliverMidiBytes(self->m_proc, self->m_pInstance, message->data(), message->size(),
+                             self->MsSinceStart());
         self->m_inCallback.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    // The sequencer's reader failed (an overrun of its buffer, an event it could not decode): messages of
+    // this input were lost. RtMidi has already made its text; an error is no path of the messages.
+    static void OnError(RtMidiError::Type type, const std::string& text, void* user)
+    {
+        ReportRtMidiError(type, text, nullptr);
+        auto* self = static_cast<CRtMidiInPort*>(user);
+        self->m_inCallback.fetch_add(1, std::memory_order_seq_cst);
+        if (self->m_started.load(std::memory_order_seq_cst))
+            self->m_proc(self->m_pInstance, MidiInMessage::Error, 0, self->MsSinceStart());
+        self->m_inCallback.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    std::uint32_t MsSinceStart() const
+    {
+        return static_cast<std::uint32_t>((NowNs() - m_startNs.load(std::memory_order_relaxed)) / 1000000);
     }
 
     std::unique_ptr<RtMidiIn> m_pClient;
@@ -146,6 +204,8 @@ std::unique_ptr<CMidiInPort> CRtMidiInBackEnd::Open(const std::string& name, Mid
             if (prefix + StableAlsaName(client->getPortName(i)) == name)
             {
                 client->openPort(i, "in");
+                if (!client->isPortOpen())
+                    return nullptr;
                 return std::make_unique<CRtMidiInPort>(std::move(client), proc, instance);
             }
     }

@@ -35,6 +35,11 @@ int MidiInGetNumDevs()
     return static_cast<int>(BackEnd().DeviceNames().size());
 }
 
+std::vector<std::string> MidiInGetDevNames()
+{
+    return BackEnd().DeviceNames();
+}
+
 bool MidiInGetDevName(int id, std::string& name)
 {
     const std::vector<std::string> names = BackEnd().DeviceNames();
@@ -78,4 +83,14 @@ int MidiInClose(MidiInHandle handle)
         return kMidiInInvalidHandle;
     delete handle;
     return kMidiInOk;
+}
+
+bool MidiInIsGone(MidiInHandle handle)
+{
+    return handle != nullptr && handle->Gone();
+}
+
+void MidiInReleaseSystems()
+{
+    BackEnd().Release();
 }

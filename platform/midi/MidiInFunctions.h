@@ -16,11 +16,17 @@ using MidiInHandle = CMidiInPort*;
 int MidiInGetNumDevs();
 // The name of input id, or false when id is not an input present.
 bool MidiInGetDevName(int id, std::string& name);
+// The names of all inputs present, in id order (one listing).
+std::vector<std::string> MidiInGetDevNames();
 // Opens input id with its callback; *handle is the open input until MidiInClose.
 int MidiInOpen(MidiInHandle* handle, int id, MidiInProc proc, void* instance);
 int MidiInStart(MidiInHandle handle);
 int MidiInStop(MidiInHandle handle);
 int MidiInClose(MidiInHandle handle);
+// True once the open input can deliver nothing more (its source or its MIDI system went away).
+bool MidiInIsGone(MidiInHandle handle);
+// Lets go of what the MIDI systems keep between listings (the JACK client); open inputs keep theirs.
+void MidiInReleaseSystems();
 
 // Replaces the process's back end (null: the real one again). The caller keeps ownership.
 void SetMidiInBackEndForTests(CMidiInBackEnd* backEnd);

@@ -53,6 +53,33 @@ std::string CHostConfiguration::ReadText(const char* key, const std::string& fal
 void CHostConfiguration::WriteText(const char* key, const std::string& value)
 {
     Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
+    FlushOrReport();
+}
+
+std::map<std::string, std::string> CHostConfiguration::ReadGroup(const std::string& group)
+{
+    std::map<std::string, std::string> entries;
+    const wxConfigPathChanger inGroup(this, "/" + wxString::FromUTF8(group) + "/");
+    wxString key;
+    long cookie = 0;
+    for (bool more = GetFirstEntry(key, cookie); more; more = GetNextEntry(key, cookie))
+        entries[std::string(key.utf8_str())] = std::string(Read(key, wxString()).utf8_str());
+    return entries;
+}
+
+void CHostConfiguration::WriteGroup(const std::string& group,
+                                    const std::map<std::string, std::string>& entries)
+{
+    {
+        const wxConfigPathChanger inGroup(this, "/" + wxString::FromUTF8(group) + "/");
+        for (const auto& [key, value] : entries)
+            Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
+    }
+    FlushOrReport();
+}
+
+void CHostConfiguration::FlushOrReport()
+{
     bool flushed = false;
     {
         const wxLogNull quiet; // the toolkit's own lines would repeat at every write

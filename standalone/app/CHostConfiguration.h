@@ -13,6 +13,7 @@
 
 #include <wx/fileconf.h>
 
+#include <map>
 #include <string>
 
 class CHostConfiguration : public wxFileConfig, public CHostSingleton<CHostConfiguration>
@@ -34,7 +35,13 @@ public:
     // Writes and flushes; a file that cannot be written is reported once (the value stays in memory).
     void WriteText(const char* key, const std::string& value);
 
+    // The entries of a group of the file ("[ALSA]": the settings of an audio driver's panel), by key.
+    std::map<std::string, std::string> ReadGroup(const std::string& group);
+    // Writes the entries into the group (others there stay) and flushes, as WriteText.
+    void WriteGroup(const std::string& group, const std::map<std::string, std::string>& entries);
+
 private:
+    void FlushOrReport();
     void ReportUnwritableOnce();
 
     std::string m_path;

@@ -1,6 +1,6 @@
 #include "standalone/app/CHostUi.h"
 
-#include <array>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -9,7 +9,6 @@ namespace
 std::atomic<CHostDialogSink*> g_pSink{nullptr};
 std::mutex g_posterLock;
 hostui::Poster g_poster;
-std::array<std::atomic<bool>, static_cast<size_t>(EHostBox::Count)> g_boxPending{};
 } // namespace
 
 namespace hostui
@@ -52,17 +51,4 @@ void PostToMainThread(std::function<void()> work)
         work();
 }
 
-void PostBox(EHostBox kind, const std::string& text, const std::string& caption)
-{
-    std::atomic<bool>& pending = g_boxPending[static_cast<size_t>(kind)];
-    if (pending.exchange(true))
-        return;
-    PostToMainThread(
-        [&pending, text, caption]
-        {
-            // Cleared before the box: a failure while the user reads it may post the next one.
-            pending = false;
-            ShowBox(text, caption);
-        });
-}
 } // namespace hostui

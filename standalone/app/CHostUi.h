@@ -3,11 +3,11 @@
 // program answers with the toolkit's modal dialogs (CHostWxDialogSink) and posts with the application's
 // CallAfter; tests install a scripted sink and a queue they drain themselves, so no test hangs on a dialog.
 //
-// Boxes and dialogs only ever run on the main thread: the driver's and the MIDI system's threads post them
-// (PostBox), and at most one box of each kind waits at a time, so a device that keeps failing cannot pile up
-// boxes behind the one the user has not answered yet.
+// Boxes and dialogs only ever run on the main thread: the driver's thread posts its work (PostToMainThread);
+// the MIDI inputs' callbacks only raise flags, which the MIDI system turns into boxes on the main thread.
 
-#include <atomic>
+#include "platform/audio/DriverPanel.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,16 +24,9 @@ public:
     // A multiple-choice dialog; false when cancelled, else selected holds the chosen indices in list order.
     virtual bool ChooseMany(const std::string& caption, const std::string& message,
                             const std::vector<std::string>& names, std::vector<int>& selected) = 0;
-};
-
-// The kinds of box that other threads post; one pending box per kind.
-enum class EHostBox
-{
-    AudioRestart,
-    MidiError,
-    MidiLongMessage,
-    MidiUnsupported,
-    Count
+    // An audio driver's control panel: its lines shown, those with choices changeable; false when
+    // cancelled, else panel holds the values chosen.
+    virtual bool EditDriverPanel(const std::string& caption, DriverPanel& panel) = 0;
 };
 
 namespace hostui
@@ -50,6 +43,4 @@ void SetPoster(Poster poster);
 void ShowBox(const std::string& text, const std::string& caption);
 // Any thread: the work runs on the main thread.
 void PostToMainThread(std::function<void()> work);
-// Any thread: the box is shown on the main thread, unless one of the same kind still waits there.
-void PostBox(EHostBox kind, const std::string& text, const std::string& caption);
 } // namespace hostui

@@ -71,7 +71,26 @@ std::string CHostAsioSystem::CurrentDriverName() const
 
 void CHostAsioSystem::ShowFailure(const char* format, const std::string& name) const
 {
-    hostui::ShowBox(FormatWithName(format, name), "Error");
+    const std::string reason = DriverReason();
+    hostui::ShowBox(FormatWithName(format, name) + (reason.empty() ? "" : "\n" + reason), "Error");
+}
+
+// A loaded driver tells why its last call failed; one that refused its init was unloaded, and told it then.
+std::string CHostAsioSystem::DriverReason() const
+{
+    char reason[asio::kErrorMessageSize] = {};
+    if (CAsioDriver* driver = CurrentDriver())
+        driver->getErrorMessage(reason);
+    else if (std::strcmp(m_driverInfo.errorMessage, "No ASIO Driver Error") != 0)
+        std::memcpy(reason, m_driverInfo.errorMessage, sizeof(reason));
+    reason[sizeof(reason) - 1] = '\0';
+    return reason;
+}
+
+bool CHostAsioSystem::IsDriverName(const std::string& name) const
+{
+    const std::vector<std::string> names = DriverNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 long CHostAsioSystem::Start()
@@ -86,6 +105,9 @@ long CHostAsioSystem::Start()
         if (result != asio::ASE_OK)
         {
             ShowFailure("ASIO driver '%s' cannot be loaded", name);
+            // Its device may come later (a JACK server started after the program).
+            if (IsDriverName(name))
+                m_awaitedDriver = name;
             return result;
         }
         m_state = kDriverLoaded;
@@ -156,16 +178,57 @@ long CHostAsioSystem::Stop(int level)
         removeCurrentDriver();
         m_state = kNoDriver;
     }
+    if (level == 0)
+        m_awaitedDriver.clear(); // whoever stops everything chooses what comes next
     return result;
 }
 
 long CHostAsioSystem::LoadDriver(const std::string& name)
 {
+    m_driverInfo = asio::ASIODriverInfo{};
     if (!loadDriver(name.c_str()))
         return asio::ASE_HWMalfunction;
+    // The settings chosen in its panel, stored under its name: its device opens with them. A reset keeps the
+    // driver loaded; the panel hands it a later choice itself (ApplyDriverSettings).
+    CurrentDriver()->ApplySettings(CHostConfiguration::GetInstance()->ReadGroup(CurrentDriverName()));
+    return InitDriver();
+}
+
+// ASIOInit unloads a driver that refuses.
+long CHostAsioSystem::InitDriver()
+{
     m_driverInfo = asio::ASIODriverInfo{};
     m_driverInfo.asioVersion = 2;
     return ASIOInit(&m_driverInfo);
+}
+
+void CHostAsioSystem::ResetDriver()
+{
+    if (m_state == kNoDriver)
+        return;
+    const std::string name = CurrentDriverName();
+    Stop(1);
+    if (InitDriver() != asio::ASE_OK)
+    {
+        m_state = kNoDriver;
+        m_awaitedDriver = name;
+        std::fprintf(stderr, "VirmolSolo: the driver '%s' went away (%s); it plays again when it is back\n",
+                     name.c_str(), DriverReason().c_str());
+        return;
+    }
+    Start();
+}
+
+void CHostAsioSystem::Poll()
+{
+    if (m_awaitedDriver.empty() || m_state != kNoDriver)
+        return;
+    if (LoadDriver(m_awaitedDriver) != asio::ASE_OK)
+        return; // still away: no box until it is back
+    std::fprintf(stderr, "VirmolSolo: the driver '%s' is back\n", m_awaitedDriver.c_str());
+    m_awaitedDriver.clear();
+    m_state = kDriverLoaded;
+    Start();
 }
 
 long CHostAsioSystem::QueryDriverSetup()
@@ -291,10 +354,38 @@ void CHostAsioSystem::SelectDriver(wxWindow* /*parent*/)
 
 void CHostAsioSystem::OpenControlPanel()
 {
-    Stop(1);
-    ASIOControlPanel();
-    Stop(0);
-    Start();
+    if (CurrentDriver() == nullptr)
+    {
+        Stop(0);
+        Start();
+        return;
+    }
+    CHostDialogSink* sink = hostui::GetDialogSink();
+    if (sink == nullptr)
+        return;
+    const std::string name = CurrentDriverName();
+    DriverPanel panel = CurrentDriver()->GetPanel();
+    const DriverSettings shown = driverpanel::SettingsOf(panel);
+    if (!sink->EditDriverPanel(name + " control panel", panel))
+        return;
+    const DriverSettings chosen = driverpanel::SettingsOf(panel);
+    if (chosen != shown)
+        ApplyDriverSettings(name, chosen);
+}
+
+void CHostAsioSystem::ApplyDriverSettings(const std::string& driverName, const DriverSettings& settings)
+{
+    CHostConfiguration::GetInstance()->WriteGroup(driverName, settings);
+    // The dialog's loop may have run a restart meanwhile: the settings go to the driver loaded now.
+    if (CurrentDriver() == nullptr || CurrentDriverName() != driverName)
+        return;
+    CurrentDriver()->ApplySettings(settings); // with buffers, the driver asks for the reset
+    if (m_state < kBuffersCreated)
+    {
+        // Without buffers it asks for nothing: the start that failed is tried again with the settings.
+        Stop(0);
+        Start();
+    }
 }
 
 void CHostAsioSystem::RestartOnMainThread()
@@ -308,8 +399,7 @@ void CHostAsioSystem::RestartOnMainThread()
             if (self == nullptr)
                 return;
             self->m_restartPending = false;
-            self->Stop(0);
-            self->Start();
+            self->ResetDriver();
         });
 }
 
@@ -352,7 +442,7 @@ long CHostAsioSystem::AsioMessage(long selector, long value, void* /*message*/, 
         return 2;
     case asio::kAsioResetRequest:
     {
-        // The device went away or changed its period: build everything again (on the main thread).
+        // The device went away or changed its period: build the buffers again (on the main thread).
         CHostAsioSystem* self = g_pCallbackTarget.load();
         if (self != nullptr)
             self->RestartOnMainThread();

@@ -2,8 +2,15 @@
 // The standalone program's audio output: loads the driver named in the setting "ASIO Driver Name", queries
 // it, creates its buffers, runs the audio thread and starts the driver, raising its state 0 -> 1 -> 2 -> 3
 // step by step (none, loaded and initialised, buffers created, running) and lowering it in reverse. A step
-// that fails shows its box, returns its error and leaves the state where the step started; a later Start
-// resumes from there.
+// that fails shows its box with the driver's own reason, returns its error and leaves the state where the
+// step started; a later Start resumes from there.
+//
+// A driver that asks for a reset (its device went away, its period or rate changed, a setting of its panel
+// changed) keeps being loaded: its buffers are built again after a new init, in which a driver whose device
+// is still there keeps it (a JACK client keeps its ports and their connections) unless its panel's settings
+// changed. A driver whose device is gone refuses that init; it is then awaited without a box: Poll, once a
+// second, loads it again as soon as its device is back (a JACK server started again). So is the configured
+// driver that cannot be loaded at start, after its box.
 //
 // Threads: Start, Stop, the dialogs and every box run on the main thread. The driver's callbacks run on its
 // thread and only hand over: the half to the audio thread, a new rate and a restart to the main thread
@@ -51,9 +58,18 @@ public:
 
     // The proxy that renders from the next block on (null: silence); the engine hears the rate first.
     void SetPluginProxy(CPluginProxy* proxy);
-    // The driver dialog and the driver's control panel, each followed by a restart.
+    // The driver dialog, followed by a restart.
     void SelectDriver(wxWindow* parent);
+    // The driver's panel: what it runs on and, where the driver allows, settings to change. Changed settings
+    // are stored (a group of the driver's name in the settings file, handed to the driver at every load)
+    // and handed to the loaded driver, whose reset request initialises it again with them. Without a loaded
+    // driver, a start is tried again.
     void OpenControlPanel();
+    // Main thread, once a second: an awaited driver is loaded and started when its device is back.
+    void Poll();
+    // The driver asked for a reset: buffers built again, the driver initialised again (or awaited).
+    void ResetDriver();
+    bool IsAwaitingDriver() const { return !m_awaitedDriver.empty(); }
 
     int GetState() const { return m_state; }
     double GetSampleRate() const { return m_sampleRate.load(); }
@@ -92,6 +108,12 @@ private:
     };
 
     void ShowFailure(const char* format, const std::string& name) const;
+    // Why the driver failed, as the driver says it; empty when it says nothing.
+    std::string DriverReason() const;
+    long InitDriver();
+    bool IsDriverName(const std::string& name) const;
+    // Stores the settings chosen in the driver's panel and hands them to the driver.
+    void ApplyDriverSettings(const std::string& driverName, const DriverSettings& settings);
     void RestartOnMainThread();
     long StartAudioThread();
     static bool IsEngineRate(double rateHz);
@@ -117,6 +139,8 @@ private:
     std::atomic<long> m_blockCount{0};
     std::atomic<CPluginProxy*> m_pProxy{nullptr};
     std::atomic<bool> m_restartPending{false};
+    // The driver whose device went away (or was not there at start), tried again by Poll; empty for none.
+    std::string m_awaitedDriver;
     std::unique_ptr<CHostAsioSystemThread> m_pThread;
     CHostTimeInfo m_timeInfo;
 };

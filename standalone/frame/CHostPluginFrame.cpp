@@ -39,12 +39,15 @@ wxIcon ResourceIcon()
 } // namespace
 
 CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv)
-    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame")
+    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_midiReportTimer(this)
 {
     SetProgramIcon();
     BuildMenu();
     if (CHostAsioSystem::GetInstance()->GetState() == CHostAsioSystem::kNoDriver)
         CHostAsioSystem::GetInstance()->SelectDriver(this);
+    // After the driver dialog: no MIDI box over it.
+    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
+    m_midiReportTimer.Start(kMidiReportPollMs);
 }
 
 void CHostPluginFrame::SetProgramIcon()
@@ -83,4 +86,10 @@ void CHostPluginFrame::OnControlPanel(wxCommandEvent& /*event*/)
 void CHostPluginFrame::OnSelectMidiInputs(wxCommandEvent& /*event*/)
 {
     CHostMidiSystem::GetInstance()->SelectInputs(this);
+}
+
+void CHostPluginFrame::OnMidiReportTimer(wxTimerEvent& /*event*/)
+{
+    if (CHostMidiSystem* midi = CHostMidiSystem::ExistingInstance())
+        midi->ShowDeviceReports();
 }

@@ -2,9 +2,12 @@
 // The standalone program's only top-level window: the editor frame of a wxWidgets host, with a caption,
 // system menu, close and minimise boxes but no resize border or maximise box, the program's icon and the
 // menu "&System" (the audio driver, its control panel, the MIDI inputs). Built while no audio driver is
-// loaded, it asks for one before it is shown.
+// loaded, it asks for one before it is shown. Its timer shows the boxes the MIDI inputs raised (their
+// callbacks never show one themselves).
 
 #include "gui/windows/CGuiPluginMainFrame.h"
+
+#include <wx/timer.h>
 
 class CHostPluginFrame : public CGuiPluginMainFrame
 {
@@ -12,6 +15,8 @@ public:
     static constexpr int kSelectDriverId = 6000;
     static constexpr int kControlPanelId = 6001;
     static constexpr int kSelectMidiInputsId = 6002;
+    // Soon enough after a message for the user to link the box to what was played.
+    static constexpr int kMidiReportPollMs = 250;
 
     CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv);
 
@@ -21,4 +26,7 @@ private:
     void OnSelectDriver(wxCommandEvent& event);
     void OnControlPanel(wxCommandEvent& event);
     void OnSelectMidiInputs(wxCommandEvent& event);
+    void OnMidiReportTimer(wxTimerEvent& event);
+
+    wxTimer m_midiReportTimer;
 };

@@ -1,24 +1,17 @@
 #include "standalone/midi/CHostMidiInDevice.h"
 
-#include "standalone/app/CHostUi.h"
 #include "standalone/midi/CHostMidiSystem.h"
+
+#include <algorithm>
 
 std::vector<std::string> CHostMidiInDevice::GetDeviceNames()
 {
-    std::vector<std::string> names;
-    const int count = MidiInGetNumDevs();
-    for (int id = 0; id < count; ++id)
-    {
-        std::string name;
-        names.push_back(MidiInGetDevName(id, name) ? name : std::string("unknown"));
-    }
-    return names;
+    return MidiInGetDevNames();
 }
 
-CHostMidiInDevice::CHostMidiInDevice(int deviceId) : m_deviceId(deviceId)
+CHostMidiInDevice::CHostMidiInDevice(int deviceId, std::string name)
+    : m_deviceId(deviceId), m_name(std::move(name))
 {
-    if (!MidiInGetDevName(deviceId, m_name))
-        m_name = "unknown";
 }
 
 CHostMidiInDevice::~CHostMidiInDevice()
@@ -26,11 +19,22 @@ CHostMidiInDevice::~CHostMidiInDevice()
     Close();
 }
 
+int CHostMidiInDevice::CurrentId() const
+{
+    const std::vector<std::string> names = GetDeviceNames();
+    if (m_deviceId >= 0 && m_deviceId < static_cast<int>(names.size()) && names[m_deviceId] == m_name)
+        return m_deviceId;
+    const auto found = std::find(names.begin(), names.end(), m_name);
+    return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
+}
+
 bool CHostMidiInDevice::Open()
 {
     if (m_state != kClosed)
         return true;
-    if (MidiInOpen(&m_handle, m_deviceId, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
+    // Inputs come and go: the one this device names may sit elsewhere in the list now, or be gone.
+    const int id = CurrentId();
+    if (id < 0 || MidiInOpen(&m_handle, id, &CHostMidiInDevice::MidiInProc, this) != kMidiInOk)
         return false;
     m_state = kOpen;
     return true;
@@ -67,14 +71,33 @@ bool CHostMidiInDevice::Close()
     return true;
 }
 
-void CHostMidiInDevice::MidiInProc(void* /*instance*/, MidiInMessage message, std::uint32_t param1,
+bool CHostMidiInDevice::HasGone() const
+{
+    return m_state != kClosed && MidiInIsGone(m_handle);
+}
+
+void CHostMidiInDevice::MidiInProc(void* instance, MidiInMessage message, std::uint32_t param1,
                                    std::uint32_t param2)
 {
-    if (message == MidiInMessage::Data)
+    auto* self = static_cast<CHostMidiInDevice*>(instance);
+    switch (message)
     {
+    case MidiInMessage::Data:
         CHostMidiSystem::Dispatch(HostMidiRecord{param2, param1});
         return;
+    case MidiInMessage::LongData:
+        self->m_raised[kLongMessage].store(true, std::memory_order_release);
+        return;
+    case MidiInMessage::Error:
+        self->m_raised[kMessageError].store(true, std::memory_order_release);
+        return;
     }
-    // Never on this thread: a modal box would hold up the input until the user answers.
-    hostui::PostBox(EHostBox::MidiUnsupported, "This midi message is not yet supported", "Unsupported");
+}
+
+bool CHostMidiInDevice::TakeReport(EReport report)
+{
+    if (m_taken[report] || !m_raised[report].load(std::memory_order_acquire))
+        return false;
+    m_taken[report] = true;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "standalone/proxy/CPluginProxy.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -25,13 +26,12 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
     std::string::size_type begin = 0;
     while (begin < setting.size())
     {
-        const std::string::size_type end = setting.find(';', begin);
+        std::string::size_type end = setting.find(';', begin);
         if (end == std::string::npos)
-        {
-            pieces.push_back(setting.substr(begin));
-            break;
-        }
-        pieces.push_back(setting.substr(begin, end - begin));
+            end = setting.size();
+        // No input is called "": a doubled ";" names nothing.
+        if (end > begin)
+            pieces.push_back(setting.substr(begin, end - begin));
         begin = end + 1;
     }
     return pieces;
@@ -39,9 +39,7 @@ std::vector<std::string> CHostMidiSystem::SplitNames(const std::string& setting)
 
 CHostMidiSystem::CHostMidiSystem()
 {
-    const int count = MidiInGetNumDevs();
-    for (int id = 0; id < count; ++id)
-        m_devices.push_back(std::make_unique<CHostMidiInDevice>(id));
+    RefreshDevices();
     g_pDispatchTarget = this;
 }
 
@@ -52,6 +50,7 @@ CHostMidiSystem::~CHostMidiSystem()
     // Closing waits for each input's callback to end; none of them reaches this object afterwards.
     m_devices.clear();
     g_pDispatchTarget = nullptr;
+    MidiInReleaseSystems();
 }
 
 CHostMidiInDevice* CHostMidiSystem::FindDevice(const std::string& name) const
@@ -64,13 +63,12 @@ CHostMidiInDevice* CHostMidiSystem::FindDevice(const std::string& name) const
 
 bool CHostMidiSystem::Start()
 {
-    const std::string setting =
-        CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey);
-    for (const std::string& name : SplitNames(setting))
+    for (const std::string& name : WantedNames())
     {
         CHostMidiInDevice* device = FindDevice(name);
         if (device == nullptr)
         {
+            // Poll opens it should it appear later.
             hostui::ShowBox("Midi input '" + name + "' not found", "Plugin Manager Error");
             continue;
         }
@@ -80,11 +78,86 @@ bool CHostMidiSystem::Start()
     return true;
 }
 
+std::vector<std::string> CHostMidiSystem::WantedNames()
+{
+    return SplitNames(CHostConfiguration::GetInstance()->ReadText(CHostConfiguration::kMidiInputsKey));
+}
+
+bool CHostMidiSystem::AnyWantedClosed() const
+{
+    for (const std::string& name : WantedNames())
+    {
+        const CHostMidiInDevice* device = FindDevice(name);
+        if (device == nullptr || device->GetState() == CHostMidiInDevice::kClosed)
+            return true;
+    }
+    return false;
+}
+
+void CHostMidiSystem::Poll()
+{
+    if (m_selecting)
+        return;
+    for (const auto& device : m_devices)
+        if (device->HasGone())
+            device->Close();
+    if (!AnyWantedClosed())
+        return;
+    RefreshDevices();
+    OpenAndStart(WantedNames());
+}
+
+void CHostMidiSystem::RefreshDevices()
+{
+    const std::vector<std::string> names = CHostMidiInDevice::GetDeviceNames();
+    std::vector<std::unique_ptr<CHostMidiInDevice>> refreshed;
+    for (size_t id = 0; id < names.size(); ++id)
+    {
+        // A device still listed keeps its object (its state: an open input goes on playing while the dialog
+        // is open). The first of that name not taken yet: with two inputs of one name, each keeps its own.
+        const auto kept = std::find_if(m_devices.begin(), m_devices.end(),
+                                       [&](const std::unique_ptr<CHostMidiInDevice>& device)
+                                       { return device != nullptr && device->GetName() == names[id]; });
+        if (kept != m_devices.end())
+        {
+            (*kept)->SetDeviceId(static_cast<int>(id));
+            refreshed.push_back(std::move(*kept));
+        }
+        else
+            refreshed.push_back(std::make_unique<CHostMidiInDevice>(static_cast<int>(id), names[id]));
+    }
+    // An input still open whose source has gone stays listed, ticked, so that it can be unticked (until Poll
+    // finds it gone and closes it). The closed rest are no longer listed.
+    for (auto& device : m_devices)
+        if (device != nullptr && device->GetState() != CHostMidiInDevice::kClosed)
+            refreshed.push_back(std::move(device));
+    m_devices.swap(refreshed);
+}
+
+void CHostMidiSystem::OpenAndStart(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (CHostMidiInDevice* device = FindDevice(name); device != nullptr && device->Open())
+            device->Start();
+}
+
 void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
 {
     CHostDialogSink* sink = hostui::GetDialogSink();
-    if (sink == nullptr)
+    if (sink == nullptr || m_selecting)
         return;
+    m_selecting = true;
+    struct CSelectingEnds
+    {
+        bool& selecting;
+        ~CSelectingEnds() { selecting = false; }
+    } selectingEnds{m_selecting};
+    RefreshDevices(); // sources started since the last look are offered too
+    if (m_devices.empty())
+    {
+        hostui::ShowBox(kNoInputsText, kSelectionCaption);
+        return;
+    }
     std::vector<std::string> names;
     std::vector<int> selected;
     for (size_t i = 0; i < m_devices.size(); ++i)
@@ -93,8 +166,8 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
         if (m_devices[i]->GetState() != CHostMidiInDevice::kClosed)
             selected.push_back(static_cast<int>(i));
     }
-    if (!sink->ChooseMany("MIDI input selection", "Select MIDI input driver, multiple selection with Ctrl.",
-                          names, selected))
+    if (!sink->ChooseMany(kSelectionCaption, "Select MIDI input driver, multiple selection with Ctrl.", names,
+                          selected))
         return;
     std::string setting;
     bool first = true;
@@ -116,17 +189,19 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
 
 void CHostMidiSystem::DispatchMidiEvent(const HostMidiRecord& record)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    CPluginProxy* proxy = m_pProxy.load();
-    if (proxy != nullptr)
+    m_handOvers.fetch_add(1, std::memory_order_seq_cst);
+    if (CPluginProxy* proxy = m_pProxy.load(std::memory_order_seq_cst))
         proxy->AddMidiEvent(record);
+    m_handOvers.fetch_sub(1, std::memory_order_release);
 }
 
 void CHostMidiSystem::SetPluginProxy(CPluginProxy* proxy)
 {
-    // Under the lock: once this returns, no hand-over to the previous proxy is still running.
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_pProxy = proxy;
+    m_pProxy.store(proxy, std::memory_order_seq_cst);
+    // Once no hand-over runs, none reaches the previous proxy any more: one that counts itself in later reads
+    // the new pointer. Hand-overs are short and seldom overlap.
+    while (m_handOvers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 void CHostMidiSystem::StopDevices()
@@ -134,6 +209,28 @@ void CHostMidiSystem::StopDevices()
     for (const auto& device : m_devices)
         if (device->GetState() != CHostMidiInDevice::kClosed)
             device->Stop();
+}
+
+void CHostMidiSystem::ShowDeviceReports()
+{
+    struct Box
+    {
+        CHostMidiInDevice::EReport report;
+        const char* text;
+        const char* caption;
+    };
+    static constexpr Box kBoxes[] = {
+        {CHostMidiInDevice::kLongMessage, "Long midi messages (SysEx) not yet supported", "Unsupported"},
+        {CHostMidiInDevice::kMessageError, "Error in normal midi message", "Midi device error"},
+    };
+    // Taken before any box is shown: a box runs a nested event loop, in which the inputs may change.
+    std::vector<const Box*> due;
+    for (const auto& device : m_devices)
+        for (const Box& box : kBoxes)
+            if (device->TakeReport(box.report))
+                due.push_back(&box);
+    for (const Box* box : due)
+        hostui::ShowBox(box->text, box->caption);
 }
 
 void CHostMidiSystem::Stop()

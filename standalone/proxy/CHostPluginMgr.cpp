@@ -5,9 +5,15 @@
 #include "standalone/midi/CHostMidiSystem.h"
 #include "standalone/proxy/CPluginProxy.h"
 
+#include <wx/timer.h>
+
+#include <chrono>
+
 namespace
 {
 bool g_editorsWanted = true;
+// How often the instances are asked whether their changes have rested long enough to be saved.
+constexpr int kSaveTickMs = 250;
 } // namespace
 
 void CHostPluginMgr::SetEditorsWanted(bool wanted)
@@ -19,6 +25,7 @@ CHostPluginMgr::CHostPluginMgr() : m_withEditor(g_editorsWanted) {}
 
 CHostPluginMgr::~CHostPluginMgr()
 {
+    m_pSaveTimer.reset();
     if (m_pActive != nullptr)
     {
         CHostConfiguration::GetInstance()->WriteText(CHostConfiguration::kActivePluginKey,
@@ -37,6 +44,16 @@ void CHostPluginMgr::Start()
 {
     CPluginProxy* proxy = CreatePluginProxy();
     proxy->RestoreStateAndOpenEditor();
+    m_pSaveTimer = std::make_unique<wxTimer>();
+    m_pSaveTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent& /*event*/) { SaveRestedStates(); });
+    m_pSaveTimer->Start(kSaveTickMs);
+}
+
+void CHostPluginMgr::SaveRestedStates()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& proxy : m_proxies)
+        proxy->SaveStateWhenQuiet(now);
 }
 
 CPluginProxy* CHostPluginMgr::CreatePluginProxy()

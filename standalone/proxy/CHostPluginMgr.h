@@ -1,6 +1,7 @@
 #pragma once
 // The engine instances of the standalone program: the one built-in engine "Virmol Solo", created at start,
-// made the active instance of the audio and MIDI systems, its state saved at exit. Main thread only.
+// made the active instance of the audio and MIDI systems, its state saved at exit and, from Start on, a quiet
+// second after each change (a timer on the main thread asks each instance). Main thread only.
 
 #include "standalone/app/CHostSingleton.h"
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class CPluginProxy;
+class wxTimer;
 
 class CHostPluginMgr : public CHostSingleton<CHostPluginMgr>
 {
@@ -19,7 +21,7 @@ public:
     CHostPluginMgr(const CHostPluginMgr&) = delete;
     CHostPluginMgr& operator=(const CHostPluginMgr&) = delete;
 
-    // Creates the instance, restores its state and opens its editor.
+    // Creates the instance, restores its state, opens its editor and starts saving changes as they rest.
     void Start();
     CPluginProxy* CreatePluginProxy();
     void SaveAllPluginStates();
@@ -33,7 +35,10 @@ public:
     static void SetEditorsWanted(bool wanted);
 
 private:
+    void SaveRestedStates();
+
     bool m_withEditor;
+    std::unique_ptr<wxTimer> m_pSaveTimer;
     std::vector<std::unique_ptr<CPluginProxy>> m_proxies;
     int m_created = 0;
     CPluginProxy* m_pActive = nullptr;

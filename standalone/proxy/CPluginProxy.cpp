@@ -2,6 +2,8 @@
 
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
+#include "engine/core/programs/CProgramMgr.h"
+#include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
@@ -9,8 +11,9 @@
 #include "standalone/app/CHostUi.h"
 #include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/frame/CHostPluginFrame.h"
+#include "standalone/proxy/CHostStateFile.h"
 
-#include <wx/filename.h>
+#include <wx/string.h>
 
 #include <cctype>
 #include <cstddef>
@@ -34,10 +37,10 @@ int LeadingDecimal(const std::string& text)
 
 CPluginProxy::CPluginProxy(int instanceNumber, bool withEditor) : m_instanceNumber(instanceNumber)
 {
-    for (auto& half : m_halves)
-        half = std::make_unique<EventHalf>();
-    static_assert(offsetof(EventHalf, numEvents) == offsetof(vst::VstEvents, numEvents));
-    static_assert(offsetof(EventHalf, pointers) == offsetof(vst::VstEvents, events));
+    m_pMidiQueue = std::make_unique<MidiQueue>();
+    m_pBlockEvents = std::make_unique<BlockEvents>();
+    static_assert(offsetof(BlockEvents, numEvents) == offsetof(vst::VstEvents, numEvents));
+    static_assert(offsetof(BlockEvents, pointers) == offsetof(vst::VstEvents, events));
     m_pPlugIn = createEffectInstance(&CPluginProxy::HostCallback);
     if (m_pPlugIn == nullptr)
         return;
@@ -53,24 +56,31 @@ CPluginProxy::CPluginProxy(int instanceNumber, bool withEditor) : m_instanceNumb
     m_pProgramFile = std::make_unique<CProgramFileIO>(CProgramFileIO::kFormatVersion, m_pEffect->uniqueID,
                                                       m_pEffect->version, m_pEffect->numPrograms,
                                                       m_pEffect->numParams, m_pPlugIn);
+    m_pStateFile = std::make_unique<CHostStateFile>(*m_pProgramFile, StateFilePath());
 }
 
 CPluginProxy::~CPluginProxy()
 {
     CloseEditor();
+    m_pStateFile.reset();
     m_pProgramFile.reset();
     Dispatch(vst::effMainsChanged, 0, 0, nullptr); // no block renders any more (the driver stopped first)
     // The engine deletes its editor with itself.
     delete m_pPlugIn;
 }
 
-vst::intptr CPluginProxy::HostCallback(vst::AEffect* /*effect*/, vst::int32 opcode, vst::int32 /*index*/,
+vst::intptr CPluginProxy::HostCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 /*index*/,
                                        vst::intptr /*value*/, void* /*ptr*/, float /*option*/)
 {
     switch (opcode)
     {
     case vst::audioMasterVersion:
         return kHostVersion;
+    case vst::audioMasterUpdateDisplay:
+        // Unanswered as before; it only tells the state's saver that a bank or program may have changed.
+        if (effect != nullptr && effect->user != nullptr)
+            ++static_cast<CPluginProxy*>(effect->user)->m_displayUpdates;
+        return 0;
     case vst::audioMasterGetTime:
     {
         CHostAsioSystem* audio = CHostAsioSystem::ExistingInstance();
@@ -109,54 +119,40 @@ void CPluginProxy::AllocateAudioBuffers(long frames)
 
 void CPluginProxy::AllocateEventBuffers()
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    for (auto& half : m_halves)
-        half->Reset();
-    m_currentHalf = 0;
+    m_pBlockEvents->Reset();
 }
 
 void CPluginProxy::AddMidiEvent(const HostMidiRecord& record)
 {
-    if (m_pEffect == nullptr)
-        return;
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
-    if (half.numEvents >= kEventCapacity)
-        return; // more than a block can take: dropped
-    char* data = half.events[static_cast<size_t>(half.numEvents)].midiData;
-    data[0] = static_cast<char>(record.data & 0xFF);
-    data[1] = static_cast<char>((record.data >> 8) & 0xFF);
-    data[2] = static_cast<char>((record.data >> 16) & 0xFF);
-    data[3] = 0;
-    ++half.numEvents;
+    // A full queue (more than a block can take) drops the message.
+    if (m_pEffect != nullptr)
+        m_pMidiQueue->Push(record.data);
 }
 
 void CPluginProxy::FlushMidiEvents()
 {
     if (m_pEffect == nullptr)
         return;
-    // The audio thread never waits for an input's thread: a half it holds now goes with the next block.
-    std::unique_lock<std::mutex> lock(m_eventLock, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
-    if (half.numEvents > 0)
-        Dispatch(vst::effProcessEvents, 0, 0, reinterpret_cast<vst::VstEvents*>(&half));
-    m_currentHalf = 1 - m_currentHalf;
-    m_halves[static_cast<size_t>(m_currentHalf)]->numEvents = 0;
+    BlockEvents& block = *m_pBlockEvents;
+    block.numEvents = 0;
+    std::uint32_t data = 0;
+    while (block.numEvents < kEventCapacity && m_pMidiQueue->Pop(data))
+    {
+        char* bytes = block.events[static_cast<size_t>(block.numEvents)].midiData;
+        bytes[0] = static_cast<char>(data & 0xFF);
+        bytes[1] = static_cast<char>((data >> 8) & 0xFF);
+        bytes[2] = static_cast<char>((data >> 16) & 0xFF);
+        bytes[3] = 0;
+        ++block.numEvents;
+    }
+    if (block.numEvents > 0)
+        Dispatch(vst::effProcessEvents, 0, 0, reinterpret_cast<vst::VstEvents*>(&block));
 }
 
-std::vector<std::uint32_t> CPluginProxy::PendingMidiData()
+std::vector<std::uint32_t> CPluginProxy::PendingMidiData() const
 {
-    std::lock_guard<std::mutex> guard(m_eventLock);
-    const EventHalf& half = *m_halves[static_cast<size_t>(m_currentHalf)];
     std::vector<std::uint32_t> data;
-    for (int i = 0; i < half.numEvents; ++i)
-    {
-        const char* bytes = half.events[static_cast<size_t>(i)].midiData;
-        data.push_back(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8 |
-                       static_cast<unsigned char>(bytes[2]) << 16);
-    }
+    m_pMidiQueue->ForEachQueued([&data](std::uint32_t message) { data.push_back(message & 0xFFFFFF); });
     return data;
 }
 
@@ -271,21 +267,75 @@ void CPluginProxy::RestoreActiveProgram()
     SetProgram(program);
 }
 
+bool CPluginProxy::RestoreState()
+{
+    std::vector<unsigned char> chunk;
+    if (!m_pStateFile->Read(chunk))
+        return false;
+    const CProgramMgr& programs = *m_pPlugIn->GetProgramMgr();
+    const unsigned notReadBefore = programs.GetProgramsNotReadInFull();
+    if (!m_pPlugIn->ReadChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), false))
+    {
+        // A file whose header is intact around a damaged archive: the engine kept its factory bank.
+        m_pStateFile->SetAside();
+        return false;
+    }
+    // The next save would write the bank as this version holds it, without what it could not read.
+    if (programs.GetProgramsNotReadInFull() != notReadBefore)
+        m_pStateFile->KeepCopy(TakeIncompatibleWarning());
+    return true;
+}
+
+std::string CPluginProxy::TakeIncompatibleWarning() const
+{
+    std::string caption;
+    if (!m_pPlugIn->GetProgramMgr()->TakeIncompatibleWarning(caption))
+        return std::string();
+    // Program names are Latin-1.
+    return Latin1ToWx(caption).utf8_string() + " " + CProgramMgr::kIncompatibleText;
+}
+
 void CPluginProxy::RestoreStateAndOpenEditor()
 {
     if (m_pEffect != nullptr)
     {
         if (!ProgramsAreChunks())
             ShowParameterProgramsUnsupported();
-        else if (wxFileName::FileExists(wxString::FromUTF8(StateFilePath())))
-        {
-            LoadProgramFile(false, StateFilePath());
+        else if (RestoreState())
             RestoreActiveProgram();
-        }
         else
             SetProgram(0);
+        m_saveSchedule.Saved(ChangeMark());
     }
     OpenEditor(nullptr);
+}
+
+CHostSaveSchedule::Mark CPluginProxy::ChangeMark() const
+{
+    const CProgramMgr* programs = m_pPlugIn->GetProgramMgr();
+    return {programs->GetEditCount(), programs->GetCurProgram(), m_displayUpdates.load()};
+}
+
+bool CPluginProxy::SaveState()
+{
+    if (m_pEffect == nullptr || !ProgramsAreChunks())
+        return false;
+    void* chunk = nullptr;
+    const vst::intptr size = Dispatch(vst::effGetChunk, 0, 0, &chunk);
+    if (chunk == nullptr || size <= 0)
+        return false;
+    return m_pStateFile->Write(chunk, static_cast<std::int32_t>(size));
+}
+
+void CPluginProxy::SaveStateWhenQuiet(CHostSaveSchedule::Clock::time_point now)
+{
+    if (m_pEffect == nullptr || !ProgramsAreChunks())
+        return;
+    const CHostSaveSchedule::Mark mark = ChangeMark();
+    if (!m_saveSchedule.IsDue(mark, now))
+        return;
+    m_saveSchedule.Saved(mark); // taken before the write: an edit while it writes is saved a second later
+    SaveState();
 }
 
 void CPluginProxy::CloseEditorAndSaveState()
@@ -295,7 +345,7 @@ void CPluginProxy::CloseEditorAndSaveState()
     CloseEditor();
     if (!ProgramsAreChunks())
         return;
-    SaveProgramFile(false, StateFilePath());
+    SaveState();
     SaveActiveProgram();
 }
 

@@ -1,25 +1,30 @@
 #pragma once
 // The standalone program's host side of its one engine instance: builds the engine compiled into the program
 // through the plug-in's own factory, answers its host calls (only audioMasterVersion and audioMasterGetTime),
-// collects the MIDI inputs' messages in two halves of at most 5000 events and hands the filled half to the
-// engine before each block, renders blocks for the audio thread, opens the editor in the program's frame and
-// keeps the program state in "Virmol Solo.fxb" in the user data directory plus the setting "Active Program".
+// collects the MIDI inputs' messages (at most 5000 between two blocks) and hands them to the engine before
+// each block, renders blocks for the audio thread, opens the editor in the program's frame and keeps the
+// program state in "Virmol Solo.fxb" in the user data directory (CHostStateFile) plus the setting "Active
+// Program": read at start, written at exit and, while it runs, a quiet second after each change
+// (CHostSaveSchedule, driven by the program's timer).
 //
-// Threads: AddMidiEvent on the MIDI inputs' threads (inside the MIDI system's lock); SetSampleRate,
-// FlushMidiEvents and Process on the audio thread, which never waits for the event lock (a half the MIDI
-// thread holds goes to the engine one block later); everything else on the main thread.
+// Threads: AddMidiEvent on the MIDI inputs' threads (a JACK process thread among them); SetSampleRate,
+// FlushMidiEvents and Process on the audio thread. The messages travel through a lock-free queue, so that
+// neither side ever waits for the other. Everything else on the main thread.
 
 #include "engine/core/events/vmEventListener.h"
+#include "engine/core/services/vmMpscQueue.h"
 #include "platform/vst/VstAbi.h"
 #include "standalone/midi/CHostMidiInDevice.h"
+#include "standalone/proxy/CHostSaveSchedule.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 class CHostPluginFrame;
+class CHostStateFile;
 class CPlugIn;
 class CProgramFileIO;
 class wxWindow;
@@ -52,8 +57,8 @@ public:
     void SetSampleRate(double rateHz);
     // Renders one block of frames; outputs gets the engine's output arrays, the answer is their count.
     long Process(long frames, float* const*& outputs);
-    // The messages waiting for the next block (packed as received), for tests.
-    std::vector<std::uint32_t> PendingMidiData();
+    // The messages waiting for the next block (packed as received), for tests while no block renders.
+    std::vector<std::uint32_t> PendingMidiData() const;
 
     void SetProgram(int program);
     int GetProgram() const;
@@ -64,6 +69,13 @@ public:
     void SaveActiveProgram();
     void RestoreActiveProgram();
 
+    // The bank into the state file now; false when it could not be written (the user was told).
+    bool SaveState();
+    // Called at the program's timer ticks: writes the bank once its change mark has rested for a second.
+    void SaveStateWhenQuiet(CHostSaveSchedule::Clock::time_point now);
+
+    // The state file's bank (the factory bank when there is none or it is damaged) and its active program,
+    // then the editor.
     void RestoreStateAndOpenEditor();
     void CloseEditorAndSaveState();
     void OpenEditor(wxWindow* parent);
@@ -75,7 +87,7 @@ public:
 
 private:
     // A VstEvents record with room for kEventCapacity pointers, each to its own event.
-    struct EventHalf
+    struct BlockEvents
     {
         vst::int32 numEvents = 0;
         vst::intptr reserved = 0;
@@ -95,6 +107,8 @@ private:
             }
         }
     };
+    // The packed messages from the inputs to the next block.
+    using MidiQueue = vmMpscQueue<std::uint32_t, kEventCapacity>;
 
     vst::intptr Dispatch(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                          float option = 0.0f) const;
@@ -102,6 +116,13 @@ private:
     void AllocateEventBuffers();
     bool ProgramsAreChunks() const;
     void ShowParameterProgramsUnsupported() const;
+    // False when there is no state file or its bank cannot be read (the file was set aside). A bank read
+    // but not in full keeps a copy of the file.
+    bool RestoreState();
+    // The engine's incompatible-program warning as one text, taken so that the editor does not show it again
+    // after the state file's box; empty when there is none.
+    std::string TakeIncompatibleWarning() const;
+    CHostSaveSchedule::Mark ChangeMark() const;
 
     int m_instanceNumber;
     std::string m_name = kInstanceName;
@@ -113,8 +134,11 @@ private:
     std::vector<float*> m_outputPointers;
     long m_blockSize = 0;
     std::unique_ptr<CProgramFileIO> m_pProgramFile;
-    std::array<std::unique_ptr<EventHalf>, 2> m_halves;
-    int m_currentHalf = 0;
-    std::mutex m_eventLock;
+    std::unique_ptr<CHostStateFile> m_pStateFile;
+    CHostSaveSchedule m_saveSchedule;
+    // Display updates the engine asked for (any thread): a bank read from a file or the clipboard shows here.
+    std::atomic<unsigned> m_displayUpdates{0};
+    std::unique_ptr<MidiQueue> m_pMidiQueue;
+    std::unique_ptr<BlockEvents> m_pBlockEvents; // the audio thread's
     CHostPluginFrame* m_pFrame = nullptr;
 };

@@ -207,6 +207,40 @@ TEST_F(EditorX11HostTest, DoubleOpenAndCloseAreHarmlessAndTheHostWindowOutlivesT
     EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + 10), kHostColour); // no longer painted by us
 }
 
+// The editor is kept between a close and the next open: a value the host changes meanwhile shows at that
+// open, as a new editor would show it.
+TEST_F(EditorX11HostTest, AValueTheHostChangesWhileTheEditorIsClosedShowsAtTheNextOpen)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    constexpr int kLfo1Rate = 4; // its gauge and its neighbours' in the LFO panel's Rate row
+    const auto rateRow = [&]
+    {
+        std::vector<Rgb> pixels;
+        for (int y = 525; y < 550; y += 2)
+            for (int x = 380; x < 700; x += 2)
+                pixels.push_back(m_x11->Pixel(kHostX + x, kHostY + y));
+        return pixels;
+    };
+    const auto reopenWith = [&](unsigned long window, float rate)
+    {
+        host->Close();
+        host->IdleFor(100);
+        host->Plugin()->SetParameter(kLfo1Rate, rate);
+        EXPECT_EQ(host->Open(window), 1);
+        host->IdleFor(kSettleMs);
+    };
+    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    ASSERT_NE(window, 0u);
+    const std::vector<Rgb> slowest = rateRow();
+    reopenWith(window, 1.0f);
+    EXPECT_NE(rateRow(), slowest);
+    reopenWith(window, 0.0f);
+    EXPECT_EQ(rateRow(), slowest);
+    host->Close();
+}
+
 TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
 {
     auto host = MakeHost();
@@ -359,6 +393,8 @@ TEST_F(EditorX11FloatingFrameTest, AFrameClosedWithItsCloseBoxIsClosedByTheUserA
 
     ASSERT_EQ(host->Open(window), 1);
     host->IdleFor(kSettleMs);
+    // The editor kept from the first open comes back at the host window's origin, its floating frame with it.
+    ExpectStripesAt(20, 20);
     const unsigned long frame = FloatingFrame();
     ASSERT_NE(frame, 0u);
     ClickCloseBox(frame);
@@ -804,6 +840,61 @@ TEST_F(EditorX11HostTest, AnOpenOptionMenuLeavesTheIdleCallFreeAndALaterChoiceAp
         const std::vector<Rgb> now = shownChoice();
         EXPECT_NE(now, shown);
         shown = now;
+    }
+    host->Close();
+}
+
+namespace
+{
+// The main window's tab buttons, left to right, and the title of the window each opens.
+struct TabWindow
+{
+    int x;
+    const char* title;
+};
+constexpr TabWindow kTabWindows[] = {
+    {10, "Global Parameters"}, {95, "Custom Waves"}, {180, "Wave Shapers"}, {265, "Envelopes"},
+    {350, "Sequencers"},       {435, "Keyboard"},    {520, "Info"}};
+constexpr int kTabWidth = 80;
+} // namespace
+
+// The host idles until done() holds; false when it did not within timeoutMs.
+bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    for (int waited = 0; !done(); waited += EditorTestHost::kIdlePeriodMs)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        host.IdleFor(EditorTestHost::kIdlePeriodMs);
+    }
+    return true;
+}
+
+// Each tab button pressed with the pointer opens its window and pressed again closes it; the Sequencers
+// window is kept as a screenshot. A window that opened over the tab row is moved aside first, as a user
+// would.
+TEST_F(EditorX11HostTest, EachTabButtonPressedWithThePointerOpensItsWindowAndClosesItAgain)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    for (const TabWindow& tab : kTabWindows)
+    {
+        SCOPED_TRACE(tab.title);
+        const auto shown = [&] { return m_x11->FindShownTopLevel(tab.title) != 0; };
+        ASSERT_FALSE(shown());
+        m_x11->Click(kHostX + tab.x + kTabWidth / 2, kHostY + kTabY);
+        ASSERT_TRUE(IdleUntil(*host, shown));
+        host->IdleFor(kTimerPeriodMs); // painted
+        if (std::string(tab.title) == "Sequencers")
+            Screenshot("sequencers-window");
+        const unsigned long window = m_x11->FindShownTopLevel(tab.title);
+        int x = 0, y = 0;
+        m_x11->ScreenPosition(window, x, y);
+        if (y <= kHostY + kTabY)
+            m_x11->MoveWindow(window, x, kHostY + 100);
+        m_x11->Click(kHostX + tab.x + kTabWidth / 2, kHostY + kTabY);
+        EXPECT_TRUE(IdleUntil(*host, [&] { return !shown(); }));
     }
     host->Close();
 }

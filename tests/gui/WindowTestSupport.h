@@ -74,16 +74,16 @@ inline wxImage RenderedLook(CGuiParamValueControl& control)
     return bitmap.ConvertToImage();
 }
 
-// A click of the left button inside a button.
-inline void Click(CGuiParamButton* button)
+// A click of the left button inside a control (a button, an editor), at a point of it.
+inline void Click(wxWindow* control, const wxPoint& at = wxPoint(4, 4))
 {
     for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
     {
         wxMouseEvent event(type);
-        event.SetPosition(wxPoint(4, 4));
+        event.SetPosition(at);
         event.SetLeftDown(type == wxEVT_LEFT_DOWN);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
+        event.SetEventObject(control);
+        control->GetEventHandler()->ProcessEvent(event);
     }
 }
 

@@ -9,7 +9,8 @@ list(FILTER VIRMOL_JACK_TEST_SOURCES INCLUDE REGEX "/Jack[^/]*Test\\.cpp$")
 add_library(virmol_solo_io_test_support STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/support/CTestAsioDriver.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/SineAsioHost.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/CFakeMidiInBackEnd.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/JackServer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/JackCapture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/JackCapture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/JackMidiSender.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/AudioAnalysis.cpp)
 target_include_directories(virmol_solo_io_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virmol_solo_io_test_support PUBLIC virmol_solo_io)

@@ -1,7 +1,10 @@
 // The factory bank as a musician first meets it: every program, played with a short phrase and a chord
 // through the built plug-in, sounds, stays finite and below full scale, starts and stops its notes without
 // a click, and falls silent once its release (and its effects' tails) are over; a note sent together with
-// a program change sounds the new program, not a slide from the old one's settings.
+// a program change sounds the new program, not a slide from the old one's settings. Played as a keyboard
+// player would, at velocities 127, 100 and 20, every program shares one loudness, stays below full scale
+// (true peak) and keeps its soft notes; all notes off falls silent without a click; a shaped program sounds
+// alike at every rate.
 
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AudioAnalysis.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +159,34 @@ TEST(FactoryBankLoudness, MeterReadsKnownSignals)
     EXPECT_TRUE(std::isinf(audiotest::IntegratedLoudness(nothing, nothing, 44100.0)));
 }
 
+// The true-peak meter on tones whose peak is known: a sine of amplitude 0.5 reads 0.5 (-6.02 dB) within what
+// the fourfold grid can miss of its crest (0.2 dB), from low to near the top of the band, wherever its
+// samples fall; at a quarter of the rate, phased so that every sample misses the crest by 45 degrees, its
+// samples peak 3 dB lower while the meter still reads the crest. A tone cut off at full level reads no higher
+// than itself.
+TEST(FactoryBankLoudness, TruePeakMeterReadsBetweenTheSamples)
+{
+    const double pi = std::acos(-1.0);
+    for (const double cycles : {0.01, 0.1, 0.25, 0.3, 0.45})
+    {
+        for (const double phase : {0.0, 0.3, pi / 4.0, 1.1})
+        {
+            // Faded in over its first 2,000 samples, as a rendered sound starts; it ends at full level.
+            std::vector<float> tone(6000);
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                tone[i] = static_cast<float>(0.5 * std::min(1.0, i / 2000.0) *
+                                             std::sin(2.0 * pi * cycles * static_cast<double>(i) + phase));
+            const double readDb = audiotest::ToDb(audiotest::TruePeak(tone));
+            EXPECT_LE(readDb, -6.02 + 0.01) << cycles << " " << phase;
+            EXPECT_GE(readDb, -6.02 - 0.2) << cycles << " " << phase;
+            if (cycles == 0.25 && phase == pi / 4.0)
+            {
+                EXPECT_NEAR(audiotest::ToDb(audiotest::PeakAbs(tone)), -6.02 - 3.01, 0.01);
+            }
+        }
+    }
+}
+
 TEST_F(PluginTest, EveryFactoryProgramSoundsCleanlyAndFallsSilent)
 {
     vsthost::HostOptions options;
@@ -199,7 +231,8 @@ namespace
 {
 // Power of both sides between two frequencies, in dB, from Welch spectra. Where a delay still sweeping from
 // an old setting chirps, the band above 8 kHz rises by tens of dB.
-double BandDb(const std::vector<float>& left, const std::vector<float>& right, double lowHz, double highHz)
+double BandDb(const std::vector<float>& left, const std::vector<float>& right, double lowHz, double highHz,
+              double rateHz = kRate)
 {
     constexpr int kFft = 8192;
     double power = 1e-30;
@@ -208,7 +241,7 @@ double BandDb(const std::vector<float>& left, const std::vector<float>& right, d
         const std::vector<double> spectrum = audiotest::WelchPowerSpectrum(*side, kFft);
         for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
         {
-            const double hz = audiotest::BinFrequency(static_cast<int>(bin), kFft, kRate);
+            const double hz = audiotest::BinFrequency(static_cast<int>(bin), kFft, rateHz);
             if (hz >= lowHz && hz < highHz)
                 power += spectrum[bin];
         }
@@ -216,11 +249,24 @@ double BandDb(const std::vector<float>& left, const std::vector<float>& right, d
     return 10.0 * std::log10(power);
 }
 
-std::vector<vsthost::NoteEvent> HeldChord(int onFrame, int offFrame)
+// Selects the program of that name; false when the bank has none.
+bool SelectProgram(vsthost::HostedPlugin& plugin, const std::string& name)
+{
+    for (int program = 0; program < kPrograms; ++program)
+    {
+        plugin.Dispatch(vst::effSetProgram, 0, program);
+        if (plugin.GetString(vst::effGetProgramName) == name)
+            return true;
+    }
+    return false;
+}
+
+// C3 E3 G3 C4.
+std::vector<vsthost::NoteEvent> HeldChord(int onFrame, int offFrame, int velocity = 100)
 {
     std::vector<vsthost::NoteEvent> notes;
     for (int key : {48, 52, 55, 60})
-        notes.push_back({onFrame, key, 100, true});
+        notes.push_back({onFrame, key, velocity, true});
     for (int key : {48, 52, 55, 60})
         notes.push_back({offFrame, key, 0, false});
     return notes;
@@ -272,37 +318,160 @@ TEST_F(PluginTest, AChordSentWithAProgramChangeSoundsTheSettledProgram)
     }
     EXPECT_EQ(tested, 4);
 }
-// Every program played the same way, a held chord (C3 E3 G3 C4, velocity 100, 3 s), reads within 3 LU of
-// one loudness, so that stepping through the bank needs no hand on the volume. Init, the plain state every
-// module starts from, is no sound of the bank's and keeps its level.
-TEST_F(PluginTest, FactoryProgramsShareOneLoudnessWithin3Lu)
+
+namespace
 {
-    constexpr double kTargetLufs = -18.0;
+// How the bank is played for its levels: at 48 kHz, as most hosts run, in blocks of 512 frames.
+constexpr int kPlayedRate = 48000;
+constexpr int kPlayedMs = kPlayedRate / 1000;
+
+// A wide phrase, as a player runs over the whole keyboard: fast notes, each held over the next, from C1 up to
+// C7 and a little way back, then a six-note chord, released 400 ms before the end.
+constexpr int kRun[] = {24, 31, 36, 43, 48, 55, 60, 64, 67, 72, 76, 79, 84, 88, 91, 96, 91, 84, 79, 72};
+constexpr int kRunStepMs = 70;
+constexpr int kPhraseChordMs = 1200;
+constexpr int kWidePhraseMs = static_cast<int>(std::size(kRun)) * kRunStepMs + kPhraseChordMs + 400;
+
+std::vector<vsthost::NoteEvent> WidePhrase(int velocity)
+{
+    std::vector<vsthost::NoteEvent> notes;
+    int ms = 0;
+    for (int key : kRun)
+    {
+        notes.push_back({ms * kPlayedMs, key, velocity, true});
+        notes.push_back({(ms + 2 * kRunStepMs) * kPlayedMs, key, 0, false});
+        ms += kRunStepMs;
+    }
+    for (int key : {36, 43, 52, 60, 67, 76})
+    {
+        notes.push_back({ms * kPlayedMs, key, velocity, true});
+        notes.push_back({(ms + kPhraseChordMs) * kPlayedMs, key, 0, false});
+    }
+    return notes;
+}
+
+struct ProgramLevels
+{
+    double chordLufs;       // held chord, velocity 100
+    double chordPeakDb;     // held chord, velocity 127, true peak
+    double phrasePeakDb;    // wide phrase, velocity 127, true peak
+    double softChordDropLu; // held chord at velocity 20 against 127
+};
+} // namespace
+
+// Every program played the same ways: a held chord (C3 E3 G3 C4) at velocity 100 reads within 3 LU of one
+// loudness, so that stepping through the bank needs no hand on the volume; played hard (velocity 127, the
+// chord and a wide phrase) it stays at or below -1 dB true peak, so that a recording in fixed point never
+// clips; played softly (velocity 20) it is at most 24 dB quieter, as the other programs' keys are, so that
+// soft notes stay audible. The chords at 127 and 20 are held 1.5 s and let ring 0.5 s. Init, the plain state
+// every module starts from, is no sound of the bank's and keeps its level. Prints each program's readings.
+TEST_F(PluginTest, FactoryProgramsShareOneLoudnessAndStayBelowFullScaleAtAnyVelocity)
+{
+    constexpr double kTargetLufs = -20.0;
     constexpr double kWindowLu = 3.0;
+    constexpr double kMaxTruePeakDb = -1.0;
+    constexpr double kMaxSoftDropLu = 24.0;
+    constexpr int kChordMs = 2000;
     vsthost::HostOptions options;
+    options.sampleRate = kPlayedRate;
     options.blockSize = kBlock;
     auto plugin = CreateInstance(options);
     ASSERT_NE(plugin, nullptr);
-    const std::vector<vsthost::NoteEvent> chord = HeldChord(0, 3000 * kMs);
+    const auto render = [&](const std::vector<vsthost::NoteEvent>& notes, int ms, std::vector<float>& left,
+                            std::vector<float>& right)
+    {
+        plugin->Stop();
+        plugin->Start();
+        return plugin->Render(notes, ms * kPlayedMs, kBlock, left, right);
+    };
+    const auto truePeakDb = [](const std::vector<float>& left, const std::vector<float>& right)
+    { return audiotest::ToDb(std::max(audiotest::TruePeak(left), audiotest::TruePeak(right))); };
+    std::printf("  program                   LUFS (100)  dBTP chord  dBTP phrase (127)  LU 127 to 20\n");
     double quietest = 0.0, loudest = -1000.0;
     for (int program = 0; program < kPrograms; ++program)
     {
         plugin->Dispatch(vst::effSetProgram, 0, program);
         const std::string name = plugin->GetString(vst::effGetProgramName);
-        plugin->Stop();
-        plugin->Start();
+        SCOPED_TRACE(std::to_string(program) + " " + name);
         std::vector<float> left, right;
-        ASSERT_TRUE(plugin->Render(chord, 3000 * kMs, kBlock, left, right)) << name;
-        const double lufs = audiotest::IntegratedLoudness(left, right, kRate);
-        std::printf("  %2d %-22s %6.1f LUFS\n", program, name.c_str(), lufs);
+        ProgramLevels levels{};
+        ASSERT_TRUE(render(HeldChord(0, 3000 * kPlayedMs, 100), 3000, left, right));
+        levels.chordLufs = audiotest::IntegratedLoudness(left, right, kPlayedRate);
+        ASSERT_TRUE(render(HeldChord(0, (kChordMs - 500) * kPlayedMs, 127), kChordMs, left, right));
+        levels.chordPeakDb = truePeakDb(left, right);
+        const double hardLufs = audiotest::IntegratedLoudness(left, right, kPlayedRate);
+        ASSERT_TRUE(render(HeldChord(0, (kChordMs - 500) * kPlayedMs, 20), kChordMs, left, right));
+        levels.softChordDropLu = hardLufs - audiotest::IntegratedLoudness(left, right, kPlayedRate);
+        ASSERT_TRUE(render(WidePhrase(127), kWidePhraseMs, left, right));
+        levels.phrasePeakDb = truePeakDb(left, right);
+        std::printf("  %2d %-22s %7.1f %11.1f %12.1f %18.1f\n", program, name.c_str(), levels.chordLufs,
+                    levels.chordPeakDb, levels.phrasePeakDb, levels.softChordDropLu);
         if (program == 0)
             continue;
-        EXPECT_NEAR(lufs, kTargetLufs, kWindowLu) << program << " " << name;
-        quietest = std::min(quietest, lufs);
-        loudest = std::max(loudest, lufs);
+        EXPECT_NEAR(levels.chordLufs, kTargetLufs, kWindowLu);
+        EXPECT_LE(levels.chordPeakDb, kMaxTruePeakDb) << "chord";
+        EXPECT_LE(levels.phrasePeakDb, kMaxTruePeakDb) << "phrase";
+        EXPECT_LE(levels.softChordDropLu, kMaxSoftDropLu);
+        quietest = std::min(quietest, levels.chordLufs);
+        loudest = std::max(loudest, levels.chordLufs);
     }
     std::printf("  programs 1 to %d: spread %.1f LU (%.1f to %.1f LUFS)\n", kPrograms - 1, loudest - quietest,
                 quietest, loudest);
+}
+
+namespace
+{
+// The largest change from one frame to the next within [begin, end) of either side.
+double LargestStep(const std::vector<float>& left, const std::vector<float>& right, int begin, int end)
+{
+    double largest = 0.0;
+    for (const std::vector<float>* side : {&left, &right})
+    {
+        for (int i = std::max(begin, 1); i < std::min<int>(end, static_cast<int>(side->size())); ++i)
+            largest = std::max(largest, std::fabs(static_cast<double>((*side)[i]) - (*side)[i - 1]));
+    }
+    return largest;
+}
+} // namespace
+
+// Hosts send all notes off (controller 123) at every stop of their transport. A chord held through a long
+// echo and through a hall: the sound, tails and all, falls over milliseconds rather than stopping dead (40 dB
+// down takes at least 2 ms, and no frame jumps further than the sound itself does), and then all is reset:
+// silence, with nothing of the tails left to come back.
+TEST_F(PluginTest, AllNotesOffFallsSilentWithoutAStep)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    for (const std::string name : {"Dub Echo Chords", "Hall Choir Pad"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SelectProgram(*plugin, name));
+        plugin->Stop();
+        plugin->Start();
+        std::vector<float> left, right;
+        ASSERT_TRUE(plugin->Render(HeldChord(0, 3000 * kMs), 1000 * kMs, kBlock, left, right));
+        const double level = std::max(audiotest::PeakAbs(audiotest::Slice(left, 950 * kMs, 1000 * kMs)),
+                                      audiotest::PeakAbs(audiotest::Slice(right, 950 * kMs, 1000 * kMs)));
+        const double soundSteps = LargestStep(left, right, 800 * kMs, 1000 * kMs);
+        ASSERT_GT(level, 0.05);
+        plugin->SendMidi({{0, 0xB0, 123, 0}});
+        std::vector<float> fallLeft, fallRight;
+        ASSERT_TRUE(plugin->Render({}, 100 * kMs, kBlock, fallLeft, fallRight));
+        int quietFrom = static_cast<int>(fallLeft.size());
+        while (quietFrom > 0 && std::fabs(fallLeft[static_cast<std::size_t>(quietFrom - 1)]) < 0.01 * level &&
+               std::fabs(fallRight[static_cast<std::size_t>(quietFrom - 1)]) < 0.01 * level)
+            --quietFrom;
+        EXPECT_GE(quietFrom, 2 * kMs) << "40 dB down after " << quietFrom << " frames";
+        // The last frames before controller 123 lead into the fall.
+        left.insert(left.end(), fallLeft.begin(), fallLeft.end());
+        right.insert(right.end(), fallRight.begin(), fallRight.end());
+        const double fallSteps = LargestStep(left, right, 1000 * kMs - 1, 1020 * kMs);
+        EXPECT_LE(fallSteps, 1.2 * soundSteps) << "the sound's own steps " << soundSteps;
+        EXPECT_EQ(audiotest::PeakAbs(audiotest::Slice(fallLeft, 20 * kMs, 100 * kMs)), 0.0);
+        EXPECT_EQ(audiotest::PeakAbs(audiotest::Slice(fallRight, 20 * kMs, 100 * kMs)), 0.0);
+    }
 }
 
 namespace
@@ -323,22 +492,18 @@ TEST_F(PluginTest, ReworkedProgramsDoWhatTheirNamesSay)
     const auto play = [&](const std::string& wanted, std::vector<vsthost::NoteEvent> notes, int ms,
                           std::vector<float>& left, std::vector<float>& right)
     {
-        for (int program = 0; program < kPrograms; ++program)
-        {
-            plugin->Dispatch(vst::effSetProgram, 0, program);
-            if (plugin->GetString(vst::effGetProgramName) != wanted)
-                continue;
-            plugin->Stop();
-            plugin->Start();
-            return plugin->Render(notes, ms * kMs, kBlock, left, right);
-        }
-        return false;
+        if (!SelectProgram(*plugin, wanted))
+            return false;
+        plugin->Stop();
+        plugin->Start();
+        return plugin->Render(notes, ms * kMs, kBlock, left, right);
     };
     std::vector<float> left, right;
 
-    // Sounds at the key's pitch: A2's 110 Hz carries more than the octave below it.
+    // Sounds at the key's pitch: A2's 110 Hz is its lowest partial, nothing below it within 20 dB (a sub an
+    // octave down named the pitch an octave below the key).
     ASSERT_TRUE(play("Round Sub Bass", {{0, 45, 100, true}}, 1000, left, right));
-    EXPECT_GT(BandDb(left, right, 100.0, 120.0), BandDb(left, right, 50.0, 60.0));
+    EXPECT_GT(BandDb(left, right, 100.0, 120.0), BandDb(left, right, 20.0, 100.0) + 20.0);
 
     // Soft strikes high on the keyboard: nothing reaches the top octave, where aliases would fold back.
     for (const char* name : {"Soft Mallet", "Space Bells"})
@@ -358,4 +523,63 @@ TEST_F(PluginTest, ReworkedProgramsDoWhatTheirNamesSay)
     for (std::size_t i = 0; i < left.size(); ++i)
         difference[i] = left[i] - right[i];
     EXPECT_GT(audiotest::Rms(difference), 0.2 * audiotest::Rms(left));
+
+    // Short low notes in a fast run end as cleanly as they sound: no step in the run outdoes the steps of
+    // the same keys held (where a voice's end cut its filter's tail, a tick several times the notes' own
+    // steps stood out about 50 ms after each note-off).
+    const int lowKeys[] = {24, 29, 34, 39};
+    double heldSteps = 0.0;
+    for (int key : lowKeys)
+    {
+        ASSERT_TRUE(play("Funky Clav", {{0, key, 100, true}}, 150, left, right)) << key;
+        heldSteps = std::max({heldSteps, Roughness(left, 0, 150 * kMs), Roughness(right, 0, 150 * kMs)});
+    }
+    std::vector<vsthost::NoteEvent> run;
+    for (int i = 0; i < 12; ++i)
+    {
+        run.push_back({i * 100 * kMs, lowKeys[i % 4], 100, true});
+        run.push_back({(i * 100 + 60) * kMs, lowKeys[i % 4], 0, false});
+    }
+    ASSERT_TRUE(play("Funky Clav", run, 1400, left, right));
+    const double runSteps = std::max(Roughness(left, 0, 1400 * kMs), Roughness(right, 0, 1400 * kMs));
+    EXPECT_LT(runSteps, 2.0 * heldSteps) << runSteps << " against " << heldSteps << " held";
+}
+
+// One program at every rate the engine runs: a high note of the folded sine. Its shaper takes the note in at
+// the same level at every rate, so the note reads alike: its loudness within 3 LU, and its third harmonic
+// against its fundamental within 3 dB of where it stands at 192 kHz.
+TEST_F(PluginTest, FoldedSineLeadSoundsAlikeAtEveryRate)
+{
+    vsthost::HostOptions options;
+    options.blockSize = kBlock;
+    auto plugin = CreateInstance(options);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(SelectProgram(*plugin, "Folded Sine Lead"));
+    constexpr int kC7 = 96;
+    constexpr double kC7Hz = 2093.0;
+    // Bands around a harmonic wide enough for the lead's vibrato.
+    const auto harmonicDb =
+        [](const std::vector<float>& left, const std::vector<float>& right, int harmonic, double rateHz)
+    { return BandDb(left, right, 0.97 * harmonic * kC7Hz, 1.03 * harmonic * kC7Hz, rateHz); };
+    double quietestLufs = 0.0, loudestLufs = -1000.0, thirdAt192kDb = 0.0;
+    std::vector<double> thirdDb;
+    for (const double rateHz : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        plugin->Stop();
+        plugin->SetSampleRate(rateHz);
+        plugin->Start();
+        const int frames = static_cast<int>(1.5 * rateHz);
+        std::vector<float> left, right;
+        ASSERT_TRUE(plugin->Render({{0, kC7, 100, true}}, frames, kBlock, left, right)) << rateHz;
+        const double lufs = audiotest::IntegratedLoudness(left, right, rateHz);
+        const double third = harmonicDb(left, right, 3, rateHz) - harmonicDb(left, right, 1, rateHz);
+        std::printf("  %6.0f Hz: %.1f LUFS, third harmonic %.1f dB\n", rateHz, lufs, third);
+        quietestLufs = std::min(quietestLufs, lufs);
+        loudestLufs = std::max(loudestLufs, lufs);
+        thirdDb.push_back(third);
+        thirdAt192kDb = third;
+    }
+    EXPECT_LE(loudestLufs - quietestLufs, 3.0);
+    for (double third : thirdDb)
+        EXPECT_NEAR(third, thirdAt192kDb, 3.0);
 }

@@ -1,10 +1,11 @@
 // Host calls of the environment through the test host, as a host makes them: parameter and program texts
-// bounded to the host's buffers, refused indices, the pending sample rate, and MIDI inside a block.
+// bounded to the host's buffers, refused indices, the pending sample rate, MIDI inside a block, and a resume.
 
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -173,4 +174,21 @@ TEST_F(PluginTest, ControllersAndAllNotesOffInsideBlocksDoNotDeadlock)
     std::vector<float> left, right;
     ASSERT_TRUE(plugin->Render({}, 2048, 256, left, right)) << plugin->LastError();
     EXPECT_EQ(left.size(), 2048u);
+}
+
+TEST_F(PluginTest, AResumeStartsFromSilence)
+{
+    // A host block that ends inside a tick leaves the rest of the tick for the next block; a suspend ends
+    // that sound, and the rest of its tick must not play after the resume.
+    auto plugin = CreateInstance();
+    ASSERT_NE(plugin, nullptr);
+    plugin->Dispatch(vst::effSetProgram, 0, 1);
+    std::vector<float> left, right;
+    ASSERT_TRUE(plugin->Render({{0, 60, 100, true}}, 6610, 512, left, right)) << plugin->LastError();
+    ASSERT_GT(std::fabs(left.back()), 1e-3f) << "sounding at the suspend";
+    plugin->Stop();
+    plugin->Start();
+    ASSERT_TRUE(plugin->Render({}, 100, 100, left, right));
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << "frame " << i;
 }

@@ -74,6 +74,7 @@ TEST_F(CHostAsioSystemTest, WithoutAConfiguredDriverStartEndsSilently)
 
 TEST_F(CHostAsioSystemTest, EachFailingStepShowsItsBoxAndLeavesTheStateWhereItStarted)
 {
+    // A box says the driver's own reason on a line of its own, when the driver gave one.
     struct Case
     {
         const char* what;
@@ -86,7 +87,7 @@ TEST_F(CHostAsioSystemTest, EachFailingStepShowsItsBoxAndLeavesTheStateWhereItSt
         {"unknown name", [](TestDriverSetup&) {}, "No Such Driver", CHostAsioSystem::kNoDriver,
          "ASIO driver 'No Such Driver' cannot be loaded"},
         {"refused init", [](TestDriverSetup& s) { s.refuseInit = true; }, "", CHostAsioSystem::kNoDriver,
-         "ASIO driver 'Test Driver' cannot be loaded"},
+         "ASIO driver 'Test Driver' cannot be loaded\nthe test driver refuses"},
         {"no outputs", [](TestDriverSetup& s) { s.outputs = 0; }, "", CHostAsioSystem::kDriverLoaded,
          "ASIO system for driver 'Test Driver' cannot be initialized"},
         {"rate the engine lacks, 44100 refused",
@@ -97,7 +98,8 @@ TEST_F(CHostAsioSystemTest, EachFailingStepShowsItsBoxAndLeavesTheStateWhereItSt
          },
          "", CHostAsioSystem::kDriverLoaded, "ASIO system for driver 'Test Driver' cannot be initialized"},
         {"refused start", [](TestDriverSetup& s) { s.refuseStart = true; }, "",
-         CHostAsioSystem::kBuffersCreated, "ASIO processing for driver 'Test Driver' cannot be started"},
+         CHostAsioSystem::kBuffersCreated,
+         "ASIO processing for driver 'Test Driver' cannot be started\nthe test driver refuses"},
     };
     for (const Case& c : cases)
     {
@@ -179,11 +181,15 @@ TEST_F(CHostAsioSystemTest, MessagesAreAnsweredByTheTable)
     EXPECT_EQ(PostedCount(), 0);
 }
 
+// A reset keeps the driver loaded: the same driver is initialised again and its buffers built at its new
+// period (a JACK client keeps its ports and their connections so).
 TEST_F(CHostAsioSystemTest, ARateChangeOnTheDriversThreadRestartsOnTheMainThreadOnce)
 {
     TestDriverSetup setup;
     UseDriver(setup);
     ASSERT_EQ(Audio().Start(), ASE_OK);
+    CTestAsioDriver* driver = Driver();
+    driver->SetBlockFrames(2 * setup.blockFrames);
     std::thread driverThread(
         []
         {
@@ -197,23 +203,81 @@ TEST_F(CHostAsioSystemTest, ARateChangeOnTheDriversThreadRestartsOnTheMainThread
     EXPECT_EQ(PostedCount(), 1);
     EXPECT_EQ(RunPosted(), 1);
     EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
-    EXPECT_EQ(Driver()->InitCalls(), 1); // a new driver object, initialised once
-    EXPECT_TRUE(Driver()->Started());
+    EXPECT_EQ(Driver(), driver);
+    EXPECT_EQ(driver->InitCalls(), 2);
+    EXPECT_EQ(Audio().GetBlockSize(), 2 * setup.blockFrames);
+    EXPECT_TRUE(driver->Started());
+    EXPECT_TRUE(driver->Pump(0));
     EXPECT_TRUE(sink.boxes.empty());
 }
 
-TEST_F(CHostAsioSystemTest, ARestartThatFailsShowsItsBoxOnTheMainThread)
+// A driver whose device goes away (a JACK server that stopped) refuses to initialise again; it is awaited
+// without a box, and plays again by itself once its device is back. So is the configured driver whose device
+// is not there at start, after the box that says why.
+TEST_F(CHostAsioSystemTest, ADriverWhoseDeviceIsAwayIsAwaitedQuietlyAndPlaysWhenItComesBack)
+{
+    struct Case
+    {
+        const char* what;
+        bool awayAtStart;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"went away while running", false, {}},
+        {"away at start", true, {"ASIO driver 'Test Driver' cannot be loaded\nthe device is away"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestDriverSetup setup;
+        setup.refusal = "the device is away";
+        UseDriver(setup);
+        if (c.awayAtStart)
+        {
+            *setup.deviceAway = true;
+            EXPECT_NE(Audio().Start(), ASE_OK);
+        }
+        else
+        {
+            ASSERT_EQ(Audio().Start(), ASE_OK);
+            *setup.deviceAway = true;
+            std::thread([] { CHostAsioSystem::AsioMessage(kAsioResetRequest, 0, nullptr, nullptr); }).join();
+            EXPECT_EQ(RunPosted(), 1);
+        }
+        EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
+        EXPECT_TRUE(Audio().IsAwaitingDriver());
+        for (int second = 0; second < 3; ++second)
+            Audio().Poll();
+        EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
+
+        *setup.deviceAway = false;
+        Audio().Poll();
+        EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+        EXPECT_FALSE(Audio().IsAwaitingDriver());
+        EXPECT_TRUE(Driver()->Pump(0));
+        std::vector<std::string> boxes;
+        for (const solotest::Box& box : sink.boxes)
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), setup.name);
+        sink.boxes.clear();
+        TearDownHost();
+        CAsioDriverList::ClearRowsForTests();
+    }
+}
+
+// The user's choice ends the waiting: a driver stopped on purpose is not loaded behind the user's back.
+TEST_F(CHostAsioSystemTest, AStopOnPurposeEndsTheWaitForAnAwayDriver)
 {
     TestDriverSetup setup;
     UseDriver(setup);
-    ASSERT_EQ(Audio().Start(), ASE_OK);
-    Configure(CHostConfiguration::kDriverNameKey, "Gone Driver"); // what the restart will look for
-    std::thread([] { CHostAsioSystem::SampleRateDidChange(48000.0); }).join();
-    EXPECT_TRUE(sink.boxes.empty());
-    EXPECT_EQ(RunPosted(), 1);
+    *setup.deviceAway = true;
+    Audio().Start();
+    ASSERT_TRUE(Audio().IsAwaitingDriver());
+    Audio().Stop(0);
+    *setup.deviceAway = false;
+    Audio().Poll();
     EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kNoDriver);
-    ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Gone Driver' cannot be loaded");
 }
 
 TEST_F(CHostAsioSystemTest, TheAudioThreadRendersTheEngineIntoEveryHalfItIsGiven)
@@ -307,13 +371,77 @@ TEST_F(CHostAsioSystemTest, TheDriverDialogSwitchesDriversAndReportsAChoiceThatC
     sink.oneAnswer = indexOf("Broken");
     Audio().SelectDriver(nullptr);
     ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Broken' cannot be loaded");
+    EXPECT_EQ(sink.boxes[0].text, "ASIO driver 'Broken' cannot be loaded\nthe test driver refuses");
     EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
     EXPECT_EQ(Audio().CurrentDriverName(), "Second");
 
     sink.oneAnswer = -1; // cancelled
     Audio().SelectDriver(nullptr);
     EXPECT_EQ(Audio().CurrentDriverName(), "Second");
+}
+
+// The control panel changes the driver's period: the driver asks for a reset, the host builds everything
+// again on the main thread at the new period and renders there; the choice is stored and holds at the next
+// start. Cancelling, or confirming without a change, touches nothing.
+TEST_F(CHostAsioSystemTest, TheControlPanelChangesThePeriodThroughTheDriversReset)
+{
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    CTestAsioDriver* before = Driver();
+
+    sink.panelConfirms = false;
+    Audio().OpenControlPanel();
+    EXPECT_EQ(sink.panelCaptions, std::vector<std::string>{"Test Driver control panel"});
+    ASSERT_EQ(sink.shownPanel.size(), 2u);
+    EXPECT_EQ(sink.shownPanel[0].key, driverpanel::kPeriodKey);
+    EXPECT_EQ(sink.shownPanel[0].value, "64");
+    EXPECT_EQ(sink.shownPanel[0].choices,
+              (std::vector<std::string>{"64", "128", "256", "512", "1024", "2048"}));
+    EXPECT_EQ(sink.shownPanel[1].label, "Sample rate");
+    EXPECT_EQ(sink.shownPanel[1].value, "44100 Hz");
+    sink.panelConfirms = true; // confirmed as shown
+    Audio().OpenControlPanel();
+    EXPECT_EQ(PostedCount(), 0);
+    EXPECT_EQ(Driver(), before);
+    EXPECT_TRUE(before->Started());
+    EXPECT_EQ(Setting("Test Driver/Period"), "<none>");
+
+    sink.panelAnswer = {{driverpanel::kPeriodKey, "128"}};
+    Audio().OpenControlPanel();
+    EXPECT_EQ(Setting("Test Driver/Period"), "128");
+    // The reset is the driver's request, carried out on the main thread like any other.
+    EXPECT_EQ(Audio().GetBlockSize(), 64);
+    EXPECT_EQ(RunPosted(), 1);
+    EXPECT_EQ(Audio().GetState(), CHostAsioSystem::kRunning);
+    EXPECT_EQ(Audio().GetBlockSize(), 128);
+    CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    ASSERT_TRUE(Driver()->Pump(0));
+    EXPECT_EQ(Audio().GetTimeInfo().info.samplePos, 128.0); // one block of the new period rendered
+    EXPECT_EQ(Driver()->HalfBytes(0, 0).size(), 128u * 4);
+    EXPECT_TRUE(sink.boxes.empty());
+
+    TearDownHost(); // the next start
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    EXPECT_EQ(Audio().GetBlockSize(), 128);
+}
+
+// Without buffers the driver asks for no reset: the host starts it again itself with the new settings.
+TEST_F(CHostAsioSystemTest, APanelChangeToADriverThatFailedToStartStartsItAgain)
+{
+    TestDriverSetup setup;
+    setup.rates = {22050.0};
+    setup.rateHz = 22050.0; // a rate the engine lacks: the setup fails, the driver stays loaded
+    UseDriver(setup);
+    EXPECT_NE(Audio().Start(), ASE_OK);
+    ASSERT_EQ(Audio().GetState(), CHostAsioSystem::kDriverLoaded);
+    sink.panelConfirms = true;
+    sink.panelAnswer = {{driverpanel::kPeriodKey, "256"}};
+    Audio().OpenControlPanel();
+    EXPECT_EQ(PostedCount(), 0);
+    EXPECT_EQ(Setting("Test Driver/Period"), "256");
+    EXPECT_EQ(Driver()->InitCalls(), 1); // a new driver object, loaded again...
+    EXPECT_EQ(sink.boxes.size(), 2u);    // ...and still refusing, said again
 }
 
 TEST(CHostAsioSystemThreadTest, TheRealtimePriorityIsModestAndWithinTheSystemsLimits)

@@ -1,5 +1,5 @@
-// The standalone program's settings file: where it lives, what a user wrote before the first start, and a
-// folder that cannot be written.
+// The standalone program's settings file: where it lives, what a user wrote before the first start, the
+// drivers' groups, and a folder that cannot be written.
 
 #include "SoloTestSupport.h"
 
@@ -34,6 +34,24 @@ TEST_F(SoloFixture, SettingsAUserWroteBeforeTheFirstStartAreRead)
     EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), "JACK");
     EXPECT_EQ(Setting(CHostConfiguration::kMidiInputsKey), "JACK: seq:out;ALSA: Keys:Port 1");
     EXPECT_EQ(Setting(CHostConfiguration::kActiveProgramKey), "<none>");
+}
+
+TEST_F(SoloFixture, ADriversGroupIsReadWholeAndWrittenWithoutLosingItsOtherEntries)
+{
+    using Entries = std::map<std::string, std::string>;
+    const std::string path = CHostConfiguration::FilePath();
+    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    std::ofstream(path) << "ASIO Driver Name=ALSA\n[ALSA]\nDevice=hw:Keys,0\nPeriod=512\n";
+    CHostConfiguration& settings = *CHostConfiguration::GetInstance();
+    EXPECT_EQ(settings.ReadGroup("ALSA"), (Entries{{"Device", "hw:Keys,0"}, {"Period", "512"}}));
+    EXPECT_EQ(settings.ReadGroup("JACK"), Entries{});
+
+    settings.WriteGroup("ALSA", {{"Period", "1024"}});
+    EXPECT_EQ(settings.ReadGroup("ALSA"), (Entries{{"Device", "hw:Keys,0"}, {"Period", "1024"}}));
+    EXPECT_EQ(Setting(CHostConfiguration::kDriverNameKey), "ALSA");
+    const std::string file = ReadFile(path);
+    EXPECT_NE(file.find("Period=1024"), std::string::npos) << file;
+    EXPECT_EQ(file.find("[JACK]"), std::string::npos) << file; // a group only asked for is not made
 }
 
 TEST_F(SoloFixture, AFolderThatCannotBeMadeLeavesTheDefaultsAndIsReportedOnce)

@@ -56,9 +56,23 @@ public:
         manyCaptions.push_back(caption);
         offered = names;
         preselectedMany = selected;
+        if (whileChoosing)
+            whileChoosing(); // what the dialog's event loop runs meanwhile
         if (!manyConfirms)
             return false;
         selected = manyAnswer;
+        return true;
+    }
+
+    bool EditDriverPanel(const std::string& caption, DriverPanel& panel) override
+    {
+        panelCaptions.push_back(caption);
+        shownPanel = panel;
+        if (!panelConfirms)
+            return false;
+        for (DriverPanelLine& line : panel)
+            if (panelAnswer.count(line.key) != 0)
+                line.value = panelAnswer.at(line.key);
         return true;
     }
 
@@ -71,6 +85,12 @@ public:
     int oneAnswer = -1; // cancel
     bool manyConfirms = false;
     std::vector<int> manyAnswer;
+    std::vector<std::string> panelCaptions;
+    DriverPanel shownPanel;
+    bool panelConfirms = false;
+    DriverSettings panelAnswer; // the values set by key before confirming
+    // What happens while the user looks at a multiple-choice dialog.
+    std::function<void()> whileChoosing;
 };
 
 // Everything the host keeps process-wide, made fresh for each test and torn down in the program's order.

@@ -31,7 +31,13 @@ target_compile_definitions(virmol_solo_process_tests PRIVATE
 # Each on the display in DISPLAY or a private Xvfb, one at a time (one screen, one JACK server at a time).
 foreach(solo_test IN ITEMS
     PlaysTheJackSequencersNotesOnceAndSavesItsStateAtSigterm:jack
+    AJackServerThatComesBackIsPlayedThroughAgainWithoutAnyInput:jack
+    AConnectionMadeByHandSurvivesAChangeOfTheServersPeriod:jack
+    SigtermWithTheMidiDialogOpenEndsItAndSavesTheRenamedProgram:jack
+    SigtermWithABoxOpenEndsItAndSavesTheRenamedProgram:jack
     AFirstStartWithoutSettingsOffersTheDriverDialogAndRunsWithoutAudio:gui
+    SigtermDuringTheFirstStartsDriverDialogEndsItAndTheProgram:gui
+    ASecondStartOfTheSameUserIsRefusedWithoutAJackServer:gui
     RunsOnTheNullDriverWithItsEditorShown:gui)
   string(REPLACE ":" ";" solo_parts ${solo_test})
   list(GET solo_parts 0 solo_name)
@@ -48,6 +54,7 @@ endforeach()
 
 # The frame with the editor inside, in process: the test program is the wxWidgets host. Needs a display.
 add_executable(virmol_solo_gui_tests ${CMAKE_CURRENT_SOURCE_DIR}/standalone/frame/CHostPluginFrameTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/standalone/frame/CHostDriverPanelDialogTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/GuiTestMain.cpp)
 target_include_directories(virmol_solo_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virmol_solo_gui_tests PRIVATE virmol_solo virmol_solo_io_test_support GTest::gtest)

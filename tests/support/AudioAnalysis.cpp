@@ -388,4 +388,80 @@ double IntegratedLoudness(const std::vector<float>& left, const std::vector<floa
     return integrated > 0.0 ? LoudnessOf(integrated) : -std::numeric_limits<double>::infinity();
 }
 
+namespace
+{
+constexpr int kOversampling = 4;
+// Taps of the interpolating low pass per phase: 32 keep it flat up to 0.45 of the rate, so that a tone reads
+// below its peak only by where the fourfold grid falls on its crest (at most 0.2 dB).
+constexpr int kTapsPerPhase = 32;
+
+// The interpolation filter: a sinc cut at the original rate's half, under a Blackman window, each of the
+// four phases scaled to unit gain at DC.
+std::vector<double> InterpolationTaps()
+{
+    const double pi = std::acos(-1.0);
+    const int length = kOversampling * kTapsPerPhase;
+    const double centre = 0.5 * (length - 1);
+    std::vector<double> taps(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = (i - centre) / kOversampling;
+        const double sinc = std::fabs(t) < 1e-12 ? 1.0 : std::sin(pi * t) / (pi * t);
+        const double w = 2.0 * pi * i / (length - 1);
+        taps[static_cast<std::size_t>(i)] = sinc * (0.42 - 0.5 * std::cos(w) + 0.08 * std::cos(2.0 * w));
+    }
+    for (int phase = 0; phase < kOversampling; ++phase)
+    {
+        double sum = 0.0;
+        for (int k = phase; k < length; k += kOversampling)
+            sum += taps[static_cast<std::size_t>(k)];
+        for (int k = phase; k < length; k += kOversampling)
+            taps[static_cast<std::size_t>(k)] /= sum;
+    }
+    return taps;
+}
+} // namespace
+
+double TruePeak(const std::vector<float>& x)
+{
+    static const std::vector<double> taps = InterpolationTaps();
+    double gain = 0.0;
+    for (int phase = 0; phase < kOversampling; ++phase)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < kTapsPerPhase; ++k)
+            sum += std::fabs(taps[static_cast<std::size_t>(k * kOversampling + phase)]);
+        gain = std::max(gain, sum);
+    }
+    // A point between samples reads at most `gain` times the largest sample in reach of the taps: only
+    // where some sample in reach is above the sample peak over that gain can it rise above the sample peak.
+    const double samplePeak = PeakAbs(x);
+    const auto n = static_cast<std::ptrdiff_t>(x.size());
+    std::vector<int> loudBefore(x.size() + 1, 0);
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        loudBefore[static_cast<std::size_t>(i + 1)] =
+            loudBefore[static_cast<std::size_t>(i)] +
+            (std::fabs(x[static_cast<std::size_t>(i)]) * gain >= samplePeak ? 1 : 0);
+    double peak = samplePeak;
+    // The points between samples m - kTapsPerPhase + 1 and m are sums over those samples with the taps of
+    // their phase. Only points with every tap on the signal are read: at a cut (a render that ends while it
+    // sounds) the interpolation would ring above the signal's own peak.
+    for (std::ptrdiff_t m = kTapsPerPhase - 1; m < n; ++m)
+    {
+        const std::ptrdiff_t first = m - kTapsPerPhase + 1;
+        const std::ptrdiff_t last = m;
+        if (loudBefore[static_cast<std::size_t>(last + 1)] == loudBefore[static_cast<std::size_t>(first)])
+            continue;
+        for (int phase = 0; phase < kOversampling; ++phase)
+        {
+            double sum = 0.0;
+            for (std::ptrdiff_t index = first; index <= last; ++index)
+                sum += taps[static_cast<std::size_t>((m - index) * kOversampling + phase)] *
+                       x[static_cast<std::size_t>(index)];
+            peak = std::max(peak, std::fabs(sum));
+        }
+    }
+    return peak;
+}
+
 } // namespace audiotest

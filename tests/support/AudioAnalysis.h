@@ -1,6 +1,6 @@
 #pragma once
 // Measurements on rendered audio for the tests: levels, pitch from zero crossings, a windowed spectrum and
-// the integrated loudness that broadcast loudness meters read.
+// the integrated loudness and true peak that broadcast loudness meters read.
 // Self-contained on purpose: it shares no code with the engine, so an engine fault cannot hide in its own
 // yardstick.
 
@@ -77,5 +77,10 @@ double BestLag(const std::vector<float>& input, const std::vector<float>& output
 // loudness of those left dropped, and the loudness of the rest. A full-scale 1 kHz sine in one channel reads
 // -3.01 LUFS. Minus infinity when no block passes the gates.
 double IntegratedLoudness(const std::vector<float>& left, const std::vector<float>& right, double rateHz);
+
+// The true peak of a signal, linear: the largest magnitude of x resampled four times as densely, as a
+// digital-to-analogue converter would draw it between the samples (an inter-sample peak rises up to several
+// dB above the largest sample). Never below the sample peak.
+double TruePeak(const std::vector<float>& x);
 
 } // namespace audiotest

@@ -1,5 +1,7 @@
 #include "support/CFakeMidiInBackEnd.h"
 
+#include "platform/midi/MidiInMessages.h"
+
 #include <algorithm>
 
 class CFakeMidiInBackEnd::Port : public CMidiInPort
@@ -15,20 +17,23 @@ public:
         auto& ports = m_owner.m_ports;
         ports.erase(std::remove(ports.begin(), ports.end(), this), ports.end());
     }
-    bool Start() override { return m_started = true; }
+    bool Start() override { return m_started = !m_gone; }
     bool Stop() override
     {
         m_started = false;
         return true;
     }
+    bool Gone() override { return m_gone; }
+    void TakeAway() { m_gone = true; }
     void Deliver(const std::vector<unsigned char>& bytes, std::uint32_t timeMs)
     {
-        if (!m_started || bytes.empty() || bytes.size() > 3)
-            return;
-        std::uint32_t packed = 0;
-        for (size_t i = 0; i < bytes.size(); ++i)
-            packed |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-        m_proc(m_pInstance, MidiInMessage::Data, packed, timeMs);
+        if (m_started && !m_gone)
+            DeliverMidiBytes(m_proc, m_pInstance, bytes.data(), bytes.size(), timeMs);
+    }
+    void DeliverLoss(std::uint32_t timeMs)
+    {
+        if (m_started && !m_gone)
+            m_proc(m_pInstance, MidiInMessage::Error, 0, timeMs);
     }
     const std::string& Name() const { return m_name; }
 
@@ -38,6 +43,7 @@ private:
     MidiInProc m_proc;
     void* m_pInstance;
     bool m_started = false;
+    bool m_gone = false;
 };
 
 std::unique_ptr<CMidiInPort> CFakeMidiInBackEnd::Open(const std::string& name, MidiInProc proc,
@@ -48,10 +54,25 @@ std::unique_ptr<CMidiInPort> CFakeMidiInBackEnd::Open(const std::string& name, M
     return std::make_unique<Port>(*this, name, proc, instance);
 }
 
+void CFakeMidiInBackEnd::SendLoss(const std::string& name, std::uint32_t timeMs)
+{
+    for (Port* port : m_ports)
+        if (port->Name() == name)
+            port->DeliverLoss(timeMs);
+}
+
 void CFakeMidiInBackEnd::Send(const std::string& name, const std::vector<unsigned char>& bytes,
                               std::uint32_t timeMs)
 {
     for (Port* port : m_ports)
         if (port->Name() == name)
             port->Deliver(bytes, timeMs);
+}
+
+void CFakeMidiInBackEnd::Remove(const std::string& name)
+{
+    m_names.erase(std::remove(m_names.begin(), m_names.end(), name), m_names.end());
+    for (Port* port : m_ports)
+        if (port->Name() == name)
+            port->TakeAway();
 }

@@ -15,7 +15,10 @@ CTestAsioDriver::CTestAsioDriver(TestDriverSetup setup) : m_setup(std::move(setu
 ASIOBool CTestAsioDriver::init(void*)
 {
     ++m_initCalls;
-    return m_setup.refuseInit ? ASIOFalse : ASIOTrue;
+    if (m_chosenFrames > 0)
+        m_setup.blockFrames = m_chosenFrames;
+    m_refused = m_setup.refuseInit || m_setup.deviceAway->load();
+    return m_refused ? ASIOFalse : ASIOTrue;
 }
 
 void CTestAsioDriver::getDriverName(char* name)
@@ -25,13 +28,16 @@ void CTestAsioDriver::getDriverName(char* name)
 
 void CTestAsioDriver::getErrorMessage(char* message)
 {
-    CopyAsioText(message, kErrorMessageSize, m_setup.refusal);
+    CopyAsioText(message, kErrorMessageSize, m_refused ? m_setup.refusal : std::string());
 }
 
 ASIOError CTestAsioDriver::start()
 {
     if (m_setup.refuseStart || m_pCallbacks == nullptr)
+    {
+        m_refused = m_setup.refuseStart;
         return ASE_HWMalfunction;
+    }
     m_started = true;
     return ASE_OK;
 }
@@ -150,6 +156,24 @@ ASIOError CTestAsioDriver::outputReady()
     }
     m_ready.notify_all();
     return ASE_OK;
+}
+
+DriverPanel CTestAsioDriver::GetPanel()
+{
+    return {driverpanel::PeriodLine(static_cast<int>(m_setup.blockFrames), true),
+            driverpanel::RateLine(m_setup.rateHz)};
+}
+
+void CTestAsioDriver::ApplySettings(const DriverSettings& settings)
+{
+    const auto period = settings.find(driverpanel::kPeriodKey);
+    int frames = 0;
+    if (period == settings.end() || !driverpanel::ParsePeriodFrames(period->second, frames) ||
+        frames == m_chosenFrames)
+        return;
+    m_chosenFrames = frames;
+    if (m_pCallbacks != nullptr)
+        m_pCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
 }
 
 bool CTestAsioDriver::Pump(long half, double limitSeconds)

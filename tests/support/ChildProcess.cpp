@@ -77,13 +77,26 @@ bool ChildProcess::Running()
 
 void ChildProcess::Stop()
 {
+    Stop(std::chrono::duration<double>(kStopLimit).count());
+}
+
+void ChildProcess::Stop(double graceSeconds)
+{
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
-    if (!WaitForExit(m_pid, kStopLimit, m_exitCode))
+    const auto grace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(graceSeconds));
+    if (!WaitForExit(m_pid, grace, m_exitCode))
     {
         kill(m_pid, SIGKILL);
         WaitForExit(m_pid, kStopLimit, m_exitCode);
     }
     m_pid = -1;
+}
+
+void ChildProcess::Signal(int signal)
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
 }

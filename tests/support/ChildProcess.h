@@ -20,6 +20,11 @@ public:
     // True while the program runs (and reaps it once it has ended).
     bool Running();
     void Stop();
+    // The same, waiting up to graceSeconds before SIGKILL: a program that saves its work as it ends may take
+    // longer than a few seconds on a loaded machine.
+    void Stop(double graceSeconds);
+    // Sends the signal to the running program (SIGSTOP and SIGCONT to pause it).
+    void Signal(int signal);
     // Once the program has ended: its exit code, or 128 + the signal that ended it; -1 before.
     int ExitCode() const { return m_exitCode; }
 

@@ -68,3 +68,8 @@ std::vector<float> JackCapture::Wait(double limitSeconds)
     return std::vector<float>(m_samples.begin(),
                               m_samples.begin() + m_filled.load(std::memory_order_acquire));
 }
+
+std::string JackCapture::PortName() const
+{
+    return m_pPort != nullptr ? std::string(jack_port_name(m_pPort)) : std::string();
+}

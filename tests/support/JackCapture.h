@@ -22,6 +22,8 @@ public:
     // Waits (at most limitSeconds) until the buffer is full; the samples recorded so far.
     std::vector<float> Wait(double limitSeconds);
     int RateHz() const { return m_rateHz; }
+    // The full name of the port that records.
+    std::string PortName() const;
 
 private:
     static int Process(unsigned int frames, void* self);

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,10 +48,15 @@ JackServer::JackServer(int rateHz, int periodFrames)
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     m_logPath = (std::filesystem::temp_directory_path() / (m_name + ".log")).string();
-    m_pProcess = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"jackd", "-n", m_name, "--no-realtime", "-d", "dummy", "-r",
-                                 std::to_string(rateHz), "-p", std::to_string(periodFrames)},
-        m_logPath);
+    // A client that misses the server's deadline (500 ms by default) is thrown out of the graph: on a busy
+    // test machine without real-time scheduling that happens to a healthy client. The tests allow 10 s.
+    m_command = {"jackd", "-n",
+                 m_name,  "--no-realtime",
+                 "-t",    "10000",
+                 "-d",    "dummy",
+                 "-r",    std::to_string(rateHz),
+                 "-p",    std::to_string(periodFrames)};
+    Launch();
     if (!m_pProcess->Started())
     {
         m_error = "jackd could not be run (is the jackd2 package installed?)";
@@ -59,6 +65,32 @@ JackServer::JackServer(int rateHz, int periodFrames)
     m_ready = WaitUntilAnswering();
     if (!m_ready)
         m_error += "; jackd said: " + LogTail(m_logPath);
+}
+
+void JackServer::Stall(double seconds)
+{
+    m_pProcess->Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    m_pProcess->Signal(SIGCONT);
+}
+
+void JackServer::Launch()
+{
+    m_pProcess = std::make_unique<ChildProcess>(m_command, m_logPath);
+}
+
+bool JackServer::Restart()
+{
+    m_pProcess->Stop();
+    Launch();
+    ChildProcess wait({"jack_wait", "--wait", "--timeout", "10"});
+    const auto end = std::chrono::steady_clock::now() + 2 * kStartLimit;
+    while (wait.Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_ready = !wait.Running() && wait.ExitCode() == 0 && m_pProcess->Running();
+    if (!m_ready)
+        m_error = "jackd did not answer after its restart; jackd said: " + LogTail(m_logPath);
+    return m_ready;
 }
 
 JackServer::~JackServer()
@@ -114,4 +146,37 @@ bool WaitForJackPort(const std::string& port, double limitSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < end);
     return false;
+}
+
+std::string JackConnections(const std::string& port)
+{
+    jack_client_t* probe = OpenProbe();
+    if (probe == nullptr)
+        return "(no server)";
+    std::string list;
+    if (jack_port_t* found = jack_port_by_name(probe, port.c_str()))
+        if (const char** others = jack_port_get_all_connections(probe, found))
+        {
+            for (const char** other = others; *other != nullptr; ++other)
+                list += std::string(*other) + "\n";
+            jack_free(others);
+        }
+    jack_client_close(probe);
+    return list;
+}
+
+std::pair<long, long> JackPortPlaybackLatency(const std::string& port)
+{
+    jack_client_t* probe = OpenProbe();
+    if (probe == nullptr)
+        return {-1, -1};
+    std::pair<long, long> latency{-1, -1};
+    if (jack_port_t* found = jack_port_by_name(probe, port.c_str()))
+    {
+        jack_latency_range_t range{};
+        jack_port_get_latency_range(found, JackPlaybackLatency, &range);
+        latency = {static_cast<long>(range.min), static_cast<long>(range.max)};
+    }
+    jack_client_close(probe);
+    return latency;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class JackServer
 {
@@ -21,12 +23,20 @@ public:
     // end of what the server printed.
     bool Ready() const { return m_ready; }
     const std::string& Error() const { return m_error; }
-    // Ends the server now (as a crash or a user would), before the destructor.
+    // Ends the server now (as a user would), before the destructor.
     void Kill() { m_pProcess->Stop(); }
+    // Holds the server still (SIGSTOP) for that long, then lets it go on: a stall of the machine.
+    void Stall(double seconds);
+    // Starts it again under the same name, as a user does after Kill; true once it answers. It is awaited
+    // from a child process (jack_wait): a client opened in this process while another one here still belongs
+    // to the old server makes libjack free that one behind its owner's back.
+    bool Restart();
 
 private:
     bool WaitUntilAnswering();
+    void Launch();
 
+    std::vector<std::string> m_command;
     std::string m_name;
     std::string m_logPath;
     std::string m_error;
@@ -39,3 +49,7 @@ private:
 std::string JackPortList(const char* pattern);
 // Waits (at most limitSeconds) until a port of that exact name exists.
 bool WaitForJackPort(const std::string& port, double limitSeconds);
+// The ports connected to that port, one a line.
+std::string JackConnections(const std::string& port);
+// The port's playback latency range in frames ({-1, -1} when there is no such port).
+std::pair<long, long> JackPortPlaybackLatency(const std::string& port);

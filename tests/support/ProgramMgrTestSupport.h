@@ -3,15 +3,16 @@
 // everything a failed chunk must leave alone.
 
 #include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/programs/CZipChunk.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "support/ByteFixtures.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <wx/mstream.h>
@@ -72,6 +73,64 @@ inline std::vector<Bytes> CanonicalPrograms(CPlugIn& plugIn, const Bytes& archiv
     for (const Bytes& content : EntryContents(archive, count))
         programs.push_back(CanonicalProgram(plugIn, content));
     return programs;
+}
+
+// A preset chunk holding one program stream under the entry name.
+inline Bytes PresetChunk(const std::string& entryName, const Bytes& stream)
+{
+    CZipChunk zip;
+    zip.OpenForWrite();
+    zip.AddEntry(entryName, stream.data(), stream.size());
+    Bytes archive;
+    zip.Finish(archive);
+    Bytes chunk = CVstChunk::MakeMarker();
+    chunk.insert(chunk.end(), archive.begin(), archive.end());
+    return chunk;
+}
+
+// A bank chunk with entry index replaced by the stream.
+inline Bytes WithEntry(const Bytes& bank, int index, const std::string& name, const Bytes& stream)
+{
+    CZipChunk zip;
+    Bytes archive;
+    const std::size_t marker = CVstChunk::MakeMarker().size();
+    zip.OpenForUpdate(bank.data() + marker, bank.size() - marker, CZipChunk::MakeEntryPattern(index));
+    zip.AddEntry(CZipChunk::MakeEntryName(index, name), stream.data(), stream.size());
+    zip.Finish(archive);
+    Bytes chunk = CVstChunk::MakeMarker();
+    chunk.insert(chunk.end(), archive.begin(), archive.end());
+    return chunk;
+}
+
+// Programs of a later version. The first: a program stream (as a preset chunk's entry holds it) with one
+// more entry, for a parameter of a container this version lacks; this version reads it as far as it goes.
+inline Bytes WithUnknownParameter(Bytes stream)
+{
+    constexpr std::size_t kCountOffset = 44; // behind the tag, the version and the 24-byte name field
+    std::uint32_t count = 0;
+    for (int i = 3; i >= 0; --i)
+        count = count << 8 | stream[kCountOffset + static_cast<std::size_t>(i)];
+    PutLE32(stream, kCountOffset, count + 1);
+    const Bytes extra = StreamBuilder()
+                            .TagInt(SERID_PARAM_CONT_ID, 999)
+                            .TagInt(SERID_PARAM_ID, 1)
+                            .FloatRecord(0, 1, 0.5f)
+                            .bytes;
+    stream.insert(stream.end(), extra.begin(), extra.end());
+    return stream;
+}
+
+// The second: a program of version 500 whose entry starts with a key this version does not know, so it
+// cannot read the program at all.
+inline Bytes UnreadableLaterProgram(const std::string& name)
+{
+    constexpr std::int32_t kLaterKey = 0x4B455935;
+    return StreamBuilder()
+        .Header(name, 1, 500)
+        .TagInt(kLaterKey, 7)
+        .TagInt(SERID_PARAM_ID, 1)
+        .FloatRecord(0, 1, 0.5f)
+        .bytes;
 }
 
 // Everything a refused chunk must leave as it was: names, current index, bank archive, parameter values.

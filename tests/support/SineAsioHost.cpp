@@ -56,6 +56,7 @@ bool SineAsioHost::Start(const char* driverName)
     if (const ASIOError e = ASIOCreateBuffers(m_buffers.data(), outputs, m_blockFrames, &m_callbacks);
         e != ASE_OK)
         return Fail("create buffers", e);
+    m_types.clear();
     for (long c = 0; c < outputs; ++c)
     {
         ASIOChannelInfo channel;

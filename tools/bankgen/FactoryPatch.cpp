@@ -267,6 +267,9 @@ void Patch::SequencedGain(std::initializer_list<int> oscillators, float gain)
     // An ADSR that a sequencer triggers ends after every step; a voice it gated would end at the first rest.
     constexpr int kGate = 3;
     Adsr(kGate, 5, 10, 1.0f, 150, 2);
+    // The sequenced envelope already follows the key's velocity (the sequencer scales its steps by it); a
+    // gate that followed it too would take soft notes down twice.
+    AdsrSet(kGate, CAdsr::kSenseId, 0.0f);
     for (int n : oscillators)
     {
         OscSet(n, CVco::kAdsrId, static_cast<float>(kGate - 1));

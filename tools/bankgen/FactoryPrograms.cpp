@@ -85,12 +85,12 @@ void WarmPolySaw(Patch& p)
     p.Osc(2, kSaw, 0, 0.55f, 0.65f);
     p.Osc(3, kSaw, -12, 0.3f);
     p.Filter(1, kLowPass24, 0.47f, 0.25f);
-    p.CutoffMod(1, kAdsr2, 0.25f);
+    p.CutoffMod(1, kAdsr2, 0.15f);
     p.Adsr(1, 8, 400, 0.8f, 350);
     p.Adsr(2, 5, 700, 0.25f, 400, 2);
     ThroughEffectAndReverb(p, kChorus, 1.6f, 0.2f);
     p.Chorus(1, CChorus::kTwoStage, 8.0f, 0.4f, 0.1f, 0.35f, 0.45f);
-    p.Gain(0.98f);
+    p.Gain(0.65f);
 }
 
 void PwmStrings(Patch& p)
@@ -109,7 +109,7 @@ void PwmStrings(Patch& p)
     p.Adsr(1, 280, 900, 0.85f, 900, 1);
     ThroughEffectAndReverb(p, kChorus, 2.2f, 0.3f);
     p.Chorus(1, CChorus::kFourStage, 12.0f, 0.5f, 0.1f, 0.4f, 0.3f);
-    p.Gain(0.59f);
+    p.Gain(0.44f);
 }
 
 void GlassPad(Patch& p)
@@ -125,7 +125,7 @@ void GlassPad(Patch& p)
     p.Filter(1, kLowPass12, 0.75f, 0.0f);
     p.Adsr(1, 450, 1200, 0.8f, 1400, 1);
     ThroughReverb(p, 2.6f, 0.35f, 0.3f);
-    p.Gain(0.51f);
+    p.Gain(0.41f);
 }
 
 void SlowSweepPad(Patch& p)
@@ -140,8 +140,8 @@ void SlowSweepPad(Patch& p)
     p.CutoffMod(1, kLfo1, 0.3f, ModMode::kBipolar);
     p.Adsr(1, 600, 1000, 0.9f, 1500, 1);
     ThroughEffectAndReverb(p, kPhaser, 2.0f, 0.3f);
-    p.Phaser(1, 0.6f, 0.6f, 0.5f, 0.5f, 0.12f, true);
-    p.Gain(1.60f);
+    p.Phaser(1, 0.4f, 0.6f, 0.5f, 0.35f, 0.12f, true);
+    p.Gain(0.96f);
 }
 
 void HallChoirPad(Patch& p)
@@ -159,25 +159,26 @@ void HallChoirPad(Patch& p)
     p.Lfo(1, CLfo::kWaveTriangle, 0.15f);
     p.FormantMod(1, 0, kLfo1, 0.25f);
     p.FormantMod(1, 1, kLfo1, 0.2f);
-    p.Gain(0.76f);
+    p.Gain(0.67f);
 }
 
 // ---- Basses ---------------------------------------------------------------------------------------------
 
 void RoundSubBass(Patch& p)
 {
-    p.Description("A round sine bass at the key's pitch, a soft pulse for presence and a sub an octave down");
+    p.Description("A round sine bass an octave over a sub at the key's pitch, with a soft pulse for presence");
     p.Voices(1);
-    p.Osc(1, kSine, 0, 0.7f);
-    p.Osc(2, kSquare, 0, 0.25f);
+    // The sub is the lowest partial, so it names the pitch: at the key, where a player expects the note.
+    p.Osc(1, kSine, 12, 0.7f);
+    p.Osc(2, kSquare, 12, 0.25f);
     p.OscSet(2, CVco::kModDepthId, 0.3f);
-    p.Osc(3, kSine, -12, 0.3f);
+    p.Osc(3, kSine, 0, 0.3f);
     for (int n = 1; n <= 3; ++n)
         p.OscSet(n, CVco::kGlideId, 40);
     p.Filter(1, kLowPass24, 0.42f, 0.1f, 0.5f);
     p.FilterSet(1, CVcf::kSaturationId, 0.2f);
     p.Adsr(1, 4, 300, 0.75f, 90, 2);
-    p.Gain(1.10f);
+    p.Gain(1.98f);
 }
 
 void AcidLine(Patch& p)
@@ -191,7 +192,7 @@ void AcidLine(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.55f);
     p.Adsr(1, 3, 200, 0.85f, 60, 2);
     p.Adsr(2, 2, 180, 0.0f, 100, 3);
-    p.Gain(1.90f);
+    p.Gain(1.51f);
 }
 
 void SyncBass(Patch& p)
@@ -206,7 +207,7 @@ void SyncBass(Patch& p)
     p.Filter(1, kLowPass12, 0.6f, 0.2f);
     p.Adsr(1, 3, 260, 0.6f, 80, 2);
     p.Adsr(2, 2, 300, 0.0f, 100, 3);
-    p.Gain(2.42f);
+    p.Gain(1.92f);
 }
 
 void FmBass(Patch& p)
@@ -222,7 +223,7 @@ void FmBass(Patch& p)
     p.CutoffMod(1, kAdsr2, 0.45f);
     p.Adsr(1, 3, 600, 0.5f, 120, 2);
     p.Adsr(2, 2, 220, 0.0f, 100, 3);
-    p.Gain(1.59f);
+    p.Gain(1.28f);
 }
 
 // ---- Leads ----------------------------------------------------------------------------------------------
@@ -242,7 +243,7 @@ void SingingSquareLead(Patch& p)
     p.Filter(1, kLowPass12, 0.66f, 0.2f);
     p.Adsr(1, 6, 300, 0.85f, 220, 1);
     ThroughEcho(p, 0.3f, 375, 250, 0.35f);
-    p.Gain(1.58f);
+    p.Gain(1.27f);
 }
 
 void DetunedSawLead(Patch& p)
@@ -258,7 +259,7 @@ void DetunedSawLead(Patch& p)
     p.Adsr(2, 3, 500, 0.3f, 300, 2);
     Vibrato(p, 5.0f, 0.05f, 3);
     ThroughEcho(p, 0.22f, 330, 440, 0.3f, 0.15f);
-    p.Gain(0.77f);
+    p.Gain(0.63f);
 }
 
 void RingModLead(Patch& p)
@@ -273,7 +274,7 @@ void RingModLead(Patch& p)
     p.Adsr(1, 5, 400, 0.7f, 300, 1);
     Vibrato(p, 5.2f, 0.06f, 2);
     ThroughEcho(p, 0.25f, 300, 450, 0.35f);
-    p.Gain(1.92f);
+    p.Gain(1.53f);
 }
 
 // ---- Plucks ---------------------------------------------------------------------------------------------
@@ -282,14 +283,16 @@ void BrightPluck(Patch& p)
 {
     p.Description("A saw pluck with a quick filter decay and a dotted echo");
     p.Voices(8, 0.3f);
-    p.Osc(1, kSaw, 0, 0.9f);
+    p.Osc(1, kSaw, 0, 0.5f);
     p.Osc(2, kSquare, 12, 0.3f);
     p.Filter(1, kLowPass24, 0.38f, 0.3f, 0.5f);
-    p.CutoffMod(1, kAdsr2, 0.5f);
-    p.Adsr(1, 2, 900, 0.0f, 300, 2);
+    p.CutoffMod(1, kAdsr2, 0.4f);
+    p.Adsr(1, 2, 900, 0.0f, 150, 0);
     p.Adsr(2, 2, 220, 0.0f, 200, 3);
+    // Low saws carry the biggest peaks for their loudness: they come in a little softer.
+    p.OscMod(1, CVco::kGainId, kNote, 0.5f, ModMode::kUp);
     ThroughEcho(p, 0.25f, 375, 500, 0.35f);
-    p.Gain(2.42f);
+    p.Gain(1.53f);
 }
 
 void SoftMallet(Patch& p)
@@ -301,11 +304,11 @@ void SoftMallet(Patch& p)
     p.Osc(2, kSine, 24, 0.0f);
     p.OscMod(2, CVco::kGainId, kAdsr2, 0.35f);
     p.Osc(3, kSine, 12, 0.12f);
-    p.Adsr(1, 2, 1200, 0.0f, 400, 2);
+    p.Adsr(1, 2, 1200, 0.0f, 400, 1);
     p.Adsr(2, 2, 90, 0.0f, 60, 3);
     p.Filter(1, kLowPass12, 0.62f, 0.0f, 0.5f);
     ThroughReverb(p, 1.2f, 0.2f);
-    p.Gain(1.39f);
+    p.Gain(0.74f);
 }
 
 void HarpPluck(Patch& p)
@@ -316,11 +319,14 @@ void HarpPluck(Patch& p)
     p.OscSet(1, CVco::kModDepthId, 0.1f);
     p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.5f);
     p.Osc(2, kSine, 12, 0.2f);
-    p.Adsr(1, 2, 1400, 0.0f, 800, 4);
+    p.Adsr(1, 2, 1400, 0.0f, 800, 2);
     p.Adsr(2, 2, 300, 0.0f, 200, 3);
+    // Even across the keyboard: the top octaves would ring several LU above the middle.
+    p.OscMod(1, CVco::kGainId, kNote, 0.6f, ModMode::kDown);
+    p.OscMod(2, CVco::kGainId, kNote, 0.6f, ModMode::kDown);
     p.Filter(1, kLowPass12, 0.72f, 0.0f);
     ThroughReverb(p, 2.0f, 0.3f);
-    p.Gain(1.79f);
+    p.Gain(1.00f);
 }
 
 void NylonPluck(Patch& p)
@@ -333,10 +339,10 @@ void NylonPluck(Patch& p)
     p.Filter(1, kLowPass12, 0.45f, 0.1f, 0.8f);
     p.CutoffMod(1, kAdsr2, 0.35f);
     // A string decays over seconds; a held chord rings on, a released one stops as a damped string does.
-    p.Adsr(1, 2, 2800, 0.0f, 350, 2);
+    p.Adsr(1, 2, 2800, 0.0f, 350, 1);
     p.Adsr(2, 2, 150, 0.0f, 100, 3);
     ThroughReverb(p, 1.2f, 0.15f);
-    p.Gain(1.71f);
+    p.Gain(0.94f);
 }
 
 // ---- Keys -----------------------------------------------------------------------------------------------
@@ -344,18 +350,20 @@ void NylonPluck(Patch& p)
 void TinePiano(Patch& p)
 {
     p.Description("An electric piano: a bright tine two octaves up rings out over a mellow FM body");
-    p.Voices(12, 0.15f);
+    p.Voices(8, 0.15f);
     p.Osc(1, kSine, 0, 0.7f);
     p.OscSet(1, CVco::kModTypeId, CVco::kModFm);
     p.OscSet(1, CVco::kModDepthId, 0.2f);
     p.OscMod(1, CVco::kModDepthId, kAdsr2, 0.5f);
     p.Osc(2, kSine, 24, 0.0f);
-    p.OscMod(2, CVco::kGainId, kAdsr2, 0.3f);
-    p.Adsr(1, 2, 1800, 0.15f, 350, 3);
+    p.OscMod(2, CVco::kGainId, kAdsr2, 0.2f);
+    p.Adsr(1, 2, 1800, 0.15f, 250, 1);
     p.Adsr(2, 2, 400, 0.0f, 200, 3);
+    // Even across the keyboard: the FM body of the upper keys would sound 8 LU above the middle ones.
+    p.OscMod(1, CVco::kGainId, kNote, 0.8f, ModMode::kDown);
     Vibrato(p, 4.5f, 0.02f, 1);
     ThroughReverb(p, 1.0f, 0.15f);
-    p.Gain(1.61f);
+    p.Gain(0.93f);
 }
 
 void DrawbarOrgan(Patch& p)
@@ -370,14 +378,14 @@ void DrawbarOrgan(Patch& p)
     Vibrato(p, 6.2f, 0.04f, 3);
     ThroughEffectAndReverb(p, kPhaser, 1.0f, 0.15f);
     p.Phaser(1, 0.4f, 0.5f, 0.4f, 0.35f, 0.8f, true);
-    p.Gain(0.49f);
+    p.Gain(0.39f);
 }
 
 void FunkyClav(Patch& p)
 {
     p.Description(
         "Two pulses plucked through a band-pass, short and percussive, a stereo phaser and a slap echo");
-    p.Voices(8, 0.15f);
+    p.Voices(6, 0.15f);
     p.Osc(1, kSquare, 0, 0.7f, 0.3f);
     p.OscSet(1, CVco::kModDepthId, 0.15f);
     p.Osc(2, kSquare, 12, 0.2f, 0.7f);
@@ -385,14 +393,17 @@ void FunkyClav(Patch& p)
     p.Filter(1, kBandPass12, 0.62f, 0.2f, 0.8f);
     p.CutoffMod(1, kAdsr2, 0.12f);
     // No sustain: every key is a pluck, held or not.
-    p.Adsr(1, 4, 1200, 0.0f, 50, 1);
+    p.Adsr(1, 4, 1200, 0.0f, 50, 0);
     p.Adsr(2, 2, 100, 0.0f, 50, 3);
+    // Even across the keyboard; and six voices, so that a fast run does not pile up plucks past a chord's.
+    p.OscMod(1, CVco::kGainId, kNote, 0.5f, ModMode::kDown);
+    p.OscMod(2, CVco::kGainId, kNote, 0.5f, ModMode::kDown);
     p.FilterRoute(1, Route::kEffect1);
     p.Slot(1, kPhaser, Route::kEffect2);
     p.Phaser(1, 0.3f, 0.7f, 0.5f, 0.5f, 0.6f, true);
     p.Slot(2, kEcho);
     p.Echo(2, 0.35f, 110, 160, 0.35f, 0.6f);
-    p.Gain(2.35f);
+    p.Gain(1.74f);
 }
 
 void BellKeys(Patch& p)
@@ -403,9 +414,12 @@ void BellKeys(Patch& p)
     p.Osc(2, kSine, 14, 0.5f);
     p.OscSet(2, CVco::kMixTypeId, kRingWithOsc1);
     p.OscSet(2, CVco::kMixDepthId, 0.6f);
-    p.Adsr(1, 2, 2200, 0.0f, 1200, 3);
+    p.Adsr(1, 2, 2200, 0.0f, 800, 1);
+    // Even across the keyboard: the top octaves would ring several LU above the middle.
+    p.OscMod(1, CVco::kGainId, kNote, 0.6f, ModMode::kDown);
+    p.OscMod(2, CVco::kGainId, kNote, 0.6f, ModMode::kDown);
     ThroughReverb(p, 2.2f, 0.3f);
-    p.Gain(1.49f);
+    p.Gain(0.82f);
 }
 
 // ---- Sequenced ------------------------------------------------------------------------------------------
@@ -416,17 +430,17 @@ void StepPulse(Patch& p)
     p.Voices(8, 0.3f);
     p.Osc(1, kSaw, 0, 0.6f);
     p.Osc(2, kSquare, -12, 0.3f);
-    p.Filter(1, kLowPass24, 0.4f, 0.4f);
+    p.Filter(1, kLowPass24, 0.4f, 0.25f);
     p.CutoffMod(1, kAdsr2, 0.4f);
-    p.Adsr(1, 2, 160, 0.0f, 80, 3);
+    p.Adsr(1, 2, 160, 0.0f, 80, 1);
     p.Adsr(2, 2, 120, 0.0f, 80, 3);
     p.Sequence(
-        1, {1.0f, 0.4f, 0.7f, 0.4f, 1.0f, 0.0f, 0.7f, 0.5f, 1.0f, 0.4f, 0.0f, 0.6f, 0.9f, 0.4f, 0.7f, 0.5f},
+        1, {1.0f, 0.6f, 0.8f, 0.6f, 1.0f, 0.0f, 0.8f, 0.7f, 1.0f, 0.6f, 0.0f, 0.7f, 0.9f, 0.6f, 0.8f, 0.7f},
         16, 0.5f);
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.6f);
     ThroughEcho(p, 0.2f, 375, 250, 0.25f);
-    p.Gain(2.76f);
+    p.Gain(0.87f);
 }
 
 void SequencedBass(Patch& p)
@@ -444,7 +458,7 @@ void SequencedBass(Patch& p)
         16, 0.7f);
     p.FollowSequence(2, 1);
     p.SequencedGain({1, 2}, 0.7f);
-    p.Gain(2.92f);
+    p.Gain(1.82f);
 }
 
 void GatedPad(Patch& p)
@@ -459,7 +473,7 @@ void GatedPad(Patch& p)
     p.Sequence(1, {1.0f, 0.6f, 0.0f, 0.8f, 1.0f, 0.0f, 0.7f, 0.6f}, 16, 0.6f);
     p.SequencedGain({1, 2, 3}, 0.5f);
     ThroughReverb(p, 1.4f, 0.2f);
-    p.Gain(1.33f);
+    p.Gain(0.66f);
 }
 
 void ArpSparkle(Patch& p)
@@ -473,7 +487,7 @@ void ArpSparkle(Patch& p)
     p.Sequence(1, {1.0f, 0.5f, 0.7f, 0.3f, 0.9f, 0.5f, 0.6f, 0.3f}, 32, 0.5f);
     p.SequencedGain({1}, 0.6f);
     ThroughEcho(p, 0.3f, 250, 375, 0.45f, 0.2f);
-    p.Gain(1.71f);
+    p.Gain(0.90f);
 }
 
 // ---- Spline envelopes and wave shapers
@@ -498,7 +512,7 @@ void EnvelopeSwell(Patch& p)
     p.CutoffMod(1, kEnv1, 0.45f);
     p.Adsr(1, 40, 500, 0.9f, 700, 1);
     ThroughReverb(p, 1.8f, 0.25f);
-    p.Gain(0.56f);
+    p.Gain(0.45f);
 }
 
 void EnvelopeRhythm(Patch& p)
@@ -520,7 +534,7 @@ void EnvelopeRhythm(Patch& p)
     p.CutoffMod(1, kEnv1, 0.5f);
     p.Adsr(1, 5, 300, 0.9f, 200, 1);
     ThroughEcho(p, 0.2f, 500, 250, 0.3f);
-    p.Gain(1.21f);
+    p.Gain(0.96f);
 }
 
 void ShaperGrowl(Patch& p)
@@ -535,7 +549,7 @@ void ShaperGrowl(Patch& p)
     p.Filter(1, kLowPass24, 0.5f, 0.25f, 0.3f);
     p.Adsr(1, 3, 300, 0.7f, 90, 2);
     p.Adsr(2, 5, 400, 0.2f, 150, 2);
-    p.Gain(4.00f);
+    p.Gain(3.52f);
 }
 
 void FoldedSineLead(Patch& p)
@@ -552,7 +566,7 @@ void FoldedSineLead(Patch& p)
     p.Filter(1, kLowPass12, 0.7f, 0.1f);
     p.Adsr(1, 8, 300, 0.8f, 250, 1);
     ThroughEcho(p, 0.22f, 400, 300, 0.3f);
-    p.Gain(2.61f);
+    p.Gain(2.06f);
 }
 
 // ---- Effects --------------------------------------------------------------------------------------------
@@ -570,7 +584,7 @@ void DubEchoChords(Patch& p)
     p.Echo(1, 0.4f, 500, 375, 0.55f, 0.8f);
     p.Slot(2, kReverb);
     p.Reverb(2, 1.6f, 0.6f, 0.5f, 1.0f, 0.25f);
-    p.Gain(3.10f);
+    p.Gain(1.83f);
 }
 
 void SweptEffectFilter(Patch& p)
@@ -588,7 +602,7 @@ void SweptEffectFilter(Patch& p)
     p.SlotFilterMod(1, FilterTarget::kCutoffRight, kLfo1, 0.3f, ModMode::kBipolar);
     p.Slot(2, kReverb);
     p.Reverb(2, 1.5f, 0.5f, 0.5f, 1.0f, 0.2f);
-    p.Gain(0.78f);
+    p.Gain(0.60f);
 }
 
 void SpaceBells(Patch& p)
@@ -602,14 +616,14 @@ void SpaceBells(Patch& p)
     p.OscSet(2, CVco::kMixTypeId, kRingWithOsc1);
     p.OscSet(2, CVco::kMixDepthId, 0.5f);
     p.Osc(3, kSine, 0, 0.25f);
-    p.Adsr(1, 2, 1500, 0.0f, 1000, 4);
+    p.Adsr(1, 2, 1500, 0.0f, 700, 2);
     p.Filter(1, kLowPass12, 0.7f, 0.0f, 0.3f);
     p.FilterRoute(1, Route::kEffect1);
     p.Slot(1, kEcho, Route::kEffect2);
     p.Echo(1, 0.3f, 375, 500, 0.4f, 0.5f);
     p.Slot(2, kReverb);
     p.Reverb(2, 2.4f, 0.8f, 0.3f, 1.0f, 0.4f, 40.0f);
-    p.Gain(1.56f);
+    p.Gain(0.80f);
 }
 
 // ---- The blank starting point

@@ -176,12 +176,17 @@ void CMidiEventListener::DispatchEvents(int frames)
 {
     if (frames > 0)
         m_blockPosition += frames;
+    if (!FinishAllNotesOffWhenSilent())
+        return;
     while (!m_ring.IsEmpty() && m_blockPosition >= NextEventTime())
     {
         // Copied out first: a receiver may queue further events.
         const vst::VstMidiEvent event = *m_ring.Front();
         m_ring.DropFront();
         Dispatch(event);
+        // What comes after an all notes off that is still falling waits for its reset.
+        if (m_allNotesOffFade.IsRunning())
+            return;
     }
 }
 
@@ -267,8 +272,40 @@ void CMidiEventListener::SendNoteOffToAll(int note, int source)
 void CMidiEventListener::DispatchController(int controller, int value)
 {
     if (controller == kControllerAllNotesOff)
-        AllNotesOff();
+    {
+        StartAllNotesOff(value);
+        return;
+    }
     m_pDispatcher->SetControllerValue(controller, static_cast<float>(value) * kControllerScale);
+}
+
+void CMidiEventListener::StartAllNotesOff(int value)
+{
+    m_allNotesOffValue = value;
+    // Nothing sounds (a host sends one to every channel, or again after a reset): no fall to wait for.
+    if (m_allNotesOffFade.WasLastTickSilent())
+    {
+        ResetAllNotes();
+        return;
+    }
+    m_allNotesOffFade.Start(m_pEnv->GetSampleRateInfo().GetSamplesPerMs());
+}
+
+bool CMidiEventListener::FinishAllNotesOffWhenSilent()
+{
+    if (!m_allNotesOffFade.IsRunning())
+        return true;
+    if (!m_allNotesOffFade.IsSilent())
+        return false;
+    ResetAllNotes();
+    return true;
+}
+
+void CMidiEventListener::ResetAllNotes()
+{
+    AllNotesOff();
+    m_pDispatcher->SetControllerValue(kControllerAllNotesOff,
+                                      static_cast<float>(m_allNotesOffValue) * kControllerScale);
 }
 
 void CMidiEventListener::DispatchPitchBend(int lsb, int msb)
@@ -289,6 +326,7 @@ void CMidiEventListener::MarkSounding(int note, bool sounding)
 void CMidiEventListener::AllNotesOff()
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    m_allNotesOffFade.End();
     for (int note = 0; note < kNoteCount; ++note)
         m_sounding[note].store(false, std::memory_order_relaxed);
     m_soundingChanges.fetch_add(1, std::memory_order_release);

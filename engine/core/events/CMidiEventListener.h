@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/events/CAllNotesOffFade.h"
 #include "engine/core/events/CEventQueue.h"
 #include "engine/core/params/CMidiControllableList.h"
 #include "platform/vst/VstAbi.h"
@@ -16,7 +17,9 @@ class CMidiControllerEventDispatcher;
 // editor's notes (SendNoteOn / SendNoteOff) meet in one event ring, editor notes first; during the block
 // DispatchEvents hands every event that has come due to its receivers: notes through the held-note list to
 // the note listeners, pitch bend to the pitch-bend listeners, controller values to the controller
-// dispatcher (which passes them on every 10 ticks).
+// dispatcher (which passes them on every 10 ticks). Controller 123 (all notes off) first lets the sound fall
+// silent over a few milliseconds (CAllNotesOffFade), holding back the events after it, and then resets the
+// notes; a sound already silent resets at once.
 //
 // Threads: ProcessEvents, MergeQueuedEvents and DispatchEvents run on the audio thread (the last two
 // inside the block's program lock); SendNoteOn / SendNoteOff on the GUI thread, through the editor queue
@@ -72,8 +75,10 @@ public:
     void UnregisterControllable(CMidiControllable* pObject, int mask);
 
     // Every note listener is asked to silence itself; those that cannot hear the held notes released
-    // newest first (source kMidiSourceAllNotesOff).
+    // newest first (source kMidiSourceAllNotesOff). At once: a fall that controller 123 began ends with it.
     void AllNotesOff();
+    // The output bus applies it to every tick it finishes.
+    CAllNotesOffFade& GetAllNotesOffFade() { return m_allNotesOffFade; }
     // Host suspend: releases every note. Host resume: forgets the events not yet dispatched, on the audio
     // thread when it next takes in events (the ring is the audio thread's: a host may resume while events
     // still arrive).
@@ -114,6 +119,12 @@ private:
     void DispatchNoteOn(int note, int velocity);
     void DispatchNoteOff(int note);
     void DispatchController(int controller, int value);
+    // Controller 123: the reset, after a fall to silence unless the sound is silent already.
+    void StartAllNotesOff(int value);
+    // The reset of controller 123 once its fall has reached silence; false while it still falls (the events
+    // after it wait).
+    bool FinishAllNotesOffWhenSilent();
+    void ResetAllNotes();
     void DispatchPitchBend(int lsb, int msb);
     void SendNoteOffToAll(int note, int source);
     void MarkSounding(int note, bool sounding);
@@ -138,4 +149,7 @@ private:
     static constexpr int kNoteCount = 128;
     std::atomic<bool> m_sounding[kNoteCount] = {};
     std::atomic<unsigned> m_soundingChanges{0};
+    CAllNotesOffFade m_allNotesOffFade;
+    // Controller 123's value, passed on once its reset is done.
+    int m_allNotesOffValue = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CAtomicFileWriter.h"
 #include "engine/core/programs/CDataFile.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramFileIO.h"
@@ -22,6 +23,7 @@
 #include "engine/dsp/osc/vmSquarePhaseDistortionCoeffTable.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/voice/filter/CVcfCoeffTableMgr.h"
+#include "platform/os/FileClaim.h"
 #include "platform/os/UserDataDirectory.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -33,6 +35,13 @@
 namespace
 {
 std::atomic<int> g_nextInstanceNumber{0};
+
+// A parameter the host has not set for this long of rendered audio has stopped moving: its run of
+// automation ends with a summary line. Long enough that automation with short pauses stays one run.
+constexpr double kAutomationQuietSeconds = 1.0;
+
+// Numbers an instance tries for its log files before it logs nothing.
+constexpr int kMaxLogNumberAttempts = 1000;
 
 // Names are cut to this many characters before they reach the host.
 constexpr std::size_t kHostNameChars = 23;
@@ -74,11 +83,13 @@ CAEEnv::CAEEnv(vst::audioMasterCallback hostCallback, const CPlugInDescriptor& d
       CParamContainer(nullptr, rootId, rootName, pRootLayout),
       m_pDescriptor(std::make_unique<CPlugInDescriptor>(descriptor)),
       m_hostParameterChanges(descriptor.m_numParams), m_parameterReadLog(descriptor.m_numParams),
-      m_instanceNumber(g_nextInstanceNumber++), m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
+      m_parameterAutomationLog(descriptor.m_numParams), m_pHeadlessUi(std::make_unique<vmHeadlessUi>(this))
 {
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     if (m_pDescriptor->m_logging)
-        OpenLogFiles();
+        OpenLogFiles(); // numbers the instance
+    else
+        m_instanceNumber = g_nextInstanceNumber++;
 
     Log("CAEEnv::CAEEnv()");
     DeclareToHost();
@@ -105,6 +116,7 @@ CAEEnv::~CAEEnv()
     Log("CAEEnv::~CAEEnv()");
     if (const unsigned long unlogged = m_parameterReadLog.TakeUnloggedCount())
         LogF(false, "CParamContainerMgr::getParameter() %lu reads of unchanged values not logged", unlogged);
+    EndAllAutomationRuns();
     LogF(false, "CAEEnv::~CAEEnv() %d automatable parameters", m_pParamContainerMgr->GetAutomatableCount());
     Log("CAEEnv::~CAEEnv() 1");
     DeleteServices();
@@ -206,15 +218,13 @@ void CAEEnv::DeleteServices()
 
 // ---- Log -----------------------------------------------------------------------------------------------
 
-std::FILE* CAEEnv::OpenLogFile(const char* nameFormat)
+FileClaim CAEEnv::OpenLogFile(const std::string& directory, const char* nameFormat, int number,
+                              std::FILE*& pFile)
 {
-    const std::string directory = GetUserDataDirectory();
-    if (directory.empty())
-        return nullptr;
     char name[256];
-    std::snprintf(name, sizeof(name), nameFormat, m_pDescriptor->m_productString.c_str(), m_instanceNumber);
-    // "w+": a file of the same instance number from an earlier run is overwritten.
-    return std::fopen((directory + "/" + name).c_str(), "w+");
+    std::snprintf(name, sizeof(name), nameFormat, m_pDescriptor->m_productString.c_str(), number);
+    // A file of the same number that no live instance writes (one of an earlier run) is overwritten.
+    return OpenClaimedForWriting(directory + "/" + name, pFile);
 }
 
 void CAEEnv::WriteLogHeader(std::FILE* file)
@@ -237,14 +247,36 @@ void CAEEnv::WriteLogFooter(std::FILE* file)
 
 void CAEEnv::OpenLogFiles()
 {
-    m_pLogFile = OpenLogFile("%s_%d_Log.txt");
+    ClaimLogFiles();
     if (m_pLogFile != nullptr)
         WriteLogHeader(m_pLogFile);
-    m_pVstLogFile = OpenLogFile("%s_%d_Vst.txt");
     if (m_pVstLogFile != nullptr)
         WriteLogHeader(m_pVstLogFile);
     if (m_pLogFile != nullptr || m_pVstLogFile != nullptr)
         m_logWriter.Start(m_pLogFile, m_pVstLogFile);
+}
+
+void CAEEnv::ClaimLogFiles()
+{
+    // Numbers restart in every process: the instance takes the next one whose files no other instance, of
+    // this process or another (a second host, a plug-in scanner), holds while it lives.
+    const std::string directory = GetUserDataDirectory();
+    for (int attempt = 0; attempt < kMaxLogNumberAttempts; ++attempt)
+    {
+        m_instanceNumber = g_nextInstanceNumber++;
+        if (directory.empty())
+            return;
+        const FileClaim log = OpenLogFile(directory, "%s_%d_Log.txt", m_instanceNumber, m_pLogFile);
+        if (log == FileClaim::kHeldByOther)
+            continue;
+        const FileClaim vst = OpenLogFile(directory, "%s_%d_Vst.txt", m_instanceNumber, m_pVstLogFile);
+        if (vst != FileClaim::kHeldByOther)
+            return;
+        // Its owner is just closing its files (the log first): the number is not free yet.
+        if (m_pLogFile != nullptr)
+            std::fclose(m_pLogFile);
+        m_pLogFile = nullptr;
+    }
 }
 
 void CAEEnv::CloseLogFiles()
@@ -323,10 +355,15 @@ void CAEEnv::suspend()
 {
     VstLog("<- VST::suspend()");
     m_audioThreadGate.SetRendering(false);
+    EndAllAutomationRuns(); // the host stopped playing
     // What the host automated before suspending belongs to the state it may save now.
     ApplyHandedOverChanges();
     m_pMidi->Suspend();
     NotifySuspendResumeListeners(false);
+    // The rest of the last tick belongs to the sound the suspend ended: after the resume it would play as a
+    // fragment of it, a click.
+    wxCriticalSectionLocker lock(m_programLock);
+    DropHeldOutput();
 }
 
 void CAEEnv::resume()
@@ -402,6 +439,15 @@ CAEEnv::EngineHold::~EngineHold()
 
 void CAEEnv::PrepareBlock(int frames)
 {
+    // Only this thread advances the clock; host threads read it when they set a parameter.
+    const std::uint64_t renderedFrames =
+        m_renderedFrames.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(std::max(frames, 0));
+    m_renderedFrames.store(renderedFrames, std::memory_order_relaxed);
+    const auto quietFrames =
+        static_cast<std::uint64_t>(m_sampleRateInfo.GetSampleRate() * kAutomationQuietSeconds);
+    m_parameterAutomationLog.EndQuietRuns(renderedFrames, quietFrames,
+                                          [this](int index, unsigned long unloggedSets, float lastNormalised)
+                                          { LogAutomationRunEnd(index, unloggedSets, lastNormalised); });
     ApplyHandedOverChanges();
     m_pMidi->MergeQueuedEvents();
     m_pSync->ProcessBlock(frames);
@@ -453,7 +499,8 @@ void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChang
 {
     if (pParameter == nullptr)
         return;
-    if (HandsOverToBlocks() && m_pEditorChanges != nullptr && m_pEditorChanges->PostMidiRequest(*pParameter, request))
+    if (HandsOverToBlocks() && m_pEditorChanges != nullptr &&
+        m_pEditorChanges->PostMidiRequest(*pParameter, request))
         return;
     wxCriticalSectionLocker lock(m_programLock);
     ApplyMidiRequest(*pParameter, request);
@@ -469,7 +516,8 @@ void CAEEnv::ResetParameterFromEditor(CParameter* pParameter)
 
 bool CAEEnv::PeekParameterFromEditor(const CParameter* pParameter, float& value) const
 {
-    return pParameter != nullptr && m_pEditorChanges != nullptr && m_pEditorChanges->PeekValue(*pParameter, value);
+    return pParameter != nullptr && m_pEditorChanges != nullptr &&
+           m_pEditorChanges->PeekValue(*pParameter, value);
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -614,7 +662,11 @@ bool CAEEnv::IsReservedHostIndex(long long index) const
 void CAEEnv::setParameter(vst::int32 index, float value)
 {
     const RealTimeCall realTime;
-    VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
+    // Automation sets a parameter at every block: a run of sets is logged by its first and a summary.
+    const bool logged =
+        m_parameterAutomationLog.RecordSet(index, value, m_renderedFrames.load(std::memory_order_relaxed));
+    if (logged)
+        VstLogF("<- VST::setParameter(%d, %f)", index, static_cast<double>(value));
     CParameter* parameter = HostParameter(index);
     if (parameter == nullptr)
         return;
@@ -627,17 +679,32 @@ void CAEEnv::setParameter(vst::int32 index, float value)
     const bool posted = m_hostParameterChanges.Post(index, value);
     if (posted && !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering())
     {
-        LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
-             index, containerId, parameter->GetId(), static_cast<double>(value));
+        if (logged)
+            LogF(false,
+                 "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f at the next block",
+                 index, containerId, parameter->GetId(), static_cast<double>(value));
         return;
     }
     if (posted)
         ApplyHandedOverChanges();
     else
         ApplyHostParameter(parameter, value);
-    LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
-         containerId, parameter->GetId(), static_cast<double>(value),
-         static_cast<double>(parameter->GetValue()));
+    if (logged)
+        LogF(false, "CParamContainerMgr::setParameter(index %d, cont %d, para %d) value %f (%f)", index,
+             containerId, parameter->GetId(), static_cast<double>(value),
+             static_cast<double>(parameter->GetValue()));
+}
+
+void CAEEnv::LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised)
+{
+    VstLogF("<- VST::setParameter(%d, %f) ended a run of automation: %lu sets after its first not logged",
+            index, static_cast<double>(lastNormalised), unloggedSets);
+}
+
+void CAEEnv::EndAllAutomationRuns()
+{
+    m_parameterAutomationLog.EndAllRuns([this](int index, unsigned long unloggedSets, float lastNormalised)
+                                        { LogAutomationRunEnd(index, unloggedSets, lastNormalised); });
 }
 
 void CAEEnv::ApplyHostParameter(CParameter* parameter, float normalised)
@@ -790,10 +857,16 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 
 vst::int32 CAEEnv::setChunk(void* data, vst::int32 byteSize, bool isPreset)
 {
-    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
-    ApplyChunk(data, byteSize, isPreset);
-    UpdateDisplay();
+    ReadChunk(data, byteSize, isPreset);
     return 0;
+}
+
+bool CAEEnv::ReadChunk(const void* data, vst::int32 byteSize, bool isPreset)
+{
+    VstLogF("<- VST::setChunk(isPreset=%d) start", isPreset ? 1 : 0);
+    const bool read = ApplyChunk(data, byteSize, isPreset);
+    UpdateDisplay();
+    return read;
 }
 
 bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
@@ -849,6 +922,9 @@ void CAEEnv::FinishConstruction()
 {
     if (m_pParamContainerMgr != nullptr)
         m_pEditorChanges = std::make_unique<CEditorParameterChanges>(*m_pParamContainerMgr);
+    // A process killed while it wrote the settings (or any file of ours here) left its temporary file.
+    if (const int removed = CAtomicFileWriter::RemoveStaleTempFiles(GetUserDataDirectory()))
+        LogF(false, "CAEEnv::FinishConstruction() %d stale temporary files removed", removed);
     CProgram settings(m_pParamContainerMgr.get(), kProgramVersion, kGlobalSettingsName, 0, PAR_STORE_GLOBAL);
     const std::string path = CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string();
     if (!settings.ReadFromFile(path, kDataFileExtension, false))

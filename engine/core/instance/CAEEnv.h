@@ -19,6 +19,7 @@
 #include "engine/core/instance/CEditorParameterChanges.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
+#include "engine/core/instance/CParameterAutomationLog.h"
 #include "engine/core/instance/CParameterReadLog.h"
 #include "engine/core/instance/CPlugInDescriptor.h"
 #include "engine/core/params/CParamContainer.h"
@@ -26,6 +27,7 @@
 #include "engine/core/services/vmCompiler.h"
 #include "engine/core/services/vmListWalker.h"
 #include "engine/core/services/vmRandomGenerator.h"
+#include "platform/os/FileClaim.h"
 #include "platform/vst/AudioEffectX.h"
 
 #include <wx/thread.h>
@@ -125,7 +127,11 @@ public:
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
     vst::int32 getChunk(void** data, bool isPreset = false) override;
+    // Reads the chunk through ReadChunk and answers 0, as hosts expect.
     vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+    // setChunk for a caller that needs to know the outcome (the standalone program's state file): false when
+    // the chunk held no readable bank or preset, and nothing changed.
+    virtual bool ReadChunk(const void* data, vst::int32 byteSize, bool isPreset);
 
     // Parameter id of the index-th automatable parameter; -1 out of range.
     virtual int GetParameterId(vst::int32 index);
@@ -290,12 +296,13 @@ public:
             m_blockLockHook();
     }
 
-    // Number the next instance created in this process will get.
+    // Number the next instance created in this process will try first (it takes a later one when another
+    // live instance, in this process or another, holds that number's log files).
     static int PeekNextInstanceNumber();
 
 private:
-    // Rendered output still held for the host, of a sound about to change; CPlugIn drops it. Under the
-    // program lock, the gate held.
+    // Rendered output still held for the host, of a sound about to change or ended by a suspend; CPlugIn
+    // drops it. Under the program lock, the gate held or the host's blocks suspended.
     virtual void DropHeldOutput() {}
     // The host's block length in milliseconds (at most the block size the host announced).
     float GetHostBlockMs() const;
@@ -305,9 +312,15 @@ private:
     // Whether a change made on the calling thread goes to the next block rather than at once.
     bool HandsOverToBlocks() const;
     static void ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request);
+    // The line that ends a run of host automation (see CParameterAutomationLog); any thread.
+    void LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised);
+    void EndAllAutomationRuns();
     void OpenLogFiles();
     void CloseLogFiles();
-    std::FILE* OpenLogFile(const char* nameFormat);
+    // Numbers the instance and opens its two files under that number.
+    void ClaimLogFiles();
+    FileClaim OpenLogFile(const std::string& directory, const char* nameFormat, int number,
+                          std::FILE*& pFile);
     void WriteLogHeader(std::FILE* file);
     void WriteLogFooter(std::FILE* file);
     void DeclareToHost();
@@ -336,6 +349,10 @@ private:
     // Made once every parameter is registered (FinishConstruction); null before.
     std::unique_ptr<CEditorParameterChanges> m_pEditorChanges;
     CParameterReadLog m_parameterReadLog;
+    CParameterAutomationLog m_parameterAutomationLog;
+    // Frames rendered so far: the clock of the automation log. Written by the audio thread at a block's
+    // start.
+    std::atomic<std::uint64_t> m_renderedFrames{0};
     std::FILE* m_pLogFile = nullptr;
     std::FILE* m_pVstLogFile = nullptr;
     CLogWriter m_logWriter;

@@ -1,5 +1,7 @@
 #include "engine/core/instance/CAudioThreadGate.h"
 
+#include "engine/core/signal/vmFadeOut.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -51,15 +53,12 @@ void CAudioThreadGate::BlockScope::FadeOutput(float** outputs, int channels, int
     if (m_mode != EBlock::kFadeOut || frames <= 0)
         return;
     const float step = 1000.0f / (kFadeMs * std::max(sampleRate, 1.0f));
-    float gain = m_gate.m_fadeGain;
-    for (int frame = 0; frame < frames; ++frame)
+    // Every channel takes the same ramp from where the fade stands; without a buffer the fade still passes.
+    float gain = std::max(m_gate.m_fadeGain - step * static_cast<float>(frames), 0.0f);
+    for (int channel = 0; channel < channels; ++channel)
     {
-        gain = std::max(gain - step, 0.0f);
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            if (outputs[channel] != nullptr)
-                outputs[channel][frame] *= gain;
-        }
+        if (outputs[channel] != nullptr)
+            gain = FadeOutScalar(outputs[channel], frames, m_gate.m_fadeGain, step);
     }
     m_gate.m_fadeGain = gain;
     if (gain <= 0.0f)

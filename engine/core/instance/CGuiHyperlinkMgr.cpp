@@ -2,6 +2,7 @@
 
 #include "engine/core/instance/vmWebAddresses.h"
 #include "engine/core/params/CParameter.h"
+#include "platform/os/UserDataDirectory.h"
 
 #include <cctype>
 #include <cstring>
@@ -21,31 +22,79 @@ bool IsUnreserved(unsigned char c)
     return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const char* prefix)
+// Whether text has prefix at offset, ignoring the case of text (prefix is in lower case).
+bool HasIgnoringCase(const std::string& text, size_t offset, const char* prefix)
 {
     const size_t length = std::strlen(prefix);
-    if (text.size() < length)
+    if (offset > text.size() || text.size() - offset < length)
         return false;
     for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+        if (std::tolower(static_cast<unsigned char>(text[offset + i])) != prefix[i])
             return false;
     return true;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const char* prefix)
+{
+    return HasIgnoringCase(text, 0, prefix);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && HasIgnoringCase(text, text.size() - length, suffix);
+}
+
+// A local address opens nothing but a web page: a desktop's handler would run a program or script it named.
+bool IsLocalPageOrWebAddress(const std::string& url)
+{
+    if (!StartsWithIgnoringCase(url, "file://"))
+        return true;
+    return EndsWithIgnoringCase(url, ".html") || EndsWithIgnoringCase(url, ".htm");
 }
 } // namespace
 
 CGuiHyperlinkMgr::CGuiHyperlinkMgr(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout)
-    : CParamContainer(pEnv, id, name, pLayout),
-      m_pHome(MakeText(kHomeUrlId, "URL Home", vmWebAddresses::kHomeUrl)),
-      m_pProduct(MakeText(kProductUrlId, "URL Product", vmWebAddresses::kProductUrl)),
-      // The name's spelling is what settings files carry.
-      m_pSuffix(MakeText(kSuffixId, "URL File Sufffix", vmWebAddresses::kPageSuffix)),
-      m_pMail(MakeText(kMailAddressId, "Mail Address", vmWebAddresses::kFeedbackMail))
+    : CParamContainer(pEnv, id, name, pLayout)
 {
+    m_pHome = MakeText(kHomeUrlId, "URL Home", DefaultHomeUrl());
+    m_pProduct = MakeText(kProductUrlId, "URL Product", DefaultProductUrl());
+    // The name's spelling is what settings files carry.
+    m_pSuffix = MakeText(kSuffixId, "URL File Sufffix", vmWebAddresses::kPageSuffix);
+    m_pMail = MakeText(kMailAddressId, "Mail Address", vmWebAddresses::kFeedbackMail);
 }
 
-CParameter* CGuiHyperlinkMgr::MakeText(int id, const char* name, const char* text)
+CParameter* CGuiHyperlinkMgr::MakeText(int id, const char* name, const std::string& text)
 {
-    return new CParameter(this, PAR_STORE_GLOBAL, 0, id, name, std::string(text));
+    return new CParameter(this, PAR_STORE_GLOBAL, 0, id, name, text);
+}
+
+std::string CGuiHyperlinkMgr::GetHelpDirectory()
+{
+    const std::string dataDirectory = GetUserDataDirectory();
+    return dataDirectory.empty() ? std::string() : dataDirectory + "/" + vmWebAddresses::kHelpFolder;
+}
+
+std::string CGuiHyperlinkMgr::DefaultProductUrl()
+{
+    const std::string folder = GetHelpDirectory();
+    return folder.empty() ? std::string() : "file://" + folder;
+}
+
+std::string CGuiHyperlinkMgr::DefaultHomeUrl()
+{
+    const std::string folder = DefaultProductUrl();
+    return folder.empty() ? std::string() : folder + "/" + vmWebAddresses::kHomePage;
+}
+
+void CGuiHyperlinkMgr::OnValueChanged(int parameterId, float /*value*/)
+{
+    if (parameterId == kHomeUrlId && m_pHome != nullptr &&
+        m_pHome->GetText() == vmWebAddresses::kRetiredHomeUrl)
+        m_pHome->SetText(DefaultHomeUrl(), true);
+    else if (parameterId == kProductUrlId && m_pProduct != nullptr &&
+             m_pProduct->GetText() == vmWebAddresses::kRetiredProductUrl)
+        m_pProduct->SetText(DefaultProductUrl(), true);
 }
 
 void CGuiHyperlinkMgr::SetHomeUrl(const std::string& url)
@@ -102,7 +151,8 @@ std::string CGuiHyperlinkMgr::SanitiseAddress(const std::string& address, bool m
     if (mail)
         return address.find('@') != std::string::npos ? PercentEncode(address, kMailboxCharacters)
                                                       : std::string();
-    if (!StartsWithIgnoringCase(address, "http://") && !StartsWithIgnoringCase(address, "https://"))
+    if (!StartsWithIgnoringCase(address, "http://") && !StartsWithIgnoringCase(address, "https://") &&
+        !StartsWithIgnoringCase(address, "file://"))
         return std::string();
     return PercentEncode(address, kAddressCharacters);
 }
@@ -133,5 +183,10 @@ std::string CGuiHyperlinkMgr::MakeLinkUrl(int kind, const std::string& path) con
     }
     if (!path.empty())
         url += PercentEncode(path, kPathCharacters) + PercentEncode(GetSuffix(), kPathCharacters);
+    if (!IsLocalPageOrWebAddress(url))
+    {
+        LogF("MakeLinkUrl(%d): a local address that is no web page '%s'", kind, url.c_str());
+        return std::string();
+    }
     return url;
 }

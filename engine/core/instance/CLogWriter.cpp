@@ -6,8 +6,11 @@
 
 namespace
 {
-// Without a wake-up the writer looks at the ring this often.
+// Without a wake-up the writer looks at the ring this often while lines come, and half as often after each
+// pass that finds none, down to kIdleWriterPeriod: an idle instance does not wake it a hundred times a
+// second.
 constexpr std::chrono::milliseconds kWriterPeriod{10};
+constexpr std::chrono::milliseconds kIdleWriterPeriod{160};
 // Room kept below the limit for the limit line and the footer.
 constexpr long kClosingReserve = 256;
 // The longest line the ring carries (longer ones are cut).
@@ -135,6 +138,7 @@ void CLogWriter::WaitUntilWritten()
 void CLogWriter::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    std::chrono::milliseconds period = kWriterPeriod;
     for (;;)
     {
         const bool stopping = m_stopping;
@@ -147,8 +151,13 @@ void CLogWriter::Run()
         // Once asked to stop, the writer goes when a pass finds nothing more.
         if (stopping && !wrote)
             return;
-        if (!wrote)
-            m_wakeWriter.wait_for(lock, kWriterPeriod, [this] { return m_wakeRequested || m_stopping; });
+        if (wrote)
+            period = kWriterPeriod;
+        else
+        {
+            m_wakeWriter.wait_for(lock, period, [this] { return m_wakeRequested || m_stopping; });
+            period = std::min(2 * period, kIdleWriterPeriod);
+        }
     }
 }
 

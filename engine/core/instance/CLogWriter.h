@@ -2,7 +2,8 @@
 // The two log files of an instance and the thread that writes them. Any thread hands a line over with Push,
 // which never waits, never allocates and never touches a file: the line is copied into a fixed ring of
 // slots (many producers, one consumer) and the writer thread appends it to its file or files in the order
-// of hand-over, flushing after every batch, so a line reaches the disk within a few milliseconds. A full
+// of hand-over, flushing after every batch, so a line handed over with a wake-up reaches the disk within a
+// few milliseconds, and one without (the audio thread's) within a sixth of a second at most. A full
 // ring drops the line and counts it; the writer writes the count into the log once room is back. Each file
 // stops growing at kMaxFileBytes with one last line that says so (the footer still follows it).
 //

@@ -155,6 +155,7 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("12");
     m_pHyperlinks = new CGuiHyperlinkMgr(this, CGuiHyperlinkMgr::kContainerId, "Hyperlink Manager",
                                          g_layoutAllParameters);
+    AssignHelpLinks();
     LogStep("13"); // editor environment
     LogStep("14");
     FinishConstruction();
@@ -243,7 +244,6 @@ void CPlugIn::BuildOscillators()
         m_pOscillators[i]->SetCustomWaves(CWaveLab::kWaveRows, m_pWaveLab->GetWaveSets(),
                                           CWaveLab::kWaveCount);
         m_pOscillators[i]->SetName(kNames[i]);
-        m_pOscillators[i]->SetHelpLink(2, "/oscillators");
     }
     // The global settings were set before the oscillators existed.
     for (const int id : {CGlobalParamMgr::kPitchId, CGlobalParamMgr::kDetuneId,
@@ -252,6 +252,20 @@ void CPlugIn::BuildOscillators()
         if (const CParameter* pParameter = m_pGlobalParams->FindParameter(id))
             ApplyGlobalsToOscillators(id, pParameter->GetValue());
     }
+}
+
+void CPlugIn::AssignHelpLinks()
+{
+    constexpr int kProduct = CGuiHyperlinkMgr::kProductLink;
+    for (CVco* pOscillator : m_pOscillators)
+        pOscillator->SetHelpLink(kProduct, "/oscillators");
+    for (CVcf* pFilter : m_pFilters)
+        pFilter->SetHelpLink(kProduct, "/filters");
+    // The managers hand their pages on to every envelope, sequencer, shaper and custom wave.
+    m_pEnvelopeMgr->SetHelpLink(kProduct, "/envelopes");
+    m_pSequencerMgr->SetHelpLink(kProduct, "/mini-sequencers");
+    m_pWaveShaperMgr->SetHelpLink(kProduct, "/wave-shapers");
+    m_pWaveLab->SetHelpLink(kProduct, "/custom-waves");
 }
 
 void CPlugIn::ApplyGlobalsToOscillators(int id, float value)
@@ -339,12 +353,12 @@ void CPlugIn::setProgram(vst::int32 program)
     m_pRebuildService->RunPending();
 }
 
-vst::int32 CPlugIn::setChunk(void* data, vst::int32 byteSize, bool isPreset)
+bool CPlugIn::ReadChunk(const void* data, vst::int32 byteSize, bool isPreset)
 {
     const EngineHold fadedOut(*this);
-    const vst::int32 result = CAEEnv::setChunk(data, byteSize, isPreset);
+    const bool read = CAEEnv::ReadChunk(data, byteSize, isPreset);
     m_pRebuildService->RunPending();
-    return result;
+    return read;
 }
 
 void CPlugIn::DropHeldOutput()

@@ -68,7 +68,7 @@ public:
     // notes do not play the old curves until the rebuild service's next run. Host threads, as the
     // environment's program calls.
     void setProgram(vst::int32 program) override;
-    vst::int32 setChunk(void* data, vst::int32 byteSize, bool isPreset = false) override;
+    bool ReadChunk(const void* data, vst::int32 byteSize, bool isPreset) override;
 
     // Renders one host block into the two outputs, tick by tick. Silence while a program is being applied.
     void processReplacing(float** inputs, float** outputs, vst::int32 sampleFrames) override;
@@ -136,6 +136,8 @@ private:
     void BuildChoiceLists();
     void FillRoutingTables();
     void BuildOscillators();
+    // Every module's title links to its help page.
+    void AssignHelpLinks();
     // The global settings that reach the oscillators (pitch, detune, wheel and tune range).
     void ApplyGlobalsToOscillators(int id, float value);
     // Copies up to `wanted` held frames into the host's buffers from `offset` on; returns the frames copied.

@@ -40,6 +40,7 @@ bool vmHeadlessUi::ChooseFile(bool save, const std::string& title, const std::st
     m_pEnv->LogF(false, "vmHeadlessUi::ChooseFile(%s, '%s', '%s', '%s', '%s')", save ? "save" : "open",
                  title.c_str(), wildcard.c_str(), proposedName.c_str(), directory.c_str());
     m_lastDirectory = directory;
+    m_lastTitle = title;
     if (m_nextFile.empty())
         return false;
     path = m_nextFile;

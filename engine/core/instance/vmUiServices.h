@@ -60,6 +60,7 @@ public:
     int GetMessageCount() const { return m_messageCount; }
     const std::string& GetLastMessage() const { return m_lastMessage; }
     const std::string& GetLastDialogDirectory() const { return m_lastDirectory; }
+    const std::string& GetLastDialogTitle() const { return m_lastTitle; }
 
 private:
     CAEEnv* m_pEnv;
@@ -67,6 +68,7 @@ private:
     bool m_clipboardAvailable = true;
     std::string m_nextFile;
     std::string m_lastDirectory;
+    std::string m_lastTitle;
     int m_messageCount = 0;
     std::string m_lastMessage;
 };

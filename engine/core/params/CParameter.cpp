@@ -562,11 +562,19 @@ void CParameter::GetDisplayTextOf(float value, char* out) const
     if (m_kind == PAR_KIND_LIST && list != nullptr)
     {
         // An empty list has no name to show; the text stays empty.
-        const CValueListEntry* entry = list->GetEntry(ListIndexIn(list, value), CParamOptionList::kOrdinaryOnly);
+        const CValueListEntry* entry =
+            list->GetEntry(ListIndexIn(list, value), CParamOptionList::kOrdinaryOnly);
         if (entry != nullptr)
             Text(out, entry->m_name.c_str());
         return;
     }
+    FormatValue(value, out);
+}
+
+void CParameter::FormatValue(float value, char* out) const
+{
+    if (out == nullptr)
+        return;
     if (m_formatter == nullptr)
         Text(out, "no disp");
     else

@@ -163,6 +163,8 @@ public:
     // The text of value as the parameter would show it (the editor shows a value it set before a block
     // applied it).
     void GetDisplayTextOf(float value, char* out) const;
+    // The text a value of this (float or integer) parameter shows, "no disp" without a formatter.
+    void FormatValue(float value, char* out) const;
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed) != 0; }

@@ -1,5 +1,9 @@
 #include "engine/core/programs/CAtomicFileWriter.h"
 
+#include "platform/os/FileClaim.h"
+
+#include <wx/datetime.h>
+#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -7,10 +11,13 @@
 #include <wx/utils.h>
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
 std::atomic<unsigned> g_tempCounter{0};
+
+constexpr long kStaleAfterSeconds = 60;
 
 // The file a path finally names. Renaming over a symbolic link would replace the link with a plain file and
 // leave the file it pointed to stale, so the link's target is what gets replaced.
@@ -28,15 +35,19 @@ wxString FollowLinks(const wxString& path)
     return name.GetFullPath();
 }
 
-// Creates a file that did not exist before, named after the target, in the target's folder.
+// Creates a file that did not exist before, named after the target, in the target's folder, and claims it
+// for as long as it is open (a cleaner at another start leaves it alone).
 bool CreateTempFile(const wxString& path, wxFile& file, wxString& tempPath)
 {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt)
     {
         tempPath = wxString::Format("%s.%lu_%u.tmp", path, wxGetProcessId(), g_tempCounter++);
-        if (!wxFileExists(tempPath) && file.Create(tempPath, false, wxS_DEFAULT))
+        if (wxFileExists(tempPath) || !file.Create(tempPath, false, wxS_DEFAULT))
+            continue;
+        if (ClaimOpenFile(file.fd()))
             return true;
+        file.Close(); // a cleaner took it between its creation and the claim
     }
     return false;
 }
@@ -81,4 +92,50 @@ CAtomicFileWriter::Result CAtomicFileWriter::WriteFile(const wxString& givenPath
         return Result::kWriteFailed;
     }
     return Result::kOk;
+}
+
+bool CAtomicFileWriter::IsTempFileName(const wxString& name)
+{
+    // "<target>.<pid>_<counter>.tmp": two runs of digits around the underscore.
+    wxString rest;
+    if (!name.EndsWith(".tmp", &rest))
+        return false;
+    const size_t dot = rest.find_last_of('.');
+    if (dot == wxString::npos || dot == 0)
+        return false;
+    const wxString numbers = rest.substr(dot + 1);
+    const size_t underscore = numbers.find('_');
+    if (underscore == wxString::npos || underscore == 0 || underscore + 1 == numbers.length())
+        return false;
+    for (size_t i = 0; i < numbers.length(); ++i)
+        if (i != underscore && !wxIsdigit(numbers[i]))
+            return false;
+    return true;
+}
+
+int CAtomicFileWriter::RemoveStaleTempFiles(const wxString& folder)
+{
+    wxLogNull quiet;
+    wxDir dir(folder);
+    if (!dir.IsOpened())
+        return 0;
+    // Collected first: removing while the folder is read may skip entries.
+    std::vector<wxString> names;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, "*.tmp", wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        if (IsTempFileName(name))
+            names.push_back(name);
+    // A writer's file is unclaimed for a moment after its close, before the rename: a file written within the
+    // last minute is never stale.
+    const wxDateTime staleBefore = wxDateTime::Now() - wxTimeSpan::Seconds(kStaleAfterSeconds);
+    int removed = 0;
+    for (const wxString& stale : names)
+    {
+        const wxString path = folder + "/" + stale;
+        const wxDateTime modified = wxFileName(path).GetModificationTime();
+        if (modified.IsValid() && modified < staleBefore && RemoveIfUnclaimed(path.utf8_string()))
+            ++removed;
+    }
+    return removed;
 }

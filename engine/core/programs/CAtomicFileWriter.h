@@ -6,6 +6,9 @@
 // symbolic link keeps being one: the file it points to is replaced. The new file takes the old one's
 // permissions, and a file the user may not write is refused like one that cannot be opened.
 //
+// The temporary file is claimed while it is written (see platform/os/FileClaim.h): a process killed while it
+// writes leaves it behind unclaimed, and RemoveStaleTempFiles takes such files away at the next start.
+//
 // Any thread; file operations only, never on the audio thread.
 
 #include <wx/string.h>
@@ -23,4 +26,11 @@ public:
     };
 
     static Result WriteFile(const wxString& path, const void* data, std::size_t size);
+
+    // Removes the temporary files of this writer in folder that no process is writing (a writer that was
+    // killed left them): unclaimed and unchanged for a minute. A file of another name, or one a live writer
+    // holds, stays. Returns how many went.
+    static int RemoveStaleTempFiles(const wxString& folder);
+    // Whether name (without folder) is one of this writer's temporary files: "<target>.<pid>_<n>.tmp".
+    static bool IsTempFileName(const wxString& name);
 };

@@ -199,10 +199,16 @@ void CProgramMgr::ApplyProgram(CProgram& program)
         SettleLoadedProgram();
     }
     if (program.HasParametersMissing() || program.HasValuesRejected())
-    {
-        m_warningPending = true;
-        m_warningName = program.GetName();
-    }
+        NoteIncompatible(program.GetName());
+}
+
+void CProgramMgr::NoteIncompatible(const std::string& name)
+{
+    // One box per operation, naming the first program that did not fit.
+    if (m_warningPending)
+        return;
+    m_warningPending = true;
+    m_warningName = name;
 }
 
 void CProgramMgr::SettleLoadedProgram()
@@ -246,16 +252,45 @@ std::unique_ptr<CProgram> CProgramMgr::CreateDefaultProgram(int index) const
     return NewProgram("Default " + std::to_string(index));
 }
 
-std::unique_ptr<CProgram> CProgramMgr::LoadProgram(int index, CZipChunk& archive) const
+std::unique_ptr<CProgram> CProgramMgr::ReadEntry(int index, CZipChunk& archive, bool& read) const
 {
+    read = false;
     std::vector<unsigned char> stream;
     if (!archive.ReadEntry(CZipChunk::MakeEntryPattern(index), stream))
         return nullptr;
     std::unique_ptr<CProgram> program =
         NewProgram(index >= 0 && index < m_programCount ? m_names[static_cast<std::size_t>(index)] : "");
     wxMemoryInputStream in(stream.data(), stream.size());
-    if (!program->ReadFromStream(in))
+    read = program->ReadFromStream(in);
+    return program;
+}
+
+std::unique_ptr<CProgram> CProgramMgr::LoadProgram(int index, CZipChunk& archive) const
+{
+    bool read = false;
+    std::unique_ptr<CProgram> program = ReadEntry(index, archive, read);
+    return read ? std::move(program) : nullptr;
+}
+
+std::unique_ptr<CProgram> CProgramMgr::ReadForeignProgram(int index, CZipChunk& archive)
+{
+    bool read = false;
+    std::unique_ptr<CProgram> program = ReadEntry(index, archive, read);
+    if (!read || program->HasParametersMissing())
+        ++m_programsNotReadInFull; // the instance keeps less of it than it was given
+    if (program == nullptr)
         return nullptr;
+    if (!read)
+    {
+        // A stream this version never wrote: a later version's program, which the user should hear about
+        // rather than find silently ignored. A damaged stream of this version or an earlier one is only
+        // logged.
+        if (program->GetVersion() > CProgram::kStreamVersion)
+            NoteIncompatible(program->GetName());
+        return nullptr;
+    }
+    if (program->HasParametersMissing())
+        NoteIncompatible(program->GetName());
     return program;
 }
 
@@ -345,8 +380,11 @@ bool CProgramMgr::ReadZippedBuffer(const std::uint8_t* pBytes, long long size, b
 
 bool CProgramMgr::ReadPresetLocked(const std::uint8_t* pBytes, long long size)
 {
+    CZipChunk archive(m_pEnv);
     std::unique_ptr<CProgram> program =
-        pBytes != nullptr && size > 0 ? LoadProgram(0, pBytes, static_cast<std::size_t>(size)) : nullptr;
+        pBytes != nullptr && size > 0 && archive.OpenForRead(pBytes, static_cast<std::size_t>(size))
+            ? ReadForeignProgram(0, archive)
+            : nullptr;
     if (program == nullptr)
     {
         m_pEnv->Log("CProgramMgr::ReadZippedBuffer() preset not readable, ignored");
@@ -380,7 +418,7 @@ bool CProgramMgr::ReadBankLocked(const std::uint8_t* pBytes, long long size)
     int loaded = 0;
     for (int i = 0; i < m_programCount; ++i)
     {
-        std::unique_ptr<CProgram> program = fromBytes ? LoadProgram(i, source) : nullptr;
+        std::unique_ptr<CProgram> program = fromBytes ? ReadForeignProgram(i, source) : nullptr;
         if (program != nullptr)
             ++loaded;
         else

@@ -11,10 +11,14 @@
 //
 // Owned by the environment. Host and GUI threads may call at the same time (host chunk calls, editor program
 // changes): every operation runs under the manager's own lock. SetDirty also comes from the audio thread
-// (parameters moved by MIDI controllers); it takes no lock and only logs when the mark changes. The warning
-// about an incompatible program is logged after the loading flag is clear and the lock is released; no
-// window opens from inside a host call, the editor fetches the warning (TakeIncompatibleWarning) and shows
-// it while it is open.
+// (parameters moved by MIDI controllers); it takes no lock and only logs when the mark changes.
+//
+// A program this version cannot read as its version requires is incompatible: one that holds parameters
+// this version lacks or values it rejects (applied as far as it goes), or one of a later version that it
+// cannot read at all (ignored, or "Default %d" in a bank). Whether it came as a preset, inside a bank or
+// from the bank itself, the warning is logged once the loading flag is clear and the lock is released, and
+// kept: no window opens from inside a host call, the editor fetches the warning (TakeIncompatibleWarning)
+// and shows it while it is open. Without an editor it stays a log line.
 
 #include "engine/core/events/vmEventSource.h"
 #include "engine/core/programs/CVstChunk.h"
@@ -58,6 +62,9 @@ public:
     bool SetProgramNameIfCurrent(int index, const std::string& name);
     void SetDirty(bool dirty);
     bool IsDirty() const { return m_dirty.load(); }
+    // How often the current program was changed by an edit (a parameter moved, a rename, a preset read), on
+    // any thread; selecting a program or reading a bank is no edit. Any thread, without the manager's lock.
+    unsigned GetEditCount() const { return m_editCount.load(); }
 
     // Reads a chunk's archive (bank or current program); bytes in front of the archive are ignored. A bank
     // without bytes is the default bank. False, with nothing changed, when nothing could be read.
@@ -71,6 +78,12 @@ public:
     // The caption of the last incompatible-program warning not yet shown (kIncompatibleText is its text);
     // false when there is none. For the editor, on the GUI thread.
     bool TakeIncompatibleWarning(std::string& caption);
+    // How often a program from outside the instance (a bank's entry, a preset) was not kept as written since
+    // the manager was made: missing, damaged or of a later version (so "Default %d" or ignored), or holding
+    // parameters this version lacks (dropped). Values it rejects are no loss: they stay in the bank as they
+    // came until the program is edited. A caller that must know whether a read lost anything compares the
+    // count before and after it. Any thread, without the manager's lock.
+    unsigned GetProgramsNotReadInFull() const { return m_programsNotReadInFull.load(); }
 
     // Writes the current program's edits into the bank archive.
     void UpdateBankArchiveFromCurrentProgram();
@@ -89,7 +102,13 @@ private:
     bool ReadPresetLocked(const std::uint8_t* pBytes, long long size);
     bool ReadBankLocked(const std::uint8_t* pBytes, long long size);
     void UpdateBankArchiveLocked();
+    // The program of entry index, read is whether its stream could be read; null when the entry is absent.
+    std::unique_ptr<CProgram> ReadEntry(int index, CZipChunk& archive, bool& read) const;
     std::unique_ptr<CProgram> LoadProgram(int index, CZipChunk& archive) const;
+    // LoadProgram for a program from outside the instance (a host's chunk, a file): an incompatible one is
+    // noted for the warning.
+    std::unique_ptr<CProgram> ReadForeignProgram(int index, CZipChunk& archive);
+    void NoteIncompatible(const std::string& name);
     std::unique_ptr<CProgram> NewProgram(const std::string& name) const;
     bool CreatePresetArchive(std::vector<std::uint8_t>& archive);
     void ApplyProgram(CProgram& program);
@@ -114,6 +133,7 @@ private:
     // Times the program was marked changed (any thread): tells an update whether an edit came in while it
     // captured the parameters.
     std::atomic<unsigned> m_editCount{0};
+    std::atomic<unsigned> m_programsNotReadInFull{0};
     bool m_reload = true;
     mutable std::recursive_mutex m_lock;
     int m_sessionDepth = 0;

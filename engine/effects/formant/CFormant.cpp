@@ -52,27 +52,69 @@ CFormant::CFormant(const CEffectSlotLink& slot, int containerId, const CLayoutRo
               kWindowHeight, 0),
       CSignalFlowComponent(slot.pEnv, SFC_TYPE_NONE, ""), CModulationTargetMgr(slot.pEnv)
 {
-    CParamContainer::Log("CFormant::Init() 1");
-    CreateParameters();
-    CreateUnits(pSourceList1, pSourceList2);
-    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyChildIndex), kBuddyButtonRow, m_pVowelL, m_pVowelR);
-    m_pChannel = std::make_unique<CFormantChannel>(this, -1, CSignalFlowComponentChannel::kKindNone,
-                                                   CEffect::GetInputBlock());
-    m_pChannel->COutputMgrStereo::SetOutputBlock(CEffect::GetOutputBlock());
-    // The channel starts from the parameters' values, not from its targets' zeros.
-    for (int i = 0; i < GetParameterCount(); ++i)
-        m_pChannel->OnValueChanged(GetParameter(i)->GetId(), GetParameter(i)->GetValue());
-    SetDefaultsFromLayout(pLayout);
-    SetActive(true);
-    CParamContainer::Log("CFormant::Init() ok");
+    Init(true, false, pLayout, pSourceList1, pSourceList2);
     GetParameterSet().AddParamContainer(kOwnGroup, this);
     SetPanelInfo("KadeFormant", kHelpLinkKind, "/effects/kadeformant");
 }
 
+CFormant::CFormant(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+                   const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2)
+    : CEffect(pEnv, containerId, kName, pLayout), CSignalFlowComponent(pEnv, SFC_TYPE_VIA, ""),
+      CModulationTargetMgr(pEnv)
+{
+    Init(false, true, pLayout, pSourceList1, pSourceList2);
+}
+
 CFormant::~CFormant()
 {
-    // Before the units, whose targets it holds records of.
-    m_pChannel.reset();
+    // Before the units, whose targets they hold records of.
+    for (auto& channel : m_channels)
+        channel.reset();
+    m_channelCount = 0;
+    m_pEffectChannel = nullptr;
+}
+
+void CFormant::Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
+                    const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2)
+{
+    CParamContainer::Log("CFormant::Init() 1");
+    m_polyphonic = polyphonic;
+    CreateParameters();
+    CreateUnits(pSourceList1, pSourceList2);
+    m_units.CreateLink(GetEnv(), MakeChildId(kBuddyChildIndex), kBuddyButtonRow, m_pVowelL, m_pVowelR);
+    if (createChannel)
+        m_pEffectChannel = CreateChannel(-1, true);
+    SetDefaultsFromLayout(pLayout);
+    SetActive(!polyphonic);
+    CParamContainer::Log("CFormant::Init() ok");
+}
+
+CFormantChannel* CFormant::CreateChannel(int voice, bool first)
+{
+    if (m_channelCount >= kMaxChannels)
+        return nullptr;
+    using Node = CSignalFlowComponentChannel;
+    const int kind = !m_polyphonic ? Node::kKindNone : (first ? Node::kKindMono : Node::kKindVoice);
+    auto channel = std::make_unique<CFormantChannel>(this, voice, kind,
+                                                     m_polyphonic ? nullptr : CEffect::GetInputBlock());
+    // A channel made after the parameters got their values starts from them, not from its targets' zeros.
+    for (int i = 0; i < GetParameterCount(); ++i)
+        channel->OnValueChanged(GetParameter(i)->GetId(), GetParameter(i)->GetValue());
+    channel->COutputMgrStereo::SetOutputSlot(CSignalFlowComponentChannel::GetOutputSlot());
+    channel->COutputMgrStereo::SetOutputBlock(m_polyphonic ? CSignalFlowComponentChannel::GetOutputBlock()
+                                                           : CEffect::GetOutputBlock());
+    m_channels[m_channelCount] = std::move(channel);
+    return m_channels[m_channelCount++].get();
+}
+
+CVoiceFilterChannel* CFormant::CreateVoiceChannel(int voice)
+{
+    return CreateChannel(voice, false);
+}
+
+CFormantChannel* CFormant::GetChannel(int index) const
+{
+    return index >= 0 && index < m_channelCount ? m_channels[index].get() : nullptr;
 }
 
 void CFormant::CreateParameters()
@@ -105,22 +147,22 @@ void CFormant::CreateControl(CGuiWindow* pWindow, int id, int x, int y, int kind
 
 void CFormant::OnValueChanged(int id, float value)
 {
-    if (m_pChannel != nullptr)
-        m_pChannel->OnValueChanged(id, value);
+    for (int i = 0; i < m_channelCount; ++i)
+        m_channels[i]->OnValueChanged(id, value);
 }
 
 void CFormant::Reset()
 {
     wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
-    if (m_pChannel != nullptr)
-        m_pChannel->Reset();
+    for (int i = 0; i < m_channelCount; ++i)
+        m_channels[i]->Reset();
 }
 
 void CFormant::OnSmoothingSettled()
 {
     wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
-    if (m_pChannel != nullptr)
-        m_pChannel->Settle();
+    for (int i = 0; i < m_channelCount; ++i)
+        m_channels[i]->Settle();
 }
 
 void CFormant::SetEnabled(bool enabled)
@@ -131,16 +173,16 @@ void CFormant::SetEnabled(bool enabled)
 
 void CFormant::ProcessEffect()
 {
-    if (m_pChannel != nullptr)
-        m_pChannel->Process();
+    if (m_pEffectChannel != nullptr)
+        m_pEffectChannel->Process();
 }
 
 void CFormant::SetOutputBlock(vmSampleBlock* pBlock)
 {
     CEffect::SetOutputBlock(pBlock);
     CSignalFlowComponent::SetOutputBlock(pBlock);
-    if (m_pChannel != nullptr)
-        m_pChannel->COutputMgrStereo::SetOutputBlock(pBlock);
+    for (int i = 0; i < m_channelCount; ++i)
+        m_channels[i]->COutputMgrStereo::SetOutputBlock(pBlock);
 }
 
 void CFormant::OnActiveChanged(bool active)

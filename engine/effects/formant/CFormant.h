@@ -3,13 +3,20 @@
 // "Vowel R" pick one of five vowels (A, E, I, O, U) for the left and the right channel, a change of vowel
 // cross-fades over "Glide", and "Dry/Wet" mixes the filtered signal with the input. The two vowels, Glide and
 // Dry/Wet carry modulation units of their own, so an instrument LFO or envelope can move them, and a link
-// button lets "Vowel R" follow "Vowel L". The signal work is done by its single CFormantChannel.
+// button lets "Vowel R" follow "Vowel L". Its CFormantChannels do the signal work.
 //
-// Built by its slot on the host thread while the instance is built; the container manager deletes it.
-// Parameter changes arrive on the thread that sets them and only store the targets' base values; Reset
-// takes the environment's program lock; ProcessEffect runs on the audio thread under that lock.
+// Built like a filter module, it runs in one of two modes. In a slot it has a single channel, the effect
+// channel, which filters the slot's input block. Polyphonic, outside a slot, it has one channel per voice
+// (up to 16, made by the voices through CreateVoiceChannel while they are built), each filtering what that
+// voice's sources add into its own input, with that voice's values of the modulation units.
+//
+// Built on the host thread while the instance is built (by its slot, or by whoever assembles the voices);
+// the container manager deletes it. Parameter changes arrive on the thread that sets them and only store
+// the targets' base values; Reset takes the environment's program lock; the channels render on the audio
+// thread under that lock.
 
 #include "engine/core/signal/CSignalFlowComponent.h"
+#include "engine/dsp/CVoiceChannels.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/formant/CFilterFormantMorphable.h"
 #include "engine/modulation/CFixedUnitSet.h"
@@ -25,7 +32,10 @@ class CParameter;
 // "%c (%1.0f%%)": the vowel's letter and the value in percent, for example "I (50%)" for 0.5.
 void FormatVowel(float value, char* out);
 
-class CFormant : public CEffect, public CSignalFlowComponent, public CModulationTargetMgr
+class CFormant : public CEffect,
+                 public CSignalFlowComponent,
+                 public CModulationTargetMgr,
+                 public CVoiceChannelSource<CVoiceFilterChannel>
 {
 public:
     static constexpr int kChildIndex = 4;
@@ -39,6 +49,7 @@ public:
     static constexpr int kOutputId = 101;
 
     static constexpr float kMaxGlideMs = CFilterFormantMorphable::kMaxGlideMs;
+    static constexpr int kMaxChannels = 16;
     static constexpr int kUnitCount = 4;
     // Container index of each unit (programs store the units under them), in the order of GetUnit.
     static constexpr int kUnitChildIndex[kUnitCount] = {1, 2, 10, 20};
@@ -49,10 +60,20 @@ public:
     // The effect window's layout; its values are the defaults.
     static const CLayoutRow kLayout[];
 
-    // pSourceList2 null: both sources of every unit choose from list 1.
+    // The effect of a slot, with its effect channel. pSourceList2 null: both sources of every unit choose
+    // from list 1.
     CFormant(const CEffectSlotLink& slot, int containerId, const CLayoutRow* pLayout,
              const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
+    // Polyphonic, outside a slot: no channel until the voices make theirs. A via of the signal flow, on
+    // while a source reaches it.
+    CFormant(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+             const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
     ~CFormant() override;
+
+    // A new channel for a voice (-1 with first set: the effect channel); null once 16 exist. Polyphonic, a
+    // channel reads its own input, else the slot's input block.
+    CFormantChannel* CreateChannel(int voice, bool first);
+    CVoiceFilterChannel* CreateVoiceChannel(int voice) override;
 
     using CParamContainer::GetEnv;
     // Whether the slot runs the effect (not the units' view of the target side).
@@ -72,7 +93,11 @@ public:
     // The slot's output: the channel adds into it.
     void SetOutputBlock(vmSampleBlock* pBlock) override;
 
-    CFormantChannel* GetEffectChannel() const { return m_pChannel.get(); }
+    CFormantChannel* GetEffectChannel() const { return m_pEffectChannel; }
+    int GetChannelCount() const { return m_channelCount; }
+    // Channels in the order they were made; null for another index.
+    CFormantChannel* GetChannel(int index) const;
+    bool IsPolyphonic() const { return m_polyphonic; }
     // Units in the order "Vowel L", "Vowel R", "Glide", "Dry/Wet"; null for another index.
     CModulationUnit* GetUnit(int index) const { return m_units.GetUnit(index); }
     CBuddyConnectorMgr* GetBuddyConnectorMgr() const { return m_units.GetLink(); }
@@ -81,6 +106,8 @@ protected:
     void OnActiveChanged(bool active) override;
 
 private:
+    void Init(bool createChannel, bool polyphonic, const CLayoutRow* pLayout,
+              const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
     void CreateParameters();
     void CreateUnits(const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
 
@@ -89,5 +116,9 @@ private:
     CParameter* m_pGlide = nullptr;
     CParameter* m_pDryWet = nullptr;
     CFixedUnitSet m_units;
-    std::unique_ptr<CFormantChannel> m_pChannel;
+    // Made on the host thread before any block runs; the audio thread only walks the first m_channelCount.
+    std::unique_ptr<CFormantChannel> m_channels[kMaxChannels];
+    int m_channelCount = 0;
+    CFormantChannel* m_pEffectChannel = nullptr;
+    bool m_polyphonic = false;
 };

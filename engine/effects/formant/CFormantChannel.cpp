@@ -20,7 +20,8 @@ CFormantChannel::CFormantChannel(CFormant* pModule, int voice, int kind, vmSampl
     : CSignalFlowComponentChannel(pModule->GetEnv(), pModule, kind),
       CModulationTargetMgrChannel(pModule, voice, CModulationTargetMgr::kKindVoice),
       m_left(pModule->GetEnv()->GetScheduler()), m_right(pModule->GetEnv()->GetScheduler()),
-      m_wet(pModule->GetEnv()->GetSampleRateInfo(), 1.0f, 1), m_pInputBlock(pInput)
+      m_wet(pModule->GetEnv()->GetSampleRateInfo(), 1.0f, 1),
+      m_pInputBlock(pInput != nullptr ? pInput : GetInputBlock(0))
 {
     for (int i = 0; i < kTargetCount; ++i)
         m_pTargets[i] = FindTarget(kTargetIds[i]);
@@ -68,6 +69,19 @@ void CFormantChannel::Settle()
     m_left.JumpToVowel(VowelIndex(Value(kVowelL)));
     m_right.JumpToVowel(VowelIndex(Value(kVowelR)));
     m_wet.Jump(Value(kDryWet));
+}
+
+void CFormantChannel::StartFadeOut()
+{
+    if (m_pFadeOutListener != nullptr)
+        m_pFadeOutListener->OnFadeOut();
+}
+
+void CFormantChannel::ClearInput()
+{
+    // The slot clears its own input block; a voice's channel clears the input its sources add into.
+    if (m_pInputBlock == GetInputBlock(0))
+        m_pInputBlock->Clear();
 }
 
 void CFormantChannel::Process()

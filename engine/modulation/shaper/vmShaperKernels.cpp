@@ -1,5 +1,6 @@
 #include "engine/modulation/shaper/vmShaperKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <emmintrin.h>
@@ -16,6 +17,18 @@ float ShaperLookupScalar(const float* tableMiddle, float x)
     else if (x < -1.0f)
         clamped = -1.0f;
     return tableMiddle[static_cast<int>(clamped * 31998.0f)];
+}
+
+ShaperSmootherCoefficients ShaperSmootherAt(float rateHz)
+{
+    // A gentle low-pass: the curve adds overtones to whatever it shapes, so less high content going in means
+    // less folding back. The pole 0.9 at 44.1 kHz, exp(-2 pi 742 Hz / 44.1 kHz), moved to the same corner in
+    // Hz at any rate: a fixed pole would let a voice into the curve twice as loud at C7 at 192 kHz as at
+    // 44.1 kHz, which folds it into another sound.
+    constexpr double kReferenceKeep = 0.9;
+    constexpr double kReferenceRateHz = 44100.0;
+    const double keep = std::pow(kReferenceKeep, kReferenceRateHz / std::max(rateHz, 1.0f));
+    return {static_cast<float>(keep), static_cast<float>(1.0 - keep)};
 }
 
 void ShaperMixScalar(float* y, const float* work, int n, const float* tableMiddle, float depthStart,

@@ -19,6 +19,15 @@ void ShaperMixScalar(float* y, const float* work, int n, const float* tableMiddl
 void ShaperMixSse(float* y, const float* work, int n, const float* tableMiddle, float depthStart,
                   float depthStep, float wet);
 
+// The coefficients of the one-pole low-pass in front of the table at a sample rate: keep 0.9 and take 0.1 at
+// 44.1 kHz, a corner near 740 Hz, which stays in place at every other rate.
+struct ShaperSmootherCoefficients
+{
+    float keep;
+    float take;
+};
+ShaperSmootherCoefficients ShaperSmootherAt(float rateHz);
+
 // The one-pole low-pass in front of the table: z := keep z + take y, each z written to work. Returns the
 // state after the last sample; one that has decayed to almost nothing, or is no number, comes back as 0.
 // Recursive, so there is no four-lane form.

@@ -247,8 +247,8 @@ CModuleDataIO::Texts CWaveGeneratorGui::SpecFormat() const
     texts.programName = "WaveGenProgram";
     texts.version = 110;
     texts.extension = "vmw";
-    texts.readTitle = "Read wave definition file";
-    texts.writeTitle = "Write wave definition file";
+    texts.readTitle = "Read wave specification file";
+    texts.writeTitle = "Write wave specification file";
     return texts;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/voice/filter/CVcfChannelStereo.h"
 
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/services/vmExactCast.h"
+#include "engine/core/signal/vmFadeOut.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
@@ -87,7 +89,9 @@ CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pCompon
     : CSignalFlowComponentChannel(pEnv, pComponent, kind),
       CModulationTargetMgrChannel(pTargetMgr, voice, CModulationTargetMgr::kKindVoice),
       m_pInputBlock(pEffectInput != nullptr ? pEffectInput : GetInputBlock(0)),
-      m_pTables(&pEnv->GetVcfCoeffTableMgr()->GetTables()), m_pEnv(pEnv)
+      m_pTables(&pEnv->GetVcfCoeffTableMgr()->GetTables()),
+      m_fadeLeft(AllocateAlignedFloats(CSampleRateInfo::kMaxTableSamplesPerTick)),
+      m_fadeRight(AllocateAlignedFloats(CSampleRateInfo::kMaxTableSamplesPerTick)), m_pEnv(pEnv)
 {
     for (int i = 0; i < kTargetCount; ++i)
         m_pTargets[i] = FindTarget(kTargetIds[i]);
@@ -190,11 +194,18 @@ void CVcfChannelStereo::StartFadeOut()
     if (IsActive())
     {
         m_fading = true;
+        m_fadeGain = 1.0f;
         return;
     }
     m_fading = false;
     if (m_pFadeOutListener != nullptr)
         m_pFadeOutListener->OnFadeOut();
+}
+
+void CVcfChannelStereo::Silence()
+{
+    Clear();
+    m_fading = false;
 }
 
 void CVcfChannelStereo::Clear()
@@ -228,19 +239,42 @@ CVcfChannelStereo::InputStage CVcfChannelStereo::BeginTick(float& resonance)
     InputStage stage;
     stage.drive = m_saturationStage.GetDrive();
     stage.makeup = m_saturationStage.GetMakeup();
-    // Feedback is off during the last tick of a fade-out; its sign is set per kernel.
-    stage.feedback = m_fading ? 0.0f : m_saturationStage.GetFeedback();
+    // Its sign is set per kernel.
+    stage.feedback = m_saturationStage.GetFeedback();
+    if (m_fading)
+    {
+        // The kernels add a fading tick into the channel's own block, which EndTick fades into the output.
+        const int frames = m_pInputBlock->GetSamplesPerTick();
+        std::fill(m_fadeLeft.get(), m_fadeLeft.get() + frames, 0.0f);
+        std::fill(m_fadeRight.get(), m_fadeRight.get() + frames, 0.0f);
+    }
     return stage;
 }
 
 void CVcfChannelStereo::EndTick()
 {
-    if (m_fading)
+    if (!m_fading)
+        return;
+    // The voice's notes are over, but what the filter still rings with would stop dead where the voice ends,
+    // a click as loud as the tail: it falls to silence first.
+    const int frames = m_pInputBlock->GetSamplesPerTick();
+    const float step = 1.0f / (kFadeOutMs * m_pEnv->GetSampleRateInfo().GetSamplesPerMs());
+    const float gainBefore = m_fadeGain;
+    FadeOutScalar(m_fadeLeft.get(), frames, gainBefore, step);
+    m_fadeGain = FadeOutScalar(m_fadeRight.get(), frames, gainBefore, step);
+    vmSampleBlock& out = *GetOutputBlock();
+    for (int i = 0; i < frames; ++i)
     {
-        m_fading = false;
-        if (m_pFadeOutListener != nullptr)
-            m_pFadeOutListener->OnFadeOut();
+        out.GetLeft()[i] += m_fadeLeft[i];
+        out.GetRight()[i] += m_fadeRight[i];
     }
+    if (m_fadeGain > 0.0f)
+        return;
+    // Nothing of this note may ring on into the voice's next one.
+    Clear();
+    m_fading = false;
+    if (m_pFadeOutListener != nullptr)
+        m_pFadeOutListener->OnFadeOut();
 }
 
 CVcfChannelStereo::TickIo CVcfChannelStereo::GetTickIo()
@@ -248,8 +282,8 @@ CVcfChannelStereo::TickIo CVcfChannelStereo::GetTickIo()
     vmSampleBlock& out = *GetOutputBlock();
     return {m_pInputBlock->GetLeft(),
             m_pInputBlock->GetRight(),
-            out.GetLeft(),
-            out.GetRight(),
+            m_fading ? m_fadeLeft.get() : out.GetLeft(),
+            m_fading ? m_fadeRight.get() : out.GetRight(),
             GetGain(),
             m_pInputBlock->GetQuadsPerTick(),
             m_pInputBlock->GetSamplesPerTick()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/services/vmAlignedFloats.h"
 #include "engine/core/signal/CSignalFlowComponentChannel.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/dsp/filter/CVcfBiquadState.h"
@@ -20,7 +21,8 @@ class vmSampleBlock;
 // per tick it reads the modulated values of its six targets, filters the tick of its input block (left and
 // right) through a driven, soft-clipping input stage with resonance feedback and Butterworth biquads, and
 // adds the result, scaled by the gain of its output entry, into its output block. It also carries the
-// voice's fade-out handshake and the filter's key tracking.
+// voice's fade-out handshake (once the voice's envelopes have ended, the filter's own tail falls to silence
+// over a few milliseconds before the voice is freed) and the filter's key tracking.
 //
 // Owned by its module. Process, NoteOn, StartFadeOut and ClearInput run on the audio thread; OnValueChanged
 // on whichever thread sets a parameter (it only writes single words and target bases); Reset under the
@@ -36,6 +38,8 @@ public:
     static constexpr int kHighPass = 2;
     static constexpr int kBandPass = 3;
     static constexpr int kBandStop = 4;
+    // How long a voice's filter takes to fall silent once the voice's envelopes have ended.
+    static constexpr float kFadeOutMs = 5.0f;
     // Magnitudes below this leave the input stage as 0, so a silent input lets the feedback die out to
     // exact zeros instead of circulating ever smaller values.
     static constexpr float kTinyInput = 1e-20f;
@@ -54,6 +58,7 @@ public:
     void NoteOn(int note, int velocity, bool firstNote, int source) override;
     void SetFadeOutListener(CVcfFadeOutListener* pListener) override { m_pFadeOutListener = pListener; }
     void StartFadeOut() override;
+    void Silence() override;
     void ClearInput() override;
     void Process() override;
     // Renders the ticks of the same filter of several voices (pFilters[0] is this channel), with the result
@@ -176,12 +181,17 @@ private:
     float m_previousOutL = 0.0f;
     float m_previousOutR = 0.0f;
     bool m_fading = false;
+    // Where the fade-out stands, 1 to 0.
+    float m_fadeGain = 1.0f;
     vmSaturationStage m_saturationStage;
     CVcfFadeOutListener* m_pFadeOutListener = nullptr;
     vmSampleBlock* m_pInputBlock;
     const vmFilterCoeffsButterworth* m_pTables;
     CVcfBiquadState m_state1{};
     CVcfBiquadState m_state2{};
+    // A fading tick as the kernels render it, before it is faded into the output block.
+    vmAlignedFloats m_fadeLeft;
+    vmAlignedFloats m_fadeRight;
     bool m_fourLane;
     bool m_wideLanes = false;
     CAEEnv* m_pEnv;

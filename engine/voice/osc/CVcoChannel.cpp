@@ -39,11 +39,6 @@ constexpr int kTargetIds[] = {CVco::kModDepthId,    CVco::kMixDepthId, CVco::kHa
 
 constexpr int kWaveNone = 1;
 
-// A gentle low-pass in front of a voice's shaper (a one-pole near 700 Hz at 44.1 kHz): the curve adds
-// overtones to whatever it shapes, so less high content going in means less folding back.
-constexpr float kSmoothKeep = 0.9f;
-constexpr float kSmoothTake = 0.1f;
-
 // Pan law: about -2.8 dB on each side in the middle, full level at its own end.
 float PanLeft(float p)
 {
@@ -69,8 +64,7 @@ CVcoChannel::CVcoChannel(CVco* pModule, int voice, int noiseIndex)
       m_modulator(m_pEnv->GetSampleRateInfo(), *m_pEnv->GetPwmCoeffTable()),
       m_mixDepth(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_leftGain(m_pEnv->GetSampleRateInfo(), 0.0f, 1),
       m_rightGain(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_dc(m_pEnv->GetSampleRateInfo(), 0.0f, 1),
-      m_shaperDepth(m_pEnv->GetSampleRateInfo(), 0.0f, 1), m_smoothKeep(m_display ? 0.0f : kSmoothKeep),
-      m_smoothTake(m_display ? 1.0f : kSmoothTake)
+      m_shaperDepth(m_pEnv->GetSampleRateInfo(), 0.0f, 1)
 {
     EnsureCapacity(
         std::max(m_pEnv->GetSampleRateInfo().GetSamplesPerTick(), CSampleRateInfo::kMaxTableSamplesPerTick));
@@ -456,6 +450,14 @@ void CVcoChannel::ApplyShaper(const vmWaveShaper& shaper, int samples)
 {
     float* output = m_output.get();
     float* work = m_shaperWork.get();
+    const float rateHz = m_pEnv->GetSampleRateInfo().GetSampleRate();
+    if (rateHz != m_smoothRateHz && !m_display)
+    {
+        m_smoothRateHz = rateHz;
+        const ShaperSmootherCoefficients smoother = ShaperSmootherAt(rateHz);
+        m_smoothKeep = smoother.keep;
+        m_smoothTake = smoother.take;
+    }
     m_shaperState = ShaperSmooth(work, output, samples, m_shaperState, m_smoothKeep, m_smoothTake);
     const float* table = shaper.GetTable();
     const float wet = shaper.GetDryWet();

@@ -134,11 +134,12 @@ private:
     vmInterTickInterpolation m_rightGain;
     vmInterTickInterpolation m_dc;
     vmInterTickInterpolation m_shaperDepth;
-    // The one-pole smoother in front of the shaper: its state and coefficients (the display channel's
-    // passes its input unchanged).
+    // The one-pole smoother in front of the shaper: its state, its coefficients and the rate they were
+    // made for (the display channel's passes its input unchanged at any rate).
     float m_shaperState = 0.0f;
-    float m_smoothKeep;
-    float m_smoothTake;
+    float m_smoothKeep = 0.0f;
+    float m_smoothTake = 1.0f;
+    float m_smoothRateHz = 0.0f;
 
     bool m_wheelActive = true;
     float m_targetHz = 440.0f;

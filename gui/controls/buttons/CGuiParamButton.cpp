@@ -91,6 +91,9 @@ void CGuiParamButton::SetFrameCount(int frameCount)
 
 void CGuiParamButton::SetFrameIndex(int frameIndex)
 {
+    // Indicators set it at every tick of the editor's timer: an unchanged frame costs no repaint.
+    if (frameIndex == m_frameIndex)
+        return;
     m_frameIndex = frameIndex;
     Repaint();
 }
@@ -248,5 +251,5 @@ void CGuiParamButton::PaintLabel(wxDC& dc)
         return;
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxTRANSPARENT);
-    pFont->DrawText(dc, m_label, wxRect(m_labelOffset, GetClientSize()), 0);
+    pFont->DrawText(dc, m_label, GetLabelArea(), 0);
 }

@@ -46,6 +46,9 @@ public:
     void SetStateColours(int enabledTint, int disabledTint);
     void SetActOnPress(bool actOnPress);
 
+    const wxString& GetCaption() const { return m_label; }
+    // Where the label is centred: the button's size from the label offset on.
+    wxRect GetLabelArea() const { return wxRect(m_labelOffset, GetClientSize()); }
     int GetFrameCount() const { return m_frameCount; }
     int GetFrameIndex() const { return m_frameIndex; }
     bool IsActOnPress() const { return m_actOnPress; }

@@ -30,6 +30,8 @@ public:
     // The parameter's name when it has one, else the fixed text.
     std::string GetShownText() const;
     const wxColour& GetTextColour() const { return m_colour; }
+    int GetFontIndex() const { return m_fontIndex; }
+    int GetAlignment() const { return m_alignment; }
 
     virtual void Draw(wxDC& dc);
 

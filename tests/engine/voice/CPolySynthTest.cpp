@@ -1,5 +1,6 @@
 // The voice manager and its voices: allocation, stealing, single-voice legato, the pitch-wheel run modes,
-// voice end through envelopes and filter fade-outs, re-wiring, and changes from other threads.
+// voice end through envelopes and filter fade-outs (all notes off silences the filters at once), re-wiring,
+// and changes from other threads.
 
 #include "engine/voice/CPolySynth.h"
 #include "engine/core/events/CMidiEventListener.h"
@@ -223,6 +224,17 @@ TEST_F(CPolySynthTest, AVoiceEndsWhenItsGatingEnvelopeHasEndedAndItsFiltersHaveF
     m_filter.Channel(0).EndFade();
     EXPECT_TRUE(Voice(0).IsPlaying());
     EXPECT_EQ(ActiveVoices(), std::vector<int>{0});
+
+    // All notes off waits for no fade: the voice's filters forget what they rang with, or it would sound
+    // again at the voice's next note.
+    Release(64);
+    m_adsr1.Channel(0).EndRelease();
+    ASSERT_TRUE(m_filter.Channel(0).m_fading);
+    const int silencedBefore = Count("v0 filter0 silence");
+    m_pEnv->GetMidi()->AllNotesOff();
+    EXPECT_TRUE(Voice(0).IsFree());
+    EXPECT_FALSE(m_filter.Channel(0).m_fading);
+    EXPECT_EQ(Count("v0 filter0 silence"), silencedBefore + 1);
 }
 
 TEST_F(CPolySynthTest, AVoiceThatEndsWhileRenderingLetsTheLaterVoicesRenderThatTick)

@@ -21,14 +21,14 @@ namespace
 // when each program had an instance of its own). A change that alters the sound on purpose regenerates
 // them; one that must not alter it leaves them as they are.
 constexpr std::uint64_t kVoiceAfterVoiceHashes[testsupport::kFactoryProgramCount] = {
-    0x04c6c1e9024ab170ull, 0x3419e937132a52f8ull, 0xe62ba82b2574c513ull, 0xedcce76b5b14a108ull,
-    0x88f47613707e082cull, 0x35e19c5becfed604ull, 0xba9b382cd1ed6139ull, 0x88d77a4a2bf2384full,
-    0xd3e1494d071068afull, 0x3c3db95007a216e0ull, 0x80b695319e1bbbcfull, 0x8645bd99230ebc65ull,
-    0xbdbc3953a5c7a1cfull, 0x66affdf534e3e8a6ull, 0x705ced5d59261229ull, 0x5c15ae03eed245f7ull,
-    0x60218c14dd3273e8ull, 0xee966f75398c4d2aull, 0x180971a0f271e331ull, 0x8996c3c9959db2d5ull,
-    0x9248820466abe7c6ull, 0xac383bfb8101dbd3ull, 0x2c80c144584a5c32ull, 0x3c4cc728753dd333ull,
-    0x692a95682856e42dull, 0x641200964f6457b6ull, 0x8deda94fbf9d48bbull, 0xf6eeafa12d31623aull,
-    0x9e3c7a11ceca1a68ull, 0x1fa01603a40ef76bull, 0x7dd5149bc7f5567eull, 0xa2093f7d8586ff08ull,
+    0x2505e0810eb1f248ull, 0x9e2dfc5279474d87ull, 0xdd1baca7e339c547ull, 0x96105ab6222c485bull,
+    0xb0a7b22274316a40ull, 0xdef166aa9448ada7ull, 0xfde91741298267a3ull, 0x51f862b187f9a6e9ull,
+    0xc432e9caa761d846ull, 0xbc90a734622f04dfull, 0x9e33ade1f80ade4full, 0x2e1a3cd440db7ca9ull,
+    0x47ab8d1f7ee3103full, 0xc5a1c4b2c29e6732ull, 0xe7843387c9e43e36ull, 0x9b496658de80b078ull,
+    0x90a3cd98d8329500ull, 0xc65819ad7b886edcull, 0x221b592ed78b519bull, 0x1088f96a6fa8c8a9ull,
+    0x44d4cbf47dc7c051ull, 0x3ed5db1720c027e1ull, 0xf652dfccda899faeull, 0xa095a6cf6c6aade6ull,
+    0x03bd1354776261d8ull, 0x0e16e7c7abf3e203ull, 0x572a00cf3a25d134ull, 0x54fb8965a22b0339ull,
+    0x6428bfc37bd495abull, 0xb39bbaad6608fa2cull, 0x3ec1c55891ade43full, 0x693adb4645ddc4f1ull,
 };
 
 void SetVoicesInGroups(CPlugIn& plugin, bool inGroups)

@@ -89,6 +89,11 @@ public:
         if (m_silentAlready)
             EndFade();
     }
+    void Silence() override
+    {
+        Write("silence");
+        m_fading = false;
+    }
     void ClearInput() override {}
     void Process() override { ++m_ticks; }
     // The fade-out has reached silence.

@@ -10,6 +10,7 @@
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
+#include "support/ProgramMgrTestSupport.h"
 #include "support/TestEnv.h"
 
 #include "gui/GuiEventLoop.h"
@@ -33,6 +34,7 @@ namespace
 struct DialogRecord
 {
     std::vector<std::string> messages;
+    std::vector<int> styles;
     std::vector<std::thread::id> threads;
     int fileDialogs = 0;
 };
@@ -41,9 +43,10 @@ class RecordingSink : public CGuiDialogSink
 {
 public:
     explicit RecordingSink(DialogRecord& record) : m_record(record) {}
-    void ShowMessage(const std::string& text, const std::string& caption, int) override
+    void ShowMessage(const std::string& text, const std::string& caption, int style) override
     {
         m_record.messages.push_back(caption + ": " + text);
+        m_record.styles.push_back(style);
         m_record.threads.push_back(std::this_thread::get_id());
     }
     bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
@@ -97,6 +100,46 @@ TEST_F(CGuiUiServicesTest, AFloodOfMessagesIsCutAtTheQueuesLimit)
               static_cast<int>(CGuiUiServices::kMaxQueuedMessages));
     RunEventLoop(300);
     EXPECT_EQ(m_record.messages.size(), CGuiUiServices::kMaxQueuedMessages);
+}
+
+// A preset from the host that this version cannot read as its version requires: the host's call returns
+// at once, and the editor's next tick shows the box, stay-on-top with an exclamation icon. A preset with a
+// parameter this version lacks is applied as far as it goes; one it cannot read at all changes nothing.
+TEST_F(CGuiUiServicesTest, APresetThatDoesNotFitThisVersionShowsTheIncompatibleBoxAtTheNextTick)
+{
+    using namespace programtest;
+    auto source = testsupport::MakePlugIn();
+    char name[] = "Future";
+    source->setProgramName(name);
+    Gain(*source)->SetValue(0.25f);
+    const std::pair<std::string, Bytes> entry = ReadEntry(GetChunk(*source, true), 0);
+    const Bytes applied = PresetChunk(entry.first, WithUnknownParameter(entry.second));
+    const Bytes unreadable = PresetChunk("00_Later.dat", UnreadableLaterProgram("Later"));
+    const std::string text = CProgramMgr::kIncompatibleText;
+    constexpr int kStyle =
+        vmUiServices::kButtonOk | vmUiServices::kIconExclamation | vmUiServices::kStayOnTop;
+
+    m_plugIn->setProgram(3);
+    Gain(*m_plugIn)->SetValue(0.75f);
+    const BankState before = Snapshot(*m_plugIn);
+    std::thread([&] { SetChunk(*m_plugIn, unreadable, true); }).join();
+    EXPECT_TRUE(Snapshot(*m_plugIn) == before);
+    EXPECT_TRUE(m_record.messages.empty()); // nothing inside the host's call
+    RunEventLoop(300);
+    EXPECT_EQ(m_record.messages, std::vector<std::string>{"Preset Later is incompatible!: " + text});
+    EXPECT_EQ(m_record.styles, std::vector<int>{kStyle});
+    EXPECT_TRUE(Snapshot(*m_plugIn) == before); // the box changes nothing either
+
+    m_record = DialogRecord();
+    std::thread([&] { SetChunk(*m_plugIn, applied, true); }).join();
+    EXPECT_EQ(m_plugIn->GetProgramMgr()->GetProgramName(3), "Future");
+    EXPECT_FLOAT_EQ(Gain(*m_plugIn)->GetValue(), 0.25f);
+    RunEventLoop(300);
+    EXPECT_EQ(m_record.messages, std::vector<std::string>{"Preset Future is incompatible!: " + text});
+    EXPECT_EQ(m_record.styles, std::vector<int>{kStyle});
+    for (std::thread::id thread : m_record.threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    EXPECT_EQ(m_plugIn->GetProgramMgr()->GetCurProgram(), 3);
 }
 
 TEST_F(CGuiUiServicesTest, FileDialogsOpenOnlyOnTheGuiThread)

@@ -1,6 +1,8 @@
 // The information window: its version and build-date texts, and the three links it opens from the tab.
 
 #include "gui/info/CInfoWindowMgr.h"
+
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiFrame.h"
 
@@ -68,14 +70,15 @@ TEST_F(CInfoWindowMgrTest, TheTabOpensTheWindowWithItsLinksAndASecondPressCloses
     std::vector<std::string> targets;
     for (CGuiHyperlink* link : links)
         targets.push_back(link->GetTarget());
-    EXPECT_EQ(targets, (std::vector<std::string>{"https://www.example.org",
-                                                 "https://www.example.org/virmol/overview.html",
-                                                 "https://www.example.org"}));
+    // The maker's logo and the text link open the help pages' contents, the product's logo the overview.
+    const std::string contents = CGuiHyperlinkMgr::DefaultHomeUrl();
+    const std::string overview = CGuiHyperlinkMgr::DefaultProductUrl() + "/overview.html";
+    EXPECT_EQ(targets, (std::vector<std::string>{contents, overview, contents}));
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0]->GetPosition(), wxPoint(15, 16));
     EXPECT_EQ(links[1]->GetPosition(), wxPoint(140, 10));
     links[1]->Follow();
-    EXPECT_EQ(m_launched, std::vector<std::string>{"https://www.example.org/virmol/overview.html"});
+    EXPECT_EQ(m_launched, std::vector<std::string>{overview});
 
     Command(CPlugInWindow::kInfoCommand);
     EXPECT_EQ(info.GetWindow(), nullptr);

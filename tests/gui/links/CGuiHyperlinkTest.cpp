@@ -12,6 +12,12 @@ namespace
 {
 using Urls = std::vector<std::string>;
 
+// The address of a help page (path without suffix) as the links open it.
+std::string Page(const std::string& path)
+{
+    return CGuiHyperlinkMgr::DefaultProductUrl() + path + ".html";
+}
+
 class CGuiHyperlinkTest : public guitest::EditorTestFixture
 {
 protected:
@@ -52,8 +58,7 @@ TEST_F(CGuiHyperlinkTest, EitherButtonOpensTheLinksAddressAndOnlyRealLinksOpenAn
     Press(none, wxEVT_RIGHT_DOWN);
     Press(mail, wxEVT_LEFT_DOWN);
     EXPECT_EQ(m_launched,
-              (Urls{"https://www.example.org/virmol/lfos.html", "https://www.example.org/virmol/lfos.html",
-                    "mailto:feedback@example.org?Subject=Feedback"}));
+              (Urls{Page("/lfos"), Page("/lfos"), "mailto:feedback@example.org?Subject=Feedback"}));
     EXPECT_EQ(none->GetSize(), wxSize(60, 20)); // the bitmap's size
     EXPECT_FALSE(none->GetCursor().IsOk());
     EXPECT_TRUE(product->GetCursor().IsOk());
@@ -76,7 +81,7 @@ TEST_F(CGuiHyperlinkTest, AModulesTitleRowsBecomeLinksToItsHelpPage)
         CGuiHyperlink* link = links[before + i];
         EXPECT_EQ(link->GetPosition(), wxPoint(15, 25 + 20 * i));
         EXPECT_EQ(link->GetSize(), sizes[i]);
-        EXPECT_EQ(link->GetTarget(), "https://www.example.org/virmol/effects/chorus.html");
+        EXPECT_EQ(link->GetTarget(), Page("/effects/chorus"));
     }
 }
 
@@ -96,5 +101,5 @@ TEST_F(CGuiHyperlinkTest, TheLogoOpensTheProductsOverview)
     EXPECT_EQ(links[0]->GetPosition(), wxPoint(678, 5));
     EXPECT_EQ(links[0]->GetSize(), wxSize(182, 62));
     Press(links[0], wxEVT_LEFT_DOWN);
-    EXPECT_EQ(m_launched, Urls{"https://www.example.org/virmol/overview.html"});
+    EXPECT_EQ(m_launched, Urls{Page("/overview")});
 }

@@ -2,7 +2,8 @@
 // controls of the global parameters' layout table, what its controls change in the engine, and a program
 // change reaching its controls.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine//core/instance/CGlobalParamMgr.h"
+#include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/voice/CChannelMgr.h"
@@ -116,7 +117,7 @@ TEST_F(CGlobalParamWindowTest, TheTabOpensTheWindowWithBothPanelsTheirLinksAndEv
         EXPECT_TRUE(links[0]->Follow());
     }
     EXPECT_EQ(m_launched,
-              std::vector<std::string>(2, "https://www.example.org/virmol/global-parameters.html"));
+              std::vector<std::string>(2, CGuiHyperlinkMgr::DefaultProductUrl() + "/global-parameters.html"));
 
     // Every row of the table: its control in its parameter's panel, 10 right of and 30 below the row's place.
     int rows = 0;

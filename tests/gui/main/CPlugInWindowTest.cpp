@@ -15,10 +15,13 @@
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
 #include "gui/controls/CGuiCurveDisplayWithMenu.h"
+#include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamValueControl.h"
+#include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
+#include "gui/palette/CGuiColorTable.h"
 #include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/windows/CGuiFrame.h"
 
@@ -27,7 +30,11 @@
 #include "gui/WindowTestSupport.h"
 #include "support/guihost/X11TestDisplay.h"
 
+#include <wx/uiaction.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -339,4 +346,102 @@ TEST_F(CPlugInWindowTest, OscillatorAndLfoWaveMenusDrawTheirModulesCurves)
         }
         EXPECT_GT(rowsWithCurve, h / 2) << "the curve swings over most of the height";
     }
+}
+
+namespace
+{
+// Closes every pop-up menu unchosen: a click that lands on an option menu must not wait for a user.
+class NoMenuChoice : public CGuiAnsweringMenuSink
+{
+public:
+    NoMenuChoice() { CGuiMenuSink::Install(this); }
+    ~NoMenuChoice() override { CGuiMenuSink::Install(nullptr); }
+    int ShowPopupMenu(wxWindow&, wxMenu&, const wxPoint&) override { return wxID_NONE; }
+};
+
+// A left click with the pointer at point of window, waited for until done() holds.
+bool ClickWithThePointer(wxWindow* window, const wxPoint& point, const std::function<bool()>& done)
+{
+    NoMenuChoice menus;
+    wxUIActionSimulator input;
+    input.MouseMove(window->ClientToScreen(point));
+    guitest::RunEventLoop(20);
+    input.MouseClick();
+    return guitest::RunEventLoopUntil(done);
+}
+
+CGuiParamValueControl* ValueControlOf(wxWindow* panel, const CParameter* parameter)
+{
+    for (auto* control : guitest::ChildrenOfType<CGuiParamValueControl>(panel))
+        if (control->GetParameter() == parameter)
+            return control;
+    return nullptr;
+}
+} // namespace
+
+// The MIDI-number button pressed with the pointer: the gauge of a parameter bound to a controller shows the
+// controller's number instead of its value, the gauges of unbound parameters keep their values.
+TEST_F(CPlugInWindowTest, TheMidiNumberButtonPressedWithThePointerShowsTheControllerOfEachBoundParameter)
+{
+    CParameter* bound = m_plugIn->GetAdsr(0)->FindParameter(CAdsr::kAttackId);
+    CParameter* unbound = m_plugIn->GetAdsr(1)->FindParameter(CAdsr::kAttackId);
+    bound->SetMidiController(21);
+    Tick();
+    CGuiWindow* adsrs = Main()->GetPanel(CPlugInWindow::EPanel::Adsrs);
+    CGuiParamValueControl* boundGauge = ValueControlOf(adsrs, bound);
+    CGuiParamValueControl* unboundGauge = ValueControlOf(adsrs, unbound);
+    ASSERT_NE(boundGauge, nullptr);
+    ASSERT_NE(unboundGauge, nullptr);
+    const wxString value = unboundGauge->GetText();
+    ASSERT_NE(boundGauge->GetText(), "21");
+
+    const wxPoint midiNumberButton(605 + 7, 5 + 7);
+    EXPECT_TRUE(ClickWithThePointer(Main(), midiNumberButton,
+                                    [&]
+                                    {
+                                        Tick();
+                                        return boundGauge->GetText() == "21";
+                                    }))
+        << boundGauge->GetText().utf8_string();
+    EXPECT_EQ(unboundGauge->GetText(), value);
+}
+
+// The GUI properties window, which no control of the editor opens, opened once: each of its fifteen buttons
+// clicked asks the colour dialog for its palette entry and stores the colour chosen there.
+TEST_F(CPlugInWindowTest, EachColourButtonOfTheGuiPropertiesWindowEditsItsPaletteEntry)
+{
+    // The palette entry of each button, top to bottom.
+    constexpr int kEntries[CGuiPropertyWindowMgr::kButtonCount] = {2,  3,  4,  5,  6,  7,  8, 9,
+                                                                   10, 11, 12, 13, 15, 14, 16};
+    class NumberedColours : public CGuiColourDialogSink
+    {
+    public:
+        bool ChooseColour(wxWindow*, const wxColour&, const std::vector<wxColour>&, wxColour& chosen) override
+        {
+            chosen = ColourOf(++asked);
+            return true;
+        }
+        static wxColour ColourOf(int call) { return wxColour(10 * call, 255 - 10 * call, 77); }
+        int asked = 0;
+    };
+    auto colours = std::make_unique<NumberedColours>();
+    NumberedColours& sink = *colours;
+    m_env.GetColorTable()->SetDialogSink(std::move(colours));
+    CGuiPropertyWindowMgr& properties = *m_env.GetPropertyWindowMgr();
+    properties.OpenWindow(Main(), wxPoint(0, 0));
+    ASSERT_NE(properties.GetWindow(), nullptr);
+    std::vector<CGuiParamButton*> buttons = guitest::ChildrenOfType<CGuiParamButton>(properties.GetWindow());
+    ASSERT_EQ(buttons.size(), static_cast<std::size_t>(CGuiPropertyWindowMgr::kButtonCount));
+    std::sort(buttons.begin(), buttons.end(),
+              [](const CGuiParamButton* a, const CGuiParamButton* b)
+              { return a->GetPosition().y < b->GetPosition().y; });
+
+    for (int i = 0; i < CGuiPropertyWindowMgr::kButtonCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        guitest::Click(buttons[i]);
+        EXPECT_EQ(sink.asked, i + 1);
+        EXPECT_EQ(m_env.GetColorTable()->GetColour(kEntries[i]), NumberedColours::ColourOf(i + 1));
+    }
+    properties.CloseWindow();
 }

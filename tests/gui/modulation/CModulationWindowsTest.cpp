@@ -11,6 +11,8 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CDataFile.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
+#include "engine/modulation/envelope/CEnvelope.h"
+#include "engine/modulation/envelope/CEnvelopeDescSpline.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/modulation/sequencer/vmMonoSequencer.h"
@@ -301,6 +303,31 @@ TEST_F(CModulationWindowsTest, TheEditorsGoAtTheWindowsCloseAndLeaveTheirStateWi
     EXPECT_NE(second.GetViewData(), before);
     ASSERT_NE(OpenFromTab(CPlugInWindow::kEnvelopesCommand), nullptr);
     EXPECT_EQ(envelopes->GetEditor(1)->GetState().GetGridMode(), 0);
+}
+
+// The bar reads and writes the envelope last pressed in: a press in the third envelope's editor, Copy, a
+// press in the first's, Paste, and the first has the third's curve.
+TEST_F(CModulationWindowsTest, APressInAnEnvelopesEditorMakesItTheOneTheBarCopiesAndPastes)
+{
+    auto* envelopes = static_cast<CEnvelopeWindowMgr*>(Mgr(CPlugInWindow::kEnvelopesCommand));
+    CGuiWindow* window = OpenFromTab(CPlugInWindow::kEnvelopesCommand);
+    ASSERT_NE(window, nullptr);
+    CEnvelopeDescSpline& third = m_plugIn->GetEnvelopeMgr()->GetEnvelope(2)->GetCurve();
+    CEnvelopeDescSpline& first = m_plugIn->GetEnvelopeMgr()->GetEnvelope(0)->GetCurve();
+    third.InsertPoint(1500.0f, 0.9f, 0);
+    third.InsertPoint(1700.0f, 0.2f, 1);
+    ASSERT_NE(third.GetPointCount(), first.GetPointCount());
+    // A click in the upper ruler, which scrolls and changes nothing of the curve.
+    const auto pressIn = [](CEnvelopeControl* editor) { Click(editor, wxPoint(100, 5)); };
+
+    pressIn(envelopes->GetEditor(2));
+    EXPECT_EQ(m_plugIn->GetEnvelopeMgr()->GetSelected(), 2);
+    Click(BarOf(window)[kCopyButton]);
+    pressIn(envelopes->GetEditor(0));
+    EXPECT_EQ(m_plugIn->GetEnvelopeMgr()->GetSelected(), 0);
+    Click(BarOf(window)[kPasteButton]);
+    EXPECT_EQ(first.GetPointCount(), third.GetPointCount());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 namespace

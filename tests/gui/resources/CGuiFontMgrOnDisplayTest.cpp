@@ -195,6 +195,43 @@ TEST_F(CGuiFontMgrOnDisplay, RightAlignedTextsKeepTheirOwnExtentsWhenDrawnAgain)
     EXPECT_LT(wide.x, narrow.x - 10) << "the wide text starts further left";
 }
 
+// A text too wide for its box is drawn a point smaller, and when that is still too wide, narrowed to the box
+// (a cutoff in a 20-pixel gauge): either way all its ink stays in the box, which the toolkit would cut off.
+TEST_F(CGuiFontMgrOnDisplay, ATextTooWideForItsBoxIsDrawnSmallerThenNarrowedIntoIt)
+{
+    const BinaryResourceTable table = GetEditorResourceTable();
+    auto pMgr = MakeMgr(UserDataDirectory("fonts-fit"));
+    pMgr->RegisterBinaryResources(table.pEntries, table.count);
+    const CGuiFont& font = *pMgr->GetFont(CGuiFontMgr::kSmall);
+    const wxString text = "10036Hz";
+    wxMemoryDC measure;
+    const int natural = font.FitText(measure, text, 1000).size.x;
+    measure.SetFont(font.GetSmallerFont());
+    const int smaller = measure.GetTextExtent(text).x;
+    ASSERT_LT(smaller, natural);
+
+    struct Case
+    {
+        int width;
+        bool smaller;
+        bool narrowed;
+    };
+    for (const Case& c : {Case{natural, false, false}, Case{natural - 1, true, false},
+                          Case{smaller, true, false}, Case{smaller - 1, true, true}, Case{20, true, true}})
+    {
+        SCOPED_TRACE(c.width);
+        const CGuiFont::Fit fit = font.FitText(measure, text, c.width);
+        EXPECT_EQ(fit.smaller, c.smaller);
+        EXPECT_EQ(fit.narrowing < 1, c.narrowed);
+        EXPECT_LE(fit.size.x, c.width);
+        const wxRect box(10, 5, c.width, 30);
+        const wxRect ink = InkBounds(DrawSample(font, box, 0, text));
+        EXPECT_TRUE(box.Contains(ink)) << "ink " << ink.x << " to " << ink.GetRight() << " outside " << box.x
+                                       << " to " << box.GetRight();
+        EXPECT_GT(ink.width, c.width * 3 / 4) << "the text fills its box";
+    }
+}
+
 TEST_F(CGuiFontMgrOnDisplay, WithoutItsFilesASlotAnswersTheFallback)
 {
     auto pMgr = MakeMgr("");
@@ -207,7 +244,7 @@ TEST_F(CGuiFontMgrOnDisplay, WithoutItsFilesASlotAnswersTheFallback)
         int points;
         wxPoint offset;
     };
-    for (const Case& c : {Case{0, 6, wxPoint(0, 1)}, Case{1, 10, wxPoint(0, 0)}})
+    for (const Case& c : {Case{0, 6, wxPoint(0, 0)}, Case{1, 10, wxPoint(0, 0)}})
     {
         const CGuiFont* pFont = pMgr->GetFont(c.slot);
         ASSERT_NE(pFont, nullptr);

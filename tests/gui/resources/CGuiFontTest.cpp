@@ -14,11 +14,11 @@ TEST(CGuiFont, PlacesTextByItsAlignmentFlagsAndOffset)
     };
     const Case cases[] = {
         {0, wxPoint(40, 30)},                                  // centred both ways (+1 down: the offset)
-        {CGuiFont::kLeft, wxPoint(10, 30)},                    //
-        {CGuiFont::kRight, wxPoint(70, 30)},                   //
-        {CGuiFont::kLeft | CGuiFont::kRight, wxPoint(70, 30)}, // right wins
+        {CGuiFont::kLeft, wxPoint(11, 30)},                    // a pixel in from the side
+        {CGuiFont::kRight, wxPoint(69, 30)},                   //
+        {CGuiFont::kLeft | CGuiFont::kRight, wxPoint(69, 30)}, // right wins
         {CGuiFont::kTop, wxPoint(40, 21)},                     //
-        {CGuiFont::kLeft | CGuiFont::kTop, wxPoint(10, 21)},   // labels and help links
+        {CGuiFont::kLeft | CGuiFont::kTop, wxPoint(11, 21)},   // labels and help links
     };
     for (const Case& c : cases)
         EXPECT_EQ(font.PlaceText(text, box, c.flags), c.expected) << "flags " << c.flags;

@@ -307,3 +307,24 @@ TEST(CNullDriver, WritesWhatItPlaysIntoAWavFile)
     EXPECT_NEAR(audiotest::PeakAbs(sound), 0.5, 0.005);
     EXPECT_NEAR(audiotest::ZeroCrossingFrequency(sound, 44100.0), 441.0, 441.0 * 0.02);
 }
+
+// The Null driver's panel shows its fixed rate and period and where it plays; nothing is offered to change.
+TEST(CNullDriver, ItsPanelShowsTheFixedFormatAndWhereItPlays)
+{
+    const std::pair<std::string, std::string> cases[] = {{"", "none (plays into nothing)"},
+                                                         {"/tmp/take.wav", "WAV file /tmp/take.wav"}};
+    for (const auto& [path, output] : cases)
+    {
+        CNullDriver driver(path);
+        ASSERT_TRUE(driver.init(nullptr));
+        std::vector<std::pair<std::string, std::string>> lines;
+        for (const DriverPanelLine& line : driver.GetPanel())
+        {
+            EXPECT_TRUE(line.choices.empty()) << line.label;
+            lines.emplace_back(line.label, line.value);
+        }
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"Sample rate", "44100 Hz"}, {"Period", "256 frames"}, {"Output", output}};
+        EXPECT_EQ(lines, expected);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "platform/audio/AsioFunctions.h"
 #include "platform/audio/CPeriodDriver.h"
+#include "platform/midi/MidiInFunctions.h"
 #include "support/AudioAnalysis.h"
 #include "support/ChildProcess.h"
 #include "support/JackCapture.h"
@@ -155,6 +156,69 @@ TEST(JackAudioServer, AServerThatStopsIsReportedAndTheDriverStopsCleanly)
     const long blocks = host.Blocks();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(host.Blocks(), blocks);
+}
+
+// The server goes away and a server of the same name starts again while another holder (a MIDI input) still
+// keeps the program's client: the client of the old server is closed before anything opens a new one (libjack
+// would free it behind its holders' back), the driver plays through the new server, and the input answers as
+// gone and closes without a JACK call.
+TEST(JackAudioServer, AServerThatComesBackIsPlayedThroughAgain)
+{
+    JackServer server(44100, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    ChildProcess sequencer({"jack_midiseq", "Sequencer", "44100", "0", "60", "100"});
+    ASSERT_TRUE(WaitForJackPort("Sequencer:out", 5.0)) << JackPortList(".*");
+    int id = -1;
+    for (int i = 0; i < MidiInGetNumDevs(); ++i)
+        if (std::string name; MidiInGetDevName(i, name) && name == "JACK: Sequencer:out")
+            id = i;
+    MidiInHandle input = nullptr;
+    ASSERT_EQ(MidiInOpen(
+                  &input, id, [](void*, MidiInMessage, std::uint32_t, std::uint32_t) {}, nullptr),
+              kMidiInOk);
+    SineAsioHost host(440.0, kAmplitude);
+    ASSERT_TRUE(host.Start("JACK")) << host.Error();
+
+    server.Kill();
+    sequencer.Stop();
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            const std::vector<long> messages = host.Messages();
+            return std::find(messages.begin(), messages.end(), asio::kAsioResetRequest) != messages.end();
+        },
+        5.0));
+    host.Stop();
+    EXPECT_TRUE(MidiInIsGone(input));
+    ASSERT_TRUE(server.Restart()) << server.Error();
+
+    ASSERT_TRUE(host.Start("JACK")) << host.Error();
+    EXPECT_EQ(JackPortList("^VirmolSolo:outport"), "VirmolSolo:outport 0\nVirmolSolo:outport 1\n");
+    JackCapture capture("VirmolSolo:outport 0", 44100 / 2);
+    ASSERT_TRUE(capture.Ok()) << capture.Error();
+    const std::vector<float> recorded = capture.Wait(5.0);
+    EXPECT_NEAR(audiotest::PeakAbs(recorded), kAmplitude, 0.01f);
+    EXPECT_EQ(MidiInClose(input), kMidiInOk);
+    host.Stop();
+    MidiInReleaseSystems();
+}
+
+// A server that stalls for longer than a device may stay silent holds its clients and resumes them: the
+// driver does not take it for lost (a reset would reopen the client and lose the user's connections) and
+// plays on.
+TEST(JackAudioServer, AServerThatStallsForASecondIsNoLostDevice)
+{
+    JackServer server(44100, kPeriodFrames);
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    SineAsioHost host(440.0, kAmplitude);
+    ASSERT_TRUE(host.Start("JACK")) << host.Error();
+    ASSERT_TRUE(WaitUntil([&] { return host.Blocks() > 20; }, 5.0));
+    server.Stall(1.5);
+    const long blocks = host.Blocks();
+    EXPECT_TRUE(WaitUntil([&] { return host.Blocks() > blocks + 20; }, 5.0));
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_FALSE(CurrentPeriodDriver()->DeviceLost());
+    host.Stop();
 }
 
 // The server's period changes while the driver runs (jack_bufsize, from the server package): the driver

@@ -1,15 +1,25 @@
 // The standalone program's frame with the engine's editor inside (the wxWidgets-host path): its style,
-// title, size and menu, the commands by their events, and the close box ending the editor.
+// title, size and menu, the commands by their events, the boxes of the MIDI inputs, and the close box ending
+// the editor.
 
 #include "../SoloTestSupport.h"
 
 #include "engine/core/instance/CPlugIn.h"
+#include "engine/core/programs/CProgramFileIO.h"
 #include "platform/vst/AEffEditor.h"
 
 #include "gui/GuiEventLoop.h"
+#include "gui/env/CGuiDialogSink.h"
+#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiUiServices.h"
+#include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"
 
+#include "support/ProgramMgrTestSupport.h"
+
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 
 using solotest::SoloFixture;
@@ -29,6 +39,24 @@ protected:
         Configure(CHostConfiguration::kDriverNameKey, setup.name);
         ASSERT_EQ(CHostAsioSystem::GetInstance()->Start(), 0);
     }
+    // The engine's editor's boxes, as "caption: text".
+    class EditorMessages : public CGuiDialogSink
+    {
+    public:
+        explicit EditorMessages(std::vector<std::string>& messages) : m_messages(messages) {}
+        void ShowMessage(const std::string& text, const std::string& caption, int) override
+        {
+            m_messages.push_back(caption + ": " + text);
+        }
+        bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
+                        std::string&) override
+        {
+            return false;
+        }
+
+    private:
+        std::vector<std::string>& m_messages;
+    };
     static void SendMenuCommand(wxFrame& frame, int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -74,7 +102,7 @@ TEST_F(CHostPluginFrameTest, TheFrameHasAFixedSizeCaptionTitleAndTheSystemMenu)
     EXPECT_EQ(system->FindItemByPosition(3)->GetItemLabel(), "Select &MIDI inputs");
 }
 
-TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogsAndRestartTheDriver)
+TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogs)
 {
     StartDriver();
     midi.SetNames({"Keys"});
@@ -87,15 +115,34 @@ TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogsAndRestartTheDriver)
     EXPECT_EQ(sink.offered.back(), "Test Driver");
     EXPECT_EQ(sink.offered.at(static_cast<size_t>(sink.lastPreselected)), "Test Driver");
 
-    const int initsBefore = Driver()->InitCalls();
-    SendMenuCommand(*frame, CHostPluginFrame::kControlPanelId);
+    SendMenuCommand(*frame, CHostPluginFrame::kControlPanelId); // cancelled: the driver plays on
+    EXPECT_EQ(sink.panelCaptions, std::vector<std::string>{"Test Driver control panel"});
     EXPECT_EQ(CHostAsioSystem::GetInstance()->GetState(), CHostAsioSystem::kRunning);
-    EXPECT_EQ(Driver()->InitCalls(), initsBefore); // a fresh driver object after the restart...
-    EXPECT_TRUE(Driver()->Started());              // ...running again
+    EXPECT_TRUE(Driver()->Started());
 
     SendMenuCommand(*frame, CHostPluginFrame::kSelectMidiInputsId);
     EXPECT_EQ(sink.manyCaptions, std::vector<std::string>{"MIDI input selection"});
     EXPECT_EQ(sink.offered, std::vector<std::string>{"Keys"});
+}
+
+// The inputs' callbacks only raise flags; the frame's timer turns them into boxes, each once per input.
+TEST_F(CHostPluginFrameTest, TheTimerShowsTheBoxOfAnInputsSysExOnce)
+{
+    StartDriver();
+    midi.SetNames({"Keys"});
+    Configure(CHostConfiguration::kMidiInputsKey, "Keys");
+    CHostMidiSystem::GetInstance()->Start();
+    CHostPluginMgr::GetInstance()->Start();
+    const std::vector<unsigned char> sysEx = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+    for (std::uint32_t i = 0; i < 3; ++i)
+        midi.Send("Keys", sysEx, i);
+    EXPECT_TRUE(sink.boxes.empty());
+    ASSERT_TRUE(guitest::RunEventLoopUntil([&] { return !sink.boxes.empty(); }));
+    EXPECT_EQ(sink.boxes[0].text, "Long midi messages (SysEx) not yet supported");
+    EXPECT_EQ(sink.boxes[0].caption, "Unsupported");
+    midi.Send("Keys", sysEx, 9);
+    guitest::RunEventLoop(3 * CHostPluginFrame::kMidiReportPollMs);
+    EXPECT_EQ(sink.boxes.size(), 1u);
 }
 
 TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheCloseBoxEndsTheEditor)
@@ -112,4 +159,55 @@ TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheClo
     EXPECT_EQ(proxy->GetFrame(), nullptr);
     EXPECT_FALSE(proxy->GetPlugIn()->getEditor()->isOpen());
     guitest::RunEventLoop(100); // the frame's deletion
+}
+
+// The bank of the state file holds a program of a later version: the engine reads it as a host's bank, and
+// the program's box about the copy it kept of the file carries the engine's warning, which the editor's
+// ticks then do not show a second time.
+TEST_F(CHostPluginFrameTest, AStateFileHoldingAProgramOfALaterVersionShowsTheIncompatibleWarningOnce)
+{
+    using namespace programtest;
+    std::string name;
+    {
+        auto source = testsupport::MakePlugIn();
+        const Bytes bank = GetChunk(*source, false);
+        name = source->GetProgramMgr()->GetProgramName(5);
+        const Bytes later = WithEntry(bank, 5, name, WithUnknownParameter(ReadEntry(bank, 5).second));
+        ASSERT_TRUE(CProgramFileIO(*source).WriteFile(wxString::FromUTF8(CPluginProxy::StateFilePath()),
+                                                      later.data(), static_cast<std::int32_t>(later.size()),
+                                                      false, ""));
+    }
+    StartDriver();
+    CHostPluginMgr::GetInstance()->Start();
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->GetActive();
+    auto* editor = dynamic_cast<CGuiEnv*>(proxy->GetPlugIn()->getEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isOpen());
+    std::vector<std::string> messages;
+    editor->GetUiServices()->SetDialogSink(std::make_unique<EditorMessages>(messages));
+    guitest::RunEventLoop(300);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(proxy->GetPlugIn()->GetProgramMgr()->GetProgramName(5), name);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    const std::string& text = sink.boxes[0].text;
+    EXPECT_NE(text.find(CPluginProxy::StateFilePath() + ".kept-"), std::string::npos) << text;
+    EXPECT_NE(text.find("Preset " + name + " is incompatible! " + CProgramMgr::kIncompatibleText),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(CHostPluginFrameTest, TheDriverDialogShowsEveryDriverWithoutScrolling)
+{
+    const std::vector<std::string> drivers = {"JACK", "ALSA", "PulseAudio", "Null"};
+    const std::unique_ptr<wxSingleChoiceDialog> dialog =
+        CHostWxDialogSink::MakeChoiceDialog("ASIO driver selection", "Select ASIO driver", drivers, 0);
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (list == nullptr)
+            list = dynamic_cast<wxListBox*>(child);
+    ASSERT_NE(list, nullptr);
+    dialog->Show(); // not modal: the test goes on while it is drawn
+    guitest::RunEventLoopUntil([&] { return list->GetCountPerPage() > 0; });
+    EXPECT_GE(list->GetCountPerPage(), static_cast<int>(drivers.size()));
+    dialog->Hide();
 }

@@ -3,16 +3,19 @@
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "platform/os/UserDataDirectory.h"
+#include "support/SysCallCounter.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -33,6 +36,20 @@ std::string ReadAll(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Whether a descriptor of the process is open on the file.
+bool IsOpenInProcess(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+    {
+        std::error_code unreadable;
+        if (!error && std::filesystem::read_symlink(entry.path(), unreadable) == file)
+            return true;
+    }
+    return false;
 }
 
 class RecordingListener : public CSuspendResumeListener
@@ -122,6 +139,49 @@ TEST(CAEEnv, LogLinesGoToTheRightFiles)
         const size_t found = log.find(step, position);
         ASSERT_NE(found, std::string::npos) << step;
         position = found;
+    }
+}
+
+// The files are open from the instance's start to its end: the thread that creates the instance opens them
+// and the thread that deletes it closes them. In between, host calls on any thread hand their lines to the
+// writer thread and write nothing themselves.
+TEST(CAEEnv, LogFilesLiveWithTheInstanceAndHostCallsWriteNothing)
+{
+    std::vector<std::string> paths;
+    {
+        auto env = MakeInstance();
+        for (const char* kind : {"Log", "Vst"})
+        {
+            paths.push_back(LogPath(env->GetInstanceNumber(), kind));
+            EXPECT_TRUE(IsOpenInProcess(paths.back())) << kind;
+        }
+        long writes = -1;
+        std::thread host(
+            [&]
+            {
+                testsupport::SysCallCounter calls;
+                char text[64];
+                env->getProductString(text);
+                env->getParameterName(0, text);
+                env->setSampleRate(48000.0f);
+                env->suspend();
+                env->resume();
+                writes = calls.GetWrites();
+            });
+        host.join();
+        if (testsupport::SysCallCounter::IsAvailable())
+        {
+            EXPECT_EQ(writes, 0);
+        }
+        env->FlushLog();
+        for (const std::string& path : paths)
+            EXPECT_NE(ReadAll(path).find("<- VST::getProductString() = 'Virmol'\n"), std::string::npos)
+                << path;
+    }
+    for (const std::string& path : paths)
+    {
+        EXPECT_FALSE(IsOpenInProcess(path)) << path;
+        EXPECT_NE(ReadAll(path).find("END LOG"), std::string::npos) << path;
     }
 }
 

@@ -1,4 +1,5 @@
-// What the plug-in object builds: its construction steps, the program parameters and the routing tables.
+// What the plug-in object builds: its construction steps, the program parameters and the routing tables, and
+// what its start clears away.
 
 #include "engine/core/instance/CPlugInRouting.h"
 #include "engine/core/instance/CProgramParameter.h"
@@ -6,13 +7,18 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationUnit.h"
+#include "platform/os/UserDataDirectory.h"
 #include "platform/vst/AEffEditor.h"
 #include "support/EngineTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,4 +231,26 @@ TEST(CPlugInConstruction, TeardownFreesInDependencyOrder)
     EXPECT_TRUE(record.moduleGone);
     EXPECT_FALSE(record.moduleGoneBeforeEditor);
     EXPECT_TRUE(record.sourcesAliveWithTheModule);
+}
+
+// The settings of the last session are read at the start, after what a writer killed there left behind
+// (its temporary file, stale once no one holds it) is gone.
+TEST(CPlugInConstruction, AStartRemovesTheTemporaryFileAKilledWriterLeft)
+{
+    const std::string stale = GetUserDataDirectory() + "/VirmolGlobalSettings.vmd.31337_2.tmp";
+    {
+        std::ofstream out(stale);
+        out << "half of the settings";
+    }
+    const wxDateTime then = wxDateTime::Now() - wxTimeSpan::Minutes(5);
+    ASSERT_TRUE(wxFileName(stale).SetTimes(&then, &then, nullptr));
+    int number = -1;
+    {
+        auto plugIn = testsupport::MakePlugIn(true);
+        number = plugIn->GetInstanceNumber();
+    }
+    EXPECT_FALSE(wxFileExists(stale));
+    EXPECT_NE(enginetest::ReadText(enginetest::LogPath(number))
+                  .find("CAEEnv::FinishConstruction() 1 stale temporary files removed\n"),
+              std::string::npos);
 }

@@ -9,10 +9,10 @@
 // block's boundaries lie at frames 44, 88, ..., 484, and the second block starts 16 frames before the one at
 // 528.
 
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/events/CScheduler.h"
+#include "engine/core/instance/CPlugIn.h"
+#include "engine/core/params/CMidiControllable.h"
 #include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,11 +150,18 @@ TEST(CPlugInMidi, HostAndEditorEventsReachTheirListenersThroughTheBlockLoop)
          {},
          {{{0, 0xE0, 0x00, 0x40}, {0, 0xE0, 0x7F, 0x7F}, {50, 0xE5, 0, 0}}},
          {"t0 r:bend 0.50003", "t0 r:bend 1.00000", "t1 r:bend 0.00000"}},
-        {"controller 123 releases the held notes newest first and is passed on as a controller",
+        {"controller 123 before anything sounds (the first tick is silent) releases the held notes at once, "
+         "newest first, and is passed on as a controller",
          {},
          {{{0, 0x90, 60, 100}, {0, 0x90, 64, 90}, {60, 0xB0, 123, 0}}},
          {"t0 r:on 60 100 first src0", "t0 r:on 64 90 more src0", "t1 r:alloff",
           "t1 r:off 64 held 60 100 src1", "t1 r:off 60 none 0 0 src1", "t10 r:ctl 123 0.00000"}},
+        {"controller 123 while the instance sounds (heard at t6) waits 6 ticks for its 5 ms fall to silence, "
+         "and what comes after it waits with it",
+         {},
+         {{{0, 0x90, 60, 100}, {300, 0xB0, 123, 0}, {300, 0x90, 64, 90}, {310, 0x80, 64, 0}}},
+         {"t0 r:on 60 100 first src0", "t12 r:alloff", "t12 r:off 60 none 0 0 src1",
+          "t12 r:on 64 90 first src0", "t12 r:off 64 none 0 0 src0", "t20 r:ctl 123 0.00000"}},
         {"program change, aftertouch and SysEx are not dispatched",
          {},
          {{{0, 0xC0, 5, 0}, {0, 0xA0, 60, 10}, {0, 0xD0, 20, 0}, {0, kSysEx, 0, 0}, {100, 0xC1, 9, 0}}},

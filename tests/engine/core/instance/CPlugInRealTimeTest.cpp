@@ -12,10 +12,10 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/effects/filter/CVcf.h"
 #include "engine/effects/formant/CFormant.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/adsr/CAdsr.h"
-#include "engine/effects/filter/CVcf.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
@@ -237,6 +237,73 @@ TEST(CPlugInRealTime, PollingEveryParameterWritesNothingFromTheCallingThreadAndH
     const std::string collapsed =
         ", " + std::to_string(19999L * automatable) + " unchanged reads before not logged\n";
     EXPECT_NE(log.find(collapsed), std::string::npos) << collapsed;
+}
+
+// A host that automates sets its parameters at every block: a line per set filled both logs' 4 MiB limit
+// within seconds and every later line, errors included, was lost. A run of sets is logged by its first set
+// and one summary line when it ends: the parameter rests for a second of audio, or the instance ends.
+TEST(CPlugInRealTime, AutomationIsLoggedByRunsAndLeavesTheLogsRoom)
+{
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 256;
+    constexpr int kAutomatedBlocks = 10 * kRate / kBlock; // ten seconds
+    constexpr int kRestingBlocks = 3 * kRate / (2 * kBlock);
+    auto plugin = testsupport::MakePlugIn(true);
+    plugin->setSampleRate(static_cast<float>(kRate));
+    plugin->setBlockSize(kBlock);
+    plugin->resume();
+    const int number = plugin->GetInstanceNumber();
+    const int automatable = plugin->GetParamContainerMgr()->GetAutomatableCount();
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, kBlock);
+    plugin->FlushLog();
+    const std::string logPath = enginetest::LogPath(number, "Log");
+    const std::string vstPath = enginetest::LogPath(number, "Vst");
+    const std::size_t before = enginetest::ReadText(logPath).size() + enginetest::ReadText(vstPath).size();
+
+    // Every parameter moves for ten seconds; then all but parameter 0 rest. The ends of runs are logged from
+    // the audio thread too, as real-time safe as the sets.
+    ExpectRealTimeSafe(*plugin,
+                       [&]
+                       {
+                           for (int block = 0; block < kAutomatedBlocks + kRestingBlocks; ++block)
+                           {
+                               const int moving = block < kAutomatedBlocks ? automatable : 1;
+                               for (int index = 0; index < moving; ++index)
+                                   plugin->setParameter(index,
+                                                        static_cast<float>((block + index) % 64) / 63.0f);
+                               plugin->processReplacing(nullptr, outputs, kBlock);
+                           }
+                       });
+    plugin->FlushLog();
+    const std::string whileMoving = enginetest::ReadText(logPath);
+    const auto endOfRun = [](int index, int sets, float last)
+    {
+        char line[160];
+        std::snprintf(
+            line, sizeof(line),
+            "<- VST::setParameter(%d, %f) ended a run of automation: %d sets after its first not logged\n",
+            index, static_cast<double>(last), sets - 1);
+        return std::string(line);
+    };
+    const float lastOfRest = static_cast<float>((kAutomatedBlocks - 1 + 5) % 64) / 63.0f;
+    EXPECT_NE(whileMoving.find("<- VST::setParameter(5, 0.079365)\n"), std::string::npos);
+    EXPECT_NE(whileMoving.find(endOfRun(5, kAutomatedBlocks, lastOfRest)), std::string::npos)
+        << endOfRun(5, kAutomatedBlocks, lastOfRest);
+    EXPECT_EQ(whileMoving.find("<- VST::setParameter(0, "), whileMoving.rfind("<- VST::setParameter(0, "))
+        << "parameter 0 still moves: its run has not ended";
+
+    // A later error still reaches the log, and the instance's end closes the run still going.
+    plugin->GetParamContainerMgr()->GetAutomatableParameter(0)->SetValue(1.0e9f);
+    plugin.reset();
+    const std::string log = enginetest::ReadText(logPath);
+    const std::size_t after = log.size() + enginetest::ReadText(vstPath).size();
+    EXPECT_LT(after - before, 512u * 1024u);
+    EXPECT_NE(log.find("::SetValue(1000000000.000000) Range Error"), std::string::npos);
+    const int setsOfZero = kAutomatedBlocks + kRestingBlocks;
+    EXPECT_NE(log.find(endOfRun(0, setsOfZero, static_cast<float>((setsOfZero - 1) % 64) / 63.0f)),
+              std::string::npos);
 }
 
 namespace

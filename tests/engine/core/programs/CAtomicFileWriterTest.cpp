@@ -1,14 +1,21 @@
-// Files are replaced whole or not at all; nothing is left behind.
+// Files are replaced whole or not at all; nothing is left behind, and what a killed writer left is taken
+// away at the next start.
 
 #include "engine/core/programs/CAtomicFileWriter.h"
+#include "platform/os/FileClaim.h"
 #include "support/ByteFixtures.h"
 
+#include <wx/datetime.h>
 #include <wx/dir.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <string>
 
 using Result = CAtomicFileWriter::Result;
 
@@ -77,4 +84,60 @@ TEST(CAtomicFileWriterTest, TheReplacementKeepsThePermissions)
     wxStructStat status;
     ASSERT_EQ(wxStat(path, &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+namespace
+{
+// Dates a file back, as a file left by a run that ended a while ago is.
+void AgeFile(const std::string& path, int seconds)
+{
+    const wxDateTime then = wxDateTime::Now() - wxTimeSpan::Seconds(seconds);
+    ASSERT_TRUE(wxFileName(path).SetTimes(&then, &then, nullptr)) << path;
+}
+} // namespace
+
+// A process killed while it wrote (the global settings at a host's exit) leaves its temporary file; the next
+// start takes away such files of ours, and nothing else: not another name, not one a live writer holds, not
+// one written a moment ago (a writer's file is unclaimed between its close and its rename).
+TEST(CAtomicFileWriterTest, StaleTemporaryFilesOfOursAreRemovedAndNoOtherFile)
+{
+    ScratchDir dir;
+    struct Case
+    {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"VirmolGlobalSettings.vmd.4242_0.tmp", true, true},
+        {"Virmol Solo.fxb.17_305.tmp", true, true},
+        {"VirmolGlobalSettings.vmd.4243_1.tmp", false, false}, // just written
+        {"VirmolGlobalSettings.vmd", true, false},
+        {"notes.tmp", true, false},
+        {"bank.fxb.12_ab.tmp", true, false},
+        {"bank.fxb.12_.tmp", true, false},
+        {"bank.fxb.4242_0.tmp.bak", true, false},
+        {"Virmol_0_Log.txt", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFileBytes(dir.File(c.name), ToBytes("left behind"));
+        if (c.old)
+            AgeFile(dir.File(c.name), 120);
+    }
+    // A writer at work in another process holds its file, however long it takes.
+    const std::string live = dir.File("VirmolGlobalSettings.vmd.999_7.tmp");
+    wxFile writing;
+    ASSERT_TRUE(writing.Create(live, false));
+    ASSERT_TRUE(ClaimOpenFile(writing.fd()));
+    AgeFile(live, 120);
+
+    EXPECT_EQ(CAtomicFileWriter::RemoveStaleTempFiles(dir.Path()), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(wxFileExists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(wxFileExists(live));
+    // The writer done (or killed): its file is stale once it is old enough.
+    writing.Close();
+    EXPECT_EQ(CAtomicFileWriter::RemoveStaleTempFiles(dir.Path()), 1);
+    EXPECT_FALSE(wxFileExists(live));
 }

@@ -370,24 +370,8 @@ TEST_F(ProgramMgrTest, IncompatibleProgramIsLoggedAndKeptForTheEditor)
     auto source = testsupport::MakePlugIn();
     char name[] = "Future";
     source->setProgramName(name);
-    Bytes preset = GetChunk(*source, true);
-    // A program of a later version: one more entry, for a container this version lacks.
-    std::pair<std::string, Bytes> entry = ReadEntry(preset, 0);
-    Bytes stream = entry.second;
-    stream[44] += 1; // the count, behind the 24-byte name
-    const Bytes extra = StreamBuilder()
-                            .TagInt(SERID_PARAM_CONT_ID, 999)
-                            .TagInt(SERID_PARAM_ID, 1)
-                            .FloatRecord(0, 1, 0.5f)
-                            .bytes;
-    stream.insert(stream.end(), extra.begin(), extra.end());
-    CZipChunk zip;
-    zip.OpenForWrite();
-    zip.AddEntry(entry.first, stream.data(), stream.size());
-    Bytes archive;
-    ASSERT_TRUE(zip.Finish(archive));
-    preset = CVstChunk::MakeMarker();
-    preset.insert(preset.end(), archive.begin(), archive.end());
+    const std::pair<std::string, Bytes> entry = ReadEntry(GetChunk(*source, true), 0);
+    const Bytes preset = PresetChunk(entry.first, WithUnknownParameter(entry.second));
 
     for (int round = 0; round < 2; ++round)
     {
@@ -412,6 +396,56 @@ TEST_F(ProgramMgrTest, IncompatibleProgramIsLoggedAndKeptForTheEditor)
     plugIn->SetUiServices(nullptr);
 }
 
+// Whatever way a program that does not fit arrives, the warning names it once; a later version's program
+// this version cannot read at all changes nothing (a preset) or becomes "Default %d" (in a bank), and a
+// damaged program of this version is no reason for the warning.
+TEST_F(ProgramMgrTest, EveryProgramThatDoesNotFitThisVersionRaisesTheWarningOnce)
+{
+    const Bytes bank = GetChunk(*plugIn, false);
+    const std::string fifth = Programs().GetProgramName(5);
+    const Bytes damaged = {0x02, 0x00, 0x01, 0x00};
+    struct Case
+    {
+        const char* what;
+        Bytes chunk;
+        bool isPreset;
+        std::string caption; // empty: no warning
+        std::string ninth;   // the name of program 9 afterwards
+    };
+    const std::string kept = Programs().GetProgramName(9);
+    const Case cases[] = {
+        {"later preset, unreadable", PresetChunk("00_Later.dat", UnreadableLaterProgram("Later")), true,
+         "Preset Later is incompatible!", kept},
+        {"bank, program 5 of a later version",
+         WithEntry(bank, 5, fifth, WithUnknownParameter(ReadEntry(bank, 5).second)), false,
+         "Preset " + fifth + " is incompatible!", kept},
+        {"bank, program 9 unreadable", WithEntry(bank, 9, "Later", UnreadableLaterProgram("Later")), false,
+         "Preset Later is incompatible!", "Default 9"},
+        {"damaged preset", PresetChunk("00_Damaged.dat", damaged), true, "", kept},
+        {"bank, program 9 damaged", WithEntry(bank, 9, "Damaged", damaged), false, "", "Default 9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetChunk(*plugIn, bank, false);
+        Programs().SetCurProgram(2);
+        std::string caption;
+        Programs().TakeIncompatibleWarning(caption);
+        const BankState before = Snapshot(*plugIn);
+
+        SetChunk(*plugIn, c.chunk, c.isPreset);
+        caption.clear();
+        EXPECT_EQ(Programs().TakeIncompatibleWarning(caption), !c.caption.empty());
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(Programs().GetCurProgram(), 2);
+        EXPECT_EQ(Programs().GetProgramName(9), c.ninth);
+        if (c.isPreset)
+        {
+            EXPECT_TRUE(Snapshot(*plugIn) == before);
+        }
+    }
+}
+
 TEST_F(ProgramMgrTest, HostAndEditorThreadsDoNotRace)
 {
     const Bytes bank = GetChunk(*plugIn, false);
@@ -419,7 +453,8 @@ TEST_F(ProgramMgrTest, HostAndEditorThreadsDoNotRace)
     std::thread host(
         [&]
         {
-            // Each round applies the whole bank and rebuilds its curves, which the sanitizer builds slow down a lot.
+            // Each round applies the whole bank and rebuilds its curves, which the sanitizer builds slow down
+            // a lot.
             for (int round = 0; round < 4; ++round)
             {
                 SetChunk(*plugIn, bank, false);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 using filtertest::FilterRig;
 using filtertest::Settings;
@@ -86,7 +88,10 @@ TEST(CVcf, SynthFilterModulesAndTheirDefaults)
     EXPECT_EQ(plugIn->GetFilter(0)->GetFilterChannelCount(), 16);
 }
 
-TEST(CVcf, FadeOutReportsAtTheEndOfTheNextTickOrAtOnceWhenInactive)
+// A voice's filter at the voice's end: what it still rings with falls to silence over 5 ms (a step from a
+// ringing tail to nothing is a click), then the voice hears of it, and nothing of the tail is left for the
+// voice's next note.
+TEST(CVcf, FadeOutFallsSilentOverFiveMillisecondsThenReportsOrAtOnceWhenInactive)
 {
     // No oscillator reaches the synth filters yet, so they are off.
     auto plugIn = testsupport::MakePlugIn();
@@ -95,29 +100,65 @@ TEST(CVcf, FadeOutReportsAtTheEndOfTheNextTickOrAtOnceWhenInactive)
     FadeCounter listener;
     pChannel->SetFadeOutListener(&listener);
     ASSERT_FALSE(pChannel->IsActive());
+    vmSampleBlock& input = *pChannel->GetFilterInput();
+    vmSampleBlock& output = *pChannel->GetOutputBlock();
+    const int frames = input.GetSamplesPerTick();
+    const auto feed = [&](float value)
+    {
+        std::fill(input.GetLeft(), input.GetLeft() + frames, value);
+        std::fill(input.GetRight(), input.GetRight() + frames, value);
+        output.Clear();
+    };
 
     // Off, the channel writes nothing and reports at once.
-    std::fill(pChannel->GetFilterInput()->GetLeft(),
-              pChannel->GetFilterInput()->GetLeft() + pChannel->GetFilterInput()->GetSamplesPerTick(), 0.5f);
-    pChannel->GetOutputBlock()->Clear();
+    feed(0.5f);
     pChannel->Process();
-    EXPECT_TRUE(AllZero(*pChannel->GetOutputBlock()));
+    EXPECT_TRUE(AllZero(output));
     pChannel->StartFadeOut();
     EXPECT_EQ(listener.reports, 1);
 
-    // On, at the end of the next tick, once.
+    // On, a low pass fed a constant: the output falls from where it stands by the same amount every frame
+    // and reaches 0 at 5 ms, the end of a tick within it; the report comes at that tick's end, once.
+    pFilter->GetParameterById(CVcf::kTypeId)->SetValue(static_cast<float>(CVcf::kTypeLowPass12));
     pFilter->SetActive(true);
     ASSERT_TRUE(pChannel->IsActive());
+    const vmFloatModeGuard floatMode;
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        feed(0.5f);
+        pChannel->Process();
+    }
+    const float steady = output.GetLeft()[frames - 1];
+    ASSERT_GT(steady, 0.1f);
     pChannel->StartFadeOut();
-    EXPECT_EQ(listener.reports, 1);
-    pChannel->Process();
+    const float samplesPerMs = plugIn->GetSampleRateInfo().GetSamplesPerMs();
+    const int fadeFrames = static_cast<int>(std::ceil(5.0f * samplesPerMs));
+    const int fadeTicks = (fadeFrames + frames - 1) / frames;
+    std::vector<float> fall;
+    for (int tick = 0; tick < fadeTicks; ++tick)
+    {
+        EXPECT_EQ(listener.reports, 1) << tick;
+        feed(0.5f);
+        pChannel->Process();
+        fall.insert(fall.end(), output.GetLeft(), output.GetLeft() + frames);
+    }
     EXPECT_EQ(listener.reports, 2);
+    for (int i = 0; i < fadeFrames; ++i)
+        EXPECT_NEAR(fall[static_cast<std::size_t>(i)], steady * (1.0f - (i + 1.0f) / (5.0f * samplesPerMs)),
+                    1e-3f)
+            << i;
+    EXPECT_TRUE(std::all_of(fall.begin() + fadeFrames - 1, fall.end(), [](float v) { return v == 0.0f; }));
+    // The tail is gone: the channel starts again from rest.
+    feed(0.0f);
     pChannel->Process();
+    EXPECT_TRUE(AllZero(output));
     EXPECT_EQ(listener.reports, 2);
+
     // A note in between cancels the fade-out.
     pChannel->StartFadeOut();
     pChannel->NoteOn(60, 100, true, 0);
-    pChannel->Process();
+    for (int tick = 0; tick <= fadeTicks; ++tick)
+        pChannel->Process();
     EXPECT_EQ(listener.reports, 2);
 }
 

@@ -170,10 +170,12 @@ TEST_F(WaveLabTest, WaveFilesRestoreEveryParameterAndRefuseOthers)
     const std::string path = dir.File("wave.vmw");
     Ui().SetNextFileChoice(path);
     ASSERT_TRUE(lab->WriteFile());
+    EXPECT_EQ(Ui().GetLastDialogTitle(), "Write wave specification file");
     for (int i = 0; i < generator->GetParameterCount(); ++i)
         generator->GetParameter(i)->ResetToDefault();
     Ui().SetNextFileChoice(path);
     ASSERT_TRUE(lab->ReadFile());
+    EXPECT_EQ(Ui().GetLastDialogTitle(), "Read wave specification file");
     for (int i = 0; i < generator->GetParameterCount(); ++i)
         EXPECT_EQ(generator->GetParameter(i)->GetValue(), saved[i]) << generator->GetParameter(i)->GetName();
 
