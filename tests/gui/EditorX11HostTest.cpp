@@ -304,20 +304,30 @@ std::string StandardErrorOf(const std::function<void()>& call)
 } // namespace
 
 // A host that destroys its window (and the editor's inside it) before effEditClose, at once or after idling
-// on: the close prints nothing (no warning of windows hidden or made under a dead parent), and the editor
-// still opens in the host's next window.
+// on, with an editor opened anew or one kept from an earlier close: the close prints nothing (no warning of
+// windows hidden or made under a dead parent), and the editor still opens in the host's next window.
 TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDown)
 {
     auto host = MakeHost();
     ASSERT_NE(host->Plugin(), nullptr);
-    for (const int idleBeforeCloseMs : {0, 200})
+    struct Case
     {
-        SCOPED_TRACE(idleBeforeCloseMs);
+        int idleBeforeCloseMs;
+        bool keptFromAnEarlierClose;
+    };
+    for (const Case& c : {Case{0, false}, Case{200, false}, Case{0, true}, Case{200, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.idleBeforeCloseMs << (c.keptFromAnEarlierClose ? " kept" : ""));
+        if (c.keptFromAnEarlierClose)
+        {
+            ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+            host->Close(); // the window lives on: the editor is kept for the next open
+        }
         const unsigned long window = OpenInNewHostWindow(*host);
         ASSERT_NE(window, 0u);
         m_x11->DestroyWindow(window);
-        if (idleBeforeCloseMs > 0)
-            host->IdleFor(idleBeforeCloseMs);
+        if (c.idleBeforeCloseMs > 0)
+            host->IdleFor(c.idleBeforeCloseMs);
         const std::string printed = StandardErrorOf([&] { host->Close(); });
         EXPECT_EQ(printed, "");
         host->IdleFor(100);
