@@ -109,12 +109,15 @@ bool CEditorProxy::open(void* parentWindow)
     if (editor == nullptr)
         return false;
     editor->open(parentWindow);
-    m_pSystemWindow = editor->isOpen() ? parentWindow : nullptr;
-    return editor->isOpen();
+    const bool open = editor->isOpen();
+    m_pSystemWindow = open ? parentWindow : nullptr;
+    m_open.store(open, std::memory_order_release);
+    return open;
 }
 
 void CEditorProxy::close()
 {
+    m_open.store(false, std::memory_order_release);
     if (m_pEditor != nullptr)
         m_pEditor->close();
     m_pSystemWindow = nullptr;
@@ -122,7 +125,7 @@ void CEditorProxy::close()
 
 bool CEditorProxy::isOpen()
 {
-    return m_pEditor != nullptr && m_pEditor->isOpen();
+    return m_open.load(std::memory_order_acquire);
 }
 
 void CEditorProxy::idle()

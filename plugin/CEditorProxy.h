@@ -5,10 +5,11 @@
 // already in the host's process, library missing or broken) open answers false with one log line and the
 // host goes on with its generic parameter view.
 //
-// Host's GUI thread only, as every editor call.
+// Host's GUI thread only, as every editor call; isOpen from any thread (the engine asks on host threads).
 
 #include "platform/vst/AEffEditor.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,8 @@ private:
     CPlugIn& m_plugIn;
     std::unique_ptr<AEffEditor> m_pEditor;
     bool m_failureLogged = false;
+    // Whether the editor is open, for the engine's threads (the editor itself is the GUI thread's).
+    std::atomic<bool> m_open{false};
     // Before the first open: the editor's default size (300 x 200), as the editor itself reports it then.
     vst::ERect m_defaultRect{0, 0, 200, 300};
 };

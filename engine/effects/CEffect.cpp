@@ -135,7 +135,7 @@ bool CEffect::ReadDataFile()
         ShowUnsuitableData();
         return false;
     }
-    program.WriteParameterValues();
+    GetEnv()->ApplyModuleData(program);
     return true;
 }
 
@@ -163,7 +163,7 @@ bool CEffect::PasteData()
         ShowUnsuitableData();
         return false;
     }
-    program.WriteParameterValues();
+    GetEnv()->ApplyModuleData(program);
     return true;
 }
 

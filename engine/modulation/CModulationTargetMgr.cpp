@@ -10,8 +10,20 @@ constexpr int kKindOffset1 = 256;
 constexpr int kKindOffset2 = 512;
 } // namespace
 
+namespace
+{
+std::shared_ptr<const CParamOptionList> MakeTargetList(const std::map<int, CParameter*>& targets)
+{
+    auto list = std::make_shared<CParamOptionList>();
+    list->Add(-1, " --- ", "");
+    for (const auto& entry : targets)
+        list->Add(entry.first, entry.second->GetName(), "");
+    return list;
+}
+} // namespace
+
 CModulationTargetMgr::CModulationTargetMgr(CAEEnv* pEnv, CModulationSource* pOwnerSource)
-    : m_pEnv(pEnv), m_pOwnerSource(pOwnerSource)
+    : m_pTargetList(MakeTargetList({})), m_pEnv(pEnv), m_pOwnerSource(pOwnerSource)
 {
 }
 
@@ -27,8 +39,10 @@ CModulationTargetMgr::~CModulationTargetMgr()
 
 void CModulationTargetMgr::AddTarget(CParameter* pParameter)
 {
-    if (pParameter != nullptr)
-        m_targets[pParameter->GetId()] = pParameter;
+    if (pParameter == nullptr)
+        return;
+    m_targets[pParameter->GetId()] = pParameter;
+    m_pTargetList = MakeTargetList(m_targets);
 }
 
 CParameter* CModulationTargetMgr::FindTarget(int id) const
@@ -77,13 +91,6 @@ void CModulationTargetMgr::SetTargetActive(int id, bool active)
     if (CParameter* pParameter = FindTarget(id))
         pParameter->SetModulated(active);
     ForEachChannelTarget(id, [active](CModulationTarget& record) { record.SetActive(active); });
-}
-
-void CModulationTargetMgr::FillTargetList(CParamOptionList& list) const
-{
-    list.Add(-1, " --- ", "");
-    for (const auto& entry : m_targets)
-        list.Add(entry.first, entry.second->GetName(), "");
 }
 
 CModulationTargetMgrChannel::CModulationTargetMgrChannel(CModulationTargetMgr* pOwner, int voice, int kind)

@@ -56,8 +56,9 @@ public:
     // Marks the parameter modulated or not and activates or deactivates its record in every channel.
     void SetTargetActive(int id, bool active);
 
-    // " --- " (-1), then every target's name with its id, by ascending id.
-    void FillTargetList(CParamOptionList& list) const;
+    // " --- " (-1), then every target's name with its id, by ascending id. Built as targets are added, so
+    // that a unit switching to this module swaps lists without building one.
+    const std::shared_ptr<const CParamOptionList>& GetTargetList() const { return m_pTargetList; }
 
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     void SetEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }
@@ -68,6 +69,7 @@ private:
     static CModulationTarget* RecordOf(const CModulationTargetMgrChannel* pChannel, int id);
 
     std::map<int, CParameter*> m_targets;
+    std::shared_ptr<const CParamOptionList> m_pTargetList;
     std::map<int, CModulationTargetMgrChannel*> m_channels;
     std::atomic<bool> m_enabled{true};
     CAEEnv* m_pEnv;

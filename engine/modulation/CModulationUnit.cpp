@@ -86,9 +86,12 @@ CModulationUnit::CModulationUnit(CAEEnv* pEnv, int containerId, const CLayoutRow
     if (m_pTargetModules != nullptr)
         m_pTargetModules->AddToValueList(modules);
     new CParameter(this, PAR_STORE_PROGRAM, 0, kTargetModuleId, "", 0.0f, modules);
-    CParamOptionList noTarget;
-    noTarget.Add(0, " --- ", "");
-    m_pTargetChoice = new CParameter(this, PAR_STORE_PROGRAM, 0, kTargetParameterId, "", 0.0f, noTarget);
+    auto noTarget = std::make_shared<CParamOptionList>();
+    noTarget->Add(0, " --- ", "");
+    m_pNoTargets = noTarget;
+    m_pTargetChoice = new CParameter(this, PAR_STORE_PROGRAM, 0, kTargetParameterId, "", 0.0f, *noTarget);
+    // Room for the list of every module it may switch to, so that switching stores nothing new.
+    m_pTargetChoice->ReserveValueLists(modules.GetCount(CParamOptionList::kOrdinaryOnly) + 1);
     SetDefaultsFromLayout(pLayout);
     if (m_pUnitList != nullptr)
         m_pUnitList->Add(this);
@@ -346,15 +349,9 @@ void CModulationUnit::OnTargetModuleChanged(float value)
     const CModulationTargetEntry* pEntry = m_pTargetModules->FindById(Truncate(value));
     CModulationTargetMgr* pTargetMgr = pEntry != nullptr ? pEntry->m_pTargetMgr : nullptr;
     m_pTargetMgr.store(pTargetMgr);
-    CParamOptionList targets;
-    if (pTargetMgr != nullptr)
-        pTargetMgr->FillTargetList(targets);
-    else
-        targets.Add(0, " --- ", "");
     // Keeping the selected position sets the target parameter, which moves the unit to its new target. The
-    // list is swapped under the program lock: other threads read it (display texts, the block's readers).
-    wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
-    m_pTargetChoice->SetValueList(targets, true);
+    // lists are the modules' own, made with them: the swap builds nothing.
+    m_pTargetChoice->SetValueList(pTargetMgr != nullptr ? pTargetMgr->GetTargetList() : m_pNoTargets, true);
 }
 
 void CModulationUnit::OnTargetParameterChanged(float value)

@@ -21,6 +21,7 @@
 #include "engine/core/params/CParamContainer.h"
 
 #include <atomic>
+#include <memory>
 
 class CModulationSource;
 class CModulationSourceList;
@@ -29,6 +30,7 @@ class CModulationTarget;
 class CModulationTargetList;
 class CModulationTargetMgr;
 class CModulationUnitList;
+class CParamOptionList;
 class CParameter;
 
 class CModulationUnit : public CParamContainer
@@ -122,6 +124,8 @@ private:
     CModulationUnitList* m_pUnitList = nullptr;
     CModulationSourceStateMgr* m_pStateMgr = nullptr;
     CParameter* m_pTargetChoice = nullptr;
+    // The target list of a matrix unit without a target module.
+    std::shared_ptr<const CParamOptionList> m_pNoTargets;
     std::atomic<CModulationTargetMgr*> m_pTargetMgr{nullptr};
     std::atomic<int> m_targetId{-1};
     std::atomic<CParameter*> m_pTargetParameter{nullptr};

@@ -1,11 +1,14 @@
 #include "gui/controls/CGuiParamControl.h"
 
+#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -98,8 +101,54 @@ void CGuiParamControl::ResetParameterToDefault()
 {
     if (m_pParameter == nullptr)
         return;
+    if (CAEEnv* env = m_pParameter->GetEnv())
+    {
+        env->ResetParameterFromEditor(m_pParameter);
+        return;
+    }
     m_pParameter->ResetToDefault();
     m_pParameter->SetValue(m_pParameter->GetDefault(), PAR_MIDI_KEEP, true, true);
+}
+
+void CGuiParamControl::SetParameterValue(float value)
+{
+    if (m_pParameter == nullptr)
+        return;
+    if (CAEEnv* env = m_pParameter->GetEnv())
+        env->SetParameterFromEditor(m_pParameter, value);
+    else
+        m_pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+}
+
+void CGuiParamControl::ToggleParameterMidiLearn()
+{
+    if (m_pParameter == nullptr)
+        return;
+    if (CAEEnv* env = m_pParameter->GetEnv())
+        env->RequestMidiFromEditor(m_pParameter, CEditorParameterChanges::EMidiRequest::kToggleLearn);
+    else
+        m_pParameter->ToggleMidiLearn();
+}
+
+void CGuiParamControl::SelectNextParameterEntry()
+{
+    const CParamOptionList* list = m_pParameter != nullptr ? m_pParameter->GetValueList() : nullptr;
+    const float shown = GetShownValue();
+    if (list == nullptr || !(std::fabs(shown) < 1e9f))
+        return;
+    if (const CValueListEntry* next =
+            list->GetNextEntry(static_cast<int>(shown), CParamOptionList::kOrdinaryOnly))
+        SetParameterValue(static_cast<float>(next->m_valueId));
+}
+
+float CGuiParamControl::GetShownValue() const
+{
+    if (m_pParameter == nullptr)
+        return 0.0f;
+    float pending = 0.0f;
+    const CAEEnv* env = m_pParameter->GetEnv();
+    return env != nullptr && env->PeekParameterFromEditor(m_pParameter, pending) ? pending
+                                                                                  : m_pParameter->GetValue();
 }
 
 // ---- Any thread ----------------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // host's automation thread, the audio thread for MIDI controllers). Those only store what changed in
 // atomics; on the GUI thread they apply it at once, otherwise the editor's 100 ms timer (OnIdle) applies it
 // and repaints. The timer also counts down the controller-number display (state 5), so it ends while a host
-// renders nothing and never runs after the control left its window. Everything else: GUI thread.
+// renders nothing and never runs after the control left its window. The user's changes go to the engine as
+// the editor's changes (CAEEnv::SetParameterFromEditor), which the next block applies while blocks render;
+// until then the control shows the value set (GetShownValue). Everything else: GUI thread.
 
 #include "engine/core/events/vmEventSource.h"
 #include "engine/core/params/CParamControl.h"
@@ -54,6 +56,15 @@ public:
     // Control-click: the default through the ordinary value path, so the engine's listeners, the program
     // and every control hear it, and the MIDI binding is removed.
     void ResetParameterToDefault();
+    // The user's changes, as the editor hands them to the engine (CAEEnv::SetParameterFromEditor: applied by
+    // the next block while blocks render). A parameter of no instance is set at once.
+    void SetParameterValue(float value);
+    void ToggleParameterMidiLearn();
+    // The entry after the shown one in the parameter's list, wrapping (a two-entry menu, a button).
+    void SelectNextParameterEntry();
+    // The value the control shows: the one the user set last until a block applies it, else the
+    // parameter's.
+    float GetShownValue() const;
 
     CParameter* GetParameter() const { return m_pParameter; }
     CGuiWindow* GetParamWindow() const { return m_pParamWindow; }

@@ -32,7 +32,7 @@ int CGuiParamGauge::GetBarLength() const
     const float range = GetMaximum() - GetMinimum();
     if (parameter == nullptr || range <= 0.0f)
         return 0;
-    const float value = std::clamp(parameter->GetValue(), GetMinimum(), GetMaximum());
+    const float value = std::clamp(GetShownValue(), GetMinimum(), GetMaximum());
     return static_cast<int>((value - GetMinimum()) * static_cast<float>(m_bar.GetWidth()) / range);
 }
 
@@ -80,18 +80,21 @@ void CGuiParamGauge::OnLeftDown(const wxMouseEvent& event)
     BeginHostEdit();
     if (event.AltDown())
     {
-        parameter->ToggleMidiLearn();
+        ToggleParameterMidiLearn();
         Redraw();
         return;
     }
     if (event.ControlDown())
     {
-        parameter->ResetToDefault();
-        SetAutomated(parameter->GetNormalisedValue());
+        if (CAEEnv* env = parameter->GetEnv())
+            env->RequestMidiFromEditor(parameter, CEditorParameterChanges::EMidiRequest::kUnbind);
+        else
+            parameter->ResetToDefault();
+        SetAutomated(parameter->ValueToNormalised(parameter->GetDefault()));
         Redraw();
         return;
     }
-    m_dragValue = parameter->GetNormalisedValue();
+    m_dragValue = parameter->ValueToNormalised(GetShownValue());
     m_lastPosition = event.GetPosition();
     m_dragging = true;
     if (!HasCapture())

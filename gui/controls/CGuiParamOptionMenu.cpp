@@ -1,6 +1,5 @@
 #include "gui/controls/CGuiParamOptionMenu.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiMenuSink.h"
@@ -8,8 +7,9 @@
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
 
-#include <optional>
 #include <wx/menu.h>
+
+#include <utility>
 
 namespace
 {
@@ -51,11 +51,10 @@ void CGuiParamOptionMenu::BuildMenu()
     m_itemValues.clear();
     m_entryCount = 0;
     CParameter* parameter = GetParameter();
-    // A host's program change may swap the list (a modulation unit's target choices) on the host's thread,
-    // under the program lock: the entries are read under it too.
-    std::optional<wxCriticalSectionLocker> programLock;
-    if (parameter != nullptr && parameter->GetEnv() != nullptr)
-        programLock.emplace(parameter->GetEnv()->GetProgramLock());
+    // The version first: a list swapped in meanwhile (a host's program change moving a modulation unit to
+    // another module, on the host's thread) counts as new at the next look. A list the parameter held never
+    // changes and stays while the parameter lives, so its entries are read without a lock.
+    m_listVersion = parameter != nullptr ? parameter->GetListVersion() : -1;
     const CParamOptionList* list = parameter != nullptr ? parameter->GetValueList() : nullptr;
     if (list != nullptr)
     {
@@ -73,7 +72,6 @@ void CGuiParamOptionMenu::BuildMenu()
             ++m_entryCount;
         }
     }
-    m_listVersion = parameter != nullptr ? parameter->GetListVersion() : -1;
     UpdateSelection();
 }
 
@@ -99,7 +97,7 @@ void CGuiParamOptionMenu::UpdateSelection()
     CParameter* parameter = GetParameter();
     if (parameter != nullptr)
     {
-        const int value = static_cast<int>(parameter->GetValue());
+        const int value = static_cast<int>(GetShownValue());
         for (int item = 0; item < m_entryCount; ++item)
             if (m_itemValues[static_cast<std::size_t>(item)] == value)
             {
@@ -126,13 +124,19 @@ void CGuiParamOptionMenu::OnParameterValueChanged()
 
 void CGuiParamOptionMenu::PopUp()
 {
-    const std::unique_ptr<wxMenu> menu = MakeMenu();
-    const int chosen = CGuiMenuSink::Get().ShowPopupMenu(*this, *menu, wxPoint(0, GetClientSize().y));
-    const int item = chosen - kFirstMenuId;
+    // A menu still shown (its close not yet handled) goes first; no choice of it arrives afterwards.
+    m_pShownMenu.reset();
+    m_pShownMenu = CGuiMenuSink::Get().PopUp(*this, MakeMenu(), wxPoint(0, GetClientSize().y),
+                                             [this](int id) { OnItemChosen(id); });
+}
+
+void CGuiParamOptionMenu::OnItemChosen(int id)
+{
+    // The items as the menu was made: a list swapped meanwhile may hold fewer.
+    const int item = id - kFirstMenuId;
     if (item < 0 || item >= m_entryCount)
         return;
-    GetParameter()->SetValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]), PAR_MIDI_KEEP,
-                             true, true);
+    SetParameterValue(static_cast<float>(m_itemValues[static_cast<std::size_t>(item)]));
     UpdateSelection();
 }
 
@@ -152,14 +156,14 @@ void CGuiParamOptionMenu::OnLeftClick(const wxMouseEvent& event)
         return;
     if (event.AltDown())
     {
-        parameter->ToggleMidiLearn();
+        ToggleParameterMidiLearn();
         Redraw();
         return;
     }
     if (event.ControlDown())
         ResetParameterToDefault();
     else if (m_entryCount == 2)
-        parameter->SelectNextListEntry();
+        SelectNextParameterEntry();
     else if (m_entryCount >= 3)
     {
         PopUp();
@@ -177,7 +181,7 @@ int CGuiParamOptionMenu::GetBarLength() const
     CParameter* parameter = GetParameter();
     if (parameter == nullptr || m_entryCount <= 1)
         return 0;
-    const int index = std::max(parameter->GetListIndex(), 0);
+    const int index = std::max(parameter->GetListIndexOf(GetShownValue()), 0);
     return m_bar.GetWidth() * index / (m_entryCount - 1);
 }
 

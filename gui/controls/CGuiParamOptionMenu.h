@@ -3,10 +3,12 @@
 // name. A click toggles a two-entry list and pops up the list's menu for three or more; Alt-click starts or
 // ends MIDI learn, Control-click resets to the default through the ordinary value path (so the engine hears
 // it). The entries are read again when the parameter's value list changes; the toolkit's menu is made from
-// them at each pop-up.
+// them at each pop-up. The pop-up does not wait for the user (CGuiMenuSink): the choice applies when it is
+// made, and a menu still open when the control goes is closed with it.
 //
 // GUI thread (value changes from other threads arrive through CGuiParamControl).
 
+#include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamValueControl.h"
 #include "gui/controls/CGuiShadedBar.h"
 
@@ -50,6 +52,8 @@ private:
     std::unique_ptr<wxMenu> MakeMenu() const;
     void UpdateSelection();
     void PopUp();
+    // The user picked the item with this id in the menu shown last.
+    void OnItemChosen(int id);
     void DrawArrow(wxDC& dc, const wxColour& colour) const;
     bool HasArrow() const { return m_showArrow && m_entryCount > 2; }
 
@@ -60,6 +64,7 @@ private:
     };
 
     CGuiShadedBar m_bar;
+    std::unique_ptr<CGuiMenuSink::CShownMenu> m_pShownMenu;
     std::vector<MenuEntry> m_entries;
     // List values of the menu's items by position (separators have none).
     std::vector<int> m_itemValues;

@@ -30,7 +30,7 @@ wxString CGuiParamValueControl::GetText() const
         return wxString();
     char text[PAR_DISPLAY_TEXT_SIZE] = "";
     if (!GetMidiStateText(text, sizeof(text)))
-        parameter->GetDisplayText(text);
+        parameter->GetDisplayTextOf(GetShownValue(), text);
     return wxString::From8BitData(text);
 }
 

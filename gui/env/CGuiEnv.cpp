@@ -20,8 +20,11 @@
 #include "gui/windows/CGuiWindow.h"
 #include "platform/os/UserDataDirectory.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace
@@ -200,7 +203,16 @@ void CGuiEnv::close()
     if (m_pFrame != nullptr)
     {
         RemoveIdleListener(m_pFrame);
-        m_pFrame->Hide();
+        // A host may destroy its window (and ours inside it) before it closes the editor: the frame is then
+        // neither hidden nor realised again, which would warn about windows under a dead parent, and it
+        // cannot come back at the next open.
+        const bool hostWindowGone =
+            !m_isWxHost &&
+            guiplatform::IsHostWindowGone(*m_pFrame, reinterpret_cast<std::uintptr_t>(m_pSystemWindow));
+        if (hostWindowGone)
+            guiplatform::ForgetDeadNativeWindows(*m_pFrame);
+        else
+            m_pFrame->Hide();
         if (m_pMainWindow != nullptr)
         {
             const wxPoint position = m_pMainWindow->GetPosition();
@@ -208,8 +220,8 @@ void CGuiEnv::close()
             m_pEnvEffect->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
                                position.y, size.x, size.y);
         }
-        // A frame whose X11 window went with the host's window cannot come back.
-        if (!m_isWxHost && m_pMainWindow != nullptr && !guiplatform::IsNativeWindowGone(*m_pFrame))
+        // In a live host window the frame and the main window wait, hidden, for the next open.
+        if (!m_isWxHost && !hostWindowGone && m_pMainWindow != nullptr)
             Park();
         else
             DestroyWindows(m_pMainWindow);
@@ -239,10 +251,17 @@ void CGuiEnv::CloseFrame()
     }
     LogFrame("close() normal host");
     // The host's window lives on: ours leaves it before it goes. Errors of a window the host destroyed first
-    // are expected here and caught.
+    // are expected here and caught; so is the toolkit's debug note that the focus left a frame whose windows
+    // were let go of then.
+    const bool gone = guiplatform::IsNativeWindowGone(*m_pFrame);
     CX11ErrorTrap trap;
     guiplatform::ReleaseFromHostWindow(*m_pFrame);
-    delete m_pFrame;
+    {
+        std::optional<wxLogNull> quiet;
+        if (gone)
+            quiet.emplace();
+        delete m_pFrame;
+    }
     trap.Sync();
 }
 

@@ -13,6 +13,7 @@
 
 #include <wx/timer.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +45,8 @@ public:
     bool getRect(vst::ERect** rect) override;
     bool open(void* parentWindow) override;
     void close() override;
-    bool isOpen() override { return m_isOpen; }
+    // Any thread (the engine asks on host threads).
+    bool isOpen() override { return m_isOpen.load(std::memory_order_acquire); }
     void idle() override;
     bool onKeyDown(vst::VstKeyCode& keyCode) override;
     bool onKeyUp(vst::VstKeyCode& keyCode) override;
@@ -132,7 +134,7 @@ private:
     CGuiPluginMainFrame* m_pParkedFrame = nullptr;
     CGuiWindow* m_pParkedMainWindow = nullptr;
     std::string m_title;
-    bool m_isOpen = false;
+    std::atomic<bool> m_isOpen{false};
     int m_windowCount = 0;
     int m_knobMode = 0;
     std::unique_ptr<CGuiUiServices> m_pUi;

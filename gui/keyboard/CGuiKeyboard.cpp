@@ -30,8 +30,6 @@ CGuiKeyboard::CGuiKeyboard(CGuiWindow* window, const wxPoint& position, int firs
     Bind(wxEVT_LEFT_UP, &CGuiKeyboard::OnMouse, this);
     Bind(wxEVT_MOTION, &CGuiKeyboard::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CGuiKeyboard::OnCaptureLost, this);
-    if (m_pMidi != nullptr)
-        m_pMidi->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
 }
 
 CGuiKeyboard::~CGuiKeyboard()
@@ -49,7 +47,6 @@ void CGuiKeyboard::Detach()
     for (int note = 0; note < 128; ++note)
         Release(note);
     m_mouseNote = CGuiKeyboardGeometry::kNoNote;
-    m_pMidi->UnregisterControllable(this, CMidiEventListener::kRegisterNotes);
     m_pMidi = nullptr;
     // The window may be deleted later than the editor environment (the toolkit deletes closed frames when
     // it gets round to it): from here on nothing of this control calls into the environment.
@@ -135,36 +132,9 @@ void CGuiKeyboard::OnCaptureLost(wxMouseCaptureLostEvent& /*event*/)
     ReleaseMouseNote();
 }
 
-void CGuiKeyboard::SetSounding(int note, bool sounding)
-{
-    if (!IsMidiNote(note))
-        return;
-    m_sounding[note].store(sounding, std::memory_order_relaxed);
-    m_soundingChanges.fetch_add(1, std::memory_order_release);
-}
-
-void CGuiKeyboard::NoteOn(int note, int /*velocity*/, bool /*firstNote*/, int /*source*/)
-{
-    SetSounding(note, true);
-}
-
-void CGuiKeyboard::NoteOff(int note, bool /*notesStillHeld*/, int /*lastHeldNote*/, int /*lastHeldVelocity*/,
-                           int /*source*/)
-{
-    SetSounding(note, false);
-}
-
-bool CGuiKeyboard::AllNotesOff()
-{
-    for (auto& sounding : m_sounding)
-        sounding.store(false, std::memory_order_relaxed);
-    m_soundingChanges.fetch_add(1, std::memory_order_release);
-    return true;
-}
-
 bool CGuiKeyboard::IsSounding(int note) const
 {
-    return IsMidiNote(note) && m_sounding[note].load(std::memory_order_relaxed);
+    return m_pMidi != nullptr && m_pMidi->IsNoteSounding(note);
 }
 
 bool CGuiKeyboard::IsPressed(int note) const
@@ -174,7 +144,9 @@ bool CGuiKeyboard::IsPressed(int note) const
 
 void CGuiKeyboard::OnIdle()
 {
-    const unsigned changes = m_soundingChanges.load(std::memory_order_acquire);
+    if (m_pMidi == nullptr)
+        return;
+    const unsigned changes = m_pMidi->GetSoundingChangeCount();
     if (changes == m_paintedChanges)
         return;
     m_paintedChanges = changes;

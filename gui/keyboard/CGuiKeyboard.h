@@ -3,11 +3,11 @@
 // of the computer keyboard, always at velocity 100, into the engine's editor note queue; its keys turn blue
 // while the engine plays their notes, whoever sent them (host, this keyboard, the computer keyboard).
 //
-// Threads: built, played and painted on the GUI thread. The engine's MIDI dispatch calls the note
-// operations on the audio thread: they only set atomic flags, which the editor's next timer tick turns into
-// a repaint. Pressed notes (sent by this keyboard, not yet released) are the GUI thread's alone.
+// Threads: built, played and painted on the GUI thread. The sounding notes are the ones the engine's MIDI
+// dispatch publishes (no listener joins the dispatch's lists, which would take the program lock): the
+// editor's timer tick repaints when they changed. Pressed notes (sent by this keyboard, not yet released)
+// are the GUI thread's alone.
 
-#include "engine/core/params/CMidiControllable.h"
 #include "gui/controls/CGuiControl.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/keyboard/CGuiKeyboardGeometry.h"
@@ -18,13 +18,13 @@
 class CGuiWindow;
 class CMidiEventListener;
 
-class CGuiKeyboard : public CGuiControl, public CMidiControllable, public CGuiIdleEventListener
+class CGuiKeyboard : public CGuiControl, public CGuiIdleEventListener
 {
 public:
     static constexpr int kControlId = 4711;
     static constexpr int kVelocity = 100;
 
-    // Registers with the MIDI input (the window's instance) as a note listener.
+    // Plays into the MIDI input of the window's instance.
     CGuiKeyboard(CGuiWindow* window, const wxPoint& position, int firstOctaveIndex, int octaveCount,
                  const wxSize& whiteKey, const wxSize& blackKey);
     ~CGuiKeyboard() override;
@@ -35,11 +35,6 @@ public:
     // Computer keyboard; answer whether the key played or released a note. A held key's repeats send nothing.
     bool KeyDown(int keyCode, bool control, bool shift);
     bool KeyUp(int keyCode, bool control, bool shift);
-
-    // Audio thread (the MIDI dispatch).
-    void NoteOn(int note, int velocity, bool firstNote, int source) override;
-    void NoteOff(int note, bool notesStillHeld, int lastHeldNote, int lastHeldVelocity, int source) override;
-    bool AllNotesOff() override;
 
     // Timer tick: repaints when the engine's notes changed since the last one.
     void OnIdle() override;
@@ -55,12 +50,9 @@ private:
     void Press(int note);
     void Release(int note);
     void ReleaseMouseNote();
-    void SetSounding(int note, bool sounding);
 
     CMidiEventListener* m_pMidi;
     CGuiKeyboardGeometry m_geometry;
-    std::array<std::atomic<bool>, 128> m_sounding{};
-    std::atomic<unsigned> m_soundingChanges{0};
     unsigned m_paintedChanges = 0;
     std::array<bool, 128> m_pressed{};
     int m_mouseNote = CGuiKeyboardGeometry::kNoNote;

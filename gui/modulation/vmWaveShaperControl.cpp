@@ -1,6 +1,5 @@
 #include "gui/modulation/vmWaveShaperControl.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/modulation/shaper/vmWaveShaper.h"
 #include "gui/modulation/CShaperCurvePainter.h"
 #include "gui/modulation/ModulationControlSupport.h"
@@ -39,11 +38,11 @@ void vmWaveShaperControl::OnPaint(wxPaintEvent& /*event*/)
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
     std::vector<GuiPoint> curve;
-    {
-        wxCriticalSectionLocker lock(m_shaper.GetEnv()->GetProgramLock());
-        curve = CurvePoints::ShaperCurve(m_shaper.GetTable(), vmWaveShaper::kHalfSize, size.GetWidth(),
-                                         size.GetHeight());
-    }
+    m_shaper.ReadTable(
+        [&](const float* table) {
+            curve =
+                CurvePoints::ShaperCurve(table, vmWaveShaper::kHalfSize, size.GetWidth(), size.GetHeight());
+        });
     CShaperCurvePainter::Paint(dc, size.GetWidth(), size.GetHeight(), curve, PaletteOf(GetControlGuiEnv()));
 }
 

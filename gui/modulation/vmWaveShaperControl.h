@@ -3,7 +3,8 @@
 // timer tick after the rebuild service published a new one (whatever changed the parameters: the window's
 // controls, host automation, a program).
 //
-// GUI thread. The table is read under the program lock, only for the few hundred points drawn.
+// GUI thread. The table is read under the rebuild lock (never the program lock, so that no block waits for a
+// paint), only for the few hundred points drawn.
 
 #include "gui/controls/CGuiControl.h"
 #include "gui/env/CGuiIdleEventListener.h"

@@ -3,6 +3,7 @@
 #include "gui/platform/CX11ErrorTrap.h"
 
 #include <wx/gdicmn.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include <gdk/gdkx.h>
@@ -53,6 +54,30 @@ bool WindowExists(Display* display, Window window)
     return trap.Sync() == 0 && answered;
 }
 
+// The server says the frame's window is gone (the host destroyed its window, and ours inside it): before the
+// toolkit learns of it, the frame's widgets let go of their windows. Otherwise the toolkit would mark the
+// windows destroyed under widgets still mapped and realised, and every later hide or teardown of the frame
+// would warn; this way it finds the windows already let go and says nothing either.
+GdkFilterReturn OnNativeEvent(GdkXEvent* nativeEvent, GdkEvent*, gpointer data)
+{
+    const XEvent* event = static_cast<const XEvent*>(nativeEvent);
+    if (event->type == DestroyNotify && event->xdestroywindow.window == event->xdestroywindow.event)
+        guiplatform::ForgetDeadNativeWindows(*static_cast<wxTopLevelWindow*>(data));
+    return GDK_FILTER_CONTINUE;
+}
+
+// Once per frame: a frame kept between opens comes back with the same windows (a close only hides them).
+void WatchForDestructionFromOutside(wxTopLevelWindow& frame)
+{
+    GtkWidget* widget = frame.GetHandle();
+    if (g_signal_handler_find(widget, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                              reinterpret_cast<gpointer>(&OnDestroyedFromOutside), nullptr) != 0)
+        return;
+    g_signal_connect(widget, "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
+    // Goes with the frame's window (destroyed with the frame, or let go of when the host's goes).
+    gdk_window_add_filter(gtk_widget_get_window(widget), OnNativeEvent, &frame);
+}
+
 // The top-level window that holds window: the ancestor whose parent is the root.
 Window TopLevelAncestor(Display* display, Window window)
 {
@@ -99,10 +124,7 @@ bool EmbedInHostWindow(wxTopLevelWindow& frame, unsigned long hostWindow, std::s
         reason = "the editor frame has no X11 window";
         return false;
     }
-    // Once per frame: a frame kept between opens comes here again.
-    if (g_signal_handler_find(frame.GetHandle(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                              reinterpret_cast<gpointer>(&OnDestroyedFromOutside), nullptr) == 0)
-        g_signal_connect(frame.GetHandle(), "destroy-event", G_CALLBACK(OnDestroyedFromOutside), nullptr);
+    WatchForDestructionFromOutside(frame);
     CX11ErrorTrap trap;
     XReparentWindow(display, own, hostWindow, 0, 0);
     if (trap.Sync() != 0)
@@ -115,10 +137,15 @@ bool EmbedInHostWindow(wxTopLevelWindow& frame, unsigned long hostWindow, std::s
 
 void ReleaseFromHostWindow(wxTopLevelWindow& frame)
 {
+    if (IsNativeWindowGone(frame))
+    {
+        ForgetDeadNativeWindows(frame);
+        return;
+    }
     Display* display = XDisplay();
     CX11ErrorTrap trap;
     frame.Hide();
-    if (display != nullptr && !IsNativeWindowGone(frame))
+    if (display != nullptr)
     {
         const Window own = OwnXWindow(frame);
         if (own != 0)
@@ -131,6 +158,32 @@ bool IsNativeWindowGone(const wxTopLevelWindow& frame)
 {
     GtkWidget* widget = frame.GetHandle();
     return widget != nullptr && g_object_get_data(G_OBJECT(widget), kGoneKey) != nullptr;
+}
+
+bool IsHostWindowGone(const wxTopLevelWindow& frame, unsigned long hostWindow)
+{
+    if (IsNativeWindowGone(frame))
+        return true;
+    Display* display = XDisplay();
+    return display != nullptr && hostWindow != 0 && !WindowExists(display, hostWindow);
+}
+
+void ForgetDeadNativeWindows(wxTopLevelWindow& frame)
+{
+    GtkWidget* widget = frame.GetHandle();
+    if (widget == nullptr)
+        return;
+    g_object_set_data(G_OBJECT(widget), kGoneKey, GINT_TO_POINTER(1));
+    if (!gtk_widget_get_realized(widget))
+        return;
+    // Hiding would end the frame clock's updates of a window that is gone, and a text field disposed of while
+    // realised makes its icon windows under its dead parent: both warn. Unrealised, the widgets only let go
+    // of their windows (the toolkit's requests about windows it did not know were gone fail, caught here).
+    // The focus leaves with them, which the toolkit's debug log would report on standard error.
+    const wxLogNull quiet;
+    CX11ErrorTrap trap;
+    gtk_widget_unrealize(widget);
+    trap.Sync();
 }
 
 void TakeKeyboardFocus(wxTopLevelWindow& frame)

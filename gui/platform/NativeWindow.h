@@ -21,11 +21,19 @@ void PrepareToolkitStart();
 // window cannot take it (a bad id, no X11 display).
 bool EmbedInHostWindow(wxTopLevelWindow& frame, unsigned long hostWindow, std::string& reason);
 // Hides the frame and gives its window back to the screen's root, so that deleting it leaves the host's
-// window alone. Harmless when the host destroyed its window (and ours with it) first.
+// window alone. When the host destroyed its window (and ours with it) first, it only takes the frame's
+// widgets off their dead windows (ForgetDeadNativeWindows).
 void ReleaseFromHostWindow(wxTopLevelWindow& frame);
 // True once the X11 window of the embedded frame was destroyed from outside (the host destroyed its window
 // before closing the editor).
 bool IsNativeWindowGone(const wxTopLevelWindow& frame);
+// True when the host's window is gone: destroyed from outside as above, or no longer known to the X server
+// (destroyed just now; the toolkit has not heard of it yet).
+bool IsHostWindowGone(const wxTopLevelWindow& frame, unsigned long hostWindow);
+// For a frame whose host window is gone: its widgets leave their windows (unrealised) without being shown,
+// hidden or drawn again, so that deleting them creates no window under a dead parent; the server's errors
+// about the windows already gone are caught. The frame is never shown again.
+void ForgetDeadNativeWindows(wxTopLevelWindow& frame);
 
 // Keyboard focus for a reparented frame (the window manager gives it none): taken on a click inside it.
 void TakeKeyboardFocus(wxTopLevelWindow& frame);

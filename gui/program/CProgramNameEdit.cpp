@@ -10,8 +10,10 @@ CProgramNameEdit::CProgramNameEdit(CProgramMgr* pProgramMgr) : m_pProgramMgr(pPr
 
 CProgramNameEdit::~CProgramNameEdit()
 {
-    Commit();
+    // Once the removal returns no host thread calls in any more (it waits for an announcement in progress);
+    // what is still pending is committed from here.
     m_pProgramMgr->RemoveListener(this);
+    Commit();
 }
 
 void CProgramNameEdit::Edit(const std::string& text)

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using guihost::EditorTestHost;
 using guihost::Rgb;
@@ -276,16 +280,58 @@ TEST_F(EditorX11HostTest, HundredOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
 #endif
 }
 
+namespace
+{
+// What a call writes to the process's standard error (the toolkit's warnings and criticals go there).
+std::string StandardErrorOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    char path[] = "/tmp/virmol-stderr-XXXXXX";
+    const int captured = mkstemp(path);
+    const int saved = dup(STDERR_FILENO);
+    if (captured < 0 || saved < 0)
+        return "cannot capture standard error";
+    dup2(captured, STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(captured);
+    const std::string text = virmoltest::ReadFile(path);
+    unlink(path);
+    return text;
+}
+} // namespace
+
+// A host that destroys its window (and the editor's inside it) before effEditClose, at once or after idling
+// on, with an editor opened anew or one kept from an earlier close: the close prints nothing (no warning of
+// windows hidden or made under a dead parent), and the editor still opens in the host's next window.
 TEST_F(EditorX11HostTest, AHostThatDestroysItsWindowFirstDoesNotTakeTheEditorDown)
 {
     auto host = MakeHost();
     ASSERT_NE(host->Plugin(), nullptr);
-    const unsigned long window = OpenInNewHostWindow(*host);
-    ASSERT_NE(window, 0u);
-    m_x11->DestroyWindow(window);
-    host->IdleFor(200);
-    host->Close();
-    host->IdleFor(100);
+    struct Case
+    {
+        int idleBeforeCloseMs;
+        bool keptFromAnEarlierClose;
+    };
+    for (const Case& c : {Case{0, false}, Case{200, false}, Case{0, true}, Case{200, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.idleBeforeCloseMs << (c.keptFromAnEarlierClose ? " kept" : ""));
+        if (c.keptFromAnEarlierClose)
+        {
+            ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+            host->Close(); // the window lives on: the editor is kept for the next open
+        }
+        const unsigned long window = OpenInNewHostWindow(*host);
+        ASSERT_NE(window, 0u);
+        m_x11->DestroyWindow(window);
+        if (c.idleBeforeCloseMs > 0)
+            host->IdleFor(c.idleBeforeCloseMs);
+        const std::string printed = StandardErrorOf([&] { host->Close(); });
+        EXPECT_EQ(printed, "");
+        host->IdleFor(100);
+    }
 
     // The editor still opens in the host's next window.
     const unsigned long next = MakeHostWindow();
@@ -572,6 +618,239 @@ TEST_F(EditorX11HostTest, TheProgramPanelsButtonsChangeTheProgramAndOpenTheBankI
     EXPECT_EQ(program(), 5);
     click(kPanelBankX, kPanelButtonsY);
     EXPECT_EQ(m_x11->FindShownTopLevel(kBankTitle), 0u);
+    host->Close();
+}
+
+namespace
+{
+// Host threads that keep the instance busy while the test's thread opens and closes the editor: programs,
+// sample rates and parameters from three threads of their own, blocks rendered and automated on a fourth. A
+// rate change rebuilds every table that follows the rate, and a program applies every parameter: a few of
+// them each second, so that the sanitizer's build gets through them.
+class BusyHost
+{
+public:
+    explicit BusyHost(EditorTestHost& host) : m_host(host)
+    {
+        m_host.StartAudio(1);
+        vsthost::HostedPlugin& plugin = *m_host.Plugin();
+        Repeat(250, [&plugin](int round) { plugin.Dispatch(vst::effSetProgram, 0, round % 5); });
+        Repeat(
+            1000, [&plugin](int round)
+            { plugin.Dispatch(vst::effSetSampleRate, 0, 0, nullptr, round % 2 == 0 ? 48000.0f : 44100.0f); });
+        Repeat(10,
+               [&plugin](int round)
+               {
+                   for (int index = 0; index < plugin.Effect()->numParams; ++index)
+                       plugin.SetParameter(index, static_cast<float>((round + index) % 13) / 12.0f);
+               });
+    }
+    ~BusyHost() { Stop(); }
+    BusyHost(const BusyHost&) = delete;
+    BusyHost& operator=(const BusyHost&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+        m_host.StopAudio();
+    }
+
+private:
+    // Calls action on a thread of its own every periodMs until Stop.
+    void Repeat(int periodMs, std::function<void(int round)> action)
+    {
+        m_threads.emplace_back(
+            [this, periodMs, action = std::move(action)]
+            {
+                for (int round = 0; !m_stop; ++round)
+                {
+                    action(round);
+                    for (int waited = 0; waited < periodMs && !m_stop; waited += 10)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+    }
+
+    EditorTestHost& m_host;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+} // namespace
+
+// The editor opens and closes, and its timer and repaints run, while host threads change programs, rates and
+// parameters and blocks render: the ThreadSanitizer build runs this (label threads) and must report nothing.
+TEST_F(EditorX11HostTest, TheEditorOpensAndClosesWhileHostThreadsChangeProgramsRatesAndParameters)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    const unsigned long window = MakeHostWindow();
+    ASSERT_EQ(host->Open(window), 1); // the toolkit starts before the traffic does
+    host->IdleFor(kSettleMs);
+    host->Close();
+    {
+        BusyHost busy(*host);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int cycle = 0; std::chrono::steady_clock::now() < end; ++cycle)
+        {
+            ASSERT_EQ(host->Open(window), 1) << cycle;
+            host->IdleFor(2 * kTimerPeriodMs);
+            host->Close();
+            host->Idle();
+        }
+    }
+    // Suspended, two host threads: one sets a few programs, the other parameters meanwhile.
+    host->Plugin()->Stop();
+    ASSERT_EQ(host->Open(window), 1);
+    std::atomic<bool> programsSet{false};
+    std::thread programs(
+        [&]
+        {
+            for (const int program : {1, 2, 3})
+                host->Plugin()->Dispatch(vst::effSetProgram, 0, program);
+            programsSet = true;
+        });
+    const int count = host->Plugin()->Effect()->numParams;
+    for (int round = 0; !programsSet; ++round)
+        host->Plugin()->SetParameter(round % count, static_cast<float>(round % 7) / 6.0f);
+    programs.join();
+    host->IdleFor(2 * kTimerPeriodMs);
+    host->Close();
+    host->Plugin()->Start();
+}
+
+namespace
+{
+// Oscillator 1's "Mod Type" menu in the main window (46 by 11 at 133, 126): PWM, Hard Sync, FM, FM Noise.
+constexpr int kModTypeLeft = 133;
+constexpr int kModTypeTop = 126;
+constexpr int kModTypeWidth = 46;
+constexpr int kModTypeHeight = 11;
+constexpr int kModTypeEntries = 4;
+// An idle call that has not returned after this long is taken for one held by a menu's loop of its own.
+constexpr int kIdleHangMs = 5000;
+
+// What the screen shows in a rectangle, row by row.
+std::vector<Rgb> PixelsOf(X11TestDisplay& x11, int left, int top, int width, int height)
+{
+    std::vector<Rgb> pixels;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(x11.Pixel(x, y));
+    return pixels;
+}
+
+// One effEditIdle, watched: a call still running after kIdleHangMs is let go by an Escape key (which closes a
+// pop-up menu's own loop), so that a call held by a menu fails the test instead of hanging it. True when the
+// call returned by itself.
+bool IdleReturnsByItself(EditorTestHost& host)
+{
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleHangMs);
+            while (!returned && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (returned)
+                return;
+            rescued = true;
+            X11TestDisplay own; // a connection of this thread's own
+            while (!returned)
+            {
+                own.PressKey("Escape");
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    host.Idle();
+    returned = true;
+    watchdog.join();
+    return !rescued;
+}
+
+// Idle calls every 20 ms for the given time, each watched; false when one did not return by itself.
+bool IdleForWatched(EditorTestHost& host, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (!IdleReturnsByItself(host))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
+    }
+    return true;
+}
+
+// The pop-up on the screen now that was not there before (the toolkit keeps a tiny one off the screen while a
+// menu holds the pointer); 0 when there is none.
+unsigned long NewPopUp(X11TestDisplay& x11, const std::vector<unsigned long>& before)
+{
+    for (unsigned long window : x11.ShownPopUps())
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        x11.ScreenPosition(window, x, y);
+        x11.Size(window, width, height);
+        if (x >= 0 && y >= 0 && width > 20 && height > 20 &&
+            std::find(before.begin(), before.end(), window) == before.end())
+            return window;
+    }
+    return 0;
+}
+} // namespace
+
+// A click on an option menu opens it without holding the host's idle call: every effEditIdle returns while
+// the menu stays open (a host that is no GLib program goes on drawing and answering), and the choice the
+// user makes later still applies.
+TEST_F(EditorX11HostTest, AnOpenOptionMenuLeavesTheIdleCallFreeAndALaterChoiceApplies)
+{
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    ASSERT_NE(OpenInNewHostWindow(*host), 0u);
+    const auto shownChoice = [&]
+    { return PixelsOf(*m_x11, kHostX + kModTypeLeft, kHostY + kModTypeTop, kModTypeWidth, kModTypeHeight); };
+    std::vector<Rgb> shown = shownChoice(); // "PWM"
+    for (const int item : {1, 2})
+    {
+        SCOPED_TRACE(item);
+        const std::vector<unsigned long> before = m_x11->ShownPopUps();
+        // A user's click: the button goes down, the menu opens, the button comes up.
+        m_x11->MovePointer(kHostX + kModTypeLeft + kModTypeWidth / 2,
+                           kHostY + kModTypeTop + kModTypeHeight / 2);
+        m_x11->SetButton(true);
+        unsigned long menu = 0;
+        bool idleFree = true;
+        for (int call = 0; call < 100 && idleFree && menu == 0; ++call)
+        {
+            idleFree = IdleReturnsByItself(*host);
+            std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
+            menu = NewPopUp(*m_x11, before);
+        }
+        m_x11->SetButton(false);
+        ASSERT_TRUE(idleFree) << "the idle call waited for the menu";
+        ASSERT_NE(menu, 0u) << "no menu opened";
+        // The menu stays open while the host goes on calling.
+        ASSERT_TRUE(IdleForWatched(*host, 300)) << "the idle call waited for the menu";
+        EXPECT_EQ(NewPopUp(*m_x11, before), menu);
+        if (item == 1)
+            Screenshot("option-menu-open");
+
+        int x = 0, y = 0, width = 0, height = 0;
+        m_x11->ScreenPosition(menu, x, y);
+        m_x11->Size(menu, width, height);
+        const int itemY = y + height * (2 * item + 1) / (2 * kModTypeEntries);
+        m_x11->MovePointer(x + width / 2, itemY);
+        ASSERT_TRUE(IdleForWatched(*host, 200));
+        m_x11->Click(x + width / 2, itemY);
+        ASSERT_TRUE(IdleForWatched(*host, 300));
+        EXPECT_EQ(NewPopUp(*m_x11, before), 0u) << "the choice closes the menu";
+        // The control shows the item chosen ("Hard Sync", then "FM"): the choice reached the parameter.
+        const std::vector<Rgb> now = shownChoice();
+        EXPECT_NE(now, shown);
+        shown = now;
+    }
     host->Close();
 }
 

@@ -51,7 +51,7 @@ private:
 };
 
 // Answers a control's pop-up menu with the item labelled answer (none when there is no such item).
-class LabelMenuSink : public CGuiMenuSink
+class LabelMenuSink : public CGuiAnsweringMenuSink
 {
 public:
     int ShowPopupMenu(wxWindow& /*window*/, wxMenu& menu, const wxPoint& /*position*/) override

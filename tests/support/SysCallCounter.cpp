@@ -4,7 +4,7 @@
 
 namespace testsupport
 {
-SysCallCounter::SysCallCounter() : m_writes(0), m_locks(0), m_lockWaits(0) {}
+SysCallCounter::SysCallCounter() : m_writes(0), m_locks(0), m_lockWaits(0), m_allowedLocks(0) {}
 SysCallCounter::~SysCallCounter() = default;
 long SysCallCounter::GetWrites() const
 {
@@ -16,6 +16,10 @@ long SysCallCounter::GetLocks() const
 }
 
 long SysCallCounter::GetLockWaits() const
+{
+    return 0;
+}
+long SysCallCounter::GetAllowedLocks() const
 {
     return 0;
 }
@@ -50,6 +54,7 @@ thread_local bool t_recordingAllowed = false;
 thread_local long t_writes = 0;
 thread_local long t_locks = 0;
 thread_local long t_lockWaits = 0;
+thread_local long t_allowedLocks = 0;
 
 constexpr int kMaxAllowed = 8;
 std::atomic<const void*> g_allowed[kMaxAllowed];
@@ -76,7 +81,10 @@ void CountLock(const void* lock)
         return;
     for (const auto& slot : g_allowed)
         if (slot.load() == lock)
+        {
+            ++t_allowedLocks;
             return;
+        }
     ++t_locks;
 }
 
@@ -189,7 +197,8 @@ extern "C"
 
 namespace testsupport
 {
-SysCallCounter::SysCallCounter() : m_writes(t_writes), m_locks(t_locks), m_lockWaits(t_lockWaits)
+SysCallCounter::SysCallCounter()
+    : m_writes(t_writes), m_locks(t_locks), m_lockWaits(t_lockWaits), m_allowedLocks(t_allowedLocks)
 {
     t_counting = true;
 }
@@ -212,6 +221,11 @@ long SysCallCounter::GetLocks() const
 long SysCallCounter::GetLockWaits() const
 {
     return t_lockWaits - m_lockWaits;
+}
+
+long SysCallCounter::GetAllowedLocks() const
+{
+    return t_allowedLocks - m_allowedLocks;
 }
 
 void SysCallCounter::AllowLocksTakenBy(const std::function<void()>& action)

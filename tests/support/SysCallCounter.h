@@ -2,7 +2,8 @@
 // Counts, on the calling thread while a counter is alive, what a thread that renders audio must not do:
 // writes to files (write, writev, pwrite and the C streams' output and flush calls) and lock acquisitions
 // (pthread mutexes and read-write locks), except the locks a test names as allowed (the program lock), and
-// the waits among them: mutexes it found held by another thread, the allowed ones included.
+// the waits among them: mutexes it found held by another thread, the allowed ones included. On another
+// thread (the editor's) it counts the acquisitions of the allowed locks: the ones that thread must not take.
 // Interposes the C library's functions in the unit test binary. Not available under ThreadSanitizer, whose
 // own interceptors of the lock functions must see every call: IsAvailable() says so and the counts stay 0.
 
@@ -26,6 +27,8 @@ public:
     // Lock acquisitions by this thread that found the lock held by another thread, of any lock (the allowed
     // ones too): each is a wait for that thread.
     long GetLockWaits() const;
+    // Acquisitions of the allowed locks by this thread.
+    long GetAllowedLocks() const;
 
     // Every lock the action acquires on this thread becomes allowed (until AllowNoLocks).
     static void AllowLocksTakenBy(const std::function<void()>& action);
@@ -36,5 +39,6 @@ private:
     long m_writes;
     long m_locks;
     long m_lockWaits;
+    long m_allowedLocks;
 };
 } // namespace testsupport

@@ -229,6 +229,7 @@ void CMidiEventListener::DispatchNoteOn(int note, int velocity)
         m_heldVelocities[m_heldCount] = static_cast<std::uint8_t>(velocity);
         ++m_heldCount;
     }
+    MarkSounding(note, true);
     for (int i = 0; i < m_noteListeners.GetCount(); ++i)
         m_noteListeners.Get(i)->NoteOn(note, velocity, firstNote, kMidiSourceInput);
 }
@@ -255,6 +256,7 @@ void CMidiEventListener::DispatchNoteOff(int note)
 // naming the newest note still held.
 void CMidiEventListener::SendNoteOffToAll(int note, int source)
 {
+    MarkSounding(note, false);
     const bool stillHeld = m_heldCount > 0;
     const int lastNote = stillHeld ? m_heldNotes[m_heldCount - 1] : 0;
     const int lastVelocity = stillHeld ? m_heldVelocities[m_heldCount - 1] : 0;
@@ -313,10 +315,21 @@ void CMidiEventListener::DispatchPitchBend(int lsb, int msb)
         m_pitchBendListeners.Get(i)->OnPitchBend(value);
 }
 
+void CMidiEventListener::MarkSounding(int note, bool sounding)
+{
+    if (note < 0 || note >= kNoteCount)
+        return;
+    m_sounding[note].store(sounding, std::memory_order_relaxed);
+    m_soundingChanges.fetch_add(1, std::memory_order_release);
+}
+
 void CMidiEventListener::AllNotesOff()
 {
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
     m_allNotesOffFade.End();
+    for (int note = 0; note < kNoteCount; ++note)
+        m_sounding[note].store(false, std::memory_order_relaxed);
+    m_soundingChanges.fetch_add(1, std::memory_order_release);
     for (int i = 0; i < m_noteListeners.GetCount(); ++i)
     {
         CMidiControllable* pListener = m_noteListeners.Get(i);

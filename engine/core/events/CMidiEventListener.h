@@ -24,7 +24,8 @@ class CMidiControllerEventDispatcher;
 // Threads: ProcessEvents, MergeQueuedEvents and DispatchEvents run on the audio thread (the last two
 // inside the block's program lock); SendNoteOn / SendNoteOff on the GUI thread, through the editor queue
 // and its own lock. Registration and AllNotesOff take the program lock, so a change from another thread
-// waits for the end of a block.
+// waits for the end of a block: the editor registers nothing, it reads the sounding notes the dispatch
+// publishes (IsNoteSounding).
 //
 // Overload: notes always find room in the ring. Once it is down to kNoteReserve free places, a controller
 // or pitch-bend message takes the place of the newest queued message of the same status and number (its
@@ -88,6 +89,13 @@ public:
     const CMidiControllableList& GetNoteListeners() const { return m_noteListeners; }
     const CMidiControllableList& GetPitchBendListeners() const { return m_pitchBendListeners; }
     int GetHeldNoteCount() const { return m_heldCount; }
+    // The notes dispatched as playing, for the editor's keyboard: set at a note-on, cleared at its note-off
+    // and at all-notes-off, counted at every change. Written by the dispatch, read on any thread.
+    bool IsNoteSounding(int note) const
+    {
+        return note >= 0 && note < kNoteCount && m_sounding[note].load(std::memory_order_relaxed);
+    }
+    unsigned GetSoundingChangeCount() const { return m_soundingChanges.load(std::memory_order_acquire); }
     int GetHeldNote(int index) const { return index >= 0 && index < m_heldCount ? m_heldNotes[index] : 0; }
     int GetPendingEventCount() const { return m_ring.GetCount(); }
     unsigned GetDroppedHostEvents() const { return m_ring.GetDroppedCount() + m_droppedControllerEvents; }
@@ -119,6 +127,7 @@ private:
     void ResetAllNotes();
     void DispatchPitchBend(int lsb, int msb);
     void SendNoteOffToAll(int note, int source);
+    void MarkSounding(int note, bool sounding);
     void LogOverflowOnce(bool& logged, const char* text);
 
     int m_blockPosition = 0;
@@ -137,6 +146,9 @@ private:
     std::uint8_t m_heldNotes[kMaxHeldNotes] = {};
     std::uint8_t m_heldVelocities[kMaxHeldNotes] = {};
     int m_heldCount = 0;
+    static constexpr int kNoteCount = 128;
+    std::atomic<bool> m_sounding[kNoteCount] = {};
+    std::atomic<unsigned> m_soundingChanges{0};
     CAllNotesOffFade m_allNotesOffFade;
     // Controller 123's value, passed on once its reset is done.
     int m_allNotesOffValue = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
+#include "engine/core/services/vmCriticalSectionScope.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ int CScheduler::GetDroppedCount() const
 
 void CScheduler::Advance(int frames)
 {
-    GuardScope guard(m_pGuardLock);
+    const vmCriticalSectionScope guard(m_pGuardLock);
     // A handler that advances the clock from inside a tick would run the lists re-entrantly.
     if (frames <= 0 || m_ticking)
         return;
@@ -124,7 +125,7 @@ void CScheduler::ApplyDeferred()
 
 bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
 {
-    GuardScope guard(m_pGuardLock);
+    const vmCriticalSectionScope guard(m_pGuardLock);
     if (pObject == nullptr || !IsValidCode(rateCode))
         return false;
     if (pObject->m_pScheduler != nullptr && pObject->m_pScheduler != this)
@@ -163,7 +164,7 @@ bool CScheduler::AddSchedulable(CSchedulable* pObject, int rateCode, bool)
 
 bool CScheduler::RemoveSchedulable(CSchedulable* pObject)
 {
-    GuardScope guard(m_pGuardLock);
+    const vmCriticalSectionScope guard(m_pGuardLock);
     if (pObject == nullptr)
         return false;
     if (pObject->m_pScheduler != this)
@@ -208,7 +209,7 @@ void CScheduler::RemoveFromList(CSchedulable* pObject)
 
 void CScheduler::Forget(CSchedulable* pObject)
 {
-    GuardScope guard(m_pGuardLock);
+    const vmCriticalSectionScope guard(m_pGuardLock);
     // Also from inside a tick: the walk of its list keeps in step.
     m_deferred.Remove(pObject);
     RemoveFromList(pObject);

@@ -76,27 +76,6 @@ private:
     void Forget(CSchedulable* pObject);
     static void Detach(CSchedulable* pObject);
 
-    // Enters the guard lock, when there is one, for its lifetime.
-    class GuardScope
-    {
-    public:
-        explicit GuardScope(wxCriticalSection* pLock) : m_pLock(pLock)
-        {
-            if (m_pLock != nullptr)
-                m_pLock->Enter();
-        }
-        ~GuardScope()
-        {
-            if (m_pLock != nullptr)
-                m_pLock->Leave();
-        }
-        GuardScope(const GuardScope&) = delete;
-        GuardScope& operator=(const GuardScope&) = delete;
-
-    private:
-        wxCriticalSection* m_pLock;
-    };
-
     CSampleRateInfo& m_rateInfo;
     wxCriticalSection* m_pGuardLock = nullptr;
     int m_intervals[kSchedRateCount] = {};

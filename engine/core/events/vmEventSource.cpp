@@ -4,8 +4,21 @@
 
 vmEventSource::~vmEventSource() = default;
 
+std::unique_lock<std::recursive_mutex> vmEventSource::Guard() const
+{
+    return m_shared ? std::unique_lock<std::recursive_mutex>(m_lock)
+                    : std::unique_lock<std::recursive_mutex>(m_lock, std::defer_lock);
+}
+
+int vmEventSource::GetListenerCount() const
+{
+    const auto guard = Guard();
+    return static_cast<int>(m_entries.size());
+}
+
 int vmEventSource::FindListener(const vmEventListener* pListener) const
 {
+    const auto guard = Guard();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
     {
         if (m_entries[i].pListener == pListener)
@@ -18,6 +31,7 @@ int vmEventSource::AddListener(vmEventListener* pListener, int id)
 {
     if (pListener == nullptr)
         return -1;
+    const auto guard = Guard();
     const int position = FindListener(pListener);
     if (position >= 0)
         return position;
@@ -27,6 +41,7 @@ int vmEventSource::AddListener(vmEventListener* pListener, int id)
 
 int vmEventSource::RemoveListener(vmEventListener* pListener)
 {
+    const auto guard = Guard();
     const int position = FindListener(pListener);
     if (position < 0)
         return -1;
@@ -38,6 +53,7 @@ int vmEventSource::RemoveListener(vmEventListener* pListener)
 int vmEventSource::Notify(int event, int value, void* sender)
 {
     int handled = 0;
+    const auto guard = Guard();
     m_walker.Walk(static_cast<int>(m_entries.size()),
                   [&](int index)
                   {

@@ -2,6 +2,7 @@
 
 #include "engine/core/services/vmListWalker.h"
 
+#include <mutex>
 #include <vector>
 
 class vmEventListener;
@@ -12,7 +13,12 @@ class vmEventListener;
 //
 // The source does not own its listeners, and does not tell them when it dies. Lists change while objects
 // are built and destroyed (and windows open and close); Notify runs on the thread that causes the event.
-// There is no lock: a source and its listeners are used by one thread at a time.
+// Most sources are used by one thread at a time and take no lock, so that the audio thread may notify. A
+// source made kShared (the program manager: a host thread announces program changes while the editor's
+// thread adds and removes its fields) holds a lock of its own over every walk and every change of its list:
+// a listener removed on one thread is not called afterwards by another, because the removal waits for a
+// walk in progress to end. Its listeners must not wait from inside their call for a thread that may be
+// changing the list.
 //
 // A listener may add or remove listeners (itself included) from inside its OnEvent, also on the source that
 // is notifying: a removed listener is never called afterwards, no other listener is skipped, and listeners
@@ -20,7 +26,15 @@ class vmEventListener;
 class vmEventSource
 {
 public:
-    vmEventSource() = default;
+    enum class EThreads
+    {
+        kOneAtATime, // one thread at a time changes and notifies: no lock
+        kShared      // one thread may change the list while another notifies
+    };
+
+    explicit vmEventSource(EThreads threads = EThreads::kOneAtATime) : m_shared(threads == EThreads::kShared)
+    {
+    }
     ~vmEventSource();
 
     // Listeners register with a particular source, so a source is not copied.
@@ -37,10 +51,14 @@ public:
     // Calls every listener in registration order; returns how many answered 1.
     int Notify(int event, int value, void* sender);
 
-    int GetListenerCount() const { return static_cast<int>(m_entries.size()); }
+    int GetListenerCount() const;
     int FindListener(const vmEventListener* pListener) const;
 
 private:
+    // Holds the source's lock when it is shared; recursive, since a listener may change the list or notify
+    // again from inside its call.
+    std::unique_lock<std::recursive_mutex> Guard() const;
+
     struct Entry
     {
         vmEventListener* pListener;
@@ -52,4 +70,6 @@ private:
     std::vector<Entry> m_entries;
     // The Notify calls in progress (they nest when a handler notifies the same source again).
     vmListWalker m_walker;
+    const bool m_shared;
+    mutable std::recursive_mutex m_lock;
 };

@@ -357,7 +357,7 @@ void CAEEnv::suspend()
     m_audioThreadGate.SetRendering(false);
     EndAllAutomationRuns(); // the host stopped playing
     // What the host automated before suspending belongs to the state it may save now.
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     m_pMidi->Suspend();
     NotifySuspendResumeListeners(false);
     // The rest of the last tick belongs to the sound the suspend ended: after the resume it would play as a
@@ -408,6 +408,7 @@ void CAEEnv::setSampleRate(float sampleRate)
 
 void CAEEnv::ApplySampleRate(float sampleRate)
 {
+    const std::lock_guard<std::mutex> rebuilds(m_rebuildLock);
     wxCriticalSectionLocker lock(m_programLock);
     if (!m_sampleRateInfo.Set(sampleRate))
         return;
@@ -427,7 +428,7 @@ CAEEnv::EngineHold::EngineHold(CAEEnv& env) : m_env(env)
     m_env.m_audioThreadGate.Hold(m_env.GetHostBlockMs());
     wxCriticalSectionLocker lock(m_env.m_programLock);
     // Automation that came before the change applies before it, as the host sent it.
-    m_env.ApplyHostParameterChanges();
+    m_env.ApplyHandedOverChanges();
     m_env.DropHeldOutput();
 }
 
@@ -447,14 +448,15 @@ void CAEEnv::PrepareBlock(int frames)
     m_parameterAutomationLog.EndQuietRuns(renderedFrames, quietFrames,
                                           [this](int index, unsigned long unloggedSets, float lastNormalised)
                                           { LogAutomationRunEnd(index, unloggedSets, lastNormalised); });
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     m_pMidi->MergeQueuedEvents();
     m_pSync->ProcessBlock(frames);
 }
 
-void CAEEnv::ApplyHostParameterChanges()
+void CAEEnv::ApplyHandedOverChanges()
 {
-    if (!m_hostParameterChanges.HasWaiting())
+    const bool fromEditor = m_pEditorChanges != nullptr && m_pEditorChanges->HasWaiting();
+    if (!m_hostParameterChanges.HasWaiting() && !fromEditor)
         return;
     wxCriticalSectionLocker lock(m_programLock);
     m_hostParameterChanges.Drain(
@@ -463,6 +465,59 @@ void CAEEnv::ApplyHostParameterChanges()
             if (CParameter* parameter = HostParameter(index))
                 parameter->SetNormalisedValue(normalised);
         });
+    if (fromEditor)
+        m_pEditorChanges->Drain([](CParameter& parameter, float value)
+                                { parameter.SetValue(value, PAR_MIDI_KEEP, true, true); },
+                                &CAEEnv::ApplyMidiRequest);
+}
+
+void CAEEnv::ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request)
+{
+    if (request == CEditorParameterChanges::EMidiRequest::kToggleLearn)
+        parameter.ToggleMidiLearn();
+    else
+        parameter.ClearMidiController();
+}
+
+bool CAEEnv::HandsOverToBlocks() const
+{
+    return !m_audioThreadGate.IsAudioThread() && m_audioThreadGate.IsRendering();
+}
+
+void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value)
+{
+    if (pParameter == nullptr)
+        return;
+    if (HandsOverToBlocks() && m_pEditorChanges != nullptr && m_pEditorChanges->PostValue(*pParameter, value))
+        return;
+    // No block renders (or this thread renders them): the lock is free.
+    wxCriticalSectionLocker lock(m_programLock);
+    pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+}
+
+void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request)
+{
+    if (pParameter == nullptr)
+        return;
+    if (HandsOverToBlocks() && m_pEditorChanges != nullptr &&
+        m_pEditorChanges->PostMidiRequest(*pParameter, request))
+        return;
+    wxCriticalSectionLocker lock(m_programLock);
+    ApplyMidiRequest(*pParameter, request);
+}
+
+void CAEEnv::ResetParameterFromEditor(CParameter* pParameter)
+{
+    if (pParameter == nullptr)
+        return;
+    RequestMidiFromEditor(pParameter, CEditorParameterChanges::EMidiRequest::kUnbind);
+    SetParameterFromEditor(pParameter, pParameter->GetDefault());
+}
+
+bool CAEEnv::PeekParameterFromEditor(const CParameter* pParameter, float& value) const
+{
+    return pParameter != nullptr && m_pEditorChanges != nullptr &&
+           m_pEditorChanges->PeekValue(*pParameter, value);
 }
 
 void CAEEnv::setBlockSize(vst::int32 blockSize)
@@ -631,7 +686,7 @@ void CAEEnv::setParameter(vst::int32 index, float value)
         return;
     }
     if (posted)
-        ApplyHostParameterChanges();
+        ApplyHandedOverChanges();
     else
         ApplyHostParameter(parameter, value);
     if (logged)
@@ -787,7 +842,7 @@ vst::int32 CAEEnv::BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset)
 {
     VstLogF("<- VST::getChunk(isPreset=%d) start", isPreset ? 1 : 0);
     // Automation handed to a block that has not come yet is part of the state the host saves.
-    ApplyHostParameterChanges();
+    ApplyHandedOverChanges();
     const std::lock_guard<std::mutex> chunkLock(m_chunkLock);
     const std::vector<std::uint8_t> marker = CVstChunk::MakeMarker();
     m_pProgramMgr->SetChunkHeader(marker.data(), static_cast<int>(marker.size()));
@@ -822,6 +877,9 @@ bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
         return false;
     LogF(false, "CParamContainerMgr::setChunk(size=%d, isPreset=%d), zipped archive", byteSize,
          isPreset ? 1 : 0);
+    // The editor's file and clipboard reads come here too: the sound fades out and no block renders while
+    // the programs apply (a host's setChunk holds the engine already; holds nest).
+    const EngineHold hold(*this);
     const bool read = m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
     VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
     return read;
@@ -862,6 +920,8 @@ constexpr const char* kDataFileExtension = "vmd";
 
 void CAEEnv::FinishConstruction()
 {
+    if (m_pParamContainerMgr != nullptr)
+        m_pEditorChanges = std::make_unique<CEditorParameterChanges>(*m_pParamContainerMgr);
     // A process killed while it wrote the settings (or any file of ours here) left its temporary file.
     if (const int removed = CAtomicFileWriter::RemoveStaleTempFiles(GetUserDataDirectory()))
         LogF(false, "CAEEnv::FinishConstruction() %d stale temporary files removed", removed);
@@ -879,6 +939,13 @@ void CAEEnv::SaveGlobalSettings()
     settings.ReadParameterValues();
     settings.WriteToFile(CDataFile::MakeGlobalSettingsPath(GetProductName()).utf8_string(),
                          kDataFileExtension, false);
+}
+
+void CAEEnv::ApplyModuleData(CProgram& data)
+{
+    const EngineHold hold(*this);
+    wxCriticalSectionLocker lock(m_programLock);
+    data.WriteParameterValues();
 }
 
 void CAEEnv::WriteProgramChunkToFile(bool isPreset)
@@ -963,7 +1030,7 @@ void CAEEnv::SetParameterAutomated(CParameter* pParameter, float normalised)
     const int index = pParameter->GetAutomatableIndex();
     if (index < 0)
     {
-        pParameter->SetNormalisedValue(normalised);
+        SetParameterFromEditor(pParameter, pParameter->NormalisedToValue(normalised));
         return;
     }
     VstLogF("-> VST::setParameterAutomated(%d, %f)", index, static_cast<double>(normalised));

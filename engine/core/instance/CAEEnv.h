@@ -6,13 +6,17 @@
 // Threads: host calls arrive on the host's threads (processReplacing and processEvents on the audio thread,
 // the others mostly on the GUI thread). The audio thread holds the program lock for a whole block; writers
 // that must not overlap a block take it too. What would keep a block waiting long never takes it while
-// blocks run: host automation is handed to the block through lock-free slots, and program loads and
-// sample-rate changes hold the audio thread's gate (the sound fades out, blocks write silence) first. The log
+// blocks run: host automation and the editor's changes are handed to the block through lock-free slots, and
+// program loads, module data read in the editor and sample-rate changes hold the audio thread's gate (the
+// sound fades out, blocks write silence) first. The editor never takes the program lock while blocks run: it
+// draws what the engine publishes (atomics, value lists swapped whole, curves rendered under the rebuild
+// lock). The log
 // may be written from any thread: lines go to a queue that a writer thread empties, so no thread that renders
 // or answers the host touches a file.
 
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/instance/CAudioThreadGate.h"
+#include "engine/core/instance/CEditorParameterChanges.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 #include "engine/core/instance/CLogWriter.h"
 #include "engine/core/instance/CParameterAutomationLog.h"
@@ -46,6 +50,7 @@ class CNoise;
 class AEffEditor;
 class CParamContainerMgr;
 class CParameter;
+class CProgram;
 class CProgramMgr;
 class CMidiEventListener;
 class CModulationSourceStateMgr;
@@ -145,8 +150,20 @@ public:
     bool IsEditorOpen();
     void BeginEdit(vst::int32 index);
     void EndEdit(vst::int32 index);
-    // A parameter without host index is set directly; the others through the host's automation.
+    // A parameter without host index is set as the editor sets it (SetParameterFromEditor); the others
+    // through the host's automation.
     void SetParameterAutomated(CParameter* pParameter, float normalised);
+    // The changes the editor makes to parameters (option menus, buttons, resets, gauges the host does not
+    // see, MIDI learn). While blocks render they are handed to the next block, which applies them under the
+    // program lock it holds already; otherwise (no block yet, suspended, or on the thread that renders) at
+    // once. So the editor never takes the program lock while blocks run, and the parameters' stores and
+    // listeners stay the audio thread's. Editor's thread.
+    void SetParameterFromEditor(CParameter* pParameter, float value);
+    void RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request);
+    // The default value, without a controller.
+    void ResetParameterFromEditor(CParameter* pParameter);
+    // The value the editor set last that no block has applied yet; false when none waits.
+    bool PeekParameterFromEditor(const CParameter* pParameter, float& value) const;
     void UpdateDisplay();
 
     // A change of a program parameter marks the current program changed; global settings do not.
@@ -157,6 +174,10 @@ public:
     void FinishConstruction();
     // First step of the plug-in's destruction: the global settings for the next session.
     void SaveGlobalSettings();
+    // Writes the values of data the editor read for a module (a data file, the clipboard) into its
+    // parameters, as a program load does: the sound fades out and no block renders meanwhile, and the values
+    // apply under the program lock, so that no block waits for the editor's thread. Editor's thread.
+    void ApplyModuleData(CProgram& data);
     // The preset or bank as an fxp or fxb file, through the save and open dialogs.
     void WriteProgramChunkToFile(bool isPreset);
     void ReadProgramChunkFromFile(bool isPreset);
@@ -201,15 +222,17 @@ public:
     void AddSuspendResumeListener(CSuspendResumeListener* listener);
     void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
 
-    // Start of an audio block, on the audio thread with the program lock held: the host's parameter changes
-    // since the last block, then the events queued for this one.
+    // Start of an audio block, on the audio thread with the program lock held: the host's and the editor's
+    // parameter changes since the last block, then the events queued for this one.
     void PrepareBlock(int frames);
-    // Applies the parameter changes host threads handed over; takes the program lock (held already inside a
-    // block).
-    void ApplyHostParameterChanges();
+    // Applies the parameter changes host threads and the editor handed over; takes the program lock (held
+    // already inside a block).
+    void ApplyHandedOverChanges();
 
     // The audio thread's gate: a block asks it what it may do, holders keep blocks away from the engine.
     CAudioThreadGate& GetAudioThreadGate() { return m_audioThreadGate; }
+    // The edges of the blocks, for the threads that rebuild tables blocks read.
+    const vmBlockClock& GetBlockClock() const { return m_audioThreadGate.GetBlockClock(); }
     // Holds the gate for its lifetime (the old sound fades out first), and once held, under the program lock,
     // applies what host threads handed over and lets the instance drop the output it still holds of the old
     // sound. For changes that rebuild what blocks read: programs, banks, the sample rate.
@@ -257,6 +280,11 @@ public:
 
     // Recursive: a controller change inside a block may trigger a reset that takes it again.
     wxCriticalSection& GetProgramLock() { return m_programLock; }
+    // Held by the rebuilds of the tables that parameter changes invalidate (shaper curves, custom waves), by
+    // sample-rate changes and by the editor's curve renders, which read those tables and the ones that follow
+    // the rate: a curve is drawn without the program lock, so that no block ever waits for the editor. The
+    // audio thread never takes it; taken before the program lock by whoever takes both.
+    std::mutex& GetRebuildLock() { return m_rebuildLock; }
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
     // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
@@ -281,6 +309,9 @@ private:
     void ApplySampleRate(float sampleRate);
     // Applies a host parameter change on the calling thread, under the program lock.
     void ApplyHostParameter(CParameter* parameter, float normalised);
+    // Whether a change made on the calling thread goes to the next block rather than at once.
+    bool HandsOverToBlocks() const;
+    static void ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request);
     // The line that ends a run of host automation (see CParameterAutomationLog); any thread.
     void LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised);
     void EndAllAutomationRuns();
@@ -315,6 +346,8 @@ private:
     std::atomic<float> m_sampleRate{CSampleRateInfo::kDefaultSampleRate};
     CAudioThreadGate m_audioThreadGate;
     CHostParameterChanges m_hostParameterChanges;
+    // Made once every parameter is registered (FinishConstruction); null before.
+    std::unique_ptr<CEditorParameterChanges> m_pEditorChanges;
     CParameterReadLog m_parameterReadLog;
     CParameterAutomationLog m_parameterAutomationLog;
     // Frames rendered so far: the clock of the automation log. Written by the audio thread at a block's
@@ -328,6 +361,7 @@ private:
     int m_pinCount = 0;
     int m_instanceNumber = 0;
     wxCriticalSection m_programLock;
+    std::mutex m_rebuildLock;
     std::atomic<bool> m_loading{false};
     std::function<void()> m_blockLockHook;
     CSampleRateInfo m_sampleRateInfo;

@@ -29,6 +29,7 @@ CAudioThreadGate::EBlock CAudioThreadGate::BeginBlock()
     // Sequentially consistent on both sides: either this block sees a holder's state, or the holder sees
     // this block in flight and waits for its end.
     m_blockInFlight.store(true);
+    m_blockClock.BeginBlock();
     switch (m_state.load())
     {
     case kOpen:
@@ -43,6 +44,7 @@ CAudioThreadGate::EBlock CAudioThreadGate::BeginBlock()
 
 void CAudioThreadGate::EndBlock()
 {
+    m_blockClock.EndBlock();
     m_blockInFlight.store(false);
 }
 

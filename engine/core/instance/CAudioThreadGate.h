@@ -12,6 +12,8 @@
 // the audio thread between blocks, which then holds at once without a fade). The audio thread's side uses
 // atomics only: it never locks, waits or allocates.
 
+#include "engine/core/services/vmBlockClock.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -62,6 +64,8 @@ public:
     {
         return m_audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
+    // The edges of the blocks, for the writers of tables blocks read (vmPublishedTable).
+    const vmBlockClock& GetBlockClock() const { return m_blockClock; }
     // Blocks come: the host has resumed the instance and rendered since it was made.
     bool IsRendering() const
     {
@@ -97,6 +101,7 @@ private:
 
     std::atomic<int> m_state{kOpen};
     std::atomic<bool> m_blockInFlight{false};
+    vmBlockClock m_blockClock;
     std::atomic<bool> m_rendering{false};
     std::atomic<std::thread::id> m_audioThread{};
     // Where the fade stands, 1 to 0: the audio thread's alone (reset whenever a block finds the gate open).

@@ -149,8 +149,10 @@ private:
     void RenderBlock(float** outputs, vst::int32 sampleFrames);
     void DropHeldOutput() override;
 
-    // Its worker stops before any module goes; the modules that use it keep it until they end.
-    std::shared_ptr<vmDeferredRebuild> m_pRebuildService = std::make_shared<vmDeferredRebuild>();
+    // Its worker stops before any module goes; the modules that use it keep it until they end. Its runs hold
+    // the environment's rebuild lock, which the curve displays take to read what the runs write.
+    std::shared_ptr<vmDeferredRebuild> m_pRebuildService =
+        std::make_shared<vmDeferredRebuild>(&GetRebuildLock());
     // Containers: owned by the container manager once constructed.
     CGlobalParamMgr* m_pGlobalParams = nullptr;
     CGuiHyperlinkMgr* m_pHyperlinks = nullptr;

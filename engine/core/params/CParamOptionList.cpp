@@ -1,5 +1,6 @@
 #include "engine/core/params/CParamOptionList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -175,4 +176,16 @@ int CParamOptionList::MapValue(int value) const
     if (entry != nullptr && entry->m_kind == CValueListEntry::kMapTo)
         return entry->m_mappedValue;
     return value;
+}
+
+bool CParamOptionList::HasSameEntries(const CParamOptionList& other) const
+{
+    const auto same = [](const CValueListEntry* a, const CValueListEntry* b)
+    {
+        return a->m_kind == b->m_kind && a->m_valueId == b->m_valueId &&
+               a->m_mappedValue == b->m_mappedValue && a->m_name == b->m_name &&
+               a->m_longName == b->m_longName;
+    };
+    return m_entries.size() == other.m_entries.size() &&
+           std::equal(m_entries.begin(), m_entries.end(), other.m_entries.begin(), same);
 }

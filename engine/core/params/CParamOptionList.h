@@ -3,9 +3,10 @@
 // rows for option menus, and map-to rows that translate a value stored by an older version into the current
 // one. Modules define most lists as static value tables (CValueTableRow) that the list copies.
 //
-// Owned by its CParameter (or by whoever builds it); built while modules are constructed on the host's
-// thread and afterwards only read, also by the audio thread (MIDI controllers setting list parameters):
-// reading allocates nothing.
+// Built by whoever makes it; once a parameter holds it, never changed again: a parameter given a new list
+// keeps the old one until it dies, so that any thread may read the list it fetched (the audio thread setting
+// list parameters, the editor building its menus) while another thread swaps in the next one. Reading
+// allocates nothing.
 
 #include <cstdint>
 #include <string>
@@ -74,6 +75,8 @@ public:
     const CValueListEntry* GetNextEntry(int id, int mask) const;
     // The new value when a map-to row is the first row (ordinary or map-to) carrying value; else value.
     int MapValue(int value) const;
+    // The same entries, kinds, values and names in the same order.
+    bool HasSameEntries(const CParamOptionList& other) const;
 
 private:
     static bool TakesPart(const CValueListEntry& entry, int mask) { return (entry.m_kind & ~mask) != 0; }

@@ -177,7 +177,7 @@ CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t f
                        const std::string& name, float defaultValue, const CValueTableRow* pTable)
     : CParameter(pContainer, storage, flags, id, name, PAR_KIND_LIST, defaultValue, nullptr)
 {
-    m_pValueList = new CParamOptionList(pTable);
+    KeepValueList(std::make_shared<const CParamOptionList>(pTable));
     m_learnExcluded = true;
     Register();
 }
@@ -186,7 +186,7 @@ CParameter::CParameter(CParamContainer* pContainer, int storage, std::uint32_t f
                        const std::string& name, float defaultValue, const CParamOptionList& list)
     : CParameter(pContainer, storage, flags, id, name, PAR_KIND_LIST, defaultValue, nullptr)
 {
-    m_pValueList = new CParamOptionList(list);
+    KeepValueList(std::make_shared<const CParamOptionList>(list));
     m_learnExcluded = true;
     Register();
 }
@@ -224,7 +224,6 @@ CParameter::~CParameter()
     for (CBuddyConnector* pConnector : m_buddies)
         pConnector->ForgetParameter(this);
     UnbindController();
-    delete m_pValueList;
 }
 
 void CParameter::SetIntegerRange(float minimum, float maximum)
@@ -240,17 +239,18 @@ bool CParameter::MapListValue(float value, float& mapped) const
     int whole = 0;
     if (!TruncateToInt(value, whole))
         return false;
-    mapped = static_cast<float>(m_pValueList != nullptr ? m_pValueList->MapValue(whole) : whole);
+    const CParamOptionList* list = GetValueList();
+    mapped = static_cast<float>(list != nullptr ? list->MapValue(whole) : whole);
     return true;
 }
 
 bool CParameter::IsAccepted(float value) const
 {
-    if (m_kind == PAR_KIND_LIST && m_pValueList != nullptr)
+    const CParamOptionList* list = GetValueList();
+    if (m_kind == PAR_KIND_LIST && list != nullptr)
     {
         int whole = 0;
-        return TruncateToInt(value, whole) &&
-               m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly) >= 0;
+        return TruncateToInt(value, whole) && list->IndexOfId(whole, CParamOptionList::kOrdinaryOnly) >= 0;
     }
     return m_minimum <= value && value <= m_maximum; // false for NaN
 }
@@ -279,7 +279,7 @@ void CParameter::SetValue(float value, int controller, bool notifyBuddies, bool 
     {
         LogRangeError(value);
         m_rejectedValue = value;
-        checked = m_defaultValue;
+        checked = GetDefault();
         m_rangeError = true;
     }
 
@@ -354,7 +354,7 @@ void CParameter::SetDefault(float value)
 
 void CParameter::ResetToDefault()
 {
-    m_targetValue = m_defaultValue;
+    m_targetValue = GetDefault();
     UnbindController();
 }
 
@@ -363,14 +363,15 @@ void CParameter::ResetToDefault()
 bool CParameter::UsesListPositions() const
 {
     // With an editor the host sees a list as positions 0, 1, 2, ...
-    return m_kind == PAR_KIND_LIST && m_pValueList != nullptr && m_pEnv != nullptr &&
+    return m_kind == PAR_KIND_LIST && GetValueList() != nullptr && m_pEnv != nullptr &&
            m_pEnv->getEditor() != nullptr;
 }
 
 float CParameter::ListValueAt(int position, bool& found) const
 {
+    const CParamOptionList* list = GetValueList();
     const CValueListEntry* entry =
-        m_pValueList != nullptr ? m_pValueList->GetEntry(position, CParamOptionList::kOrdinaryOnly) : nullptr;
+        list != nullptr ? list->GetEntry(position, CParamOptionList::kOrdinaryOnly) : nullptr;
     found = entry != nullptr;
     return found ? static_cast<float>(entry->m_valueId) : 0.0f;
 }
@@ -401,7 +402,7 @@ float CParameter::NormalisedToValue(float normalised) const
         bool found = false;
         const float value =
             TruncateToInt(std::ceil(x - 0.49), position) ? ListValueAt(position, found) : 0.0f;
-        return found ? value : m_defaultValue;
+        return found ? value : GetDefault();
     }
     const double range = static_cast<double>(m_maximum) - m_minimum;
     if (m_kind == PAR_KIND_LIST)
@@ -417,12 +418,12 @@ float CParameter::NormalisedToValue(float normalised) const
 
 float CParameter::ValueToNormalised(float value) const
 {
-    if (UsesListPositions())
+    const CParamOptionList* list = GetValueList();
+    if (list != nullptr && UsesListPositions())
     {
         int whole = 0;
-        const int position = TruncateToInt(value, whole)
-                                 ? m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly)
-                                 : -1;
+        const int position =
+            TruncateToInt(value, whole) ? list->IndexOfId(whole, CParamOptionList::kOrdinaryOnly) : -1;
         return position < 0 ? 0.0f : static_cast<float>(position);
     }
     const double range = static_cast<double>(m_maximum) - m_minimum;
@@ -438,10 +439,20 @@ float CParameter::ValueToNormalised(float value) const
 
 int CParameter::GetListIndex() const
 {
+    return ListIndexIn(GetValueList(), m_targetValue);
+}
+
+int CParameter::GetListIndexOf(float value) const
+{
+    return ListIndexIn(GetValueList(), value);
+}
+
+int CParameter::ListIndexIn(const CParamOptionList* list, float value)
+{
     int whole = 0;
-    if (m_pValueList == nullptr || !TruncateToInt(m_targetValue, whole))
+    if (list == nullptr || !TruncateToInt(value, whole))
         return 0;
-    return std::max(m_pValueList->IndexOfId(whole, CParamOptionList::kOrdinaryOnly), 0);
+    return std::max(list->IndexOfId(whole, CParamOptionList::kOrdinaryOnly), 0);
 }
 
 void CParameter::SetListIndex(int index)
@@ -455,38 +466,63 @@ void CParameter::SetListIndex(int index)
 void CParameter::SelectNextListEntry()
 {
     int whole = 0;
-    if (m_pValueList == nullptr || !TruncateToInt(m_targetValue, whole))
+    const CParamOptionList* list = GetValueList();
+    if (list == nullptr || !TruncateToInt(m_targetValue, whole))
         return;
-    const CValueListEntry* next = m_pValueList->GetNextEntry(whole, CParamOptionList::kOrdinaryOnly);
+    const CValueListEntry* next = list->GetNextEntry(whole, CParamOptionList::kOrdinaryOnly);
     if (next != nullptr)
         SetValue(static_cast<float>(next->m_valueId), PAR_MIDI_KEEP, true, true);
 }
 
+void CParameter::KeepValueList(std::shared_ptr<const CParamOptionList> list)
+{
+    // A list with the entries of one held before is that one again: switching between a few lists (a
+    // modulation unit's targets module by module) keeps a few.
+    const auto kept = std::find_if(m_valueLists.begin(), m_valueLists.end(),
+                                   [&](const std::shared_ptr<const CParamOptionList>& candidate)
+                                   { return candidate == list || candidate->HasSameEntries(*list); });
+    const CParamOptionList* pCurrent = list.get();
+    if (kept != m_valueLists.end())
+        pCurrent = kept->get();
+    else
+        m_valueLists.push_back(std::move(list));
+    m_pValueList.store(pCurrent, std::memory_order_release);
+}
+
 void CParameter::SetValueList(const CParamOptionList& list, bool reselect)
 {
-    const int remembered = GetListIndex();
-    if (m_pValueList == nullptr)
-        m_pValueList = new CParamOptionList;
-    if (&list != m_pValueList)
-    {
-        m_pValueList->Clear();
-        m_pValueList->AddList(list);
-    }
+    if (&list == GetValueList())
+        ApplyValueList(reselect, GetListIndex());
+    else
+        SetValueList(std::make_shared<const CParamOptionList>(list), reselect);
+}
 
-    const int count = m_pValueList->GetCount(CParamOptionList::kOrdinaryOnly);
+void CParameter::SetValueList(std::shared_ptr<const CParamOptionList> list, bool reselect)
+{
+    if (list == nullptr)
+        return;
+    const int remembered = GetListIndex();
+    KeepValueList(std::move(list));
+    ApplyValueList(reselect, remembered);
+}
+
+void CParameter::ApplyValueList(bool reselect, int rememberedIndex)
+{
+    const CParamOptionList& list = *GetValueList();
+    const int count = list.GetCount(CParamOptionList::kOrdinaryOnly);
     if (reselect && count > 0)
-        SetListIndex(std::min(remembered, count - 1));
+        SetListIndex(std::min(rememberedIndex, count - 1));
 
     int oldDefault = 0;
-    const bool defaultIsWhole = TruncateToInt(m_defaultValue, oldDefault);
+    const bool defaultIsWhole = TruncateToInt(GetDefault(), oldDefault);
     const int defaultPosition =
-        defaultIsWhole ? m_pValueList->IndexOfId(oldDefault, CParamOptionList::kOrdinaryOnly) : -1;
+        defaultIsWhole ? list.IndexOfId(oldDefault, CParamOptionList::kOrdinaryOnly) : -1;
     bool found = false;
     const float newDefault = ListValueAt(std::max(defaultPosition, 0), found);
     if (found)
         m_defaultValue = newDefault;
 
-    ++m_listVersion;
+    m_listVersion.fetch_add(1, std::memory_order_acq_rel);
     NotifyControls(true);
 }
 
@@ -514,19 +550,25 @@ void CParameter::SetText(const std::string& text, bool refreshControls)
 
 void CParameter::GetDisplayText(char* out) const
 {
+    GetDisplayTextOf(m_targetValue, out);
+}
+
+void CParameter::GetDisplayTextOf(float value, char* out) const
+{
     if (out == nullptr)
         return;
     out[0] = '\0';
-    if (m_kind == PAR_KIND_LIST && m_pValueList != nullptr)
+    const CParamOptionList* list = GetValueList();
+    if (m_kind == PAR_KIND_LIST && list != nullptr)
     {
         // An empty list has no name to show; the text stays empty.
         const CValueListEntry* entry =
-            m_pValueList->GetEntry(GetListIndex(), CParamOptionList::kOrdinaryOnly);
+            list->GetEntry(ListIndexIn(list, value), CParamOptionList::kOrdinaryOnly);
         if (entry != nullptr)
             Text(out, entry->m_name.c_str());
         return;
     }
-    FormatValue(m_targetValue, out);
+    FormatValue(value, out);
 }
 
 void CParameter::FormatValue(float value, char* out) const
@@ -573,7 +615,7 @@ void CParameter::SetEnabled(bool enabled)
 
 void CParameter::SetModulated(bool modulated)
 {
-    m_modulated = modulated;
+    m_modulated.store(modulated, std::memory_order_relaxed);
     UpdateControlState();
 }
 
@@ -592,7 +634,7 @@ int CParameter::GetControlState() const
 {
     if (m_midiController == PAR_MIDI_LEARN)
         return PAR_STATE_LEARNING;
-    return (m_midiController >= 0 ? 1 : 0) | (m_modulated ? 2 : 0);
+    return (m_midiController >= 0 ? 1 : 0) | (IsModulated() ? 2 : 0);
 }
 
 void CParameter::UpdateControlState()
@@ -690,6 +732,12 @@ void CParameter::SetMidiController(int controller)
         return;
     UnbindController();
     BindController(controller);
+}
+
+void CParameter::ClearMidiController()
+{
+    UnbindController();
+    UpdateControlState();
 }
 
 void CParameter::ToggleMidiLearn()

@@ -5,10 +5,11 @@
 // side), the program (dirty mark), its editor controls, its container and its buddies. It can follow a MIDI
 // controller and learn one.
 //
-// Owned by its CParamContainer, created by the module during instance construction. Set from host threads
-// (automation, programs), the GUI thread (controls) and the audio thread (MIDI controllers, smoothing ticks);
-// there is no lock of its own: the audio thread holds the program lock for a whole block and programs are
-// applied under the loading flag. Tick, StoreValue and the listener fan-out allocate nothing.
+// Owned by its CParamContainer, created by the module during instance construction. Set on the audio thread
+// (MIDI controllers, smoothing ticks, and the changes host threads and the editor hand to the blocks) and on
+// threads that hold the program lock while no block runs (programs, a suspended host's automation); there is
+// no lock of its own. Its value, value list, default and flags are read on any thread (the editor's timer).
+// Tick, StoreValue and the listener fan-out allocate nothing.
 
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/params/CMidiControllable.h"
@@ -17,8 +18,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CAEEnv;
 class CBuddyConnector;
@@ -134,9 +137,21 @@ public:
     void SetListIndex(int index);
     void SelectNextListEntry();
     int GetListIndex() const;
+    // The position of value in the list (0 when not listed).
+    int GetListIndexOf(float value) const;
+    // A new list of entries (a copy of list; the one held before when it has the same entries). With reselect
+    // the value moves to the entry at the position the old value had. The list in use is swapped whole: a
+    // list once held stays until the parameter goes, so that every thread may read the one it fetched. Under
+    // the program lock, or while the instance is built.
     void SetValueList(const CParamOptionList& list, bool reselect);
-    const CParamOptionList* GetValueList() const { return m_pValueList; }
-    int GetListVersion() const { return m_listVersion; }
+    void SetValueList(std::shared_ptr<const CParamOptionList> list, bool reselect);
+    // Room for count lists, so that setting them later stores nothing new (no allocation on the thread that
+    // sets them).
+    void ReserveValueLists(int count) { m_valueLists.reserve(static_cast<std::size_t>(count)); }
+    // The list in use, never changed (any thread).
+    const CParamOptionList* GetValueList() const { return m_pValueList.load(std::memory_order_acquire); }
+    // Counts the lists set since the parameter was made (any thread).
+    int GetListVersion() const { return m_listVersion.load(std::memory_order_acquire); }
 
     // Text parameters.
     // A copy: the host's thread sets a program's texts while the editor's timer reads them.
@@ -145,13 +160,16 @@ public:
 
     // Writes at most PAR_DISPLAY_TEXT_SIZE bytes.
     void GetDisplayText(char* out) const;
+    // The text of value as the parameter would show it (the editor shows a value it set before a block
+    // applied it).
+    void GetDisplayTextOf(float value, char* out) const;
     // The text a value of this (float or integer) parameter shows, "no disp" without a formatter.
     void FormatValue(float value, char* out) const;
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed) != 0; }
     void SetModulated(bool modulated);
-    bool IsModulated() const { return m_modulated; }
+    bool IsModulated() const { return m_modulated.load(std::memory_order_relaxed); }
 
     void AddControl(CParamControl* pControl);
     void RemoveControl(CParamControl* pControl);
@@ -168,6 +186,8 @@ public:
 
     // MIDI: binds to controller 1..135 (nothing for other numbers or the current one).
     void SetMidiController(int controller);
+    // Drops the controller binding (or the learning) and shows it.
+    void ClearMidiController();
     // Starts learning (an unbound parameter hears every controller until one binds it) or, when learning
     // or bound, unbinds. Nothing for list, text and streamable parameters.
     void ToggleMidiLearn();
@@ -202,7 +222,7 @@ public:
     std::uint32_t GetFlags() const { return m_flags; }
     bool IsAutomatable() const { return (m_flags & PAR_FLAG_AUTOMATABLE) != 0; }
     const std::string& GetName() const { return m_name; }
-    float GetDefault() const { return m_defaultValue; }
+    float GetDefault() const { return m_defaultValue.load(std::memory_order_relaxed); }
     float GetValue() const { return m_targetValue; }
     float GetCurrentValue() const { return m_currentValue; }
     float GetMinimum() const { return m_minimum; }
@@ -230,6 +250,11 @@ private:
     bool IsAccepted(float value) const;
     void LogRangeError(float value) const;
     bool UsesListPositions() const;
+    // The position of value in list (0 when not listed).
+    static int ListIndexIn(const CParamOptionList* list, float value);
+    void KeepValueList(std::shared_ptr<const CParamOptionList> list);
+    // After a new list: the reselection at rememberedIndex, the default and the controls.
+    void ApplyValueList(bool reselect, int rememberedIndex);
     float ListValueAt(int position, bool& found) const;
     // state -1: the parameter's own indicator state.
     void NotifyControls(bool refreshValue, int state = -1);
@@ -248,7 +273,8 @@ private:
     int m_containerIndex = -1;
     std::string m_name;
     ParamFormatter m_formatter;
-    float m_defaultValue;
+    // A new value list may move it on the thread that sets the list while the editor reads it.
+    std::atomic<float> m_defaultValue;
     // Read by threads that do not set it (the rebuild worker reading a shaper's or a custom wave's settings,
     // the audio thread's smoothing) while another thread sets it; its loads cost a plain move.
     std::atomic<float> m_targetValue;
@@ -260,13 +286,16 @@ private:
     float m_rejectedValue = 0.0f;
     std::string m_text;
     mutable std::mutex m_textLock;
-    CParamOptionList* m_pValueList = nullptr;
-    int m_listVersion = 0;
+    std::atomic<const CParamOptionList*> m_pValueList{nullptr};
+    // Every list the parameter has held (see SetValueList).
+    std::vector<std::shared_ptr<const CParamOptionList>> m_valueLists;
+    std::atomic<int> m_listVersion{0};
     CStreamable* m_pStreamable = nullptr;
     float m_smoothingStep = 0.0f;
     int m_smoothingSteps = kSmoothingSteps;
     int m_stepsRemaining = -1;
-    bool m_modulated = false;
+    // Set by the thread that moves a modulation unit, read by the editor's timer.
+    std::atomic<bool> m_modulated{false};
     vmFixedList<CBuddyConnector*, PAR_BUDDY_MAX> m_buddies;
     // Written by the audio thread while learning, read by the editor's timer.
     std::atomic<int> m_midiController{PAR_MIDI_NONE};

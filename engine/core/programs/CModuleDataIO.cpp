@@ -67,7 +67,7 @@ bool CModuleDataIO::ApplyIfSuitable(CProgram& program)
         ShowUnsuitable();
         return false;
     }
-    program.WriteParameterValues();
+    m_pEnv->ApplyModuleData(program);
     return true;
 }
 

@@ -63,30 +63,27 @@ public:
 
 namespace
 {
-// Clears the loading flag however the apply ends: an instance left loading would stay silent.
+// Holds the program lock while a program applies, and clears the loading flag however the apply ends (an
+// instance left loading would stay silent). The lock keeps out the other host threads that write parameters
+// (automation while the instance is suspended, a rate change); the callers hold the engine, so no block waits
+// for it.
 class LoadingScope
 {
 public:
-    explicit LoadingScope(CAEEnv& env) : m_env(env)
-    {
-        wxCriticalSectionLocker lock(m_env.GetProgramLock());
-        m_env.SetLoading(true);
-    }
-    ~LoadingScope()
-    {
-        wxCriticalSectionLocker lock(m_env.GetProgramLock());
-        m_env.SetLoading(false);
-    }
+    explicit LoadingScope(CAEEnv& env) : m_env(env), m_lock(env.GetProgramLock()) { m_env.SetLoading(true); }
+    ~LoadingScope() { m_env.SetLoading(false); }
     LoadingScope(const LoadingScope&) = delete;
     LoadingScope& operator=(const LoadingScope&) = delete;
 
 private:
     CAEEnv& m_env;
+    wxCriticalSectionLocker m_lock;
 };
 } // namespace
 
 CProgramMgr::CProgramMgr(CAEEnv* pEnv, int programCount, int version)
-    : m_pEnv(pEnv), m_version(version), m_programCount(programCount > 0 ? programCount : 0)
+    : vmEventSource(EThreads::kShared), m_pEnv(pEnv), m_version(version),
+      m_programCount(programCount > 0 ? programCount : 0)
 {
     for (int i = 0; i < m_programCount; ++i)
         m_names.push_back(std::to_string(i));
@@ -217,8 +214,7 @@ void CProgramMgr::NoteIncompatible(const std::string& name)
 void CProgramMgr::SettleLoadedProgram()
 {
     // Hosts send a program and a note together at a song's start: the note must not pass through effects
-    // still sliding from the previous program's settings. The lock keeps any block out meanwhile.
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    // still sliding from the previous program's settings.
     if (m_pEnv->GetParamContainerMgr() != nullptr)
         m_pEnv->GetParamContainerMgr()->SettleSmoothing();
 }

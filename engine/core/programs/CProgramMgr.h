@@ -113,7 +113,7 @@ private:
     bool CreatePresetArchive(std::vector<std::uint8_t>& archive);
     void ApplyProgram(CProgram& program);
     // The loaded program's sound stands at once: smoothed parameters and the modules' own ramps at their
-    // new values.
+    // new values. Under the program lock, inside the apply.
     void SettleLoadedProgram();
     void ShowIncompatibleWarning(const std::string& name);
 

@@ -8,9 +8,10 @@
 // editor switches the worker off with SetExternalDriver(true). Tests call RunPending directly.
 //
 // Threads: Request from any thread, the audio thread included (one atomic store, no lock, no allocation).
-// Add, Remove, RunPending, Start and Stop from host or GUI threads; runs are serialised by the service's own
-// mutex, so a client that removes itself never has a rebuild running on another thread afterwards. Never
-// called on the audio thread, which only reads what the rebuilds publish.
+// Add, Remove, RunPending, Start and Stop from host or GUI threads; runs are serialised by the service's run
+// lock (its own, or one the instance shares with the readers of what the rebuilds write), so a client that
+// removes itself never has a rebuild running on another thread afterwards. Never called on the audio thread,
+// which only reads what the rebuilds publish.
 
 #include <atomic>
 #include <condition_variable>
@@ -40,7 +41,11 @@ class vmDeferredRebuild
 public:
     static constexpr int kPeriodMs = 100;
 
-    vmDeferredRebuild() = default;
+    // pRunLock: the lock runs hold (null: one of the service's own).
+    explicit vmDeferredRebuild(std::mutex* pRunLock = nullptr)
+        : m_runLock(pRunLock != nullptr ? *pRunLock : m_ownRunLock)
+    {
+    }
     ~vmDeferredRebuild();
     vmDeferredRebuild(const vmDeferredRebuild&) = delete;
     vmDeferredRebuild& operator=(const vmDeferredRebuild&) = delete;
@@ -73,7 +78,8 @@ public:
 private:
     void WorkerLoop();
 
-    mutable std::mutex m_runLock;
+    std::mutex m_ownRunLock;
+    std::mutex& m_runLock;
     std::vector<vmRebuildClient*> m_clients;
     std::atomic<unsigned> m_runs{0};
 

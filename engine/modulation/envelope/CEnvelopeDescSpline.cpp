@@ -172,7 +172,7 @@ void CEnvelopeDescSpline::RenderTable(CEnvelopePlayback* pPlayback)
     if (playback == nullptr)
         return;
     ComputeCoefficients();
-    float* table = playback->table.Back();
+    float* table = playback->table.Back(m_pEnv->GetBlockClock());
     const int size = CEnvelopePlayback::kTableSize;
     table[0] = 0.0f;
     std::size_t r = 0;
@@ -200,7 +200,7 @@ void CEnvelopeDescSpline::RenderTable(CEnvelopePlayback* pPlayback)
     }
     // The rest of the table is silence (the envelope ends at the first unrendered unit).
     std::fill(table + t, table + CEnvelopePlayback::kTableLength, 0.0f);
-    playback->table.Publish(m_pEnv->GetProgramLock());
+    playback->table.Publish(m_pEnv->GetBlockClock());
 
     const float envEnd = static_cast<float>(t);
     SetIfDifferent(playback->pEnvEnd, envEnd);

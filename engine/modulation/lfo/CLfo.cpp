@@ -480,11 +480,9 @@ void CLfo::OnValueChanged(int id, float value)
     {
         CountCurveChange();
     }
-    for (CLfoChannel* pChannel : {m_pDisplay.get(), m_pOutput.get()})
-    {
-        if (pChannel != nullptr)
-            pChannel->SetParameter(id, value);
-    }
+    // The display channel takes its settings when a curve is drawn.
+    if (m_pOutput != nullptr)
+        m_pOutput->SetParameter(id, value);
 }
 
 float CLfo::ConvertProgramValue(float value, CParameter* pParameter, int programVersion)
@@ -588,11 +586,15 @@ void CLfo::GetCurve(float* pBuffer, int n)
         std::fill(pBuffer, pBuffer + n, 0.0f);
         return;
     }
-    wxCriticalSectionLocker lock(CParamContainer::GetEnv()->GetProgramLock());
+    // The display channel is this render's alone; the lock keeps the custom waves' rebuilds and rate changes
+    // out of the tables it reads, never a block.
+    const std::lock_guard<std::mutex> rebuilds(CParamContainer::GetEnv()->GetRebuildLock());
     float pwmOverride = -1.0f;
     const vmWaveDescSet* pWave = nullptr;
     const int code = MapWave(ValueOf(kWaveId), pwmOverride, pWave);
     m_pDisplay->SetWave(code, pWave);
+    for (const int id : {kSyncId, kPhaseId, kStepSyncId})
+        m_pDisplay->SetParameter(id, ValueOf(id));
     // One period across the n points; Step Rate and Glide do not show.
     m_pDisplay->SetParameter(kRateId, 1000.0f / (static_cast<float>(n) * GetStepIntervalMs()));
     m_pDisplay->SetParameter(kPwmId, pwmOverride >= 0.0f ? pwmOverride : ValueOf(kPwmId));

@@ -14,7 +14,8 @@
 // Threads: steps and ramps on the audio thread (scheduler); parameter changes write target records and
 // oscillator requests from the thread that sets the parameter (atomic words); the synchronizer calls the
 // sync operations on the audio thread or, for a tempo change, under the program lock. GetCurve runs on the
-// editor thread under the program lock.
+// editor's thread under the rebuild lock, never the program lock: it configures the display channel, which
+// no parameter change reaches, from the parameters itself.
 //
 // Given the wave lab's waves (SetCustomWaves, while the instance is built), the Wave list ends with a
 // separator and "1".."5" (values 100..104), which play those waves; the LFO then listens to every custom

@@ -1,6 +1,7 @@
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 
 #include "engine/core/events/vmEventIds.h"
+#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 
@@ -74,8 +75,12 @@ void vmMonoSeqSimpleData::OnValueChanged(int /*id*/, float /*value*/)
 void vmMonoSeqSimpleData::SetSteps(const float* values, int count)
 {
     for (int i = 0; i < std::min(count, kStepCount); ++i)
-        m_steps[i] = std::isfinite(values[i]) ? values[i] : 0.0f;
-    if (m_pStepsParameter != nullptr)
+        m_steps[i].store(std::isfinite(values[i]) ? values[i] : 0.0f, std::memory_order_relaxed);
+    if (m_pStepsParameter == nullptr)
+        return;
+    if (CAEEnv* pEnv = GetEnv())
+        pEnv->SetParameterFromEditor(m_pStepsParameter, 0.0f);
+    else
         m_pStepsParameter->SetValue(0.0f, PAR_MIDI_KEEP, true, true);
 }
 
@@ -84,7 +89,7 @@ void vmMonoSeqSimpleData::WriteData()
     const int length = std::clamp(static_cast<int>(GetValue(kLengthId)), 1, kStepCount);
     WriteInt(length);
     for (int i = 0; i < length; ++i)
-        WriteFloat(m_steps[i]);
+        WriteFloat(GetStep(i));
 }
 
 void vmMonoSeqSimpleData::ReadData(int version)
@@ -99,7 +104,8 @@ void vmMonoSeqSimpleData::ReadData(int version)
         return;
     }
     float steps[kStepCount];
-    std::copy(m_steps, m_steps + kStepCount, steps);
+    for (int i = 0; i < kStepCount; ++i)
+        steps[i] = GetStep(i);
     // Values beyond the 32 steps are read past and dropped.
     for (std::int32_t i = 0; i < count; ++i)
     {
@@ -114,7 +120,8 @@ void vmMonoSeqSimpleData::ReadData(int version)
         if (i < kStepCount)
             steps[i] = value;
     }
-    std::copy(steps, steps + kStepCount, m_steps);
+    for (int i = 0; i < kStepCount; ++i)
+        m_steps[i].store(steps[i], std::memory_order_relaxed);
 }
 
 void vmMonoSeqSimpleData::Reset()
@@ -122,7 +129,8 @@ void vmMonoSeqSimpleData::Reset()
     for (int i = 0; i < kStepCount; ++i)
     {
         // In double: the last step must stay a (very quiet) note; in single precision it would become 0.
-        m_steps[i] = i % 4 == 0 ? 1.0f : static_cast<float>(1.0 - i * 0.032258064);
+        m_steps[i].store(i % 4 == 0 ? 1.0f : static_cast<float>(1.0 - i * 0.032258064),
+                         std::memory_order_relaxed);
     }
     Changed();
 }

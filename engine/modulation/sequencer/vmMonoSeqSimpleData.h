@@ -45,8 +45,12 @@ public:
     // The default steps: 1.0 on every fourth step, falling values between.
     void Reset() override;
 
-    float GetStep(int index) const { return index >= 0 && index < kStepCount ? m_steps[index] : 0.0f; }
-    // Sets the steps (editor, tests) and announces the change through the steps parameter.
+    float GetStep(int index) const
+    {
+        return index >= 0 && index < kStepCount ? m_steps[index].load(std::memory_order_relaxed) : 0.0f;
+    }
+    // Sets the steps (the editor) and announces the change through the steps parameter as the editor's
+    // change: the sequencer compiles them in the next block while blocks render.
     void SetSteps(const float* values, int count);
     float GetValue(int id) const;
     unsigned GetChangeCount() const { return m_changeCount.load(std::memory_order_relaxed); }
@@ -54,7 +58,8 @@ public:
 private:
     void Changed();
 
-    float m_steps[kStepCount] = {};
+    // Written by the editor and by program loads, read by the sequencer's compile (in a block).
+    std::atomic<float> m_steps[kStepCount] = {};
     CParameter* m_pStepsParameter = nullptr;
     std::atomic<unsigned> m_changeCount{0};
 };

@@ -84,7 +84,7 @@ void vmMonoSequencer::CompileSteps()
     // Under the program lock: no block reads the list while it is published, and compiles from the GUI
     // and from the audio thread (tempo changes) never write the back copy at once.
     wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
-    CTriggerEventBlock& list = *m_events.Back();
+    CTriggerEventBlock& list = *m_events.BackLocked();
     list.sensitivity = std::clamp(m_pData->GetValue(vmMonoSeqSimpleData::kSenseId), 0.0f, 1.0f);
     const double tempo = ModulationTempo(m_pEnv->GetSync());
     const float stepMs = static_cast<float>(

@@ -85,7 +85,7 @@ float vmWaveShaper::GetDryWet() const
 void vmWaveShaper::ComputeCurve()
 {
     std::lock_guard<std::mutex> lock(m_buildLock);
-    float* middle = m_table.Back() + kHalfSize;
+    float* middle = m_table.Back(GetEnv()->GetBlockClock()) + kHalfSize;
     for (int i = 0; i <= kHalfSize; ++i)
     {
         const float f = m_pFreq->GetValue();
@@ -110,7 +110,7 @@ void vmWaveShaper::ComputeCurve()
         middle[i] = h;
         middle[-i] = -h;
     }
-    m_table.Publish(GetEnv()->GetProgramLock());
+    m_table.Publish(GetEnv()->GetBlockClock());
     m_builds.fetch_add(1, std::memory_order_relaxed);
     CountCurveChange();
     Notify(kEventShaperCurveChanged, 0, this);
@@ -126,12 +126,21 @@ void vmWaveShaper::GetCurve(float* points, int n)
         points[0] = 0.0f;
         return;
     }
-    wxCriticalSectionLocker lock(GetEnv()->GetProgramLock());
-    const float* middle = GetTable();
-    for (int i = 0; i < n; ++i)
-    {
-        const float x =
-            std::clamp(static_cast<float>(i) * 2.0f / static_cast<float>(n - 1) - 1.0f, -1.0f, 1.0f);
-        points[i] = middle[static_cast<int>(x * 31998.0f)];
-    }
+    ReadTable(
+        [&](const float* middle)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x =
+                    std::clamp(static_cast<float>(i) * 2.0f / static_cast<float>(n - 1) - 1.0f, -1.0f, 1.0f);
+                points[i] = middle[static_cast<int>(x * 31998.0f)];
+            }
+        });
+}
+
+void vmWaveShaper::ReadTable(const std::function<void(const float* middle)>& read) const
+{
+    // The rebuilds that write the table's copies run under this lock: the copy read here stays as it is.
+    const std::lock_guard<std::mutex> lock(GetEnv()->GetRebuildLock());
+    read(GetTable());
 }

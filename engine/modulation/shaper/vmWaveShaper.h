@@ -16,6 +16,7 @@
 #include "engine/core/services/vmDeferredRebuild.h"
 #include "engine/core/services/vmPublishedTable.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -47,10 +48,13 @@ public:
 
     // Builds the curve from the parameters and publishes it.
     void ComputeCurve();
-    // n display points over -1..1; zeros when n is below 2.
+    // n display points over -1..1; zeros when n is below 2. Any thread but the audio thread.
     void GetCurve(float* points, int n) override;
+    // Calls read with the published table's middle entry while no rebuild can write the table (the editor's
+    // curve control). Any thread but the audio thread; takes the rebuild lock, never the program lock.
+    void ReadTable(const std::function<void(const float* middle)>& read) const;
 
-    // The published table's middle entry (index 0). Audio thread, or under the program lock.
+    // The published table's middle entry (index 0). Audio thread, or under the rebuild lock.
     const float* GetTable() const { return m_table.Read() + kHalfSize; }
     float GetDryWet() const;
     unsigned GetBuildCount() const { return m_builds.load(std::memory_order_relaxed); }

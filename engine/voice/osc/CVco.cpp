@@ -448,8 +448,6 @@ void CVco::OnValueChanged(int id, float value)
     case kMixTypeId:
     case kMixDepthId:
         ForEachChannel([id, value](CVcoChannel& channel) { channel.SetParameter(id, value); });
-        if (m_pDisplayChannel != nullptr)
-            m_pDisplayChannel->SetParameter(id, value);
         CountCurveChange();
         break;
     case kOutputId:
@@ -480,31 +478,33 @@ void CVco::OnValueChanged(int id, float value)
     }
 }
 
+CVco::WaveChoice CVco::ChooseWave() const
+{
+    WaveChoice choice{COscillator::kSquare, false, nullptr};
+    const int value = static_cast<int>(m_pWave->GetValue());
+    if (value >= kFirstCustomWave)
+    {
+        choice.custom = true;
+        if (value - kFirstCustomWave < kMaxCustomWaves)
+            choice.pSet = m_pCustomSets[value - kFirstCustomWave];
+    }
+    else if (value == 1 || value == 2 || value == 3 || value == 4)
+        choice.code = value;
+    else if (value == kWaveSaw)
+        choice.code = COscillator::kSaw;
+    else if (value == kWavePdSine)
+        choice.code = COscillator::kPhaseDistortion;
+    else if (value == 21)
+        choice.code = 9;
+    return choice;
+}
+
 void CVco::UpdateWave()
 {
     if (m_pWave == nullptr)
         return;
-    const int value = static_cast<int>(m_pWave->GetValue());
-    int code = COscillator::kSquare;
-    bool custom = false;
-    const vmWaveDescSet* pSet = nullptr;
-    if (value >= kFirstCustomWave)
-    {
-        custom = true;
-        if (value - kFirstCustomWave < kMaxCustomWaves)
-            pSet = m_pCustomSets[value - kFirstCustomWave];
-    }
-    else if (value == 1 || value == 2 || value == 3 || value == 4)
-        code = value;
-    else if (value == kWaveSaw)
-        code = COscillator::kSaw;
-    else if (value == kWavePdSine)
-        code = COscillator::kPhaseDistortion;
-    else if (value == 21)
-        code = 9;
-    ForEachChannel([code, custom, pSet](CVcoChannel& channel) { channel.SetWave(code, custom, pSet); });
-    if (m_pDisplayChannel != nullptr)
-        m_pDisplayChannel->SetWave(code, custom, pSet);
+    const WaveChoice wave = ChooseWave();
+    ForEachChannel([&wave](CVcoChannel& channel) { channel.SetWave(wave.code, wave.custom, wave.pSet); });
     CountCurveChange();
 }
 
@@ -601,6 +601,22 @@ void CVco::OnInUseChanged(bool inUse)
     ApplyEnabled(inUse);
 }
 
+void CVco::ConfigureDisplayChannel()
+{
+    if (m_pWave == nullptr)
+        return;
+    CVcoChannel& display = *m_pDisplayChannel;
+    const WaveChoice wave = ChooseWave();
+    display.SetWave(wave.code, wave.custom, wave.pSet);
+    // The settings that shape the period drawn (the mode types rewire the display's sources).
+    for (const int id :
+         {kModTypeId, kMixTypeId, kModDepthId, kMixDepthId, kNoiseId, kHalfs2Id, kShaperDepthId})
+    {
+        if (const CParameter* pParameter = FindParameter(id))
+            display.SetParameter(id, pParameter->GetValue());
+    }
+}
+
 void CVco::GetCurve(float* points, int n)
 {
     if (points == nullptr || n <= 0)
@@ -611,6 +627,10 @@ void CVco::GetCurve(float* points, int n)
         return;
     }
     CAEEnv* pEnv = CParamContainer::GetEnv();
+    // Rebuilds of the shaper's and the custom waves' tables and rate changes wait meanwhile; the blocks go
+    // on.
+    const std::lock_guard<std::mutex> rebuilds(pEnv->GetRebuildLock());
+    ConfigureDisplayChannel();
     const int samplesPerTick = pEnv->GetSampleRateInfo().GetSamplesPerTick();
     const int ticks = n * 4 / samplesPerTick + 1;
     const int total = ticks * samplesPerTick;
@@ -623,7 +643,6 @@ void CVco::GetCurve(float* points, int n)
     display.SetDisplayFrequency(pEnv->GetSampleRateInfo().GetSampleRate() / static_cast<float>(total - 2));
     for (int tick = 0; tick < ticks; ++tick)
     {
-        wxCriticalSectionLocker lock(pEnv->GetProgramLock());
         display.Render();
         std::copy(display.GetOutput(), display.GetOutput() + samplesPerTick,
                   m_pCurve.get() + tick * samplesPerTick);

@@ -153,8 +153,8 @@ public:
     float GetBendFactor() const { return m_bendFactor; }
     float GetWheelUp() const { return m_wheelUp; }
     float GetWheelDown() const { return m_wheelDown; }
-    float GetTuneUp() const { return m_tuneUp; }
-    float GetTuneDown() const { return m_tuneDown; }
+    float GetTuneUp() const { return m_tuneUp.load(std::memory_order_relaxed); }
+    float GetTuneDown() const { return m_tuneDown.load(std::memory_order_relaxed); }
     int GetModuleIndex() const { return m_moduleIndex; }
     const CModulationSourceList& GetModTypes() const { return *m_pModTypes; }
     const CModulationSourceList& GetMixTypes() const { return *m_pMixTypes; }
@@ -162,7 +162,9 @@ public:
     // The wave shaper the channels apply; null for none (audio thread: once per tick).
     const vmWaveShaper* GetShaper() const { return m_pShaper.load(std::memory_order_acquire); }
 
-    // The curve the editor shows: n points of one period (GUI thread; renders under the program lock).
+    // The curve the editor shows: n points of one period, rendered by the display channel from the
+    // parameters as they stand. Any thread but the audio thread; under the rebuild lock, never the program
+    // lock (the display channel is the render's own: the parameter changes do not reach it).
     void GetCurve(float* points, int n) override;
 
 protected:
@@ -174,7 +176,17 @@ private:
     void CreateShaperParameters();
     void SelectShaper(int containerId);
     void CreateUnits(const CModulationSourceList* pSources, const CModulationSourceList* pAdsrs);
+    // The wave "Wave" plays: an oscillator code, or a custom wave's table set.
+    struct WaveChoice
+    {
+        int code;
+        bool custom;
+        const vmWaveDescSet* pSet;
+    };
+    WaveChoice ChooseWave() const;
     void UpdateWave();
+    // The display channel takes the wave and the settings the curve shows from the parameters.
+    void ConfigureDisplayChannel();
     void ApplyEnabled(bool enabled);
     void ConvertModType(CParameter* pModType);
     // Sets a parameter during program conversion without running the conversion again.
@@ -199,8 +211,9 @@ private:
     float m_detuneHz = 0.0f;
     float m_wheelUp = 0.12246215f;
     float m_wheelDown = 0.1091013f;
-    float m_tuneUp = 0.0594631f;
-    float m_tuneDown = 0.0561257f;
+    // Read by the curve render too, on the editor's thread.
+    std::atomic<float> m_tuneUp{0.0594631f};
+    std::atomic<float> m_tuneDown{0.0561257f};
     float m_bendFactor = 1.0f;
 
     CModulationSourceList m_ownModTypes;
@@ -215,7 +228,9 @@ private:
     std::unique_ptr<float[]> m_pCurve;
     int m_curveCapacity = 0;
 
-    bool m_programLoading = false;
-    bool m_modeMoved = false;
+    // Set by the program manager's announcements on the thread that loads a program, read by the parameter
+    // changes of the load (under the program lock) and by those of other threads.
+    std::atomic<bool> m_programLoading{false};
+    std::atomic<bool> m_modeMoved{false};
     bool m_converting = false;
 };

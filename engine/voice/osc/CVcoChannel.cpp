@@ -3,6 +3,7 @@
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/services/vmCriticalSectionScope.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/osc/vmOscShapers.h"
 #include "engine/modulation/CModulationTarget.h"
@@ -115,9 +116,14 @@ inline float CVcoChannel::SemitoneFactor(float semitones) const
     return m_pEnv->GetNoteTable().GetSemitoneFactor(static_cast<int>(clamped));
 }
 
+wxCriticalSection* CVcoChannel::LockAgainstBlocks() const
+{
+    return m_display ? nullptr : &m_pEnv->GetProgramLock();
+}
+
 void CVcoChannel::SetWave(int code, bool custom, const vmWaveDescSet* pSet)
 {
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    const vmCriticalSectionScope guard(LockAgainstBlocks());
     m_sourceMode = kSourceOscillator;
     if (custom)
     {
@@ -152,7 +158,7 @@ void CVcoChannel::UpdateModes()
     const int x = pMixType != nullptr ? static_cast<int>(pMixType->GetValue()) : 0;
     const int voice = GetVoice();
 
-    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    const vmCriticalSectionScope guard(LockAgainstBlocks());
     const CModulationSourceEntry* pModRow = m_pModule->GetModTypes().FindById(m);
     const CVco* pModPartner = pModRow != nullptr ? dynamic_cast<const CVco*>(pModRow->m_pSource) : nullptr;
     m_modClass = pModRow != nullptr ? pModRow->m_extra : 0;

@@ -11,6 +11,7 @@
 
 class CAEEnv;
 class CModulationTarget;
+class wxCriticalSection;
 class CVco;
 class vmWaveShaper;
 
@@ -25,7 +26,9 @@ class vmWaveShaper;
 // Created and owned by CVco: one per voice and one display channel (voice -1) that only renders the
 // editor's curve. Threads: Render, NoteOn, Glide, Clear and the wheel and ADSR links on the audio thread
 // (or under the program lock while the voices are re-wired); SetWave and UpdateModes take the program lock
-// on the thread that sets the parameter; SetParameter writes modulation-target bases without a lock.
+// on the thread that sets the parameter; SetParameter writes modulation-target bases without a lock. The
+// display channel belongs to the curve render alone (under the rebuild lock): no block reads it, so its
+// SetWave and UpdateModes take no lock.
 class CVcoChannel : public CModulationTargetMgrChannel,
                     public CSignalFlowComponentChannel,
                     public CVoiceOscillatorChannel
@@ -85,6 +88,9 @@ private:
         kPartner
     };
 
+    // The program lock for a change of a voice channel, whose settings a block reads; none for the display
+    // channel.
+    wxCriticalSection* LockAgainstBlocks() const;
     void EnsureCapacity(int samples);
     void UpdateFrequency();
     void UpdateHub();

@@ -122,8 +122,8 @@ int CGuiParamButton::GetShownFrame() const
     if (pParameter == nullptr)
         return m_frameCount > 1 ? m_frameIndex : 0;
     if (pParameter->GetValueList() != nullptr)
-        return pParameter->GetListIndex();
-    return static_cast<int>(pParameter->GetValue());
+        return pParameter->GetListIndexOf(GetShownValue());
+    return static_cast<int>(GetShownValue());
 }
 
 void CGuiParamButton::Act(bool reset)
@@ -134,7 +134,7 @@ void CGuiParamButton::Act(bool reset)
         if (reset)
             ResetParameterToDefault();
         else
-            pParameter->SelectNextListEntry();
+            SelectNextParameterEntry();
     }
     else
         m_frameIndex = reset ? 0 : NextFrameIndex(m_frameIndex, m_frameCount);

@@ -33,8 +33,7 @@ TEST_F(CModulationTargetMgrTest, TargetListOffersNoneThenTheTargetsByAscendingId
     Add(17, "Glide");
     Add(1, "Rate");
     Add(4, "PWM");
-    CParamOptionList list;
-    m_mgr.FillTargetList(list);
+    const CParamOptionList& list = *m_mgr.GetTargetList();
     std::vector<std::pair<int, std::string>> entries;
     for (int i = 0; i < list.GetCount(CParamOptionList::kOrdinaryOnly); ++i)
     {

@@ -4,10 +4,9 @@
 #include "engine/modulation/CModulationTarget.h"
 
 #include "ModulationMatrixFixture.h"
+#include "support/AllocationCounter.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,22 +103,37 @@ TEST_F(CModulationUnitTest, TargetListFollowsTheModule)
     EXPECT_EQ(unit.GetTargetMgr(), nullptr);
 }
 
-// The target list is swapped under the program lock: a change from another thread waits for the block.
-TEST_F(CModulationUnitTest, TargetListChangesWaitForTheBlockInProgress)
+// A program change on a host thread moves a unit to another module while the editor's thread reads the
+// target list it fetched: that list stays as it was (a list once held never changes and stays), and
+// switching between modules reuses the modules' own lists without allocating, so that a switch the editor
+// hands to the audio thread allocates nothing there.
+TEST_F(CModulationUnitTest, TargetListsAreSwappedWholeAndKeptSoAFetchedListStaysReadable)
 {
     CModulationUnit& unit = *units[0];
-    const CParamOptionList* before = unit.FindParameter(CModulationUnit::kTargetParameterId)->GetValueList();
+    const CParameter* choice = unit.FindParameter(CModulationUnit::kTargetParameterId);
+    Set(unit, CModulationUnit::kTargetModuleId, 2);
+    const CParamOptionList* fetched = choice->GetValueList();
     const auto entries = TargetChoices(unit);
-    std::thread editor;
+    const int version = choice->GetListVersion();
+
+    long allocated = -1;
     {
-        wxCriticalSectionLocker block(env->GetProgramLock()); // this thread stands for a block in progress
-        editor = std::thread([&] { Set(unit, CModulationUnit::kTargetModuleId, 2); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(unit.FindParameter(CModulationUnit::kTargetParameterId)->GetValueList(), before);
-        EXPECT_EQ(TargetChoices(unit), entries);
+        const testsupport::AllocationCounter counter;
+        for (int round = 0; round < 3; ++round)
+            for (const int module : {0, 1, 3, 2})
+                Set(unit, CModulationUnit::kTargetModuleId, static_cast<float>(module));
+        allocated = counter.GetCount();
     }
-    editor.join();
-    EXPECT_EQ(TargetChoices(unit).size(), 5u);
+    EXPECT_EQ(allocated, 0);
+    EXPECT_GT(choice->GetListVersion(), version);
+    EXPECT_EQ(choice->GetValueList(), fetched) << "back at module 2: the list it had before";
+    std::vector<std::pair<int, std::string>> stillThere;
+    for (int i = 0; i < fetched->GetCount(CParamOptionList::kOrdinaryOnly); ++i)
+    {
+        const CValueListEntry* pEntry = fetched->GetEntry(i, CParamOptionList::kOrdinaryOnly);
+        stillThere.emplace_back(pEntry->m_valueId, pEntry->m_name);
+    }
+    EXPECT_EQ(stillThere, entries);
 }
 
 // The stored mode is twice the record's; the inverts and the combination go across as they are.

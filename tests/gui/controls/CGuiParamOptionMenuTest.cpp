@@ -16,7 +16,7 @@ using namespace controlstest;
 namespace
 {
 // Answers a pop-up menu with the item whose label is given (or none) and remembers what it was shown.
-class CAnsweringMenuSink : public CGuiMenuSink
+class CAnsweringMenuSink : public CGuiAnsweringMenuSink
 {
 public:
     int ShowPopupMenu(wxWindow& /*window*/, wxMenu& menu, const wxPoint& position) override

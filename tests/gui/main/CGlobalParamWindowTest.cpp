@@ -31,7 +31,7 @@ namespace
 using EPanel = CGlobalParamMgr::EPanel;
 
 // Answers an option menu's pop-up with the item of the given label.
-class CChoosingMenuSink : public CGuiMenuSink
+class CChoosingMenuSink : public CGuiAnsweringMenuSink
 {
 public:
     explicit CChoosingMenuSink(const wxString& label) : m_label(label) { Install(this); }

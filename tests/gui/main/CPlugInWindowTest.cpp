@@ -351,7 +351,7 @@ TEST_F(CPlugInWindowTest, OscillatorAndLfoWaveMenusDrawTheirModulesCurves)
 namespace
 {
 // Closes every pop-up menu unchosen: a click that lands on an option menu must not wait for a user.
-class NoMenuChoice : public CGuiMenuSink
+class NoMenuChoice : public CGuiAnsweringMenuSink
 {
 public:
     NoMenuChoice() { CGuiMenuSink::Install(this); }

@@ -179,6 +179,20 @@ unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
     return 0;
 }
 
+std::vector<unsigned long> X11TestDisplay::ShownPopUps()
+{
+    XSync(m_pDisplay, False);
+    std::vector<unsigned long> popUps;
+    for (unsigned long window : Children(Root()))
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_pDisplay, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable && attributes.override_redirect)
+            popUps.push_back(window);
+    }
+    return popUps;
+}
+
 Rgb X11TestDisplay::Pixel(int x, int y)
 {
     XSync(m_pDisplay, False);
@@ -213,6 +227,18 @@ bool X11TestDisplay::Screenshot(const std::string& path)
         }
     }
     return WritePng(path, width, height, rows);
+}
+
+void X11TestDisplay::MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
+    XSync(m_pDisplay, False);
+}
+
+void X11TestDisplay::SetButton(bool down, int button)
+{
+    XTestFakeButtonEvent(m_pDisplay, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XSync(m_pDisplay, False);
 }
 
 void X11TestDisplay::Click(int x, int y, int button)

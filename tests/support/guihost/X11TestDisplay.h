@@ -48,12 +48,18 @@ public:
     void Size(unsigned long window, int& width, int& height);
     // The shown top-level window whose title contains titlePart; 0 when there is none.
     unsigned long FindShownTopLevel(const std::string& titlePart);
+    // The shown top-level windows that bypass window management: menus, tooltips.
+    std::vector<unsigned long> ShownPopUps();
 
     Rgb Pixel(int x, int y);
     // The whole root window as PNG; false when it cannot be written.
     bool Screenshot(const std::string& path);
 
     void Click(int x, int y, int button = 1);
+    // The pointer to a point of the screen, no button (a menu item is chosen once the pointer rests on it).
+    void MovePointer(int x, int y);
+    // One half of a click where the pointer is, for a button held (a user's press lasts a while).
+    void SetButton(bool down, int button = 1);
     void PressKey(const char* keySymbol);
     // One half of a key stroke, for keys held down (a letter held, a modifier around another key).
     void SetKey(const char* keySymbol, bool down);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -41,6 +44,44 @@ private:
     int m_name;
     std::vector<Call>& m_log;
     int m_answer;
+};
+
+// Stays inside its first call until released; counts the calls that come after its removal returned.
+class BlockingListener : public vmEventListener
+{
+public:
+    BlockingListener(std::atomic<bool>& inside, std::atomic<bool>& release, const std::atomic<bool>& removed,
+                     std::atomic<int>& callsAfterRemoval)
+        : m_inside(inside), m_release(release), m_removed(removed), m_callsAfterRemoval(callsAfterRemoval)
+    {
+    }
+
+    int OnEvent(int, int, void*) override
+    {
+        if (m_removed)
+            ++m_callsAfterRemoval;
+        m_inside = true;
+        while (!m_release)
+            std::this_thread::yield();
+        return 0;
+    }
+
+private:
+    std::atomic<bool>& m_inside;
+    std::atomic<bool>& m_release;
+    const std::atomic<bool>& m_removed;
+    std::atomic<int>& m_callsAfterRemoval;
+};
+
+class CountingListener : public vmEventListener
+{
+public:
+    int OnEvent(int, int, void*) override
+    {
+        ++calls;
+        return 0;
+    }
+    std::atomic<int> calls{0};
 };
 
 std::vector<int> CalledListeners(const std::vector<Call>& log)
@@ -204,4 +245,56 @@ TEST(vmEventSourceTest, NestedNotifyWithRemovalKeepsOuterWalk)
         calls.emplace_back(call.listener, call.event);
     const std::vector<std::pair<int, int>> expected = {{0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}};
     EXPECT_EQ(calls, expected);
+}
+
+// A shared source (the program manager's): one thread notifies while another removes the listener being
+// called. The removal waits for the call to end, and the listener is never called once its removal returned
+// (the editor's fields are deleted right after they leave the list).
+TEST(vmEventSourceTest, AListenerRemovedOnAnotherThreadIsNotCalledAfterTheRemovalReturned)
+{
+    vmEventSource source(vmEventSource::EThreads::kShared);
+    std::atomic<bool> inside{false}, release{false}, removed{false};
+    std::atomic<int> callsAfterRemoval{0};
+    BlockingListener listener(inside, release, removed, callsAfterRemoval);
+    source.AddListener(&listener, -1);
+
+    std::thread notifier([&] { source.Notify(1, 0, nullptr); });
+    while (!inside)
+        std::this_thread::yield();
+    std::thread remover(
+        [&]
+        {
+            source.RemoveListener(&listener);
+            removed = true;
+        });
+    // While the listener is inside its call, the removal has not returned.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load());
+    release = true;
+    notifier.join();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    source.Notify(2, 0, nullptr);
+    EXPECT_EQ(source.GetListenerCount(), 0);
+    EXPECT_EQ(callsAfterRemoval.load(), 0);
+
+    // Many rounds of adding, notifying and removing from two threads (the sanitizer build watches them).
+    std::atomic<bool> stop{false};
+    CountingListener counted;
+    std::thread notifying(
+        [&]
+        {
+            while (!stop)
+                source.Notify(3, 0, nullptr);
+        });
+    for (int round = 0; round < 2000; ++round)
+    {
+        source.AddListener(&counted, -1);
+        source.RemoveListener(&counted);
+        const int seen = counted.calls.load();
+        std::this_thread::yield();
+        EXPECT_EQ(counted.calls.load(), seen) << round;
+    }
+    stop = true;
+    notifying.join();
 }

@@ -267,6 +267,13 @@ TEST_F(ParameterTest, DisplayTexts)
         std::memset(text, 'x', sizeof(text));
         parameter.GetDisplayText(text);
         EXPECT_STREQ(text, c.text) << c.text;
+        // The same value shown by a parameter that does not hold it yet (the editor's, until a block applies
+        // it).
+        CParameter other(nullptr, PAR_STORE_PROGRAM, 0, 0, "q", -12345.0f, c.formatter);
+        other.SetRange(-1e9f, 1e9f);
+        std::memset(text, 'x', sizeof(text));
+        other.GetDisplayTextOf(c.value, text);
+        EXPECT_STREQ(text, c.text) << c.text << " of a value not held";
     }
 }
 

@@ -174,11 +174,11 @@ TEST(CTriggerSender, AJumpOfAlmostNothingCannotHoldUpATick)
 {
     auto env = enginetest::MakeInstance(false);
     CTriggerEventList events(1);
-    CTriggerEventBlock& list = *events.Back();
+    CTriggerEventBlock& list = *events.Back(env->GetBlockClock());
     list.events[0] = {CTriggerEvent::kNoteOn, 0.0f, 1.0f, -1};
     list.events[1] = {CTriggerEvent::kJump, 0.0f, 1e-30f, 0};
     list.count = 2;
-    events.Publish(env->GetProgramLock());
+    events.Publish(env->GetBlockClock());
     CTriggerSender sender(env.get(), &events);
     sender.NoteOn(1.0f);
     for (int tick = 0; tick < 10; ++tick)
@@ -186,7 +186,7 @@ TEST(CTriggerSender, AJumpOfAlmostNothingCannotHoldUpATick)
 
     // A jump that does not move time back stops the sequence.
     list.events[1].value = 0.0f;
-    events.Publish(env->GetProgramLock());
+    events.Publish(env->GetBlockClock());
     sender.NoteOn(1.0f);
     sender.Tick();
     EXPECT_FALSE(sender.IsPlaying());
