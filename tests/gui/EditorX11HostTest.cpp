@@ -150,6 +150,18 @@ protected:
         m_x11->Click(x + width - 9, y + 7);
     }
 };
+
+// The host idles until done() holds; false when it did not within timeoutMs.
+bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    for (int waited = 0; !done(); waited += EditorTestHost::kIdlePeriodMs)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        host.IdleFor(EditorTestHost::kIdlePeriodMs);
+    }
+    return true;
+}
 } // namespace
 
 TEST_F(EditorX11HostTest, OpenShowsTheStripedMainWindowAtTheHostWindowsOrigin)
@@ -374,10 +386,18 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     ASSERT_EQ(host->Open(window), 1);
     host->StartAudio(0);
     host->IdleFor(kSettleMs);
+    // The editor takes the keyboard when it handles the click, and the key reaches it when the toolkit gets
+    // to it: both awaited, since the sanitizer builds take their time with every event while blocks render.
     m_x11->Click(kHostX + kBareX, kHostY + kBareY);
-    host->IdleFor(100); // the editor takes the keyboard when it handles the click
+    ASSERT_TRUE(IdleUntil(
+        *host, [&] { return m_x11->HasFocusWithin(window); }, 20000));
     m_x11->PressKey("a");
-    host->IdleFor(200);
+    const auto keyLogged = [&]
+    {
+        return virmoltest::ReadFile(DataDirectory() / "Virmol_0_Log.txt").find("OnComputerKeyDown(65)") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(IdleUntil(*host, keyLogged, 20000));
     host->StopAudio();
     EXPECT_GT(host->RenderedBlocks(), 10);
     ExpectStripesAt(20, 20);
@@ -867,18 +887,6 @@ constexpr TabWindow kTabWindows[] = {
     {350, "Sequencers"},       {435, "Keyboard"},    {520, "Info"}};
 constexpr int kTabWidth = 80;
 } // namespace
-
-// The host idles until done() holds; false when it did not within timeoutMs.
-bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    for (int waited = 0; !done(); waited += EditorTestHost::kIdlePeriodMs)
-    {
-        if (waited >= timeoutMs)
-            return false;
-        host.IdleFor(EditorTestHost::kIdlePeriodMs);
-    }
-    return true;
-}
 
 // Each tab button pressed with the pointer opens its window and pressed again closes it; the Sequencers
 // window is kept as a screenshot. A window that opened over the tab row is moved aside first, as a user

@@ -120,7 +120,12 @@ void X11TestDisplay::ClearWindow(unsigned long window)
 bool X11TestDisplay::WindowExists(unsigned long window)
 {
     XSync(m_pDisplay, False);
-    std::vector<unsigned long> pending = {Root()};
+    return IsInTree(Root(), window);
+}
+
+bool X11TestDisplay::IsInTree(unsigned long top, unsigned long window)
+{
+    std::vector<unsigned long> pending = {top};
     while (!pending.empty())
     {
         const unsigned long next = pending.back();
@@ -265,6 +270,14 @@ void X11TestDisplay::SetKey(const char* keySymbol, bool down)
 void X11TestDisplay::Sync()
 {
     XSync(m_pDisplay, False);
+}
+
+bool X11TestDisplay::HasFocusWithin(unsigned long window)
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(m_pDisplay, &focus, &revertTo);
+    return focus != None && focus != PointerRoot && IsInTree(window, focus);
 }
 
 void X11TestDisplay::ScreenSize(int& width, int& height)

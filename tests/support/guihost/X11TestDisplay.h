@@ -65,9 +65,14 @@ public:
     void SetKey(const char* keySymbol, bool down);
 
     void Sync();
+    // True when the window that has the keyboard focus is the window or one of its descendants.
+    bool HasFocusWithin(unsigned long window);
     void ScreenSize(int& width, int& height);
 
 private:
+    // The window or one of its descendants is the one looked for.
+    bool IsInTree(unsigned long top, unsigned long window);
+
     _XDisplay* m_pDisplay = nullptr;
 };
 } // namespace guihost
