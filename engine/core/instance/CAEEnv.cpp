@@ -329,13 +329,10 @@ void CAEEnv::FlushLog()
     m_logWriter.WaitUntilWritten();
 }
 
-void CAEEnv::LogF(bool flush, const char* format, ...)
+void CAEEnv::LogV(bool flush, const char* format, va_list args)
 {
     char line[1024];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
     Log(line, flush);
 }
 
@@ -471,7 +468,7 @@ void CAEEnv::ApplyHandedOverChanges()
                                 &CAEEnv::ApplyMidiRequest);
 }
 
-void CAEEnv::ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request)
+void CAEEnv::ApplyMidiRequest(CParameter& parameter, EMidiRequest request)
 {
     if (request == CEditorParameterChanges::EMidiRequest::kToggleLearn)
         parameter.ToggleMidiLearn();
@@ -495,7 +492,7 @@ void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value)
     pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
 }
 
-void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request)
+void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, EMidiRequest request)
 {
     if (pParameter == nullptr)
         return;

@@ -14,6 +14,8 @@
 // may be written from any thread: lines go to a queue that a writer thread empties, so no thread that renders
 // or answers the host touches a file.
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/CSuspendResumeListener.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/instance/CAudioThreadGate.h"
 #include "engine/core/instance/CEditorParameterChanges.h"
@@ -58,7 +60,6 @@ class CScheduler;
 class CSignalFlowMgr;
 class CSynchronizer;
 class vmUiServices;
-class CSuspendResumeListener;
 class vmBandlimitedImpulseTableMgr;
 class vmCpuDetector;
 class vmPrimeNumbers;
@@ -66,17 +67,8 @@ class vmPwmCoeffTable;
 class vmSquarePhaseDistortionCoeffTable;
 class CVcfCoeffTableMgr;
 
-// Objects told when the host suspends and resumes the instance (effMainsChanged).
-class CSuspendResumeListener
-{
-public:
-    virtual ~CSuspendResumeListener() = default;
-    virtual void Suspend() = 0;
-    virtual void Resume() = 0;
-};
-
-// The environment is also the root parameter container (id 1).
-class CAEEnv : public AudioEffectX, public CParamContainer
+// The environment is also the root parameter container (id 1), and what its modules see of it (CModuleEnv).
+class CAEEnv : public AudioEffectX, public CParamContainer, public CModuleEnv
 {
 public:
     static constexpr int kMaxOutputPins = 8;
@@ -143,11 +135,12 @@ public:
     // Keeps an object that modules point at but that is no container (the plug-in's keyboard and random
     // sources) until the container manager has deleted the modules; then it goes, before the other
     // services. Called at teardown.
-    void KeepUntilModulesAreGone(std::shared_ptr<void> object);
+    void KeepUntilModulesAreGone(std::shared_ptr<void> object) override;
     // Deletes the editor now: first thing at teardown, while every module and parameter its controls refer
     // to still exists.
     void DeleteEditor();
-    bool IsEditorOpen();
+    bool IsEditorOpen() override;
+    bool HasEditor() override { return getEditor() != nullptr; }
     void BeginEdit(vst::int32 index);
     void EndEdit(vst::int32 index);
     // A parameter without host index is set as the editor sets it (SetParameterFromEditor); the others
@@ -158,16 +151,16 @@ public:
     // program lock it holds already; otherwise (no block yet, suspended, or on the thread that renders) at
     // once. So the editor never takes the program lock while blocks run, and the parameters' stores and
     // listeners stay the audio thread's. Editor's thread.
-    void SetParameterFromEditor(CParameter* pParameter, float value);
-    void RequestMidiFromEditor(CParameter* pParameter, CEditorParameterChanges::EMidiRequest request);
+    void SetParameterFromEditor(CParameter* pParameter, float value) override;
+    void RequestMidiFromEditor(CParameter* pParameter, EMidiRequest request) override;
     // The default value, without a controller.
-    void ResetParameterFromEditor(CParameter* pParameter);
+    void ResetParameterFromEditor(CParameter* pParameter) override;
     // The value the editor set last that no block has applied yet; false when none waits.
-    bool PeekParameterFromEditor(const CParameter* pParameter, float& value) const;
+    bool PeekParameterFromEditor(const CParameter* pParameter, float& value) const override;
     void UpdateDisplay();
 
     // A change of a program parameter marks the current program changed; global settings do not.
-    void SetProgramDirty(const CParameter* pParameter);
+    void SetProgramDirty(const CParameter* pParameter) override;
     // Reads the factory bank (a whole bank chunk or file) and selects program 0.
     void SetDefaultProgramBank(const void* pData, long long size);
     // Last step of the plug-in's construction: the global settings of the last session, when there are any.
@@ -177,7 +170,7 @@ public:
     // Writes the values of data the editor read for a module (a data file, the clipboard) into its
     // parameters, as a program load does: the sound fades out and no block renders meanwhile, and the values
     // apply under the program lock, so that no block waits for the editor's thread. Editor's thread.
-    void ApplyModuleData(CProgram& data);
+    void ApplyModuleData(CProgram& data) override;
     // The preset or bank as an fxp or fxb file, through the save and open dialogs.
     void WriteProgramChunkToFile(bool isPreset);
     void ReadProgramChunkFromFile(bool isPreset);
@@ -190,17 +183,19 @@ public:
 
     // Message boxes, clipboard and file dialogs; headless (logging) until the editor sets its own, which
     // stays owned by the editor and must be reset to null before it goes.
-    vmUiServices& GetUi();
+    vmUiServices& GetUi() override;
     void SetUiServices(vmUiServices* pUi) { m_pUi.store(pUi, std::memory_order_release); }
 
-    CParamContainerMgr* GetParamContainerMgr() { return m_pParamContainerMgr.get(); }
-    CProgramMgr* GetProgramMgr() { return m_pProgramMgr.get(); }
+    CParamContainer* GetRootContainer() override { return this; }
+    CParamContainerMgr* GetParamContainerMgr() override { return m_pParamContainerMgr.get(); }
+    CProgramMgr* GetProgramMgr() override { return m_pProgramMgr.get(); }
 
     // Log (two files per instance in the user data directory; see OpenLogFiles). Never waits: the line is
     // queued for the writer thread. flush asks the writer to start at once (ignored inside a real-time call).
-    void Log(const char* text, bool flush = false);
+    void Log(const char* text, bool flush = false) override;
+    void LogV(bool flush, const char* format, va_list args) override;
+    using CModuleEnv::LogF;
     void VstLog(const char* text);
-    void LogF(bool flush, const char* format, ...) VM_PRINTF_FORMAT(3, 4);
     void VstLogF(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
     // Returns once every line logged before the call is in the files. Not for the audio thread.
     void FlushLog();
@@ -219,8 +214,8 @@ public:
     };
 
     void AddOutputPin(const char* label, vst::int32 flags);
-    void AddSuspendResumeListener(CSuspendResumeListener* listener);
-    void RemoveSuspendResumeListener(CSuspendResumeListener* listener);
+    void AddSuspendResumeListener(CSuspendResumeListener* listener) override;
+    void RemoveSuspendResumeListener(CSuspendResumeListener* listener) override;
 
     // Start of an audio block, on the audio thread with the program lock held: the host's and the editor's
     // parameter changes since the last block, then the events queued for this one.
@@ -232,7 +227,7 @@ public:
     // The audio thread's gate: a block asks it what it may do, holders keep blocks away from the engine.
     CAudioThreadGate& GetAudioThreadGate() { return m_audioThreadGate; }
     // The edges of the blocks, for the threads that rebuild tables blocks read.
-    const vmBlockClock& GetBlockClock() const { return m_audioThreadGate.GetBlockClock(); }
+    const vmBlockClock& GetBlockClock() const override { return m_audioThreadGate.GetBlockClock(); }
     // Holds the gate for its lifetime (the old sound fades out first), and once held, under the program lock,
     // applies what host threads handed over and lets the instance drop the output it still holds of the old
     // sound. For changes that rebuild what blocks read: programs, banks, the sample rate.
@@ -249,44 +244,49 @@ public:
     };
 
     const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
-    const std::string& GetProductName() const { return m_pDescriptor->m_productString; }
-    vst::int32 GetVersion() const { return m_pDescriptor->m_version; }
+    const std::string& GetProductName() const override { return m_pDescriptor->m_productString; }
+    vst::int32 GetVersion() const override { return m_pDescriptor->m_version; }
+    const vst::AEffect& GetEffectRecord() override { return *getAeffect(); }
+    const vst::VstTimeInfo* GetHostTimeInfo(vst::int32 filter) override { return getTimeInfo(filter); }
     int GetInstanceNumber() const { return m_instanceNumber; }
-    CSampleRateInfo& GetSampleRateInfo() { return m_sampleRateInfo; }
-    const CNoteTable& GetNoteTable() const { return m_noteTable; }
-    CScheduler* GetScheduler() { return m_pSched.get(); }
-    CMidiEventListener* GetMidi() { return m_pMidi.get(); }
-    CSynchronizer* GetSync() { return m_pSync.get(); }
-    CSignalFlowMgr* GetSignalFlowMgr() { return m_pSignalFlowMgr.get(); }
-    CModulationSourceStateMgr* GetModulationSourceStateMgr() { return m_pModulationSourceStateMgr.get(); }
-    vmPrimeNumbers* GetPrimeNumbers() { return m_pPrimeNumbers.get(); }
-    vmCpuDetector* GetCpuDetector() { return m_pCpuDetector.get(); }
-    vmRandomGenerator& GetRandom() { return m_random; }
+    CSampleRateInfo& GetSampleRateInfo() override { return m_sampleRateInfo; }
+    const CNoteTable& GetNoteTable() const override { return m_noteTable; }
+    CScheduler* GetScheduler() override { return m_pSched.get(); }
+    CMidiEventListener* GetMidi() override { return m_pMidi.get(); }
+    CSynchronizer* GetSync() override { return m_pSync.get(); }
+    CSignalFlowMgr* GetSignalFlowMgr() override { return m_pSignalFlowMgr.get(); }
+    CModulationSourceStateMgr* GetModulationSourceStateMgr() override
+    {
+        return m_pModulationSourceStateMgr.get();
+    }
+    vmPrimeNumbers* GetPrimeNumbers() override { return m_pPrimeNumbers.get(); }
+    vmCpuDetector* GetCpuDetector() override { return m_pCpuDetector.get(); }
+    vmRandomGenerator& GetRandom() override { return m_random; }
     // DSP tables shared by the oscillators; the rate-dependent ones follow the sample-rate record.
-    const CConversionTable* GetConversionTable(int index) const;
-    CNoise* GetNoise() { return m_pNoiseGenerator.get(); }
-    const vmPwmCoeffTable* GetPwmCoeffTable() const { return m_pPwmCoeffTable.get(); }
-    const vmSquarePhaseDistortionCoeffTable* GetSquarePhaseDistortionCoeffTable() const
+    const CConversionTable* GetConversionTable(int index) const override;
+    CNoise* GetNoise() override { return m_pNoiseGenerator.get(); }
+    const vmPwmCoeffTable* GetPwmCoeffTable() const override { return m_pPwmCoeffTable.get(); }
+    const vmSquarePhaseDistortionCoeffTable* GetSquarePhaseDistortionCoeffTable() const override
     {
         return m_pSquarePhaseDistortionCoeffTable.get();
     }
     // The filters' Butterworth tables, built when the first filter channel asks for them (host thread, while
     // the instance is built).
-    CVcfCoeffTableMgr* GetVcfCoeffTableMgr();
-    const vmBandlimitedImpulseTableMgr* GetBandlimitedImpulseTableMgr() const
+    CVcfCoeffTableMgr* GetVcfCoeffTableMgr() override;
+    const vmBandlimitedImpulseTableMgr* GetBandlimitedImpulseTableMgr() const override
     {
         return m_pBandlimitedImpulseTableMgr.get();
     }
 
     // Recursive: a controller change inside a block may trigger a reset that takes it again.
-    wxCriticalSection& GetProgramLock() { return m_programLock; }
+    wxCriticalSection& GetProgramLock() override { return m_programLock; }
     // Held by the rebuilds of the tables that parameter changes invalidate (shaper curves, custom waves), by
     // sample-rate changes and by the editor's curve renders, which read those tables and the ones that follow
     // the rate: a curve is drawn without the program lock, so that no block ever waits for the editor. The
     // audio thread never takes it; taken before the program lock by whoever takes both.
-    std::mutex& GetRebuildLock() { return m_rebuildLock; }
-    bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
-    void SetLoading(bool loading) { m_loading.store(loading, std::memory_order_release); }
+    std::mutex& GetRebuildLock() override { return m_rebuildLock; }
+    bool IsLoading() const override { return m_loading.load(std::memory_order_acquire); }
+    void SetLoading(bool loading) override { m_loading.store(loading, std::memory_order_release); }
     // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
     // the program lock. Set while no block runs.
     void SetBlockLockHook(std::function<void()> hook) { m_blockLockHook = std::move(hook); }
@@ -311,7 +311,7 @@ private:
     void ApplyHostParameter(CParameter* parameter, float normalised);
     // Whether a change made on the calling thread goes to the next block rather than at once.
     bool HandsOverToBlocks() const;
-    static void ApplyMidiRequest(CParameter& parameter, CEditorParameterChanges::EMidiRequest request);
+    static void ApplyMidiRequest(CParameter& parameter, EMidiRequest request);
     // The line that ends a run of host automation (see CParameterAutomationLog); any thread.
     void LogAutomationRunEnd(int index, unsigned long unloggedSets, float lastNormalised);
     void EndAllAutomationRuns();

@@ -9,6 +9,7 @@
 // index. Threads: Post and Peek on the editor's thread (any thread will do); Drain from one thread at a time
 // (the audio thread at a block's start, or a thread that holds the engine). No call locks or allocates.
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/instance/CHostParameterChanges.h"
 
 class CParamContainerMgr;
@@ -17,11 +18,7 @@ class CParameter;
 class CEditorParameterChanges
 {
 public:
-    enum class EMidiRequest
-    {
-        kToggleLearn = 1, // learning starts, or a binding or learning ends (CParameter::ToggleMidiLearn)
-        kUnbind = 2       // the controller binding goes
-    };
+    using EMidiRequest = CModuleEnv::EMidiRequest;
 
     explicit CEditorParameterChanges(const CParamContainerMgr& mgr);
 
@@ -34,7 +31,8 @@ public:
 
     // Hands every waiting value to applyValue(parameter, value), then every MIDI request to
     // applyMidi(parameter, request), and forgets them.
-    template <typename ApplyValue, typename ApplyMidi> void Drain(ApplyValue&& applyValue, ApplyMidi&& applyMidi)
+    template <typename ApplyValue, typename ApplyMidi>
+    void Drain(ApplyValue&& applyValue, ApplyMidi&& applyMidi)
     {
         m_values.Drain(
             [&](int slot, float value)
