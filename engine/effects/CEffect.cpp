@@ -28,7 +28,7 @@ CEffect::CEffect(const CEffectSlotLink& slot, int containerId, const CLayoutRow*
     Init();
 }
 
-CEffect::CEffect(CAEEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout)
+CEffect::CEffect(CModuleEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout)
     : CParamContainer(pEnv, containerId, name, pLayout), COutputMgrStereo(pEnv, nullptr)
 {
     Init();

@@ -56,7 +56,7 @@ public:
 
     // pSources: the modulation sources the filter and formant effects choose from (those two are built
     // only with a list). pOutputChoices: the "Output" list; null gives a single "Default".
-    CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+    CEffectMgr(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                const CModulationSourceList* pSources, const CValueTableRow* pOutputChoices);
     ~CEffectMgr() override;
 

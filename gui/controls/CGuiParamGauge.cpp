@@ -86,7 +86,7 @@ void CGuiParamGauge::OnLeftDown(const wxMouseEvent& event)
     }
     if (event.ControlDown())
     {
-        if (CAEEnv* env = parameter->GetEnv())
+        if (CModuleEnv* env = parameter->GetEnv())
             env->RequestMidiFromEditor(parameter, CEditorParameterChanges::EMidiRequest::kUnbind);
         else
             parameter->ResetToDefault();

@@ -53,10 +53,9 @@ public:
 
     virtual ~CModuleEnv();
 
-    // Locks and the loading flag.
+    // Locks, and the flag a program load raises.
     virtual wxCriticalSection& GetProgramLock() = 0;
     virtual std::mutex& GetRebuildLock() = 0;
-    virtual bool IsLoading() const = 0;
     virtual void SetLoading(bool loading) = 0;
 
     // Log. Never waits; flush asks the writer to start at once.
@@ -88,7 +87,6 @@ public:
     // Identity.
     virtual const vst::AEffect& GetEffectRecord() = 0;
     virtual const std::string& GetProductName() const = 0;
-    virtual vst::int32 GetVersion() const = 0;
 
     // Registries.
     virtual CParamContainer* GetRootContainer() = 0;

@@ -245,7 +245,7 @@ public:
 
     const CPlugInDescriptor& GetDescriptor() const { return *m_pDescriptor; }
     const std::string& GetProductName() const override { return m_pDescriptor->m_productString; }
-    vst::int32 GetVersion() const override { return m_pDescriptor->m_version; }
+    vst::int32 GetVersion() const { return m_pDescriptor->m_version; }
     const vst::AEffect& GetEffectRecord() override { return *getAeffect(); }
     const vst::VstTimeInfo* GetHostTimeInfo(vst::int32 filter) override { return getTimeInfo(filter); }
     int GetInstanceNumber() const { return m_instanceNumber; }
@@ -285,7 +285,7 @@ public:
     // the rate: a curve is drawn without the program lock, so that no block ever waits for the editor. The
     // audio thread never takes it; taken before the program lock by whoever takes both.
     std::mutex& GetRebuildLock() override { return m_rebuildLock; }
-    bool IsLoading() const override { return m_loading.load(std::memory_order_acquire); }
+    bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     void SetLoading(bool loading) override { m_loading.store(loading, std::memory_order_release); }
     // For tests: runs on the audio thread between the block's first look at the loading flag and its taking
     // the program lock. Set while no block runs.

@@ -56,7 +56,7 @@ const CValueTableRow kTuneRange[] = {
 
 } // namespace
 
-CGlobalParamMgr::CGlobalParamMgr(CAEEnv* pEnv, int id, CParamContainer* pDispatcher)
+CGlobalParamMgr::CGlobalParamMgr(CModuleEnv* pEnv, int id, CParamContainer* pDispatcher)
     : CParamContainer(pEnv, id, "Global Params", kLayout), m_pDispatcher(pDispatcher)
 {
     auto* pitch = new CParameter(this, PAR_STORE_GLOBAL, 0, kPitchId, "Pitch", 1.0f, FormatPercent);

@@ -32,7 +32,7 @@ public:
     static constexpr int kDescriptionId = 101;
 
     // pDispatcher hears every value change (the plug-in's root container).
-    CGlobalParamMgr(CAEEnv* pEnv, int id, CParamContainer* pDispatcher);
+    CGlobalParamMgr(CModuleEnv* pEnv, int id, CParamContainer* pDispatcher);
     ~CGlobalParamMgr() override;
 
     void OnValueChanged(int id, float value) override;

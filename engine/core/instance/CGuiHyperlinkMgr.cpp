@@ -54,7 +54,8 @@ bool IsLocalPageOrWebAddress(const std::string& url)
 }
 } // namespace
 
-CGuiHyperlinkMgr::CGuiHyperlinkMgr(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout)
+CGuiHyperlinkMgr::CGuiHyperlinkMgr(CModuleEnv* pEnv, int id, const std::string& name,
+                                   const CLayoutRow* pLayout)
     : CParamContainer(pEnv, id, name, pLayout)
 {
     m_pHome = MakeText(kHomeUrlId, "URL Home", DefaultHomeUrl());

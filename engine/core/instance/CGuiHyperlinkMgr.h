@@ -35,7 +35,7 @@ public:
     static constexpr int kProductLink = 2;
     static constexpr int kMailLink = 4;
 
-    CGuiHyperlinkMgr(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout);
+    CGuiHyperlinkMgr(CModuleEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout);
     ~CGuiHyperlinkMgr() override = default;
 
     // The folder the help pages are installed in (in the user data directory); empty without one.

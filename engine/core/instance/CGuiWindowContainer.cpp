@@ -9,7 +9,7 @@ const CLayoutRow CGuiWindowContainer::kPropertiesLayout[] = {{kColourButtonsRowI
 const CLayoutRow CGuiWindowContainer::kProgramsLayout[] = {{kProgramListRowId, 0, 0, 0, 0.0f},
                                                            LAYOUT_END_LISTED};
 
-CGuiWindowContainer::CGuiWindowContainer(CAEEnv* pEnv, int id, const std::string& name,
+CGuiWindowContainer::CGuiWindowContainer(CModuleEnv* pEnv, int id, const std::string& name,
                                          const CLayoutRow* pLayout)
     : CParamContainer(pEnv, id, name, pLayout),
       m_pTracker(new CGuiPositionTracker(pEnv, MakeChildId(kTrackerChild)))

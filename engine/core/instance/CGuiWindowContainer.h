@@ -30,7 +30,7 @@ public:
     static const CLayoutRow kPropertiesLayout[];
     static const CLayoutRow kProgramsLayout[];
 
-    CGuiWindowContainer(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout);
+    CGuiWindowContainer(CModuleEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout);
     ~CGuiWindowContainer() override = default;
 
     CGuiPositionTracker* GetTracker() const { return m_pTracker; }

@@ -1,6 +1,6 @@
 #include "engine/core/instance/CProgramParameter.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/params/CParameter.h"
@@ -16,7 +16,7 @@ const CLayoutRow kLayout[] = {{CProgramParameter::kNoteId, 0, 0, 9, 0.0f},
                               LAYOUT_END_LISTED};
 } // namespace
 
-CProgramParameter::CProgramParameter(CAEEnv* pEnv, int id)
+CProgramParameter::CProgramParameter(CModuleEnv* pEnv, int id)
     : CParamContainer(pEnv, id, "", kLayout), m_modulationSource(pEnv, false)
 {
     m_modulationSource.PublishMono(&m_value);

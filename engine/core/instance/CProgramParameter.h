@@ -20,7 +20,7 @@ public:
     static constexpr int kNoteId = 10;
     static constexpr int kDefaultController = 10;
 
-    CProgramParameter(CAEEnv* pEnv, int id);
+    CProgramParameter(CModuleEnv* pEnv, int id);
     ~CProgramParameter() override = default;
 
     void OnValueChanged(int id, float value) override;

@@ -1,6 +1,6 @@
 #include "engine/core/instance/vmUiServices.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 
 void vmHeadlessUi::ShowMessage(const std::string& text, const std::string& caption, int style)
 {

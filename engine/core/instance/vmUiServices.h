@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 class vmUiServices
 {
@@ -45,7 +45,7 @@ public:
 class vmHeadlessUi : public vmUiServices
 {
 public:
-    explicit vmHeadlessUi(CAEEnv* pEnv) : m_pEnv(pEnv) {}
+    explicit vmHeadlessUi(CModuleEnv* pEnv) : m_pEnv(pEnv) {}
 
     void ShowMessage(const std::string& text, const std::string& caption, int style) override;
     bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) override;
@@ -63,7 +63,7 @@ public:
     const std::string& GetLastDialogTitle() const { return m_lastTitle; }
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::map<std::string, std::vector<std::uint8_t>> m_clipboard;
     bool m_clipboardAvailable = true;
     std::string m_nextFile;

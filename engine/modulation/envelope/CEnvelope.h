@@ -47,7 +47,8 @@ public:
     static const CLayoutRow kLayout[];
 
     // mono: the envelope also plays one channel from the MIDI notes (set for all five).
-    CEnvelope(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name, bool mono);
+    CEnvelope(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+              bool mono);
     ~CEnvelope() override;
 
     // The channel of the next voice (null beyond 16); makes the source polyphonic.
@@ -82,7 +83,7 @@ protected:
 private:
     void UpdateTimeStep();
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CEnvelopePlayback m_playback;
     std::unique_ptr<CEnvelopeDescSpline> m_pDesc;
     std::unique_ptr<CEnvelopeChannel> m_pMono;
