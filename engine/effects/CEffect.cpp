@@ -1,6 +1,6 @@
 #include "engine/effects/CEffect.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgram.h"

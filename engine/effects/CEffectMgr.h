@@ -10,7 +10,7 @@
 // follows (which may build or free an effect's memory) runs on the changing thread outside it. The note
 // hooks run on the audio thread. The window rules need the editor: while it is closed they do nothing.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 

@@ -7,7 +7,7 @@
 // its notes. All calls come from the audio thread (MIDI dispatch and voice processing), except construction
 // and CreateChannel while the instance is built.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
 

@@ -8,9 +8,9 @@
 // (logged once, counted), so nothing is allocated while notes play. The clock counts in 64 bits. The
 // destructor takes the delay out of the scheduler (under the scheduler's guard, the program lock).
 
+#include "engine/core/events/CMidiControllable.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/core/events/CSchedulable.h"
-#include "engine/core/params/CMidiControllable.h"
-#include "engine/core/params/CMidiControllableList.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/voice/CChannel.h"
 
 #include <atomic>

@@ -2,9 +2,9 @@
 // Plug-in instances for tests of the bank: their chunks, the programs inside an archive, and a snapshot of
 // everything a failed chunk must leave alone.
 
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"

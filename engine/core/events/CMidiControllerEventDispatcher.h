@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/events/CMidiControllable.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/core/events/CSchedulable.h"
-#include "engine/core/params/CMidiControllable.h"
-#include "engine/core/params/CMidiControllableList.h"
 #include "engine/core/services/vmFixedList.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "engine/core/events/CMidiEventListener.h"
 
 #include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/core/params/CMidiControllable.h"
 
 namespace
 {

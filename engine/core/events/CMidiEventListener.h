@@ -2,7 +2,7 @@
 
 #include "engine/core/events/CAllNotesOffFade.h"
 #include "engine/core/events/CEventQueue.h"
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "platform/vst/VstAbi.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "engine/core/instance/CAEEnv.h"
 
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/instance/vmHostText.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CAtomicFileWriter.h"

@@ -1,6 +1,6 @@
 #include "engine/core/instance/CAudioThreadGate.h"
 
-#include "engine/core/signal/vmFadeOut.h"
+#include "engine/core/services/vmFadeOut.h"
 
 #include <algorithm>
 #include <chrono>

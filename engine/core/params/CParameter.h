@@ -11,8 +11,8 @@
 // no lock of its own. Its value, value list, default and flags are read on any thread (the editor's timer).
 // Tick, StoreValue and the listener fan-out allocate nothing.
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CValueListenerMgr.h"
 #include "engine/core/services/vmFixedList.h"
 

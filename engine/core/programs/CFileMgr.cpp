@@ -1,7 +1,7 @@
 #include "engine/core/programs/CFileMgr.h"
 
 #include "engine/core/env/CModuleEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CDataFile.h"
 

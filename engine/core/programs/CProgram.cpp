@@ -1,7 +1,7 @@
 #include "engine/core/programs/CProgram.h"
 
 #include "engine/core/env/CModuleEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"

@@ -1,9 +1,9 @@
 #include "engine/core/programs/CProgramMgr.h"
 
 #include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"

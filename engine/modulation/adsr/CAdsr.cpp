@@ -4,10 +4,10 @@
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/CScheduler.h"
-#include "engine/core/events/vmSyncLengths.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/vmFineLowCurve.h"
+#include "engine/core/params/vmSyncLengths.h"
 #include "engine/modulation/adsr/CAdsrTrigger.h"
 #include "engine/modulation/adsr/vmAdsrCurve.h"
 

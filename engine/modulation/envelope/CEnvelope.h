@@ -13,9 +13,9 @@
 // the channels run on the audio thread; parameter changes and the rendering of the table on host or GUI
 // threads (the table is published by a pointer swap under the program lock).
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/vmEventListener.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"

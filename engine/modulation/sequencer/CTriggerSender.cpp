@@ -1,8 +1,8 @@
 #include "engine/modulation/sequencer/CTriggerSender.h"
 
 #include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/core/params/CMidiControllable.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 //
 // Owned by its vmMonoSequencer. Audio thread (notes, ticks); targets join and leave under the program lock.
 
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/adsr/CAdsrTrigger.h"
 #include "engine/modulation/sequencer/CTriggerEventList.h"

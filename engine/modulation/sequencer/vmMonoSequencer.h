@@ -7,9 +7,9 @@
 // container manager. Notes and ticks on the audio thread; compiling on the thread of the change, always
 // under the program lock (the audio thread holds it already for tempo changes within a block).
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/vmEventListener.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/sequencer/CTriggerEventList.h"

@@ -5,7 +5,7 @@
 #include "engine/core/services/CNoteTable.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/services/vmExactCast.h"
-#include "engine/core/signal/vmFadeOut.h"
+#include "engine/core/services/vmFadeOut.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"

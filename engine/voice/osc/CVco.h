@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CCurveProvider.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"

@@ -1,7 +1,7 @@
 #include "engine/voice/recorder/CAudioRecorder.h"
 
 #include "engine/core/env/CModuleEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The environment's construction and teardown log, and its host calls: parameters by host index, programs,
 // chunks, calls towards the host, the clipboard, suspend/resume listeners and the program lock.
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"

@@ -1,10 +1,10 @@
 // The audio block loop: host framing against the tick, the scheduler's cadence, the floating-point mode.
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/CValueListener.h"
 #include "engine/core/programs/CProgramMgr.h"

@@ -9,10 +9,10 @@
 // block's boundaries lie at frames 44, 88, ..., 484, and the second block starts 16 frames before the one at
 // 528.
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "support/MidiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "engine/effects/chorus/CChorus.h"
 
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/modulation/lfo/CLfo.h"

@@ -3,7 +3,7 @@
 
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/programs/CModuleDataIO.h"
 #include "engine/core/programs/CProgram.h"

@@ -1,4 +1,4 @@
-#include "engine/core/signal/vmFadeOut.h"
+#include "engine/core/services/vmFadeOut.h"
 
 #include <algorithm>
 

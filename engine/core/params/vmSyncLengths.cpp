@@ -1,4 +1,4 @@
-#include "engine/core/events/vmSyncLengths.h"
+#include "engine/core/params/vmSyncLengths.h"
 
 namespace
 {

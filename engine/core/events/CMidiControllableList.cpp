@@ -1,4 +1,4 @@
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 
 bool CMidiControllableList::Add(CMidiControllable* pObject)
 {

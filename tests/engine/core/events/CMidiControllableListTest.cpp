@@ -1,8 +1,8 @@
 // The fixed listener list: each object once, moved to the end on a second Add, 128 at most.
 
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 
 void CMidiControllable::NoteOn(int, int, bool, int) {}
 

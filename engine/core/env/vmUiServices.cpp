@@ -1,4 +1,4 @@
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 
 #include "engine/core/env/CModuleEnv.h"
 
