@@ -1,8 +1,8 @@
 #include "gui/controls/CGuiParamControl.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
 #include "gui/env/CGuiEnv.h"

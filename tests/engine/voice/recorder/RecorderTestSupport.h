@@ -4,7 +4,7 @@
 // recording can be compared with what the host heard.
 
 #include "engine/core/env/vmUiServices.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 #include "engine/voice/recorder/vmWavFormat.h"
 #include "engine/voice/recorder/vmWavSink.h"
