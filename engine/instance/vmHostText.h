@@ -5,6 +5,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+
+// Names are cut to this many characters before they reach the host.
+constexpr std::size_t kHostNameChars = 23;
 
 // Copies text into dst, cut to capacity - 1 characters, always terminated.
 inline void CopyHostText(char* dst, std::size_t capacity, const char* text)
@@ -17,4 +21,11 @@ inline void CopyHostText(char* dst, std::size_t capacity, const char* text)
         length = capacity - 1;
     std::memcpy(dst, src, length);
     dst[length] = '\0';
+}
+
+// A name for the host: cut to kHostNameChars characters, then to the buffer's capacity.
+inline void CopyHostName(char* dst, std::size_t capacity, const std::string& name)
+{
+    const std::string cut = name.substr(0, kHostNameChars);
+    CopyHostText(dst, capacity, cut.c_str());
 }
