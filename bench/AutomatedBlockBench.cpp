@@ -1,6 +1,6 @@
 #include "bench/HeavyPatch.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
+#include "engine/instance/CPlugIn.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>

@@ -5,9 +5,9 @@
 // filter 2 (24 dB low pass with resonance) to the output. The oscillators are gated by no ADSR, so held keys
 // sound at a constant level.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/filter/CVcf.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/osc/CVco.h"
 #include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"

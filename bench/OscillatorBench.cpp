@@ -1,6 +1,6 @@
 #include "bench/PlugInRenderBench.h"
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/osc/CVco.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,5 +1,5 @@
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -89,6 +89,10 @@ void BM_FirstBlockAfterRateChange(benchmark::State& state)
     state.counters["ordinary_us"] = ordinarySum * 1e6 / iterations;
     state.counters["first_per_ordinary"] = ratioSum / iterations;
 }
-BENCHMARK(BM_FirstBlockAfterRateChange)->Arg(96000)->Arg(192000)->UseManualTime()->Iterations(64)
+BENCHMARK(BM_FirstBlockAfterRateChange)
+    ->Arg(96000)
+    ->Arg(192000)
+    ->UseManualTime()
+    ->Iterations(64)
     ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -3,7 +3,7 @@
 // Shared loop of the whole-instrument benchmarks: renders one second of audio per iteration in host blocks
 // and reports it as a real-time factor (seconds of audio per CPU second).
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "plugin/CEditorProxy.h"
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/library/EditorLibraryAbi.h"
 #include "platform/os/Display.h"
 #include "platform/os/ModulePath.h"

@@ -1,7 +1,7 @@
 // The VST 2.4 entry points of the shared object. Hosts look up "VSTPluginMain"; older ones look up "main",
 // which is the same function under a second name.
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "plugin/CEditorProxy.h"
 #include "plugin/createEffectInstance.h"
 

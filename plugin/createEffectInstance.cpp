@@ -1,6 +1,6 @@
 #include "plugin/createEffectInstance.h"
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 
 CPlugIn* createEffectInstance(vst::audioMasterCallback hostCallback)
 {

@@ -5,9 +5,9 @@
 // The painting is drawn into a bitmap of the window's size, as the paint handlers draw (GTK 3 paints on its
 // frame clock, so asking the window to update at once measures nothing reliable).
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiBackgroundRenderer.h"

@@ -7,7 +7,7 @@
 // only in their handler, are left out. GTK 3 paints on its frame clock, so asking the window to update at
 // once would measure nothing.
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/controls/CGuiParamValueControl.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"

@@ -31,7 +31,7 @@
 // Not a test: the figures depend on the machine.
 
 #include "bench/HeavyPatch.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "tests/support/MidiTestSupport.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 #include "engine/effects/CEffect.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgram.h"
@@ -28,7 +28,7 @@ CEffect::CEffect(const CEffectSlotLink& slot, int containerId, const CLayoutRow*
     Init();
 }
 
-CEffect::CEffect(CAEEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout)
+CEffect::CEffect(CModuleEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout)
     : CParamContainer(pEnv, containerId, name, pLayout), COutputMgrStereo(pEnv, nullptr)
 {
     Init();

@@ -14,8 +14,9 @@
 // thread. Reset implementations that clear signal state take the environment's program lock, so a reset never
 // overlaps a rendered block.
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/CSuspendResumeListener.h"
 #include "engine/core/events/vmEventListener.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/signal/COutputMgrStereo.h"
 
@@ -33,7 +34,7 @@ class vmSampleBlock;
 struct CEffectSlotLink
 {
     CEffectMgr* pOwner = nullptr;
-    CAEEnv* pEnv = nullptr;
+    CModuleEnv* pEnv = nullptr;
     vmSampleBlock* pInputBlock = nullptr;
     CFileMgr* pFileMgr = nullptr;
     CGuiPositionTracker* pPositionTracker = nullptr;
@@ -76,7 +77,7 @@ public:
     CEffect(const CEffectSlotLink& slot, int containerId, const CLayoutRow* pLayout, const std::string& name,
             int defaultX, int defaultY, int width, int height, int rendererKey);
     // Outside a slot (the synth filters): no owner, no input block, no floating window.
-    CEffect(CAEEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout);
+    CEffect(CModuleEnv* pEnv, int containerId, const std::string& name, const CLayoutRow* pLayout);
     ~CEffect() override;
 
     // Clears the effect's signal state.

@@ -1,7 +1,7 @@
 #include "engine/effects/CEffectMgr.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
@@ -56,7 +56,7 @@ const CLayoutRow CEffectMgr::kSlotLayout[] = {{kTypeId, 0, 0, kLabel, 0.0f},
                                               {kOutputId, 47, 30, kMenu, 0.0f},
                                               LAYOUT_END_ALL};
 
-CEffectMgr::CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+CEffectMgr::CEffectMgr(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                        const CModulationSourceList* pSources, const CValueTableRow* pOutputChoices)
     : CParamContainer(pEnv, containerId, kContainerName, pLayout),
       CSignalFlowComponent(pEnv, SFC_TYPE_VIA, "")

@@ -10,7 +10,7 @@
 // follows (which may build or free an effect's memory) runs on the changing thread outside it. The note
 // hooks run on the audio thread. The window rules need the editor: while it is closed they do nothing.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 
@@ -56,7 +56,7 @@ public:
 
     // pSources: the modulation sources the filter and formant effects choose from (those two are built
     // only with a list). pOutputChoices: the "Output" list; null gives a single "Default".
-    CEffectMgr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+    CEffectMgr(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                const CModulationSourceList* pSources, const CValueTableRow* pOutputChoices);
     ~CEffectMgr() override;
 

@@ -35,7 +35,7 @@ void CFixedUnitSet::CreateUnits(CModulationTargetMgr* pOwner, const UnitTarget* 
     }
 }
 
-void CFixedUnitSet::CreateLink(CAEEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader,
+void CFixedUnitSet::CreateLink(CModuleEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader,
                                CParameter* pFollower)
 {
     m_linkButtonRow = buttonRow;

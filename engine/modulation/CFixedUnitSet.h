@@ -8,7 +8,7 @@
 // Built and switched on the host thread (construction, the module going in and out of use); the units'
 // records are read on the audio thread.
 
-class CAEEnv;
+class CModuleEnv;
 class CBuddyConnectorMgr;
 class CGuiWindow;
 class CModulationSourceList;
@@ -38,7 +38,8 @@ public:
                      const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
     // The link: its all button (off at first) makes pFollower follow pLeader; the module's layout row
     // buttonRow shows the button.
-    void CreateLink(CAEEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader, CParameter* pFollower);
+    void CreateLink(CModuleEnv* pEnv, int containerId, int buttonRow, CParameter* pLeader,
+                    CParameter* pFollower);
 
     // The module goes in or out of use: the link's button and the units follow, and the units settle their
     // activity and the sources in use.

@@ -1,6 +1,6 @@
 #include "engine/modulation/CKeyboardModSource.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ void CKeyboardModSourceChannel::Reset()
     m_pOwner->SetMono(0.0f, 0.0f);
 }
 
-CKeyboardModSource::CKeyboardModSource(CAEEnv* pEnv)
+CKeyboardModSource::CKeyboardModSource(CModuleEnv* pEnv)
     : m_pEnv(pEnv), m_sources{{pEnv, false}, {pEnv, false}, {pEnv, false}, {pEnv, false}, {pEnv, false}}
 {
     for (int i = 0; i < kSourceCount; ++i)

@@ -7,14 +7,14 @@
 // its notes. All calls come from the audio thread (MIDI dispatch and voice processing), except construction
 // and CreateChannel while the instance is built.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
 
 #include <memory>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CKeyboardModSource;
 
 class CKeyboardModSourceChannel : public CVoiceKeyboardChannel
@@ -53,7 +53,7 @@ public:
     static constexpr int kSourceCount = 5;
 
     // Listens to the pitch wheel.
-    explicit CKeyboardModSource(CAEEnv* pEnv);
+    explicit CKeyboardModSource(CModuleEnv* pEnv);
     ~CKeyboardModSource() override;
 
     // The channel of voice 0..15, which Note and Velo read from then on; null for other voices.
@@ -70,7 +70,7 @@ private:
     friend class CKeyboardModSourceChannel;
     void SetMono(float note, float velocity);
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CModulationSource m_sources[kSourceCount];
     float m_values[kSourceCount] = {0.0f, 0.0f, 0.5f, 0.0f, 0.0f};
     std::vector<std::unique_ptr<CKeyboardModSourceChannel>> m_channels;

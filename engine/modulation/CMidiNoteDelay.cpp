@@ -1,9 +1,9 @@
 #include "engine/modulation/CMidiNoteDelay.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CScheduler.h"
 
-CMidiNoteDelay::CMidiNoteDelay(CAEEnv* pEnv, int rateCode, bool forwardAllNotesOff)
+CMidiNoteDelay::CMidiNoteDelay(CModuleEnv* pEnv, int rateCode, bool forwardAllNotesOff)
     : m_pEnv(pEnv), m_forwardAllNotesOff(forwardAllNotesOff)
 {
     for (Node& node : m_pool)

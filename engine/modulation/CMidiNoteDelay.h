@@ -8,13 +8,13 @@
 // (logged once, counted), so nothing is allocated while notes play. The clock counts in 64 bits. The
 // destructor takes the delay out of the scheduler (under the scheduler's guard, the program lock).
 
-#include "engine/core/params/CMidiControllable.h"
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllable.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/core/events/CSchedulable.h"
 
 #include <cstdint>
 
-class CAEEnv;
+class CModuleEnv;
 
 // Source code of the notes a note delay releases.
 constexpr int kMidiSourceNoteDelay = 4;
@@ -27,7 +27,7 @@ public:
 
     // rateCode: the scheduler list that ticks it (kSchedRateNone: not scheduled). forwardAllNotesOff:
     // whether AllNotesOff reaches the listeners.
-    CMidiNoteDelay(CAEEnv* pEnv, int rateCode, bool forwardAllNotesOff);
+    CMidiNoteDelay(CModuleEnv* pEnv, int rateCode, bool forwardAllNotesOff);
     ~CMidiNoteDelay() override;
 
     // At most CMidiControllableList::kCapacity listeners.
@@ -68,7 +68,7 @@ private:
     void ReleaseFront();
     void DropAll();
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::int64_t m_nowMs = 0;
     int m_delayMs = 0;
     Node* m_pHead = nullptr;

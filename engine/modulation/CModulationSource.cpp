@@ -1,9 +1,9 @@
 #include "engine/modulation/CModulationSource.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 
-CModulationSource::CModulationSource(CAEEnv* pEnv, bool registerWithStateMgr) : m_pMonoOutput(&m_zero)
+CModulationSource::CModulationSource(CModuleEnv* pEnv, bool registerWithStateMgr) : m_pMonoOutput(&m_zero)
 {
     for (const float*& output : m_pVoiceOutputs)
         output = &m_zero;

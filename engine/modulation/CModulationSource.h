@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-class CAEEnv;
+class CModuleEnv;
 class CModulationSourceStateMgr;
 
 // A source value that the audio thread reads while another thread may write it (a program parameter set by
@@ -36,7 +36,7 @@ public:
     static constexpr int kMaxVoices = 16;
 
     // registerWithStateMgr: the source joins the environment's source-state manager.
-    CModulationSource(CAEEnv* pEnv, bool registerWithStateMgr);
+    CModulationSource(CModuleEnv* pEnv, bool registerWithStateMgr);
     virtual ~CModulationSource();
 
     CModulationSource(const CModulationSource&) = delete;

@@ -1,13 +1,13 @@
 #include "engine/modulation/CModulationSourceStateMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTargetMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 
 #include <algorithm>
 
-CModulationSourceStateMgr::CModulationSourceStateMgr(CAEEnv* pEnv) : m_pEnv(pEnv) {}
+CModulationSourceStateMgr::CModulationSourceStateMgr(CModuleEnv* pEnv) : m_pEnv(pEnv) {}
 
 CModulationSourceStateMgr::~CModulationSourceStateMgr()
 {

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CModulationSource;
 class CModulationTargetMgr;
 class CModulationUnit;
@@ -28,7 +28,7 @@ public:
     // Passes per call before it gives up on units that keep changing each other.
     static constexpr int kMaxPasses = 16;
 
-    explicit CModulationSourceStateMgr(CAEEnv* pEnv);
+    explicit CModulationSourceStateMgr(CModuleEnv* pEnv);
     ~CModulationSourceStateMgr();
 
     CModulationSourceStateMgr(const CModulationSourceStateMgr&) = delete;
@@ -61,7 +61,7 @@ private:
 
     std::vector<CModulationSource*> m_sources;
     std::vector<CModulationUnit*> m_units;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::atomic<bool> m_pending{false};
     std::atomic<bool> m_running{false};
     bool m_passLimitLogged = false;

@@ -22,7 +22,7 @@ std::shared_ptr<const CParamOptionList> MakeTargetList(const std::map<int, CPara
 }
 } // namespace
 
-CModulationTargetMgr::CModulationTargetMgr(CAEEnv* pEnv, CModulationSource* pOwnerSource)
+CModulationTargetMgr::CModulationTargetMgr(CModuleEnv* pEnv, CModulationSource* pOwnerSource)
     : m_pTargetList(MakeTargetList({})), m_pEnv(pEnv), m_pOwnerSource(pOwnerSource)
 {
 }

@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 class CModulationSource;
 class CModulationTarget;
 class CModulationTargetMgrChannel;
@@ -32,7 +32,7 @@ public:
     // pOwnerSource: the module's own modulation source when the module can go out of use (an LFO); the
     // module then clears the enabled flag while that source is out of use, and the source-state manager
     // reads this link to settle chains of units that feed each other. Null for modules always in use.
-    explicit CModulationTargetMgr(CAEEnv* pEnv, CModulationSource* pOwnerSource = nullptr);
+    explicit CModulationTargetMgr(CModuleEnv* pEnv, CModulationSource* pOwnerSource = nullptr);
     virtual ~CModulationTargetMgr();
 
     CModulationTargetMgr(const CModulationTargetMgr&) = delete;
@@ -63,7 +63,7 @@ public:
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     void SetEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }
     CModulationSource* GetOwnerSource() const { return m_pOwnerSource; }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
     static CModulationTarget* RecordOf(const CModulationTargetMgrChannel* pChannel, int id);
@@ -72,7 +72,7 @@ private:
     std::shared_ptr<const CParamOptionList> m_pTargetList;
     std::map<int, CModulationTargetMgrChannel*> m_channels;
     std::atomic<bool> m_enabled{true};
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CModulationSource* m_pOwnerSource;
 };
 

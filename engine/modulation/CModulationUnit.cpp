@@ -1,6 +1,6 @@
 #include "engine/modulation/CModulationUnit.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CGuiControlBuilder.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamOptionList.h"
@@ -73,7 +73,7 @@ const CLayoutRow CModulationUnit::kFixedLayout[] = {MODULATION_UNIT_COMMON_ROWS,
 
 #undef MODULATION_UNIT_COMMON_ROWS
 
-CModulationUnit::CModulationUnit(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+CModulationUnit::CModulationUnit(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                                  const CModulationSourceList* pSourceList1,
                                  const CModulationSourceList* pSourceList2,
                                  const CModulationTargetList* pTargetModules, CModulationUnitList* pUnitList)

@@ -54,7 +54,7 @@ public:
     static const CLayoutRow kFixedLayout[];
 
     // Matrix unit. pSourceList2 null: both sources choose from list 1.
-    CModulationUnit(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+    CModulationUnit(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                     const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2,
                     const CModulationTargetList* pTargetModules, CModulationUnitList* pUnitList);
     // Fixed-target unit of a module: pTarget becomes one of the module's targets.

@@ -1,9 +1,9 @@
 #include "engine/modulation/CSmoothParam.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CScheduler.h"
 
-CSmoothParam::CSmoothParam(CAEEnv* pEnv, int rateCode) : m_pEnv(pEnv)
+CSmoothParam::CSmoothParam(CModuleEnv* pEnv, int rateCode) : m_pEnv(pEnv)
 {
     Publish();
     if (rateCode != kSchedRateNone && m_pEnv != nullptr && m_pEnv->GetScheduler() != nullptr)

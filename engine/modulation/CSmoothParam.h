@@ -10,7 +10,7 @@
 #include "engine/core/params/CValueListener.h"
 #include "engine/core/params/CValueListenerMgr.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 class CSmoothParam : public CSchedulable, public CValueListener, public CValueListenerMgr
 {
@@ -18,7 +18,7 @@ public:
     static constexpr int kDefaultSteps = 50;
 
     // rateCode: the scheduler list that ticks it; kSchedRateNone leaves the ticking to the owner.
-    CSmoothParam(CAEEnv* pEnv, int rateCode);
+    CSmoothParam(CModuleEnv* pEnv, int rateCode);
     ~CSmoothParam() override;
 
     // A new target starts a ramp from the current value; the target already set changes nothing.
@@ -39,7 +39,7 @@ private:
     void StartRamp();
     void Publish() const { NotifyValueListeners(m_current, 0); }
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     float m_target = 0.0f;
     float m_current = 0.0f;
     int m_steps = kDefaultSteps;

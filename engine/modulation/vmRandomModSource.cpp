@@ -1,6 +1,6 @@
 #include "engine/modulation/vmRandomModSource.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 
 vmRandomModSourceChannel::vmRandomModSourceChannel(CNoise* pNoise, int startIndex) : m_pNoise(pNoise)
@@ -16,7 +16,7 @@ void vmRandomModSourceChannel::Next()
         m_value = (m_pNoise->Next(m_reader) + 1.0f) * 0.5f;
 }
 
-vmRandomModSource::vmRandomModSource(CAEEnv* pEnv, int number)
+vmRandomModSource::vmRandomModSource(CModuleEnv* pEnv, int number)
     : CModulationSource(pEnv, false), m_pEnv(pEnv), m_number(number),
       m_mono(pEnv != nullptr ? pEnv->GetNoise() : nullptr, number * kStartSpacing + kStartSpacing)
 {

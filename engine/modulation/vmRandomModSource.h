@@ -8,7 +8,7 @@
 // channels, which the voices drive. All calls come from the audio thread (MIDI dispatch and voice
 // processing), except construction and CreateChannel while the instance is built.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/dsp/CNoise.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 class vmRandomModSourceChannel : public CVoiceRandomChannel
 {
@@ -47,7 +47,7 @@ public:
     static constexpr int kStartSpacing = 111;
 
     // number: the source number 141..145. Listens to the MIDI notes.
-    vmRandomModSource(CAEEnv* pEnv, int number);
+    vmRandomModSource(CModuleEnv* pEnv, int number);
     ~vmRandomModSource() override;
 
     // The channel of voice 0..15, which the source reads from then on; null for other voices.
@@ -62,7 +62,7 @@ public:
     const vmRandomModSourceChannel& GetMonoState() const { return m_mono; }
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     int m_number;
     vmRandomModSourceChannel m_mono;
     std::vector<std::unique_ptr<vmRandomModSourceChannel>> m_channels;

@@ -1,11 +1,11 @@
 #include "engine/voice/CChannelMgr.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CAEEnv.h"
 
 #include <algorithm>
 
-CChannelMgr::CChannelMgr(CAEEnv* pEnv) : m_pEnv(pEnv)
+CChannelMgr::CChannelMgr(CModuleEnv* pEnv) : m_pEnv(pEnv)
 {
     m_pEnv->GetMidi()->RegisterControllable(this, CMidiEventListener::kRegisterNotes, 0);
 }

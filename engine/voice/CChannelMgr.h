@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/voice/CChannel.h"
 
 #include <atomic>
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 
 // Pitch-wheel run modes (the global "Wheel Mode"): which voices the wheel bends.
 constexpr int RUN_MODE_ANY = 0;     // every sounding voice
@@ -26,7 +26,7 @@ class CChannelMgr : public CMidiControllable, public CChannelStateListener
 public:
     static constexpr int kMaxChannels = 16;
 
-    explicit CChannelMgr(CAEEnv* pEnv);
+    explicit CChannelMgr(CModuleEnv* pEnv);
     ~CChannelMgr() override;
 
     // Takes the voice; -1 (and the voice is deleted) when 16 are present, else its index. The voice count
@@ -84,5 +84,5 @@ private:
     std::atomic<bool> m_blocked{false};
     bool m_voicesInGroups = true;
     std::atomic<int> m_runMode{RUN_MODE_ANY};
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -1,11 +1,13 @@
 #include "engine/voice/CPolySynth.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/voice/CChannelMgr.h"
 #include "engine/voice/CPolySynthChannel.h"
 
-CPolySynth::CPolySynth(CAEEnv* pEnv, int id, const CPolySynthModules& modules)
+#include <wx/thread.h>
+
+CPolySynth::CPolySynth(CModuleEnv* pEnv, int id, const CPolySynthModules& modules)
     : CParamContainer(pEnv, id, "PolySynth", g_layoutNoParameters),
       m_pChannelMgr(std::make_unique<CChannelMgr>(pEnv))
 {

@@ -25,7 +25,7 @@ public:
     static constexpr int kContainerId = 40;
     static constexpr int kVoiceCount = 16;
 
-    CPolySynth(CAEEnv* pEnv, int id, const CPolySynthModules& modules);
+    CPolySynth(CModuleEnv* pEnv, int id, const CPolySynthModules& modules);
     ~CPolySynth() override;
 
     // 1..16 voices take part in allocation (all notes off first).

@@ -1,7 +1,8 @@
 #include "engine/voice/CPolySynthChannel.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/services/CNoteTable.h"
 #include "engine/core/services/vmExactCast.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ constexpr float kOnThreshold = 0.5f;
 constexpr float kVelocityScale = 1.0f / 127.0f;
 } // namespace
 
-CPolySynthChannel::CPolySynthChannel(CAEEnv* pEnv, int voice, const CPolySynthModules& modules,
+CPolySynthChannel::CPolySynthChannel(CModuleEnv* pEnv, int voice, const CPolySynthModules& modules,
                                      CChannelStateListener* pManager)
     : m_pEnv(pEnv), m_voice(voice), m_pManager(pManager)
 {

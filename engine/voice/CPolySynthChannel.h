@@ -3,7 +3,7 @@
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/voice/CChannel.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 // One of the sixteen voices: for its voice index, the per-voice channel of every module that plays per
 // voice (oscillators, filters, sequence players, ADSRs, spline envelopes, keyboard and random sources).
@@ -16,7 +16,7 @@ class CAEEnv;
 class CPolySynthChannel : public CChannel, public CVcfFadeOutListener, public CChannelStateListener
 {
 public:
-    CPolySynthChannel(CAEEnv* pEnv, int voice, const CPolySynthModules& modules,
+    CPolySynthChannel(CModuleEnv* pEnv, int voice, const CPolySynthModules& modules,
                       CChannelStateListener* pManager);
 
     void NoteOn(int note, int velocity, bool firstNote, int source, int previousNote) override;
@@ -53,7 +53,7 @@ private:
     void EndEnvelopes();
     void BecomeFree();
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     int m_voice;
     vmFixedPtrList<CVoiceOscillatorModule, Modules::kMaxOscillators> m_oscillatorModules;
     vmFixedPtrList<CVoiceOscillatorChannel, Modules::kMaxOscillators> m_oscillators;

@@ -1,13 +1,13 @@
 #include "engine/voice/vmOutputBus.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/dsp/vmGainKernels.h"
 
 #include <algorithm>
 #include <cstring>
 
-vmOutputBus::vmOutputBus(CAEEnv* pEnv, int type, const std::string& name)
+vmOutputBus::vmOutputBus(CModuleEnv* pEnv, int type, const std::string& name)
     : CSignalFlowComponent(pEnv, type, name), vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv),
       m_highPass(pEnv)
 {

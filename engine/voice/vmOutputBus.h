@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 #include "engine/dsp/filter/CFilterOnePoleStereo.h"
 #include "engine/dsp/vmSampleRateFollower.h"
 
 #include <atomic>
 
-class CAEEnv;
+class CModuleEnv;
 
 // The end of the signal flow: the drain whose input block the oscillators, filters and effect slots that
 // select "Output" add into (input 0; input 1 is unused). At the end of each tick it applies the master
@@ -26,7 +26,7 @@ public:
     // At or below this the high pass is off.
     static constexpr float kHighPassOffHz = 2.0f;
 
-    vmOutputBus(CAEEnv* pEnv, int type, const std::string& name);
+    vmOutputBus(CModuleEnv* pEnv, int type, const std::string& name);
     ~vmOutputBus() override;
 
     // Linear gain; exactly 1.0 leaves the samples untouched.
@@ -62,7 +62,7 @@ protected:
     void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     // Frames are read from this offset of the bus block rather than through pointers, so a block resized
     // by a sample-rate change leaves nothing dangling.
     int m_readOffset = 0;

@@ -1,8 +1,8 @@
 #include "gui/controls/CGuiParamControl.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
 #include "gui/env/CGuiEnv.h"
@@ -101,7 +101,7 @@ void CGuiParamControl::ResetParameterToDefault()
 {
     if (m_pParameter == nullptr)
         return;
-    if (CAEEnv* env = m_pParameter->GetEnv())
+    if (CModuleEnv* env = m_pParameter->GetEnv())
     {
         env->ResetParameterFromEditor(m_pParameter);
         return;
@@ -114,7 +114,7 @@ void CGuiParamControl::SetParameterValue(float value)
 {
     if (m_pParameter == nullptr)
         return;
-    if (CAEEnv* env = m_pParameter->GetEnv())
+    if (CModuleEnv* env = m_pParameter->GetEnv())
         env->SetParameterFromEditor(m_pParameter, value);
     else
         m_pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
@@ -124,7 +124,7 @@ void CGuiParamControl::ToggleParameterMidiLearn()
 {
     if (m_pParameter == nullptr)
         return;
-    if (CAEEnv* env = m_pParameter->GetEnv())
+    if (CModuleEnv* env = m_pParameter->GetEnv())
         env->RequestMidiFromEditor(m_pParameter, CEditorParameterChanges::EMidiRequest::kToggleLearn);
     else
         m_pParameter->ToggleMidiLearn();
@@ -146,9 +146,9 @@ float CGuiParamControl::GetShownValue() const
     if (m_pParameter == nullptr)
         return 0.0f;
     float pending = 0.0f;
-    const CAEEnv* env = m_pParameter->GetEnv();
+    const CModuleEnv* env = m_pParameter->GetEnv();
     return env != nullptr && env->PeekParameterFromEditor(m_pParameter, pending) ? pending
-                                                                                  : m_pParameter->GetValue();
+                                                                                 : m_pParameter->GetValue();
 }
 
 // ---- Any thread ----------------------------------------------------------------------------------------

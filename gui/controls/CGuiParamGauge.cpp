@@ -1,7 +1,7 @@
 #include "gui/controls/CGuiParamGauge.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/controls/GuiControlDrawing.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
@@ -86,7 +86,7 @@ void CGuiParamGauge::OnLeftDown(const wxMouseEvent& event)
     }
     if (event.ControlDown())
     {
-        if (CAEEnv* env = parameter->GetEnv())
+        if (CModuleEnv* env = parameter->GetEnv())
             env->RequestMidiFromEditor(parameter, CEditorParameterChanges::EMidiRequest::kUnbind);
         else
             parameter->ResetToDefault();

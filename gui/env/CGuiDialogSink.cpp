@@ -1,6 +1,6 @@
 #include "gui/env/CGuiDialogSink.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>

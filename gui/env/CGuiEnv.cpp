@@ -1,8 +1,8 @@
 #include "gui/env/CGuiEnv.h"
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/controls/CGuiStandardControls.h"
 #include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CGuiIdleEventListener.h"

@@ -1,6 +1,6 @@
 #include "gui/env/CGuiUiServices.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/GuiToolkit.h"
 

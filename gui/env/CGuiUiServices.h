@@ -5,7 +5,7 @@
 // GUI thread once the host call has returned. File dialogs and the clipboard answer only on the GUI thread;
 // elsewhere they answer "cancelled" and "unavailable" and log why.
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 
 #include <deque>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "gui/env/CPlugInGuiEnv.h"
 
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"

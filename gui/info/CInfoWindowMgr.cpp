@@ -1,8 +1,8 @@
 #include "gui/info/CInfoWindowMgr.h"
 
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
-#include "engine/core/instance/CGuiWindowContainer.h"
-#include "engine/core/instance/vmWebAddresses.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CGuiWindowContainer.h"
+#include "engine/instance/vmWebAddresses.h"
 #include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiWindow.h"

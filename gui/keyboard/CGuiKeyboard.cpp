@@ -1,7 +1,7 @@
 #include "gui/keyboard/CGuiKeyboard.h"
 
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/instance/CAEEnv.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/windows/CGuiWindow.h"
 

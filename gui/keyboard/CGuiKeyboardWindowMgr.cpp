@@ -1,6 +1,6 @@
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 
-#include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/instance/CGuiWindowContainer.h"
 #include "gui/keyboard/CGuiKeyboard.h"
 #include "gui/windows/CGuiWindow.h"
 

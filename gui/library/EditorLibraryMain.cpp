@@ -1,6 +1,6 @@
 // The editor library's entry: the plug-in loads it at its first editor open and asks it for an editor.
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/env/GuiToolkit.h"
 #include "gui/library/EditorLibraryAbi.h"

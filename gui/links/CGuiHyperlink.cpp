@@ -1,7 +1,7 @@
 #include "gui/links/CGuiHyperlink.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CAEEnv.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiBitmap.h"

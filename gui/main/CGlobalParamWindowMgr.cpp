@@ -1,6 +1,6 @@
 #include "gui/main/CGlobalParamWindowMgr.h"
 
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiWindow.h"
 

@@ -6,7 +6,7 @@
 //
 // Owned by the plug-in's editor environment; GUI thread.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
+#include "engine/instance/CGlobalParamMgr.h"
 #include "gui/windows/CGuiWindowMgr.h"
 
 class CGlobalParamWindowMgr : public CGuiWindowMgr

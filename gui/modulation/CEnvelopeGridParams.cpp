@@ -22,7 +22,7 @@ const CLayoutRow CEnvelopeGridParams::kLayout[] = {{kGridModeId, 1, 30, kNameLab
                                                    {kSnapId, 0, 75, kMenuKind, 0.0f},
                                                    LAYOUT_END_LISTED};
 
-CEnvelopeGridParams::CEnvelopeGridParams(CAEEnv* pEnv) : CParamContainer(pEnv, -1, "EnvlControl", kLayout)
+CEnvelopeGridParams::CEnvelopeGridParams(CModuleEnv* pEnv) : CParamContainer(pEnv, -1, "EnvlControl", kLayout)
 {
     new CParameter(this, PAR_STORE_PROGRAM, 0, kGridModeId, "Grid Mode",
                    static_cast<float>(CEnvelopeViewState::kDefaultGridMode), kGridModes);

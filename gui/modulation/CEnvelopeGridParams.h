@@ -19,7 +19,7 @@ public:
     static constexpr int kSnapId = 1;
     static const CLayoutRow kLayout[];
 
-    explicit CEnvelopeGridParams(CAEEnv* pEnv);
+    explicit CEnvelopeGridParams(CModuleEnv* pEnv);
 
     // The editor the menus act on, null while the window is closed; the menus take up its state.
     void SetEditor(CEnvelopeControl* pEditor);

@@ -1,6 +1,6 @@
 #include "gui/palette/CGuiPropertyWindowMgr.h"
 
-#include "engine/core/instance/CGuiWindowContainer.h"
+#include "engine/instance/CGuiWindowContainer.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"

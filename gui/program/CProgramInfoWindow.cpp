@@ -1,10 +1,10 @@
 #include "gui/program/CProgramInfoWindow.h"
 
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CPlugIn.h"
+#include "engine/instance/CProgramParameter.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"

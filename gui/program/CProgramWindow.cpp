@@ -1,8 +1,8 @@
 #include "gui/program/CProgramWindow.h"
 
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/controls/buttons/CGuiCopyPasteBar.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"

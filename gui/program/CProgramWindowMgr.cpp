@@ -1,7 +1,7 @@
 #include "gui/program/CProgramWindowMgr.h"
 
-#include "engine/core/instance/CGuiWindowContainer.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CGuiWindowContainer.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/program/CProgramWindow.h"
 #include "gui/windows/CGuiWindow.h"
 

@@ -1,8 +1,8 @@
 #include "standalone/proxy/CPluginProxy.h"
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/controls/text/Latin1Text.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"

@@ -5,8 +5,6 @@
 // than it was given, when an update writes an archive that cannot be read back, or when a program it accepted
 // does not read back after being written again.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CDataFile.h"
@@ -19,6 +17,8 @@
 #include "engine/core/programs/CStreamable.h"
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/programs/CZipChunk.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"

@@ -4,7 +4,7 @@
 // the links hand to the desktop.
 
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

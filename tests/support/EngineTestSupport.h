@@ -2,10 +2,10 @@
 // Shared pieces of the engine's unit tests: an instance on a silent host, its log text, and small
 // recorders for what parameters tell their listeners, controls and containers.
 
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/params/CValueListener.h"
+#include "engine/instance/CAEEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "support/TestEnv.h"
 

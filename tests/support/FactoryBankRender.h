@@ -3,8 +3,8 @@
 // render can be compared with one made by another build of the engine (by a hash of the samples) or with
 // another way of rendering in the same build.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/MidiTestSupport.h"
 #include "support/TestEnv.h"
 

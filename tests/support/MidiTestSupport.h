@@ -2,7 +2,7 @@
 // Shared pieces of the MIDI input tests: a bare plug-in instance as environment, a receiver that writes
 // every call it gets into a shared log, and builders of host event lists.
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "platform/os/UserDataDirectory.h"
 #include "support/TestEnv.h"
 

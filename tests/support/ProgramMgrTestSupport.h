@@ -2,15 +2,15 @@
 // Plug-in instances for tests of the bank: their chunks, the programs inside an archive, and a snapshot of
 // everything a failed chunk must leave alone.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/core/programs/CVstChunk.h"
 #include "engine/core/programs/CZipChunk.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/ByteFixtures.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"

@@ -3,8 +3,8 @@
 // block-start steps and writes silence) for the engine's services, and the plug-in object for tests of
 // what it builds and renders.
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CAEEnv.h"
+#include "engine/instance/CPlugIn.h"
 
 #include <algorithm>
 #include <memory>

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A tree in which every room includes the one below it.
 plant_base_tree() {
     rm -rf "$work/tree"
-    for room in core/params core/instance dsp modulation voice effects; do
+    for room in core/params dsp modulation voice effects instance; do
         mkdir -p "$work/tree/engine/$room"
     done
     echo '#pragma once' >"$work/tree/engine/core/params/Base.h"
@@ -37,7 +37,7 @@ while IFS='|' read -r expected file line; do
     fi
 done <<'EOF'
 0||
-0|engine/core/instance/CPlugIn.cpp|#include "engine/effects/Effect.h"
+0|engine/instance/CPlugIn.cpp|#include "engine/effects/Effect.h"
 0|engine/effects/Effect.cpp|#include "engine/dsp/Dsp.h"
 0|engine/voice/osc/Osc.cpp|  #  include "engine/voice/Voice.h"
 1|engine/core/params/Param.cpp|#include "engine/dsp/Dsp.h"

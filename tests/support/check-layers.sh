@@ -1,15 +1,15 @@
 #!/bin/sh
 # Layers point one way. The engine's rooms stack as
-#     core <- dsp <- modulation <- voice <- effects
-# and a file may include its own room and the rooms below it, never one above. engine/core/instance, the room
-# that assembles an instance, is the one exception: it may include every room. A room of engine/ that is not
-# in the stack fails too, so that a new room gets its place before anything includes it.
+#     core <- dsp <- modulation <- voice <- effects <- instance
+# and a file may include its own room and the rooms below it, never one above; engine/instance, the room that
+# assembles an instance, sits on top. A room of engine/ that is not in the stack fails too, so that a new room
+# gets its place before anything includes it.
 # Usage: check-layers.sh <source root>. Lists each offending include and fails when there is one.
 root=${1:?usage: check-layers.sh <source root>}
 cd "$root" || exit 2
 [ -d engine/core ] || { echo "check-layers: no engine/core under $root" >&2; exit 2; }
 
-layers="core dsp modulation voice effects"
+layers="core dsp modulation voice effects instance"
 
 for dir in engine/*/; do
     room=$(basename "$dir")
@@ -31,8 +31,6 @@ offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]engine/'
         {
             split($0, fromParts, "/")
             from = fromParts[2]
-            if (index($0, "engine/core/instance/") == 1)
-                next
             match($0, /[<"]engine\/[^\/]+\//)
             to = substr($0, RSTART + 8, RLENGTH - 9)
             if (!(to in rank) || rank[to] > rank[from])
@@ -43,7 +41,7 @@ if [ -n "$offenders" ]; then
     echo "$offenders"
     exit 1
 fi
-echo "engine: every include stays in its room or goes down ($layers; engine/core/instance assembles them all)"
+echo "engine: every include stays in its room or goes down ($layers)"
 
 # The editor sits on top: gui/ includes the engine, never the other way, so the engine builds and renders
 # without any GUI library. The plug-in knows only the editor library's agreement (gui/library/EditorLibraryAbi.h).

@@ -2,9 +2,9 @@
 // wrapped as an fxb file, and the file is written both as such and as a C++ byte array for the engine.
 //   virmol_bankgen <out.fxb> <out.cpp>
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "tools/bankgen/FactoryPrograms.h"
 
 #include <wx/init.h>

@@ -1,8 +1,5 @@
 #include "tools/bankgen/FactoryPatch.h"
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/CProgramParameter.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/effects/CEffect.h"
 #include "engine/effects/CEffectMgr.h"
@@ -12,6 +9,9 @@
 #include "engine/effects/formant/CFormant.h"
 #include "engine/effects/phaser/CPhaser.h"
 #include "engine/effects/reverb/CReverb.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
+#include "engine/instance/CProgramParameter.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/envelope/CEnvelope.h"

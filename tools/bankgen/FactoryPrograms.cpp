@@ -1,9 +1,9 @@
 #include "tools/bankgen/FactoryPrograms.h"
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/chorus/CChorus.h"
 #include "engine/effects/filter/CVcf.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
@@ -166,7 +166,8 @@ void HallChoirPad(Patch& p)
 
 void RoundSubBass(Patch& p)
 {
-    p.Description("A round sine bass an octave over a sub at the key's pitch, with a soft pulse for presence");
+    p.Description(
+        "A round sine bass an octave over a sub at the key's pitch, with a soft pulse for presence");
     p.Voices(1);
     // The sub is the lowest partial, so it names the pitch: at the key, where a player expects the note.
     p.Osc(1, kSine, 12, 0.7f);

@@ -1,6 +1,6 @@
 #include "engine/core/events/CAllNotesOffFade.h"
 
-#include "engine/core/signal/vmFadeOut.h"
+#include "engine/core/services/vmFadeOut.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CScheduler.h"
-#include "engine/core/instance/CAEEnv.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ private:
 };
 } // namespace
 
-CMidiControllerEventDispatcher::CMidiControllerEventDispatcher(CAEEnv* pEnv)
+CMidiControllerEventDispatcher::CMidiControllerEventDispatcher(CModuleEnv* pEnv)
     : m_pEnv(pEnv), m_pLists(std::make_unique<CMidiControllableList[]>(kListCount))
 {
     for (int number = 0; number < kMidiControllerCount; ++number)

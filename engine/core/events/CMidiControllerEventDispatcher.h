@@ -1,14 +1,14 @@
 #pragma once
 
+#include "engine/core/events/CMidiControllable.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/core/events/CSchedulable.h"
-#include "engine/core/params/CMidiControllable.h"
-#include "engine/core/params/CMidiControllableList.h"
 #include "engine/core/services/vmFixedList.h"
 
 #include <memory>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 // Hands controller values to the objects bound to each controller number (parameters). Owned by the MIDI
 // input, CMidiEventListener. Values are coalesced: SetControllerValue only stores a value and marks
@@ -25,7 +25,7 @@ public:
     // Objects that may be bound to controllers at one time; more registrations are refused.
     static constexpr int kMaxRegistrations = 4096;
 
-    explicit CMidiControllerEventDispatcher(CAEEnv* pEnv);
+    explicit CMidiControllerEventDispatcher(CModuleEnv* pEnv);
     ~CMidiControllerEventDispatcher() override;
 
     // Binds the object to controller number 0..135, or to every controller (MIDI_CTL_ANY; any other number
@@ -69,7 +69,7 @@ private:
     void Deliver(const Record& record);
     bool AllRegistrationsListed() const;
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     Record m_records[kMidiControllerCount];
     ChangedList m_changed;
     // Reserved to kMaxRegistrations at construction, so registering never allocates.

@@ -1,8 +1,9 @@
 #include "engine/core/events/CMidiEventListener.h"
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CSampleRateInfo.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ vst::VstMidiEvent MakeEditorEvent(int status, int note, int velocity)
 }
 } // namespace
 
-CMidiEventListener::CMidiEventListener(CAEEnv* pEnv)
+CMidiEventListener::CMidiEventListener(CModuleEnv* pEnv)
     : m_pEnv(pEnv), m_pDispatcher(std::make_unique<CMidiControllerEventDispatcher>(pEnv))
 {
 }

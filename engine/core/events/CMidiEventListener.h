@@ -2,14 +2,14 @@
 
 #include "engine/core/events/CAllNotesOffFade.h"
 #include "engine/core/events/CEventQueue.h"
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "platform/vst/VstAbi.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 class CMidiControllable;
 class CMidiControllerEventDispatcher;
 
@@ -52,7 +52,7 @@ public:
     // Next event time while the ring is empty.
     static constexpr int kNoEventTime = 1000000000;
 
-    explicit CMidiEventListener(CAEEnv* pEnv);
+    explicit CMidiEventListener(CModuleEnv* pEnv);
     virtual ~CMidiEventListener();
 
     CMidiEventListener(const CMidiEventListener&) = delete;
@@ -139,7 +139,7 @@ private:
     unsigned m_coalescedEvents = 0;
     unsigned m_droppedControllerEvents = 0;
     bool m_editorOverflowLogged = false;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CMidiControllableList m_noteListeners;
     CMidiControllableList m_pitchBendListeners;
     std::unique_ptr<CMidiControllerEventDispatcher> m_pDispatcher;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/events/CMidiControllable.h"
 
 // A module that follows the song tempo (ADSRs, LFOs and their channels, the echo): it names a length in
 // quarter-note beats, hears the rate of one period of that length, and receives trigger notes from the

@@ -1,10 +1,12 @@
 #include "engine/core/events/CSynchronizer.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <wx/thread.h>
 
 namespace
 {
@@ -34,7 +36,7 @@ bool IsUsableLength(double beats)
 }
 } // namespace
 
-CSynchronizer::CSynchronizer(CAEEnv* pEnv) : m_pEnv(pEnv) {}
+CSynchronizer::CSynchronizer(CModuleEnv* pEnv) : m_pEnv(pEnv) {}
 
 // The syncables are not touched: at teardown they are already gone.
 CSynchronizer::~CSynchronizer() = default;
@@ -153,7 +155,7 @@ CSynchronizer::SongPosition CSynchronizer::ReadTempoAndPosition(int frames)
 CSynchronizer::SongPosition CSynchronizer::ReadHostTime(int)
 {
     SongPosition position = m_hostPositionNext;
-    const vst::VstTimeInfo* pInfo = m_pEnv->getTimeInfo(kTimeInfoRequest);
+    const vst::VstTimeInfo* pInfo = m_pEnv->GetHostTimeInfo(kTimeInfoRequest);
     if (pInfo == nullptr)
         return position;
 

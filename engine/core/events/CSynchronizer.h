@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-class CAEEnv;
+class CModuleEnv;
 
 // Makes modules follow the song tempo. The tempo comes from the instrument's tempo setting (the global
 // "Tempo" parameter) or, while that is 59 or less, from the host's time information. Every registered
@@ -35,7 +35,7 @@ public:
     // Time of the next event when none is pending.
     static constexpr std::int32_t kNoEventTime = std::numeric_limits<std::int32_t>::max();
 
-    explicit CSynchronizer(CAEEnv* pEnv);
+    explicit CSynchronizer(CModuleEnv* pEnv);
     virtual ~CSynchronizer();
 
     CSynchronizer(const CSynchronizer&) = delete;
@@ -118,5 +118,5 @@ private:
     std::atomic<double> m_tempoSetting{kFollowHostTempo};
     double m_runningSampleCount = 0.0;
     unsigned m_droppedTriggers = 0;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -94,7 +94,7 @@ void CBuddyConnector::ValueUpdate(CParameter* pChanged, int depth)
 
 // ---- CBuddyConnectorMgr --------------------------------------------------------------------------------
 
-CBuddyConnectorMgr::CBuddyConnectorMgr(CAEEnv* pEnv, int id, const CLayoutRow* pLayout,
+CBuddyConnectorMgr::CBuddyConnectorMgr(CModuleEnv* pEnv, int id, const CLayoutRow* pLayout,
                                        CParamContainer* pSource, CParamContainer* pTarget, bool twoWay,
                                        int buttonWidth, int buttonHeight)
     : CParamContainer(pEnv, id, "BuddyConMgr", pLayout), m_pSource(pSource), m_pTarget(pTarget),

@@ -58,7 +58,7 @@ public:
 
     // A button parameter for every layout row (the all button for id -1) and a connector for every
     // parameter id the two containers share; every link starts off.
-    CBuddyConnectorMgr(CAEEnv* pEnv, int id, const CLayoutRow* pLayout, CParamContainer* pSource,
+    CBuddyConnectorMgr(CModuleEnv* pEnv, int id, const CLayoutRow* pLayout, CParamContainer* pSource,
                        CParamContainer* pTarget, bool twoWay, int buttonWidth, int buttonHeight);
     ~CBuddyConnectorMgr() override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/params/CParameter.h"
 
-CGuiPositionTracker::CGuiPositionTracker(CAEEnv* pEnv, int id)
+CGuiPositionTracker::CGuiPositionTracker(CModuleEnv* pEnv, int id)
     : CParamContainer(pEnv, id, "PosTrack", g_layoutAllParameters), m_pX(MakeCoordinate(0)),
       m_pY(MakeCoordinate(1))
 {

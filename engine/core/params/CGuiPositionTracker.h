@@ -14,7 +14,7 @@ public:
     static constexpr float kMinPosition = -2000.0f;
     static constexpr float kMaxPosition = 2000.0f;
 
-    CGuiPositionTracker(CAEEnv* pEnv, int id);
+    CGuiPositionTracker(CModuleEnv* pEnv, int id);
     ~CGuiPositionTracker() override = default;
 
     void GetPosition(int& x, int& y) const;

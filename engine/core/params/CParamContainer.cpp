@@ -1,6 +1,6 @@
 #include "engine/core/params/CParamContainer.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 
@@ -15,7 +15,7 @@ int MakeContainerId(int parentId, int index)
     return static_cast<int>(id);
 }
 
-CParamContainer::CParamContainer(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout,
+CParamContainer::CParamContainer(CModuleEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout,
                                  CParamContainerMgr* pMgr)
     : CGuiControlFactory(pLayout), m_name(name), m_id(id), m_pEnv(pEnv)
 {
@@ -48,7 +48,7 @@ void CParamContainer::DeleteParameters()
         delete parameter;
 }
 
-void CParamContainer::AttachToEnvironment(CAEEnv* pEnv, CParamContainerMgr* pMgr)
+void CParamContainer::AttachToEnvironment(CModuleEnv* pEnv, CParamContainerMgr* pMgr)
 {
     m_pEnv = pEnv;
     if (m_id != -1 && pMgr != nullptr && m_pMgr == nullptr)

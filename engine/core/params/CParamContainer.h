@@ -15,7 +15,7 @@
 
 #include "engine/core/services/vmCompiler.h"
 
-class CAEEnv;
+class CModuleEnv;
 class CParamContainerMgr;
 class CParameter;
 
@@ -27,7 +27,7 @@ class CParamContainer : public CGuiControlFactory
 public:
     // id -1: a container the manager does not know (its parameters are neither stored nor automatable).
     // Otherwise it registers with pMgr, or with the environment's manager when pMgr is null.
-    CParamContainer(CAEEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout,
+    CParamContainer(CModuleEnv* pEnv, int id, const std::string& name, const CLayoutRow* pLayout,
                     CParamContainerMgr* pMgr = nullptr);
     ~CParamContainer() override;
 
@@ -64,14 +64,14 @@ public:
     int GetId() const { return m_id; }
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
     int GetParameterCount() const { return static_cast<int>(m_parameters.size()); }
     CParameter* GetParameter(int index) const;
     CParamContainerMgr* GetManager() const { return m_pMgr; }
 
 protected:
     // The environment's own container is built before the environment's services exist and joins them here.
-    void AttachToEnvironment(CAEEnv* pEnv, CParamContainerMgr* pMgr);
+    void AttachToEnvironment(CModuleEnv* pEnv, CParamContainerMgr* pMgr);
     // Deletes the parameters now rather than in the destructor (for a container whose parameters must go
     // before members of a derived class).
     void DeleteParameters();
@@ -86,5 +86,5 @@ private:
     std::string m_helpPath;
     std::vector<CParameter*> m_parameters;
     CParamContainerMgr* m_pMgr = nullptr;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

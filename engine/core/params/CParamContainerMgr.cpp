@@ -1,17 +1,17 @@
 #include "engine/core/params/CParamContainerMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 
 #include <algorithm>
 #include <cstdio>
 
-CParamContainerMgr::CParamContainerMgr(CAEEnv* pEnv) : m_pEnv(pEnv) {}
+CParamContainerMgr::CParamContainerMgr(CModuleEnv* pEnv) : m_pEnv(pEnv) {}
 
 CParamContainerMgr::~CParamContainerMgr()
 {
-    const CParamContainer* own = m_pEnv;
+    const CParamContainer* own = m_pEnv != nullptr ? m_pEnv->GetRootContainer() : nullptr;
     // A module's destructor may delete containers it owns, which then leave the list: always take the next
     // one still registered.
     int position = 0;

@@ -11,14 +11,14 @@
 #include <cstddef>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CParamContainer;
 class CParameter;
 
 class CParamContainerMgr
 {
 public:
-    explicit CParamContainerMgr(CAEEnv* pEnv);
+    explicit CParamContainerMgr(CModuleEnv* pEnv);
     virtual ~CParamContainerMgr();
     CParamContainerMgr(const CParamContainerMgr&) = delete;
     CParamContainerMgr& operator=(const CParamContainerMgr&) = delete;
@@ -28,7 +28,7 @@ public:
     void RemoveParamContainer(CParamContainer* pContainer);
     CParamContainer* FindParamContainer(int id) const;
     int GetContainerCount() const { return static_cast<int>(m_containers.size()); }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
     // Appends to the storage list of its class (and the host list when automatable) unless present there.
     void RegisterParameter(CParameter* pParameter);
@@ -56,5 +56,5 @@ private:
     std::vector<CParamContainer*> m_containers;
     std::vector<CParameter*> m_automatable;
     std::vector<CParameter*> m_storage[2];
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

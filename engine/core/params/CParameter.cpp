@@ -1,8 +1,8 @@
 #include "engine/core/params/CParameter.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamControl.h"
@@ -363,8 +363,7 @@ void CParameter::ResetToDefault()
 bool CParameter::UsesListPositions() const
 {
     // With an editor the host sees a list as positions 0, 1, 2, ...
-    return m_kind == PAR_KIND_LIST && GetValueList() != nullptr && m_pEnv != nullptr &&
-           m_pEnv->getEditor() != nullptr;
+    return m_kind == PAR_KIND_LIST && GetValueList() != nullptr && m_pEnv != nullptr && m_pEnv->HasEditor();
 }
 
 float CParameter::ListValueAt(int position, bool& found) const

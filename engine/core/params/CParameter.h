@@ -11,8 +11,8 @@
 // no lock of its own. Its value, value list, default and flags are read on any thread (the editor's timer).
 // Tick, StoreValue and the listener fan-out allocate nothing.
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CValueListenerMgr.h"
 #include "engine/core/services/vmFixedList.h"
 
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CBuddyConnector;
 class CParamContainer;
 class CParamControl;
@@ -214,7 +214,7 @@ public:
     void SetFormatter(ParamFormatter formatter) { m_formatter = formatter; }
     void SetSmoothingSteps(int steps) { m_smoothingSteps = steps; }
 
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
     CParamContainer* GetContainer() const { return m_pContainer; }
     int GetStorageClass() const { return m_storage; }
     int GetKind() const { return m_kind; }
@@ -262,7 +262,7 @@ private:
     void BindController(int controller);
     void UnbindController();
 
-    CAEEnv* m_pEnv = nullptr;
+    CModuleEnv* m_pEnv = nullptr;
     CParamContainer* m_pContainer = nullptr;
     int m_storage;
     int m_kind;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-CDataFile::CDataFile(CAEEnv* env) : m_error(env) {}
+CDataFile::CDataFile(CModuleEnv* env) : m_error(env) {}
 
 std::string CDataFile::MakeHeader(const std::string& extension)
 {

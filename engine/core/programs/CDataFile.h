@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 class CDataFile
 {
@@ -26,7 +26,7 @@ public:
     static constexpr const char* kHeaderPrefix = "Orvel Kade;Virmol;";
 
     // env receives the log lines; it may be null.
-    explicit CDataFile(CAEEnv* env = nullptr);
+    explicit CDataFile(CModuleEnv* env = nullptr);
 
     static std::string MakeHeader(const std::string& extension);
     // "<user data directory>/<product>GlobalSettings.vmd": the global parameters of every instance.

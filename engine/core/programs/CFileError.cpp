@@ -1,6 +1,6 @@
 #include "engine/core/programs/CFileError.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/programs/CAtomicFileWriter.h"
 
 #include <cstdio>

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <string>
 
-class CAEEnv;
+class CModuleEnv;
 
 class CFileError
 {
 public:
-    explicit CFileError(CAEEnv* env) : m_pEnv(env) {}
+    explicit CFileError(CModuleEnv* env) : m_pEnv(env) {}
 
     // Both return false, so that a failing operation can end with `return error.Set(...)`.
     bool Set(const std::string& text);
@@ -24,9 +24,9 @@ public:
     bool WriteFile(const wxString& path, const void* bytes, std::size_t size);
     void Clear() { m_text.clear(); }
     const std::string& Get() const { return m_text; }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::string m_text;
 };

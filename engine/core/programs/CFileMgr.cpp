@@ -1,25 +1,25 @@
 #include "engine/core/programs/CFileMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/programs/CDataFile.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/programs/CDataFile.h"
 
 #include <wx/filename.h>
 
-CFileMgr::CFileMgr(CAEEnv* pEnv, int id, const std::string& initialDirectory)
+CFileMgr::CFileMgr(CModuleEnv* pEnv, int id, const std::string& initialDirectory)
     : CParamContainer(pEnv, id, "FileMgr", g_layoutAllParameters),
       m_pDirectory(new CParameter(this, PAR_STORE_GLOBAL, 0, kDirectoryId, "", initialDirectory))
 {
 }
 
-void CFileMgr::ShowError(CAEEnv* pEnv, const std::string& text)
+void CFileMgr::ShowError(CModuleEnv* pEnv, const std::string& text)
 {
     pEnv->GetUi().ShowMessage(text, pEnv->GetProductName() + " File Manager Error",
                               vmUiServices::kButtonOk | vmUiServices::kIconError);
 }
 
-bool CFileMgr::WriteDataFile(CAEEnv* pEnv, const void* bytes, std::size_t size, const std::string& path,
+bool CFileMgr::WriteDataFile(CModuleEnv* pEnv, const void* bytes, std::size_t size, const std::string& path,
                              const std::string& extension, bool showErrors)
 {
     CDataFile file(pEnv);
@@ -30,7 +30,7 @@ bool CFileMgr::WriteDataFile(CAEEnv* pEnv, const void* bytes, std::size_t size, 
     return false;
 }
 
-bool CFileMgr::ReadDataFile(CAEEnv* pEnv, std::vector<std::uint8_t>& bytes, const std::string& path,
+bool CFileMgr::ReadDataFile(CModuleEnv* pEnv, std::vector<std::uint8_t>& bytes, const std::string& path,
                             const std::string& extension, bool showErrors)
 {
     CDataFile file(pEnv);

@@ -19,12 +19,12 @@ class CFileMgr : public CParamContainer
 public:
     static constexpr int kDirectoryId = 1;
 
-    CFileMgr(CAEEnv* pEnv, int id, const std::string& initialDirectory);
+    CFileMgr(CModuleEnv* pEnv, int id, const std::string& initialDirectory);
 
-    static bool WriteDataFile(CAEEnv* pEnv, const void* bytes, std::size_t size, const std::string& path,
+    static bool WriteDataFile(CModuleEnv* pEnv, const void* bytes, std::size_t size, const std::string& path,
                               const std::string& extension, bool showErrors);
     // bytes receives the payload, whole or not at all.
-    static bool ReadDataFile(CAEEnv* pEnv, std::vector<std::uint8_t>& bytes, const std::string& path,
+    static bool ReadDataFile(CModuleEnv* pEnv, std::vector<std::uint8_t>& bytes, const std::string& path,
                              const std::string& extension, bool showErrors);
 
     // Save and open dialogs in the last directory, wildcard "*.<extension>"; false when cancelled.
@@ -34,7 +34,7 @@ public:
     std::string GetLastDirectory() const;
 
     // The file managers' modal error box.
-    static void ShowError(CAEEnv* pEnv, const std::string& text);
+    static void ShowError(CModuleEnv* pEnv, const std::string& text);
 
 private:
     bool ChooseFile(bool save, const std::string& title, const std::string& extension, std::string& path);

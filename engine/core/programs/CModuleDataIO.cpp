@@ -1,7 +1,7 @@
 #include "engine/core/programs/CModuleDataIO.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CProgram.h"
@@ -17,7 +17,7 @@ namespace
 const char* const kUnreadName = "#+~";
 } // namespace
 
-CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr)
+CModuleDataIO::CModuleDataIO(CModuleEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr)
     : m_pEnv(pEnv), m_pContainer(pContainer), m_texts(std::move(texts)), m_pFileMgr(pFileMgr)
 {
     if (m_texts.programName.empty())
@@ -29,7 +29,7 @@ CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts te
     }
 }
 
-CModuleDataIO::CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr)
+CModuleDataIO::CModuleDataIO(CModuleEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr)
     : CModuleDataIO(pEnv, static_cast<CParamContainer*>(nullptr), std::move(texts), pFileMgr)
 {
     m_pSet = pSet;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-class CAEEnv;
+class CModuleEnv;
 class CFileMgr;
 class CParamContainer;
 class CParameterSet;
@@ -35,8 +35,8 @@ public:
 
     // pFileMgr: the module's own file manager (remembering its directory); null for one without a stored
     // directory.
-    CModuleDataIO(CAEEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr = nullptr);
-    CModuleDataIO(CAEEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr = nullptr);
+    CModuleDataIO(CModuleEnv* pEnv, CParamContainer* pContainer, Texts texts, CFileMgr* pFileMgr = nullptr);
+    CModuleDataIO(CModuleEnv* pEnv, CParameterSet* pSet, Texts texts, CFileMgr* pFileMgr = nullptr);
     ~CModuleDataIO();
     CModuleDataIO(const CModuleDataIO&) = delete;
     CModuleDataIO& operator=(const CModuleDataIO&) = delete;
@@ -56,7 +56,7 @@ private:
     bool ApplyIfSuitable(CProgram& program);
     void ShowUnsuitable() const;
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CParamContainer* m_pContainer = nullptr;
     CParameterSet* m_pSet = nullptr;
     Texts m_texts;

@@ -3,7 +3,7 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 
-CParameterSet::CParameterSet(CAEEnv* pEnv) : m_index(kInitialCapacity), m_pEnv(pEnv) {}
+CParameterSet::CParameterSet(CModuleEnv* pEnv) : m_index(kInitialCapacity), m_pEnv(pEnv) {}
 
 std::string CParameterSet::MakeKey(const std::string& group, int id)
 {

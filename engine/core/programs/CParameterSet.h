@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CParamContainer;
 class CParameter;
 
@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t kMaxGroupIdLength = 15;
     static constexpr std::size_t kInitialCapacity = 100;
 
-    explicit CParameterSet(CAEEnv* pEnv);
+    explicit CParameterSet(CModuleEnv* pEnv);
 
     static std::string MakeKey(const std::string& group, int id);
 
@@ -35,7 +35,7 @@ public:
     std::string GetGroupId(int index) const;
     int IndexOf(const CParameter* pParameter) const;
     int GetCount() const { return static_cast<int>(m_entries.size()); }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
     struct Entry
@@ -45,5 +45,5 @@ private:
     };
     std::unordered_map<std::string, int> m_index;
     std::vector<Entry> m_entries;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -1,16 +1,16 @@
 #include "engine/core/programs/CProgram.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/programs/CFileMgr.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CByteOutputStream.h"
+#include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgramBlob.h"
 #include "engine/core/programs/CProgramStream.h"
 #include "engine/core/programs/CProgramValue.h"
-#include "engine/core/instance/vmUiServices.h"
 
 #include <wx/mstream.h>
 
@@ -24,7 +24,7 @@ constexpr std::size_t kGroupIdKept = CParameterSet::kMaxGroupIdLength;
 constexpr int kNoContainerId = -1000;
 } // namespace
 
-CProgram::CProgram(CAEEnv* pEnv, const std::string& formatName, int version, const std::string& name,
+CProgram::CProgram(CModuleEnv* pEnv, const std::string& formatName, int version, const std::string& name,
                    int style, int storageClass)
     : m_storageClass(storageClass), m_style(style), m_version(version), m_name(name),
       m_formatName(formatName), m_pEnv(pEnv)

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CFileMgr;
 class CParamContainer;
 class CParamContainerMgr;
@@ -99,10 +99,10 @@ public:
     void SetValuesPending(bool pending) { m_valuesPending = pending; }
     bool HasParametersMissing() const { return m_parametersMissing; }
     bool HasValuesRejected() const { return m_valuesRejected; }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
-    CProgram(CAEEnv* pEnv, const std::string& formatName, int version, const std::string& name, int style,
+    CProgram(CModuleEnv* pEnv, const std::string& formatName, int version, const std::string& name, int style,
              int storageClass);
     void AddValues();
     CParameter* ParameterAt(int index) const;
@@ -132,5 +132,5 @@ private:
     CParamContainerMgr* m_pMgr = nullptr;
     CParamContainer* m_pContainer = nullptr;
     CParameterSet* m_pSet = nullptr;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -1,7 +1,7 @@
 #include "engine/core/programs/CProgramFileIO.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/core/programs/CStreamReader.h"
 #include "engine/core/programs/vmByteOrder.h"
@@ -19,14 +19,14 @@ constexpr std::size_t kProgramNamePadding = 4;
 constexpr std::size_t kBankReserved = 128;
 } // namespace
 
-CProgramFileIO::CProgramFileIO(CAEEnv& env)
-    : CProgramFileIO(kFormatVersion, env.getAeffect()->uniqueID, env.getAeffect()->version,
-                     env.getAeffect()->numPrograms, env.getAeffect()->numParams, &env)
+CProgramFileIO::CProgramFileIO(CModuleEnv& env)
+    : CProgramFileIO(kFormatVersion, env.GetEffectRecord().uniqueID, env.GetEffectRecord().version,
+                     env.GetEffectRecord().numPrograms, env.GetEffectRecord().numParams, &env)
 {
 }
 
 CProgramFileIO::CProgramFileIO(std::int32_t formatVersion, std::int32_t uniqueId, std::int32_t pluginVersion,
-                               std::int32_t programCount, std::int32_t parameterCount, CAEEnv* env)
+                               std::int32_t programCount, std::int32_t parameterCount, CModuleEnv* env)
     : m_formatVersion(formatVersion), m_uniqueId(uniqueId), m_pluginVersion(pluginVersion),
       m_programCount(programCount), m_parameterCount(parameterCount), m_error(env)
 {
@@ -147,7 +147,7 @@ const char* DialogWildcard(bool isProgram)
 
 bool CProgramFileIO::Save(const void* chunk, std::int32_t size, bool isProgram, const std::string& name)
 {
-    CAEEnv* env = m_error.GetEnv();
+    CModuleEnv* env = m_error.GetEnv();
     std::string path;
     if (env == nullptr ||
         !env->GetUi().ChooseFile(true, isProgram ? "Save program file" : "Save bank file",
@@ -162,7 +162,7 @@ bool CProgramFileIO::Save(const void* chunk, std::int32_t size, bool isProgram, 
 bool CProgramFileIO::Load(std::vector<unsigned char>& chunk, bool isProgram)
 {
     chunk.clear();
-    CAEEnv* env = m_error.GetEnv();
+    CModuleEnv* env = m_error.GetEnv();
     std::string path;
     if (env == nullptr || !env->GetUi().ChooseFile(false, isProgram ? "Read program file" : "Read bank file",
                                                    DialogWildcard(isProgram), "", path))

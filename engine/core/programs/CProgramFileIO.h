@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 class CProgramFileIO
 {
@@ -38,9 +38,9 @@ public:
     static constexpr std::size_t kProgramNameSize = 24;
 
     // Identity and counts from the instance's VST record; env also receives the log lines.
-    explicit CProgramFileIO(CAEEnv& env);
+    explicit CProgramFileIO(CModuleEnv& env);
     CProgramFileIO(std::int32_t formatVersion, std::int32_t uniqueId, std::int32_t pluginVersion,
-                   std::int32_t programCount, std::int32_t parameterCount, CAEEnv* env = nullptr);
+                   std::int32_t programCount, std::int32_t parameterCount, CModuleEnv* env = nullptr);
 
     // The whole file as bytes; false for a negative chunk size or one too large for the size fields.
     bool BuildFile(const void* chunk, std::int32_t size, bool isProgram, const std::string& name,

@@ -1,9 +1,9 @@
 #include "engine/core/programs/CProgramMgr.h"
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
@@ -70,18 +70,21 @@ namespace
 class LoadingScope
 {
 public:
-    explicit LoadingScope(CAEEnv& env) : m_env(env), m_lock(env.GetProgramLock()) { m_env.SetLoading(true); }
+    explicit LoadingScope(CModuleEnv& env) : m_env(env), m_lock(env.GetProgramLock())
+    {
+        m_env.SetLoading(true);
+    }
     ~LoadingScope() { m_env.SetLoading(false); }
     LoadingScope(const LoadingScope&) = delete;
     LoadingScope& operator=(const LoadingScope&) = delete;
 
 private:
-    CAEEnv& m_env;
+    CModuleEnv& m_env;
     wxCriticalSectionLocker m_lock;
 };
 } // namespace
 
-CProgramMgr::CProgramMgr(CAEEnv* pEnv, int programCount, int version)
+CProgramMgr::CProgramMgr(CModuleEnv* pEnv, int programCount, int version)
     : vmEventSource(EThreads::kShared), m_pEnv(pEnv), m_version(version),
       m_programCount(programCount > 0 ? programCount : 0)
 {

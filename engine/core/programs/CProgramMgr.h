@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CProgram;
 class CZipChunk;
 
@@ -43,7 +43,7 @@ public:
         "sound "
         "different than intended. Try to update to the newest software version.";
 
-    CProgramMgr(CAEEnv* pEnv, int programCount, int version);
+    CProgramMgr(CModuleEnv* pEnv, int programCount, int version);
     ~CProgramMgr();
 
     int GetProgramCount() const { return m_programCount; }
@@ -117,7 +117,7 @@ private:
     void SettleLoadedProgram();
     void ShowIncompatibleWarning(const std::string& name);
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     int m_version;
     int m_programCount;
     std::vector<std::string> m_names;

@@ -1,6 +1,6 @@
 #include "engine/core/programs/CProgramValue.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CByteOutputStream.h"
@@ -25,7 +25,7 @@ struct CProgramValue::Fields
     std::vector<unsigned char> data;
 };
 
-CProgramValue::CProgramValue(CAEEnv* pEnv, CParameter* pParameter, bool noController)
+CProgramValue::CProgramValue(CModuleEnv* pEnv, CParameter* pParameter, bool noController)
     : m_pParameter(pParameter), m_noController(noController), m_pEnv(pEnv)
 {
     Reset();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class CParameter;
 class CProgramStreamReader;
 class CProgramStreamWriter;
@@ -17,7 +17,7 @@ class CProgramStreamWriter;
 class CProgramValue
 {
 public:
-    CProgramValue(CAEEnv* pEnv, CParameter* pParameter, bool noController);
+    CProgramValue(CModuleEnv* pEnv, CParameter* pParameter, bool noController);
 
     // Parameter default, no controller, no text, no data.
     void Reset();
@@ -49,5 +49,5 @@ private:
     std::int32_t m_controller = -1;
     std::string m_text;
     std::vector<unsigned char> m_data;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

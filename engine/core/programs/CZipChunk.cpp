@@ -1,6 +1,6 @@
 #include "engine/core/programs/CZipChunk.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/programs/CStreamReader.h"
 
 #include <wx/datetime.h>
@@ -82,7 +82,7 @@ struct CZipChunk::Reader
     bool complete = false;
 };
 
-CZipChunk::CZipChunk(CAEEnv* env) : m_pEnv(env) {}
+CZipChunk::CZipChunk(CModuleEnv* env) : m_pEnv(env) {}
 
 CZipChunk::~CZipChunk()
 {

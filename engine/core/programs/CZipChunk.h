@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 
 class CZipChunk
 {
@@ -42,7 +42,7 @@ public:
     static constexpr std::size_t kMaxEntries = 1024;
 
     // env receives the log lines; it may be null.
-    explicit CZipChunk(CAEEnv* env = nullptr);
+    explicit CZipChunk(CModuleEnv* env = nullptr);
     ~CZipChunk();
     CZipChunk(const CZipChunk&) = delete;
     CZipChunk& operator=(const CZipChunk&) = delete;
@@ -86,7 +86,7 @@ private:
     void CloseWriter();
     void Log(const char* format, ...) VM_PRINTF_FORMAT(2, 3);
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::unique_ptr<Reader> m_pReader;
     std::unique_ptr<CByteOutputStream> m_pMemOut;
     std::unique_ptr<wxZipOutputStream> m_pZipOut;

@@ -2,7 +2,7 @@
 
 #include "engine/core/signal/CSignalFlowComponent.h"
 
-COutputMgrStereo::COutputMgrStereo(CAEEnv* pEnv, const COutputTargetList* pList)
+COutputMgrStereo::COutputMgrStereo(CModuleEnv* pEnv, const COutputTargetList* pList)
     : m_pOutputSlot(&m_defaultTarget), m_ownBlock(pEnv), m_pOutputBlock(&m_ownBlock)
 {
     SetOutputTargets(pList);

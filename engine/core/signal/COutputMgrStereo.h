@@ -3,7 +3,7 @@
 #include "engine/core/signal/COutputTargetList.h"
 #include "engine/core/signal/vmSampleBlock.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 // The output side of a signal-flow node: which input record (output slot) and which input block (output
 // block) of a downstream node this node adds its tick into. While no target is selected, or the selected
@@ -16,7 +16,7 @@ class COutputMgrStereo
 {
 public:
     // pList null: an empty list named "Default".
-    COutputMgrStereo(CAEEnv* pEnv, const COutputTargetList* pList);
+    COutputMgrStereo(CModuleEnv* pEnv, const COutputTargetList* pList);
     virtual ~COutputMgrStereo();
 
     COutputMgrStereo(const COutputMgrStereo&) = delete;

@@ -1,9 +1,11 @@
 #include "engine/core/signal/CSignalFlowComponent.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/signal/CSignalFlowMgr.h"
 
-CSignalFlowComponent::CSignalFlowComponent(CAEEnv* pEnv, int type, const std::string& name)
+#include <wx/thread.h>
+
+CSignalFlowComponent::CSignalFlowComponent(CModuleEnv* pEnv, int type, const std::string& name)
     : CSignalFlowComponentChannel(pEnv, nullptr, kKindNone), m_type(type), m_name(name), m_pEnv(pEnv)
 {
     if (m_type != SFC_TYPE_NONE && m_pEnv->GetSignalFlowMgr() != nullptr)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-class CAEEnv;
+class CModuleEnv;
 
 // Roles of a component in the signal flow.
 constexpr int SFC_TYPE_NONE = 0;   // not registered
@@ -27,7 +27,7 @@ class CSignalFlowComponent : public CSignalFlowComponentChannel
 public:
     static constexpr int kMaxChannels = 16;
 
-    CSignalFlowComponent(CAEEnv* pEnv, int type, const std::string& name);
+    CSignalFlowComponent(CModuleEnv* pEnv, int type, const std::string& name);
     ~CSignalFlowComponent() override;
 
     // mono: the channel becomes the mono channel; otherwise it is appended while fewer than 16 are listed.
@@ -69,5 +69,5 @@ private:
     int m_type;
     std::string m_name;
     bool m_reached = false;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

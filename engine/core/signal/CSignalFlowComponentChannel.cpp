@@ -2,7 +2,7 @@
 
 #include "engine/core/signal/CSignalFlowComponent.h"
 
-CSignalFlowComponentChannel::CSignalFlowComponentChannel(CAEEnv* pEnv, CSignalFlowComponent* pParent,
+CSignalFlowComponentChannel::CSignalFlowComponentChannel(CModuleEnv* pEnv, CSignalFlowComponent* pParent,
                                                          int kind)
     : COutputMgrStereo(pEnv, nullptr)
 {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 class CSignalFlowComponent;
 
 // A node of the signal flow: a component's mono channel or one of its per-voice channels (or the
@@ -21,7 +21,7 @@ public:
     static constexpr int kKindMono = 1;
     static constexpr int kKindVoice = 2;
 
-    CSignalFlowComponentChannel(CAEEnv* pEnv, CSignalFlowComponent* pParent, int kind);
+    CSignalFlowComponentChannel(CModuleEnv* pEnv, CSignalFlowComponent* pParent, int kind);
     ~CSignalFlowComponentChannel() override;
 
     // Input 0 or 1; null for any other index.

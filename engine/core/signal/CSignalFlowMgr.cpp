@@ -1,9 +1,11 @@
 #include "engine/core/signal/CSignalFlowMgr.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/signal/CSignalFlowComponent.h"
 
-CSignalFlowMgr::CSignalFlowMgr(CAEEnv* pEnv) : m_pEnv(pEnv) {}
+#include <wx/thread.h>
+
+CSignalFlowMgr::CSignalFlowMgr(CModuleEnv* pEnv) : m_pEnv(pEnv) {}
 
 CSignalFlowMgr::~CSignalFlowMgr() = default;
 

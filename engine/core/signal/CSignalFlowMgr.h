@@ -2,7 +2,7 @@
 
 #include "engine/core/services/vmFixedList.h"
 
-class CAEEnv;
+class CModuleEnv;
 class CSignalFlowComponent;
 
 // The registry of the signal-flow components of an instance, a service of the environment: up to 50
@@ -16,7 +16,7 @@ class CSignalFlowMgr
 public:
     static constexpr int kMaxComponents = 50;
 
-    explicit CSignalFlowMgr(CAEEnv* pEnv);
+    explicit CSignalFlowMgr(CModuleEnv* pEnv);
     ~CSignalFlowMgr();
 
     CSignalFlowMgr(const CSignalFlowMgr&) = delete;
@@ -40,5 +40,5 @@ private:
 
     List m_viaDrains;
     List m_sources;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

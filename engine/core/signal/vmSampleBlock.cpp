@@ -1,8 +1,9 @@
 #include "engine/core/signal/vmSampleBlock.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/services/vmCpuDetector.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
+#include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/signal/vmMixAdd.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace
 constexpr float kSilenceLevel = 0.001f;
 } // namespace
 
-vmSampleBlock::vmSampleBlock(CAEEnv* pEnv) : m_pEnv(pEnv)
+vmSampleBlock::vmSampleBlock(CModuleEnv* pEnv) : m_pEnv(pEnv)
 {
     const CSampleRateInfo& rateInfo = m_pEnv->GetSampleRateInfo();
     m_quadsPerTick = rateInfo.GetQuadsPerTick();

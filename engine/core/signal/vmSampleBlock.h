@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/core/services/vmAlignedFloats.h"
 #include "engine/core/events/vmEventListener.h"
+#include "engine/core/services/vmAlignedFloats.h"
 
 #include <cstdlib>
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 
 // One tick of stereo audio: a left and a right float array of samples-per-tick floats (a whole number of
 // four-frame groups), 16-byte aligned so that the kernels process four samples per SSE instruction. Owned
@@ -19,7 +19,7 @@ class CAEEnv;
 class vmSampleBlock : public vmEventListener
 {
 public:
-    explicit vmSampleBlock(CAEEnv* pEnv);
+    explicit vmSampleBlock(CModuleEnv* pEnv);
     ~vmSampleBlock() override;
 
     vmSampleBlock(const vmSampleBlock&) = delete;
@@ -47,7 +47,7 @@ public:
     void SetUseSse(bool sse) { m_sse = sse; }
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     vmAlignedFloats m_pLeft;
     vmAlignedFloats m_pRight;
     int m_capacity = 0;

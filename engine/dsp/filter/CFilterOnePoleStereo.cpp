@@ -1,6 +1,7 @@
 #include "engine/dsp/filter/CFilterOnePoleStereo.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/services/vmFloatModeGuard.h"
 
@@ -14,7 +15,7 @@ constexpr float kMaxLowPassPole = 0.98f;
 constexpr float kPi = 3.14159265358979f;
 } // namespace
 
-CFilterOnePoleStereo::CFilterOnePoleStereo(CAEEnv* pEnv)
+CFilterOnePoleStereo::CFilterOnePoleStereo(CModuleEnv* pEnv)
     : m_fourLane(pEnv->GetCpuDetector() != nullptr && pEnv->GetCpuDetector()->HasSse()), m_pEnv(pEnv)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/filter/vmOnePoleCascade.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 // A stereo cascade of up to four first-order sections: a cheap low, high or band pass for the output bus's
 // high pass and the reverb's tone filter. Both channels share the coefficients and keep their own state.
@@ -21,7 +21,7 @@ public:
     static constexpr int kRightChannel = 2;
 
     // Four sections on both channels, zero coefficients; the path follows the processor's SSE flag.
-    explicit CFilterOnePoleStereo(CAEEnv* pEnv);
+    explicit CFilterOnePoleStereo(CModuleEnv* pEnv);
 
     // order: number of sections - 1, 0..3 (clamped). mask: kLeftChannel | kRightChannel.
     void SetOrder(int order);
@@ -61,5 +61,5 @@ private:
     vmOnePoleCascadeState m_left{};
     vmOnePoleCascadeState m_right{};
     bool m_fourLane = false;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

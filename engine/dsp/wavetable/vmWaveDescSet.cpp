@@ -1,14 +1,16 @@
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 
 #include <cmath>
+#include <wx/thread.h>
 
 const int vmWaveDescSet::kHarmonics[kLevelCount] = {1024, 768, 512, 384, 256, 192, 128, 96, 64, 48,
                                                     32,   24,  16,  12,  8,   6,   4,   3,  2};
 
-vmWaveDescSet::vmWaveDescSet(CAEEnv* pEnv, const CValueTableRow* pRow) : m_pEnv(pEnv), m_pRow(pRow)
+vmWaveDescSet::vmWaveDescSet(CModuleEnv* pEnv, const CValueTableRow* pRow) : m_pEnv(pEnv), m_pRow(pRow)
 {
     // The band limits follow the rate in force when the wave is built; the plug-in builds the wave lab
     // before a host sets its rate, and stored sounds were tuned with those limits.

@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-class CAEEnv;
+class CModuleEnv;
 struct CValueTableRow;
 
 class vmWaveDescSet : public CCurveProvider, public vmEventSource
@@ -33,7 +33,7 @@ public:
     static const int kHarmonics[kLevelCount];
 
     // pRow: the wave lab's value-list row that names this wave (may be null).
-    explicit vmWaveDescSet(CAEEnv* pEnv, const CValueTableRow* pRow = nullptr);
+    explicit vmWaveDescSet(CModuleEnv* pEnv, const CValueTableRow* pRow = nullptr);
     ~vmWaveDescSet() override;
 
     static int GetWaveSize() { return kWaveSize; }
@@ -72,7 +72,7 @@ private:
         return index < static_cast<float>(kLevelSize) ? static_cast<int>(index) : kLevelSize;
     }
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     const CValueTableRow* m_pRow;
     std::unique_ptr<vmWaveTable> m_pLevels[kLevelCount];
     vmWaveTable m_base{kWaveSize};

@@ -1,12 +1,13 @@
 #include "engine/effects/blocks/CFilterAllPass.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
 
 #include <algorithm>
 #include <cmath>
 
-CFilterAllPass::CFilterAllPass(CAEEnv* pEnv, int stages)
+CFilterAllPass::CFilterAllPass(CModuleEnv* pEnv, int stages)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_stages(std::clamp(stages, 1, kMaxStages))
 {
     OnSampleRateChanged(pEnv->GetSampleRateInfo());

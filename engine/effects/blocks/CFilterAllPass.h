@@ -7,7 +7,7 @@
 
 #include "engine/dsp/vmSampleRateFollower.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 class CFilterAllPass : public vmSampleRateFollower
 {
@@ -16,7 +16,7 @@ public:
     static constexpr float kInitialCornerHz = 440.0f;
 
     // stages 1..6 (clamped).
-    CFilterAllPass(CAEEnv* pEnv, int stages);
+    CFilterAllPass(CModuleEnv* pEnv, int stages);
 
     void SetCorner(float freqHz);
     void Reset();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CSimpleFilter::CSimpleFilter(CAEEnv* pEnv) : m_pEnv(pEnv)
+CSimpleFilter::CSimpleFilter(CModuleEnv* pEnv) : m_pEnv(pEnv)
 {
     if (m_pEnv != nullptr)
         m_pEnv->AddSuspendResumeListener(this);

@@ -8,7 +8,8 @@
 // thread); Process runs on the audio thread; Suspend clears the states (a plug-in suspend, or the owner's
 // reset).
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/CSuspendResumeListener.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
 
 class CSimpleFilter : public CSuspendResumeListener
@@ -17,7 +18,7 @@ public:
     static constexpr int kMaxSections = 4;
 
     // pEnv null: not registered for suspend and resume (a filter inside another object's reset).
-    explicit CSimpleFilter(CAEEnv* pEnv);
+    explicit CSimpleFilter(CModuleEnv* pEnv);
     ~CSimpleFilter() override;
 
     CSimpleFilter(const CSimpleFilter&) = delete;
@@ -51,7 +52,7 @@ public:
     float GetState(int section) const { return m_state[section]; }
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     float m_state[kMaxSections] = {};
     float m_k0 = 1.0f;
     float m_k1 = 0.0f;

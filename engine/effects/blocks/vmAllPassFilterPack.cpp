@@ -38,7 +38,7 @@ void AllPassStageSse(float* ring, int length, int& position, float gain, float* 
     position = p;
 }
 
-vmAllPassFilterPack::vmAllPassFilterPack(CAEEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
+vmAllPassFilterPack::vmAllPassFilterPack(CModuleEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
 {
     for (float& time : m_timeMs)
         time = static_cast<float>(GetMaxMs());

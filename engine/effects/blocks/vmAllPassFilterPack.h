@@ -17,7 +17,7 @@ void AllPassStageSse(float* ring, int length, int& position, float gain, float* 
 class vmAllPassFilterPack : public vmDelayRings
 {
 public:
-    vmAllPassFilterPack(CAEEnv* pEnv, int maxMs);
+    vmAllPassFilterPack(CModuleEnv* pEnv, int maxMs);
     ~vmAllPassFilterPack() override;
 
     void SetDelays(const float (&ms)[4]);

@@ -1,9 +1,9 @@
 #include "engine/effects/blocks/vmBlockSupport.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/services/vmCpuDetector.h"
 
-bool UsesFourLaneLayout(CAEEnv* pEnv)
+bool UsesFourLaneLayout(CModuleEnv* pEnv)
 {
     return pEnv != nullptr && pEnv->GetCpuDetector() != nullptr && pEnv->GetCpuDetector()->HasSse();
 }

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-class CAEEnv;
+class CModuleEnv;
 
 // The four-lane layout when the processor has SSE.
-bool UsesFourLaneLayout(CAEEnv* pEnv);
+bool UsesFourLaneLayout(CModuleEnv* pEnv);
 
 // A float whose exponent bits are all zero (a denormal or zero) becomes 0.
 inline float FlushZeroExponent(float x)

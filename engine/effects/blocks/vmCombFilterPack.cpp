@@ -7,7 +7,7 @@ namespace
 constexpr float kInitialFeedback = 0.5f;
 }
 
-vmCombFilterPack::vmCombFilterPack(CAEEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
+vmCombFilterPack::vmCombFilterPack(CModuleEnv* pEnv, int maxMs) : vmDelayRings(pEnv, 4, maxMs)
 {
     for (int lane = 0; lane < 4; ++lane)
         m_timeMs[lane] = static_cast<float>(GetMaxMs());

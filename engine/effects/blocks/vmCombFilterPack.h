@@ -13,7 +13,7 @@
 class vmCombFilterPack : public vmDelayRings
 {
 public:
-    vmCombFilterPack(CAEEnv* pEnv, int maxMs);
+    vmCombFilterPack(CModuleEnv* pEnv, int maxMs);
     ~vmCombFilterPack() override;
 
     // Each lane's length = min(allocated, the time's length); the stored time becomes the length in ms (the

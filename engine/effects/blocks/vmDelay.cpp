@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-vmDelay::vmDelay(CAEEnv* pEnv, int maxMs)
+vmDelay::vmDelay(CModuleEnv* pEnv, int maxMs)
     : vmDelayRings(pEnv, 1, maxMs), m_timeMs(static_cast<float>(GetMaxMs()))
 {
     Allocate();

@@ -13,7 +13,7 @@
 class vmDelay : public vmDelayRings
 {
 public:
-    vmDelay(CAEEnv* pEnv, int maxMs);
+    vmDelay(CModuleEnv* pEnv, int maxMs);
     ~vmDelay() override;
 
     // Stores the time; the end of the ring moves to min(allocated, the time's length), and a region the ring

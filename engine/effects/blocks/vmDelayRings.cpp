@@ -1,11 +1,12 @@
 #include "engine/effects/blocks/vmDelayRings.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
 
 #include <algorithm>
 
-vmDelayRings::vmDelayRings(CAEEnv* pEnv, int ringCount, int maxMs)
+vmDelayRings::vmDelayRings(CModuleEnv* pEnv, int ringCount, int maxMs)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv), m_ringCount(ringCount),
       m_maxMs(std::max(0, maxMs)), m_fourLane(UsesFourLaneLayout(pEnv))
 {

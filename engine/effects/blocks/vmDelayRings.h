@@ -11,7 +11,7 @@
 #include "engine/core/services/vmAlignedFloats.h"
 #include "engine/dsp/vmSampleRateFollower.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 class vmDelayRings : public vmSampleRateFollower
 {
@@ -25,7 +25,7 @@ public:
 
 protected:
     // ringCount rings for times of up to maxMs (below 0: 0).
-    vmDelayRings(CAEEnv* pEnv, int ringCount, int maxMs);
+    vmDelayRings(CModuleEnv* pEnv, int ringCount, int maxMs);
 
     // Builds the rings for the current rate and layout through AllocateRings and gives them their lengths
     // again. The owner's constructor calls it once; later a layout or sample-rate change does.
@@ -48,7 +48,7 @@ protected:
     int MoveRingEnd(float* ring, int length, float units) const;
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     vmAlignedFloats m_pRings;
     int m_ringCount;
     int m_allocated = 0; // units per ring

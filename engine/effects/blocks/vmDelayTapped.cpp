@@ -1,6 +1,7 @@
 #include "engine/effects/blocks/vmDelayTapped.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/signal/vmSampleBlock.h"
 
 #include <xmmintrin.h>
@@ -51,7 +52,7 @@ void WriteRing(float* ring, int ringSize, int start, const float* in, int n)
 }
 } // namespace
 
-vmDelayTapped::vmDelayTapped(CAEEnv* pEnv, int maxMs)
+vmDelayTapped::vmDelayTapped(CModuleEnv* pEnv, int maxMs)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv),
       m_maxMs(static_cast<float>(std::max(kMinMaxMs, maxMs))),
       m_left(pEnv, std::max(kMinMaxMs, maxMs) + kRingMarginMs),

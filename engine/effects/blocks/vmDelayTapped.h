@@ -9,7 +9,7 @@
 
 #include "engine/effects/blocks/vmDelay.h"
 
-class CAEEnv;
+class CModuleEnv;
 class vmSampleBlock;
 
 class vmDelayTapped : public vmSampleRateFollower
@@ -29,7 +29,7 @@ public:
         float pan = 0.0f;
     };
 
-    vmDelayTapped(CAEEnv* pEnv, int maxMs);
+    vmDelayTapped(CModuleEnv* pEnv, int maxMs);
     ~vmDelayTapped() override;
 
     void SetFourLane(bool fourLane);
@@ -56,7 +56,7 @@ protected:
 private:
     void ComputeDelays(Tap& tap) const;
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     Tap m_taps[kMaxTaps];
     int m_tapCount = 0;
     float m_maxMs;

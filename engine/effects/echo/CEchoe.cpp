@@ -1,6 +1,7 @@
 #include "engine/effects/echo/CEchoe.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ int CEchoe::RingSize(float maxMs, float samplesPerMs)
     return static_cast<int>(maxMs * samplesPerMs) + kRingMargin;
 }
 
-CEchoe::CEchoe(CAEEnv* pEnv, float maxMs)
+CEchoe::CEchoe(CModuleEnv* pEnv, float maxMs)
     : m_pEnv(pEnv), m_buffer(RingSize(maxMs, pEnv->GetSampleRateInfo().GetSamplesPerMs())),
       m_samplesPerMs(pEnv->GetSampleRateInfo().GetSamplesPerMs()), m_maxMs(maxMs)
 {

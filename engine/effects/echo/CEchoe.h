@@ -8,12 +8,12 @@
 
 #include "engine/effects/blocks/CAudioBuffer.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 class CEchoe
 {
 public:
-    CEchoe(CAEEnv* pEnv, float maxMs);
+    CEchoe(CModuleEnv* pEnv, float maxMs);
 
     CEchoe(const CEchoe&) = delete;
     CEchoe& operator=(const CEchoe&) = delete;
@@ -41,7 +41,7 @@ public:
 private:
     static int RingSize(float maxMs, float samplesPerMs);
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CAudioBuffer m_buffer;
     float m_samplesPerMs;
     float m_maxMs;

@@ -1,10 +1,11 @@
 #include "engine/effects/echo/CEchoeLinePair.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/effects/blocks/vmBlockSupport.h"
 
 #include <utility>
+#include <wx/thread.h>
 
 namespace
 {
@@ -14,7 +15,7 @@ constexpr float kThinningRange = 0.3f;
 constexpr float kDampingRange = 0.99f;
 } // namespace
 
-CEchoeLinePair::CEchoeLinePair(CAEEnv* pEnv)
+CEchoeLinePair::CEchoeLinePair(CModuleEnv* pEnv)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv),
       m_pLeft(std::make_unique<CEchoe>(pEnv, 0.0f)), m_pRight(std::make_unique<CEchoe>(pEnv, 0.0f)),
       m_thinLeft(pEnv), m_thinRight(pEnv), m_dampLeft(pEnv), m_dampRight(pEnv)

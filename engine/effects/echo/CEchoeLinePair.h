@@ -17,7 +17,7 @@
 
 #include <memory>
 
-class CAEEnv;
+class CModuleEnv;
 class vmSampleBlock;
 
 class CEchoeLinePair : public vmSampleRateFollower
@@ -26,7 +26,7 @@ public:
     // Length of the lines while the echo is in use.
     static constexpr float kMaxDelayMs = 4000.0f;
 
-    explicit CEchoeLinePair(CAEEnv* pEnv);
+    explicit CEchoeLinePair(CModuleEnv* pEnv);
     ~CEchoeLinePair() override;
 
     void SetDelayLeft(float ms);
@@ -53,7 +53,7 @@ protected:
     void OnSampleRateChanged(const CSampleRateInfo& rateInfo) override;
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     std::unique_ptr<CEchoe> m_pLeft;
     std::unique_ptr<CEchoe> m_pRight;
     bool m_linesEnabled = false;

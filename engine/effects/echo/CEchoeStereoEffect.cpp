@@ -1,9 +1,9 @@
 #include "engine/effects/echo/CEchoeStereoEffect.h"
 
 #include "engine/core/events/CSynchronizer.h"
-#include "engine/core/events/vmSyncLengths.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/vmFineLowCurve.h"
+#include "engine/core/params/vmSyncLengths.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/signal/vmSampleBlock.h"
 

@@ -1,10 +1,12 @@
 #include "engine/effects/filter/CVcf.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/voice/filter/CVcfChannelStereo.h"
+
+#include <wx/thread.h>
 
 namespace
 {
@@ -56,7 +58,7 @@ const CLayoutRow CVcf::kEffectLayout[] = {
     {8, 45, 95, 5, 0.2f},    {128, 0, 120, 10, 0.0f}, {128, 45, 120, 5, 0.0f}, {256, 0, 145, 10, 0.0f},
     {256, 45, 145, 5, 0.0f}, {512, 0, 170, 10, 0.0f}, {512, 45, 170, 5, 0.0f}, LAYOUT_END_LISTED};
 
-CVcf::CVcf(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+CVcf::CVcf(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
            const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2,
            const CValueTableRow* pOutputChoices)
     : CEffect(pEnv, containerId, "Filter", pLayout), CSignalFlowComponent(pEnv, SFC_TYPE_VIA, ""),

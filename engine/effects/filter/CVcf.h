@@ -49,8 +49,9 @@ public:
 
     // Synth filter. pOutputChoices: the choice list of "Output" (null: "off" 0, "on" 1). pSourceList2 null:
     // both unit sources choose from list 1.
-    CVcf(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const CModulationSourceList* pSourceList1,
-         const CModulationSourceList* pSourceList2, const CValueTableRow* pOutputChoices);
+    CVcf(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+         const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2,
+         const CValueTableRow* pOutputChoices);
     // Filter effect of a slot (container id: the slot's id x 256 + 3).
     CVcf(const CEffectSlotLink& slot, int containerId, const CLayoutRow* pLayout,
          const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);

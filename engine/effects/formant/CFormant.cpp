@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <wx/thread.h>
 
 namespace
 {
@@ -57,7 +58,7 @@ CFormant::CFormant(const CEffectSlotLink& slot, int containerId, const CLayoutRo
     SetPanelInfo("KadeFormant", kHelpLinkKind, "/effects/kadeformant");
 }
 
-CFormant::CFormant(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+CFormant::CFormant(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
                    const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2)
     : CEffect(pEnv, containerId, kName, pLayout), CSignalFlowComponent(pEnv, SFC_TYPE_VIA, ""),
       CModulationTargetMgr(pEnv)

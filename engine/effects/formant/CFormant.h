@@ -66,7 +66,7 @@ public:
              const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
     // Polyphonic, outside a slot: no channel until the voices make theirs. A via of the signal flow, on
     // while a source reaches it.
-    CFormant(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout,
+    CFormant(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout,
              const CModulationSourceList* pSourceList1, const CModulationSourceList* pSourceList2);
     ~CFormant() override;
 

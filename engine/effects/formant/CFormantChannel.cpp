@@ -1,6 +1,6 @@
 #include "engine/effects/formant/CFormantChannel.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/effects/formant/CFormant.h"
 #include "engine/modulation/CModulationTarget.h"

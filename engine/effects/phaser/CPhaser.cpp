@@ -9,6 +9,7 @@
 #include "engine/modulation/lfo/CLfo.h"
 
 #include <algorithm>
+#include <wx/thread.h>
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "engine/modulation/adsr/CAdsr.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/CScheduler.h"
-#include "engine/core/events/vmSyncLengths.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/vmFineLowCurve.h"
+#include "engine/core/params/vmSyncLengths.h"
 #include "engine/modulation/adsr/CAdsrTrigger.h"
 #include "engine/modulation/adsr/vmAdsrCurve.h"
 
@@ -93,7 +93,7 @@ void CAdsrChannel::CNoteInput::NoteOff(int note, bool notesStillHeld, int heldNo
     m_channel.NoteOff(note, notesStillHeld, heldNote, heldVelocity, source);
 }
 
-CAdsrChannel::CAdsrChannel(CAEEnv* pEnv, const CAdsrSettings& settings, int voice)
+CAdsrChannel::CAdsrChannel(CModuleEnv* pEnv, const CAdsrSettings& settings, int voice)
     : m_settings(settings), m_voice(voice), m_noteDelay(pEnv, kSchedRate2Ms, false)
 {
     m_noteDelay.AddListener(&m_input);
@@ -394,7 +394,7 @@ const CLayoutRow CAdsr::kLayoutOther[] = {ADSR_ROWS(0), LAYOUT_END_LISTED};
 #undef ADSR_ROWS
 #undef ADSR_LABELS
 
-CAdsr::CAdsr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+CAdsr::CAdsr(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
              CAdsrTriggerSenders* pSequencers, bool registerSource)
     : CParamContainer(pEnv, containerId, name, pLayout), CModulationSource(pEnv, registerSource),
       vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pSequencers(pSequencers)

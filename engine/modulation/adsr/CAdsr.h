@@ -83,7 +83,7 @@ public:
     static constexpr int kEndSteps = 2;
 
     // voice: 0..15, or -1 for the module's mono channel.
-    CAdsrChannel(CAEEnv* pEnv, const CAdsrSettings& settings, int voice);
+    CAdsrChannel(CModuleEnv* pEnv, const CAdsrSettings& settings, int voice);
     ~CAdsrChannel() override;
 
     // Notes of the voice or the MIDI input (kMidiSourceInput), the synchronizer, the note delay
@@ -209,7 +209,7 @@ public:
     // pSequencers: the step sequencers that may trigger it (null: their fixed ids are listed all the same,
     // so stored choices survive, but every channel follows the MIDI notes). registerSource: join the
     // source-state manager. Listens to the MIDI notes and ticks its mono channel every tick.
-    CAdsr(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+    CAdsr(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
           CAdsrTriggerSenders* pSequencers, bool registerSource);
     ~CAdsr() override;
 

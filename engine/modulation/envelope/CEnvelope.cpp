@@ -1,10 +1,10 @@
 #include "engine/modulation/envelope/CEnvelope.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/vmModulationTempo.h"
@@ -25,7 +25,7 @@ const CLayoutRow CEnvelope::kLayout[] = {{kHelpLinkRow, 0, 0, kHelpLinkKind, 0.0
                                          {kSenseId, 0, 45, kGaugeKind, 1.0f},
                                          LAYOUT_END_LISTED};
 
-CEnvelope::CEnvelope(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+CEnvelope::CEnvelope(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
                      bool mono)
     : CParamContainer(pEnv, containerId, name, pLayout), CModulationSource(pEnv, true), CGuiModel(kVersion),
       m_pEnv(pEnv), m_mono(mono)

@@ -13,9 +13,9 @@
 // the channels run on the audio thread; parameter changes and the rendering of the table on host or GUI
 // threads (the table is published by a pointer swap under the program lock).
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/vmEventListener.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/CModulationSource.h"
@@ -47,7 +47,8 @@ public:
     static const CLayoutRow kLayout[];
 
     // mono: the envelope also plays one channel from the MIDI notes (set for all five).
-    CEnvelope(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name, bool mono);
+    CEnvelope(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+              bool mono);
     ~CEnvelope() override;
 
     // The channel of the next voice (null beyond 16); makes the source polyphonic.
@@ -82,7 +83,7 @@ protected:
 private:
     void UpdateTimeStep();
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CEnvelopePlayback m_playback;
     std::unique_ptr<CEnvelopeDescSpline> m_pDesc;
     std::unique_ptr<CEnvelopeChannel> m_pMono;

@@ -4,13 +4,13 @@
 
 #include "engine/core/programs/CStreamable.h"
 
-class CAEEnv;
+class CModuleEnv;
 struct CEnvelopePlayback;
 
 class CEnvelopeDesc : public CStreamable
 {
 public:
-    CEnvelopeDesc(CAEEnv* pEnv, CEnvelopePlayback* pPlayback, int version)
+    CEnvelopeDesc(CModuleEnv* pEnv, CEnvelopePlayback* pPlayback, int version)
         : CStreamable(version), m_pEnv(pEnv), m_pPlayback(pPlayback)
     {
     }
@@ -19,6 +19,6 @@ public:
     virtual void RenderTable(CEnvelopePlayback* pPlayback) = 0;
 
 protected:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     CEnvelopePlayback* m_pPlayback;
 };

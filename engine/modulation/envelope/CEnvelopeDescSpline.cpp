@@ -1,6 +1,6 @@
 #include "engine/modulation/envelope/CEnvelopeDescSpline.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/envelope/CEnvelopePlayback.h"
 
@@ -32,7 +32,7 @@ void SetIfDifferent(CParameter* pParameter, float value)
 }
 } // namespace
 
-CEnvelopeDescSpline::CEnvelopeDescSpline(CAEEnv* pEnv, CEnvelopePlayback* pPlayback)
+CEnvelopeDescSpline::CEnvelopeDescSpline(CModuleEnv* pEnv, CEnvelopePlayback* pPlayback)
     : CEnvelopeDesc(pEnv, pPlayback, kVersion)
 {
     SetDefaultPoints();

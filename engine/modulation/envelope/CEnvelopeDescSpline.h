@@ -26,7 +26,7 @@ public:
     static constexpr int kEndMargin = 10;
     static constexpr float kMinGap = 1.0f;
 
-    CEnvelopeDescSpline(CAEEnv* pEnv, CEnvelopePlayback* pPlayback);
+    CEnvelopeDescSpline(CModuleEnv* pEnv, CEnvelopePlayback* pPlayback);
     ~CEnvelopeDescSpline() override;
 
     void WriteData() override;

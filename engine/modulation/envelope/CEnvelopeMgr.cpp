@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-CEnvelopeMgr::CEnvelopeMgr(CAEEnv* pEnv, int id)
+CEnvelopeMgr::CEnvelopeMgr(CModuleEnv* pEnv, int id)
     : CParamContainer(pEnv, id, "Envelope Mgr", g_layoutNoParameters)
 {
     for (int i = 0; i < kEnvelopeCount; ++i)

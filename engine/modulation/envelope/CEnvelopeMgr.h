@@ -16,7 +16,7 @@ public:
     static constexpr int kEnvelopeCount = 5;
     static constexpr const char* kDataFormat = "Data(Envelope)";
 
-    CEnvelopeMgr(CAEEnv* pEnv, int id);
+    CEnvelopeMgr(CModuleEnv* pEnv, int id);
 
     void SetHelpLink(int kind, const std::string& path) override;
     CEnvelope* GetEnvelope(int index) const

@@ -1,14 +1,14 @@
 #include "engine/modulation/lfo/CLfo.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/events/vmSyncLengths.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/vmFineLowCurve.h"
+#include "engine/core/params/vmSyncLengths.h"
 #include "engine/dsp/osc/vmOscShapers.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
 #include "engine/modulation/CModulationTarget.h"
@@ -258,13 +258,13 @@ CLfoSetup InstrumentSetup(float maxRateHz, bool outputChannel, bool registerSour
 }
 } // namespace
 
-CLfo::CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name, float maxRateHz,
-           bool outputChannel, bool registerSource)
+CLfo::CLfo(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+           float maxRateHz, bool outputChannel, bool registerSource)
     : CLfo(pEnv, containerId, pLayout, name, InstrumentSetup(maxRateHz, outputChannel, registerSource))
 {
 }
 
-CLfo::CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+CLfo::CLfo(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
            const CLfoSetup& setup)
     : CParamContainer(pEnv, containerId, name, pLayout), CModulationSource(pEnv, setup.registerSource),
       CModulationTargetMgr(pEnv, this), vmSampleRateFollower(pEnv->GetSampleRateInfo()),
@@ -295,7 +295,7 @@ CLfo::CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::
 CLfo::~CLfo()
 {
     ForgetCustomWaves();
-    CAEEnv* pEnv = CParamContainer::GetEnv();
+    CModuleEnv* pEnv = CParamContainer::GetEnv();
     if (pEnv->GetSync() != nullptr)
     {
         pEnv->GetSync()->RemoveSyncable(this);

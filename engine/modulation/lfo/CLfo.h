@@ -171,11 +171,11 @@ public:
     static const CLayoutRow kLayoutFirst[];
     static const CLayoutRow kLayoutOther[];
 
-    CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+    CLfo(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
          const CLfoSetup& setup);
     // An automatable LFO (see CLfoSetup).
-    CLfo(CAEEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name, float maxRateHz,
-         bool outputChannel, bool registerSource);
+    CLfo(CModuleEnv* pEnv, int containerId, const CLayoutRow* pLayout, const std::string& name,
+         float maxRateHz, bool outputChannel, bool registerSource);
     ~CLfo() override;
 
     // The wave lab's list rows (values 100 and up, up to the end row) and their waves, count of each; a

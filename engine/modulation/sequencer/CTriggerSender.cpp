@@ -1,11 +1,12 @@
 #include "engine/modulation/sequencer/CTriggerSender.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/params/CMidiControllable.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CMidiControllable.h"
+#include "engine/core/events/CSampleRateInfo.h"
 
 #include <cmath>
 
-CTriggerSender::CTriggerSender(CAEEnv* pEnv, const CTriggerEventList* pEvents)
+CTriggerSender::CTriggerSender(CModuleEnv* pEnv, const CTriggerEventList* pEvents)
     : m_pEvents(pEvents), m_pEnv(pEnv)
 {
 }

@@ -8,12 +8,12 @@
 //
 // Owned by its vmMonoSequencer. Audio thread (notes, ticks); targets join and leave under the program lock.
 
-#include "engine/core/params/CMidiControllableList.h"
+#include "engine/core/events/CMidiControllableList.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/adsr/CAdsrTrigger.h"
 #include "engine/modulation/sequencer/CTriggerEventList.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 class CTriggerSender : public CAdsrTriggerSender, public CVoiceSequencePlayer
 {
@@ -29,7 +29,7 @@ public:
     // Source code of the stop that ends a sequence.
     static constexpr int kMidiSourceStop = 6;
 
-    CTriggerSender(CAEEnv* pEnv, const CTriggerEventList* pEvents);
+    CTriggerSender(CModuleEnv* pEnv, const CTriggerEventList* pEvents);
 
     bool AddTarget(CMidiControllable* pTarget) override { return m_targets.Add(pTarget); }
     void RemoveTarget(CMidiControllable* pTarget) override { m_targets.Remove(pTarget); }
@@ -59,5 +59,5 @@ private:
     float m_velocityScale = 1.0f;
     // Index of the current event; -1 when stopped.
     int m_current = -1;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -1,7 +1,7 @@
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 
@@ -34,7 +34,7 @@ const CLayoutRow vmMonoSeqSimpleData::kLayout[] = {{kSenseId, 0, 45, kLabelKind,
                                                    {kStepEditorRow, 115, 0, kStepEditorKind, 0.0f},
                                                    LAYOUT_END_LISTED};
 
-vmMonoSeqSimpleData::vmMonoSeqSimpleData(CAEEnv* pEnv, int containerId)
+vmMonoSeqSimpleData::vmMonoSeqSimpleData(CModuleEnv* pEnv, int containerId)
     : CParamContainer(pEnv, containerId, "MonoSeqSimpleData", kLayout), CStreamable(1)
 {
     Reset();
@@ -78,7 +78,7 @@ void vmMonoSeqSimpleData::SetSteps(const float* values, int count)
         m_steps[i].store(std::isfinite(values[i]) ? values[i] : 0.0f, std::memory_order_relaxed);
     if (m_pStepsParameter == nullptr)
         return;
-    if (CAEEnv* pEnv = GetEnv())
+    if (CModuleEnv* pEnv = GetEnv())
         pEnv->SetParameterFromEditor(m_pStepsParameter, 0.0f);
     else
         m_pStepsParameter->SetValue(0.0f, PAR_MIDI_KEEP, true, true);

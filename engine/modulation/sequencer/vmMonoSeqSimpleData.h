@@ -35,7 +35,7 @@ public:
     static constexpr int kModeLoop = 1;
     static const CLayoutRow kLayout[];
 
-    vmMonoSeqSimpleData(CAEEnv* pEnv, int containerId);
+    vmMonoSeqSimpleData(CModuleEnv* pEnv, int containerId);
     ~vmMonoSeqSimpleData() override;
 
     void OnValueChanged(int id, float value) override;

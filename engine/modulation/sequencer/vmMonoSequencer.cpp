@@ -1,10 +1,10 @@
 #include "engine/modulation/sequencer/vmMonoSequencer.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CModuleDataIO.h"
@@ -32,7 +32,7 @@ int StepsPerBeat(float resolution)
 }
 } // namespace
 
-vmMonoSequencer::vmMonoSequencer(CAEEnv* pEnv, int containerId, const std::string& name, bool mono)
+vmMonoSequencer::vmMonoSequencer(CModuleEnv* pEnv, int containerId, const std::string& name, bool mono)
     : CParamContainer(pEnv, containerId, name, kLayout), m_pEnv(pEnv),
       m_pData(new vmMonoSeqSimpleData(pEnv, containerId + 1)), m_events(1)
 {

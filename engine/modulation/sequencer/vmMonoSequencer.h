@@ -7,9 +7,9 @@
 // container manager. Notes and ticks on the audio thread; compiling on the thread of the change, always
 // under the program lock (the audio thread holds it already for tempo changes within a block).
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSchedulable.h"
 #include "engine/core/events/vmEventListener.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/dsp/CVoiceChannels.h"
 #include "engine/modulation/sequencer/CTriggerEventList.h"
@@ -31,7 +31,7 @@ public:
     static constexpr int kMaxVoiceSenders = 16;
     static constexpr const char* kDataFormat = "Data(MonoSequencer)";
 
-    vmMonoSequencer(CAEEnv* pEnv, int containerId, const std::string& name, bool mono);
+    vmMonoSequencer(CModuleEnv* pEnv, int containerId, const std::string& name, bool mono);
     ~vmMonoSequencer() override;
 
     // The sender of the next voice (none beyond 16).
@@ -58,7 +58,7 @@ public:
     CTriggerSender* GetVoiceSender(int voice) const;
 
 private:
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     vmMonoSeqSimpleData* m_pData;
     CTriggerEventList m_events;
     std::unique_ptr<CTriggerSender> m_pMonoSender;

@@ -13,7 +13,7 @@ constexpr int kMenuKind = 1;
 const CLayoutRow kMgrLayout[] = {{vmMonoSequencerMgr::kPageId, 5, 4, kMenuKind, 0.0f}, LAYOUT_END_LISTED};
 } // namespace
 
-vmMonoSequencerMgr::vmMonoSequencerMgr(CAEEnv* pEnv, int id, const int* ids, int count)
+vmMonoSequencerMgr::vmMonoSequencerMgr(CModuleEnv* pEnv, int id, const int* ids, int count)
     : CParamContainer(pEnv, id, "MonoSeqMgr", kMgrLayout), m_count(std::clamp(count, 0, kMaxSequencers))
 {
     CParamOptionList pages;

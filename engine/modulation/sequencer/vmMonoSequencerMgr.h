@@ -19,7 +19,7 @@ public:
     static constexpr int kPageId = 1;
 
     // ids: the sequencers' container ids, count of them (at most five).
-    vmMonoSequencerMgr(CAEEnv* pEnv, int id, const int* ids, int count);
+    vmMonoSequencerMgr(CModuleEnv* pEnv, int id, const int* ids, int count);
 
     void SetHelpLink(int kind, const std::string& path) override;
     void OnValueChanged(int id, float value) override;

@@ -1,7 +1,7 @@
 #include "engine/modulation/shaper/vmWaveShaper.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ const CLayoutRow vmWaveShaper::kLayout[] = {{kHelpLinkRow, 0, 0, kHelpLinkKind, 
 
 #undef SHAPER_ROWS
 
-vmWaveShaper::vmWaveShaper(CAEEnv* pEnv, int containerId, const std::string& name,
+vmWaveShaper::vmWaveShaper(CModuleEnv* pEnv, int containerId, const std::string& name,
                            std::shared_ptr<vmDeferredRebuild> pRebuild)
     : CParamContainer(pEnv, containerId, name, kLayout), m_table(kTableSize, 0.0f),
       m_pRebuild(std::move(pRebuild))

@@ -39,7 +39,7 @@ public:
     static constexpr int kTableSize = 2 * kHalfSize + 1;
     static const CLayoutRow kLayout[];
 
-    vmWaveShaper(CAEEnv* pEnv, int containerId, const std::string& name,
+    vmWaveShaper(CModuleEnv* pEnv, int containerId, const std::string& name,
                  std::shared_ptr<vmDeferredRebuild> pRebuild);
     ~vmWaveShaper() override;
 

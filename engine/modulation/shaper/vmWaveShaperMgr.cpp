@@ -20,7 +20,8 @@ CModuleDataIO ShaperIO(vmWaveShaper* pShaper)
 }
 } // namespace
 
-vmWaveShaperMgr::vmWaveShaperMgr(CAEEnv* pEnv, int id, int count, std::shared_ptr<vmDeferredRebuild> pRebuild)
+vmWaveShaperMgr::vmWaveShaperMgr(CModuleEnv* pEnv, int id, int count,
+                                 std::shared_ptr<vmDeferredRebuild> pRebuild)
     : CParamContainer(pEnv, id, "WaveShaperMgr", kMgrLayout), m_count(std::clamp(count, 0, kShaperCount))
 {
     CParamOptionList pages;

@@ -21,7 +21,7 @@ public:
     static constexpr int kPageId = 1;
     static constexpr const char* kDataFormat = "Data(WaveShaper)";
 
-    vmWaveShaperMgr(CAEEnv* pEnv, int id, int count, std::shared_ptr<vmDeferredRebuild> pRebuild);
+    vmWaveShaperMgr(CModuleEnv* pEnv, int id, int count, std::shared_ptr<vmDeferredRebuild> pRebuild);
 
     void SetHelpLink(int kind, const std::string& path) override;
     void OnValueChanged(int id, float value) override;

@@ -1,6 +1,6 @@
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
@@ -99,7 +99,7 @@ const CLayoutRow CWaveGeneratorGui::kLayout[] = {
 
 #undef HARMONIC_ROWS
 
-CWaveGeneratorGui::CWaveGeneratorGui(CAEEnv* pEnv, int containerId, const std::string& name,
+CWaveGeneratorGui::CWaveGeneratorGui(CModuleEnv* pEnv, int containerId, const std::string& name,
                                      vmWaveDescSet* pWaveSet, CFileMgr* pFileMgr,
                                      std::shared_ptr<vmDeferredRebuild> pRebuild)
     : CParamContainer(pEnv, containerId, name, kLayout), m_pWaveSet(pWaveSet), m_pFileMgr(pFileMgr),

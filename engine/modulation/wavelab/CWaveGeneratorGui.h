@@ -38,7 +38,7 @@ public:
     static constexpr const char* kDataFormat = "ovVirmolWaveSpec";
     static const CLayoutRow kLayout[];
 
-    CWaveGeneratorGui(CAEEnv* pEnv, int containerId, const std::string& name, vmWaveDescSet* pWaveSet,
+    CWaveGeneratorGui(CModuleEnv* pEnv, int containerId, const std::string& name, vmWaveDescSet* pWaveSet,
                       CFileMgr* pFileMgr, std::shared_ptr<vmDeferredRebuild> pRebuild);
     ~CWaveGeneratorGui() override;
 

@@ -1,6 +1,6 @@
 #include "engine/modulation/wavelab/CWaveLab.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
@@ -23,7 +23,7 @@ const CValueTableRow CWaveLab::kWaveRows[] = {{"1", "Wave 1", 100}, {"2", "Wave 
                                               {"3", "Wave 3", 102}, {"4", "Wave 4", 103},
                                               {"5", "Wave 5", 104}, VALUE_TABLE_END};
 
-CWaveLab::CWaveLab(CAEEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pRebuild)
+CWaveLab::CWaveLab(CModuleEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pRebuild)
     : CParamContainer(pEnv, id, "WaveLab", kLabLayout),
       m_random(static_cast<unsigned>(pEnv->GetRandom().Next()))
 {

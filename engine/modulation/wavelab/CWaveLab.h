@@ -29,7 +29,7 @@ public:
     // The oscillators' list rows: "1".."5", long names "Wave 1".."Wave 5", values 100..104.
     static const CValueTableRow kWaveRows[];
 
-    CWaveLab(CAEEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pRebuild);
+    CWaveLab(CModuleEnv* pEnv, int id, std::shared_ptr<vmDeferredRebuild> pRebuild);
     ~CWaveLab() override;
 
     void SetHelpLink(int kind, const std::string& path) override;

@@ -1,10 +1,11 @@
 #include "engine/voice/filter/CVcfChannelStereo.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CSampleRateInfo.h"
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/services/CNoteTable.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/services/vmExactCast.h"
-#include "engine/core/signal/vmFadeOut.h"
+#include "engine/core/services/vmFadeOut.h"
 #include "engine/core/signal/vmSampleBlock.h"
 #include "engine/dsp/filter/vmBiquadQuadLanes.h"
 #include "engine/dsp/filter/vmBiquadQuadLanesAvx.h"
@@ -83,7 +84,7 @@ template <int kSections, bool kBandPass, class TQuad, class T>
 }
 } // namespace
 
-CVcfChannelStereo::CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent,
+CVcfChannelStereo::CVcfChannelStereo(CModuleEnv* pEnv, CSignalFlowComponent* pComponent,
                                      CModulationTargetMgr* pTargetMgr, int voice, int kind,
                                      vmSampleBlock* pEffectInput)
     : CSignalFlowComponentChannel(pEnv, pComponent, kind),

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cmath>
 
-class CAEEnv;
+class CModuleEnv;
 class CModulationTarget;
 class CSignalFlowComponent;
 class vmFilterCoeffsButterworth;
@@ -48,7 +48,7 @@ public:
     // belongs to, the owner of its modulation targets); voice -1 for the effect channel; kind: the
     // signal-flow channel kind; pEffectInput: the effect slot's input block, null for a synth filter (the
     // channel then reads its own input 0).
-    CVcfChannelStereo(CAEEnv* pEnv, CSignalFlowComponent* pComponent, CModulationTargetMgr* pTargetMgr,
+    CVcfChannelStereo(CModuleEnv* pEnv, CSignalFlowComponent* pComponent, CModulationTargetMgr* pTargetMgr,
                       int voice, int kind, vmSampleBlock* pEffectInput);
     ~CVcfChannelStereo() override;
 
@@ -194,5 +194,5 @@ private:
     vmAlignedFloats m_fadeRight;
     bool m_fourLane;
     bool m_wideLanes = false;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/filter/vmFilterCoeffsButterworth.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 // The environment's holder of the Butterworth tables that every filter channel of the instance shares.
 // Created by the environment when the first filter channel asks for it (host thread, while the instance is
@@ -10,12 +10,12 @@ class CAEEnv;
 class CVcfCoeffTableMgr
 {
 public:
-    CVcfCoeffTableMgr(CAEEnv* pEnv, CSampleRateInfo& rateInfo) : m_tables(rateInfo), m_pEnv(pEnv) {}
+    CVcfCoeffTableMgr(CModuleEnv* pEnv, CSampleRateInfo& rateInfo) : m_tables(rateInfo), m_pEnv(pEnv) {}
 
     const vmFilterCoeffsButterworth& GetTables() const { return m_tables; }
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
     vmFilterCoeffsButterworth m_tables;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
 };

@@ -1,6 +1,7 @@
 #include "engine/voice/osc/COscillator.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/dsp/osc/CConversionTableMgr.h"
 
 namespace
@@ -29,13 +30,13 @@ const WaveformRow& FindWaveform(int code)
     return kWaveforms[sizeof kWaveforms / sizeof kWaveforms[0] - 1];
 }
 
-const CConversionTable& SineTable(CAEEnv* pEnv)
+const CConversionTable& SineTable(CModuleEnv* pEnv)
 {
     return *pEnv->GetConversionTable(CConversionTableMgr::kTri2Sine);
 }
 } // namespace
 
-COscillator::COscillator(CAEEnv* pEnv, int noiseIndex)
+COscillator::COscillator(CModuleEnv* pEnv, int noiseIndex)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_rateInfo(pEnv->GetSampleRateInfo()),
       m_pNoise(pEnv->GetNoise()), m_noiseReader(m_pNoise->GetReader(noiseIndex)),
       m_sine(m_rateInfo, *pEnv->GetPwmCoeffTable(), *this),

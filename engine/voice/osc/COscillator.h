@@ -10,7 +10,7 @@
 #include "engine/voice/osc/vmOscSine.h"
 #include "engine/voice/osc/vmOscWaveDesc.h"
 
-class CAEEnv;
+class CModuleEnv;
 
 // The per-voice oscillator: one instance of every waveform engine, the input record they share (its
 // vmOscModulationHub base, written by the channel once per tick) and the waveform code that picks the engine
@@ -33,7 +33,7 @@ public:
     static constexpr int kNone = -1;
 
     // noiseIndex: the voice whose stretch of the shared noise this oscillator reads.
-    COscillator(CAEEnv* pEnv, int noiseIndex);
+    COscillator(CModuleEnv* pEnv, int noiseIndex);
 
     // Program lock held by the caller.
     void RequestWaveform(int code);

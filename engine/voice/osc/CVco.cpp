@@ -3,9 +3,10 @@
 #include "engine/core/params/vmFineLowCurve.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"
 
+#include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/modulation/CModulationUnit.h"
@@ -160,7 +161,7 @@ const CLayoutRow CVco::kBuddyLayout[] = {{kWaveId, 10, 42, kOnOffButton, 0.0f},
                                          {kOutputId, 10, 405, kOnOffButton, 0.0f},
                                          LAYOUT_END_LISTED};
 
-CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
+CVco::CVco(CModuleEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
            const CModulationSourceList* pSources, const CModulationSourceList* pModTypes,
            const CModulationSourceList* pMixTypes, const CModulationSourceList* pAdsrs,
            const CValueTableRow* pOutputChoices)
@@ -191,7 +192,7 @@ CVco::CVco(CAEEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pSha
 
 CVco::~CVco()
 {
-    CAEEnv* pEnv = CParamContainer::GetEnv();
+    CModuleEnv* pEnv = CParamContainer::GetEnv();
     if (pEnv->GetProgramMgr() != nullptr)
         pEnv->GetProgramMgr()->RemoveListener(this);
     if (pEnv->GetMidi() != nullptr)
@@ -626,7 +627,7 @@ void CVco::GetCurve(float* points, int n)
         std::fill(points, points + n, 0.0f);
         return;
     }
-    CAEEnv* pEnv = CParamContainer::GetEnv();
+    CModuleEnv* pEnv = CParamContainer::GetEnv();
     // Rebuilds of the shaper's and the custom waves' tables and rate changes wait meanwhile; the blocks go
     // on.
     const std::lock_guard<std::mutex> rebuilds(pEnv->GetRebuildLock());

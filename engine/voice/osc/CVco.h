@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CCurveProvider.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamOptionList.h"
@@ -98,7 +98,7 @@ public:
     // before it, when no thread renders or rebuilds any more). pModTypes / pMixTypes null: the module's own
     // lists. pAdsrs: "ADSR 1".."ADSR 5" (ids 0..4); null: no ADSR choice and no ADSR-in-use unit.
     // pOutputChoices null: the module's own list.
-    CVco(CAEEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
+    CVco(CModuleEnv* pEnv, int containerId, int moduleIndex, vmWaveShaperMgr* pShapers,
          const CModulationSourceList* pSources, const CModulationSourceList* pModTypes,
          const CModulationSourceList* pMixTypes, const CModulationSourceList* pAdsrs,
          const CValueTableRow* pOutputChoices);

@@ -1,7 +1,9 @@
 #include "engine/voice/osc/CVcoChannel.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/services/CNoteTable.h"
 #include "engine/core/services/vmCpuDetector.h"
 #include "engine/core/services/vmCriticalSectionScope.h"
 #include "engine/core/signal/vmSampleBlock.h"

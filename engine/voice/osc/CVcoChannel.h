@@ -9,7 +9,7 @@
 #include "engine/voice/osc/COscillator.h"
 #include "engine/voice/osc/vmOscTriangle.h"
 
-class CAEEnv;
+class CModuleEnv;
 class CModulationTarget;
 class wxCriticalSection;
 class CVco;
@@ -104,7 +104,7 @@ private:
     void StartGlide(float fromHz);
 
     CVco* m_pModule;
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     bool m_display;
     COscillator m_oscillator;
     CNoiseReader m_noiseReader;

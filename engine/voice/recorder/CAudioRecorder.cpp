@@ -1,7 +1,7 @@
 #include "engine/voice/recorder/CAudioRecorder.h"
 
-#include "engine/core/instance/CAEEnv.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/env/vmUiServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +28,7 @@ std::size_t CutAtCharacter(const std::string& text, std::size_t limit)
 }
 } // namespace
 
-CAudioRecorder::CAudioRecorder(CAEEnv* pEnv) : vmWavOutputStream(pEnv) {}
+CAudioRecorder::CAudioRecorder(CModuleEnv* pEnv) : vmWavOutputStream(pEnv) {}
 
 std::string CAudioRecorder::SanitiseFileName(const std::string& name)
 {

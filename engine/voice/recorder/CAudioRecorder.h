@@ -19,7 +19,7 @@ public:
     static constexpr const char* kDialogTitle = "Specify audio recorder output file";
     static constexpr const char* kExtension = ".WAV";
 
-    explicit CAudioRecorder(CAEEnv* pEnv);
+    explicit CAudioRecorder(CModuleEnv* pEnv);
 
     // Ignored (false) while a recording runs; one that has ended by itself is collected first. False when no
     // recording started: the dialog was cancelled, or the file could not be created (the user has been told).

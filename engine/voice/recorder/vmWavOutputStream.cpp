@@ -1,7 +1,8 @@
 #include "engine/voice/recorder/vmWavOutputStream.h"
 
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/core/events/CSampleRateInfo.h"
 #include "engine/core/events/vmEventIds.h"
-#include "engine/core/instance/CAEEnv.h"
 #include "engine/voice/recorder/vmWavFormat.h"
 #include "engine/voice/recorder/vmWavSink.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <new>
 #include <system_error>
+#include <wx/thread.h>
 
 namespace
 {
@@ -37,7 +39,7 @@ const char* OutcomeText(vmWavOutputStream::EOutcome outcome)
 }
 } // namespace
 
-vmWavOutputStream::vmWavOutputStream(CAEEnv* pEnv) : m_pEnv(pEnv), m_frameLimit(kWavMaxFrames)
+vmWavOutputStream::vmWavOutputStream(CModuleEnv* pEnv) : m_pEnv(pEnv), m_frameLimit(kWavMaxFrames)
 {
     m_pEnv->GetSampleRateInfo().AddListener(this, -1);
 }

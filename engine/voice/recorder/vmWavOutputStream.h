@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-class CAEEnv;
+class CModuleEnv;
 class vmSampleBlock;
 class vmWavSink;
 
@@ -44,7 +44,7 @@ public:
         kWriteFailed        // a write failed; the header counts the frames that were written
     };
 
-    explicit vmWavOutputStream(CAEEnv* pEnv);
+    explicit vmWavOutputStream(CModuleEnv* pEnv);
     ~vmWavOutputStream() override;
     vmWavOutputStream(const vmWavOutputStream&) = delete;
     vmWavOutputStream& operator=(const vmWavOutputStream&) = delete;
@@ -93,7 +93,7 @@ public:
     void SetFrameLimit(std::uint64_t frames) { m_frameLimit = frames; }
 
 protected:
-    CAEEnv* GetEnv() const { return m_pEnv; }
+    CModuleEnv* GetEnv() const { return m_pEnv; }
 
 private:
     bool Begin(std::unique_ptr<vmWavSink> pSink, bool waitForSound);
@@ -116,7 +116,7 @@ private:
     void SetWriterOutcome(EOutcome outcome);
     void Wake();
 
-    CAEEnv* m_pEnv;
+    CModuleEnv* m_pEnv;
     vmAudioStream m_stream;
     std::unique_ptr<vmWavSink> m_pSink;
     std::vector<unsigned char> m_pcm;

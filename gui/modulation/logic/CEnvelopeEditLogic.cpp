@@ -1,6 +1,6 @@
 #include "gui/modulation/logic/CEnvelopeEditLogic.h"
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/instance/CAEEnv.h"
 #include "engine/modulation/envelope/CEnvelope.h"
 #include "engine/modulation/envelope/CEnvelopeViewState.h"
 

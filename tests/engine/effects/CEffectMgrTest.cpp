@@ -3,7 +3,7 @@
 
 #include "engine/effects/CEffectMgr.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/effects/echo/CEchoeStereoEffect.h"

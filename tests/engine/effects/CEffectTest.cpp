@@ -2,7 +2,7 @@
 // (files and clipboard) carrying the effect's own parameters, refusing data of another effect.
 
 #include "engine/effects/CEffect.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "support/ByteFixtures.h"

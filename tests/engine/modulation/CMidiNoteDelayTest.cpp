@@ -1,7 +1,7 @@
 #include "engine/modulation/CMidiNoteDelay.h"
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/events/CScheduler.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/TestEnv.h"
 
 #include "support/MidiTestSupport.h"

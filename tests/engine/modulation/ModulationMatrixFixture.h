@@ -3,7 +3,7 @@
 // an always-used module with a fixed-target unit, the five matrix units and their choice lists.
 
 #include "engine/core/params/CModulationSourceList.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/CModulationUnitList.h"

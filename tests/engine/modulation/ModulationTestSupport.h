@@ -2,12 +2,12 @@
 // Shared pieces of the modulation tests: a source with settable values, a small module with four
 // modulation targets that goes out of use like an LFO, and the source and target choice lists over them.
 
+#include "engine/core/events/CSchedulable.h"
+#include "engine/core/events/CScheduler.h"
 #include "engine/core/params/CModulationSourceList.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/events/CSchedulable.h"
-#include "engine/core/events/CScheduler.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationTarget.h"
 #include "engine/modulation/CModulationTargetMgr.h"

@@ -1,7 +1,7 @@
 #include "engine/modulation/vmModulationChoices.h"
 
 #include "engine/core/params/CParameter.h"
-#include "engine/core/instance/CProgramParameter.h"
+#include "engine/instance/CProgramParameter.h"
 #include "engine/modulation/CModulationSource.h"
 #include "engine/modulation/CModulationSourceStateMgr.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 #include "engine/modulation/vmRandomModSource.h"
 
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/MidiTestSupport.h"
 #include "support/TestEnv.h"
 

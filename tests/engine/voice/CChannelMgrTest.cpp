@@ -3,9 +3,9 @@
 // now even, and changes while it is rendered), the output is what rendering voice after voice gives.
 
 #include "engine/voice/CChannelMgr.h"
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/effects/filter/CVcf.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/osc/CVco.h"
 #include "support/AudioAnalysis.h"

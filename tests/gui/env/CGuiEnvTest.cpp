@@ -1,7 +1,7 @@
 // The editor environment in a wxWidgets host (the way the standalone program runs it): open, close,
 // rectangle, titles, keys and the 100 ms timer with its idle listeners.
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

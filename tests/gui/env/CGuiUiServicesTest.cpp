@@ -2,11 +2,11 @@
 // where they are raised (inside a host call, on another thread); file dialogs only on the GUI thread.
 
 #include "gui/env/CGuiUiServices.h"
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CFileMgr.h"
 #include "engine/effects/CEffectMgr.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

@@ -3,9 +3,9 @@
 // file and takes no lock but the program lock. The editor's own work (curve displays repainting, option
 // menus opening, a gauge dragged) never takes the program lock, so no block ever waits for it.
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/envelope/CEnvelope.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"

@@ -2,7 +2,7 @@
 
 #include "gui/info/CInfoWindowMgr.h"
 
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/windows/CGuiFrame.h"
 

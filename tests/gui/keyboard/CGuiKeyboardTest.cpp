@@ -4,8 +4,8 @@
 // the keyboard window on the screen, played with the real pointer and its keys' colours read back.
 
 #include "gui/keyboard/CGuiKeyboard.h"
-#include "engine/core/instance/CGuiWindowContainer.h"
 #include "engine/core/params/CGuiPositionTracker.h"
+#include "engine/instance/CGuiWindowContainer.h"
 #include "gui/keyboard/CGuiKeyboardGeometry.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
 #include "gui/windows/CGuiFrame.h"

@@ -3,8 +3,8 @@
 // panel, and the main window's mail button.
 
 #include "gui/links/CGuiHyperlink.h"
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/params/CParamContainer.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 
 #include "gui/EditorTestFixture.h"
 

@@ -3,7 +3,7 @@
 // one), no page reaches outside the help folder, and every page can be reached from the contents page. The
 // pages the editor carries are those of the source tree's help folder, which the run command installs too.
 
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 #include "gui/EveryWindowSupport.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/resources/GuiResourceTables.h"

@@ -2,10 +2,10 @@
 // controls of the global parameters' layout table, what its controls change in the engine, and a program
 // change reaching its controls.
 
-#include "engine//core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CGuiHyperlinkMgr.h"
 #include "engine/voice/CChannelMgr.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/vmOutputBus.h"

@@ -1,7 +1,6 @@
 // The main window: its panels where the modules build their controls, and the secondary windows that come
 // back at the next open unless the user closed them.
 
-#include "engine/core/instance/CGuiWindowContainer.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CGuiControlFactory.h"
 #include "engine/core/params/CGuiPositionTracker.h"
@@ -10,6 +9,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/effects/CEffectMgr.h"
 #include "engine/effects/filter/CVcf.h"
+#include "engine/instance/CGuiWindowContainer.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"

@@ -6,7 +6,7 @@
 #include "gui/modulation/vmMonoSeqSimpleControl.h"
 #include "gui/modulation/vmWaveShaperControl.h"
 
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/modulation/sequencer/vmMonoSequencer.h"

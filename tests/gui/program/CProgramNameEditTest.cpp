@@ -3,8 +3,8 @@
 
 #include "gui/program/CProgramNameEdit.h"
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

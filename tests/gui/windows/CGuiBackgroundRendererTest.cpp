@@ -2,7 +2,7 @@
 // windows whose renderer follows a changed palette entry.
 
 #include "gui/windows/CGuiBackgroundRenderer.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

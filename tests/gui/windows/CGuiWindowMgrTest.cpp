@@ -2,8 +2,8 @@
 // frames following the editor frame, the closed-by-user mark, toggling.
 
 #include "gui/windows/CGuiWindowMgr.h"
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CGuiPositionTracker.h"
+#include "engine/instance/CPlugIn.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/windows/CGuiFrame.h"

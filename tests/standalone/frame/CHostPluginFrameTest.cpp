@@ -4,8 +4,8 @@
 
 #include "../SoloTestSupport.h"
 
-#include "engine/core/instance/CPlugIn.h"
 #include "engine/core/programs/CProgramFileIO.h"
+#include "engine/instance/CPlugIn.h"
 #include "platform/vst/AEffEditor.h"
 
 #include "gui/GuiEventLoop.h"

@@ -1,13 +1,13 @@
 // Parameters and MIDI controllers: binding, learning through the controller dispatcher, the program
 // parameters' virtual controllers, and the window position tracker.
 
-#include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/instance/CProgramParameter.h"
+#include "engine/instance/CProgramParameter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

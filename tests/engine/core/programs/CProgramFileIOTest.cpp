@@ -1,7 +1,7 @@
 // Preset and bank files: the exact header bytes, and refusal of files that are not ours or not whole.
 
 #include "engine/core/programs/CProgramFileIO.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CPlugIn.h"
 #include "support/ByteFixtures.h"
 
 #include <wx/mstream.h>

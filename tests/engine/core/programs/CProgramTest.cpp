@@ -2,12 +2,12 @@
 // streams without touching the parameters, and the parameter-set and streamable forms.
 
 #include "engine/core/programs/CProgram.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/core/programs/CProgramValue.h"
 #include "engine/core/programs/CStreamable.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "support/EngineTestSupport.h"
 #include "support/ProgramTestSupport.h"
 

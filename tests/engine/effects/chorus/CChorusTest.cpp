@@ -4,11 +4,11 @@
 
 #include "engine/effects/chorus/CChorus.h"
 
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/voice/osc/CVco.h"
 #include "support/AllocationCounter.h"

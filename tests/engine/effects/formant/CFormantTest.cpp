@@ -4,7 +4,7 @@
 
 #include "engine/effects/formant/CFormant.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CBuddyConnector.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/effects/formant/CFormantChannel.h"

@@ -89,7 +89,7 @@ public:
     }
     CParameter* GetAdsrParameter() override { return m_pAdsr; }
     CParameter* GetOnOffParameter() override { return m_pOnOff; }
-    CAEEnv* GetEnv() const { return m_container.GetEnv(); }
+    CModuleEnv* GetEnv() const { return m_container.GetEnv(); }
 
     int left = -1;
     int right = -1;
@@ -98,7 +98,7 @@ private:
     class Channel : public CSignalFlowComponentChannel, public CVoiceOscillatorChannel
     {
     public:
-        Channel(CAEEnv* pEnv, CSignalFlowComponent* pParent, int voice, const SidedNoise& module)
+        Channel(CModuleEnv* pEnv, CSignalFlowComponent* pParent, int voice, const SidedNoise& module)
             : CSignalFlowComponentChannel(pEnv, pParent, kKindVoice), m_voice(voice), m_module(module),
               m_state(2463534242u + 977u * static_cast<std::uint32_t>(voice))
         {

@@ -4,7 +4,7 @@
 
 #include "engine/effects/phaser/CPhaser.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CParameterSet.h"
 #include "engine/modulation/lfo/CLfo.h"

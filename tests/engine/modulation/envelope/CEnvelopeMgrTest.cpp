@@ -3,10 +3,10 @@
 
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 
-#include "engine/core/instance/vmUiServices.h"
-#include "engine/core/instance/CProgramParameter.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/programs/CModuleDataIO.h"
 #include "engine/core/programs/CProgram.h"
+#include "engine/instance/CProgramParameter.h"
 #include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // LFO 1 driving the gain of oscillator 1 (a sine straight to the output bus) through the oscillator's own
 // Gain unit, measured on the audio the plug-in renders: period, tempo lock, Step Rate plateaus and Glide.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CGlobalParamMgr.h"
 #include "engine/modulation/CModulationUnit.h"
 #include "engine/modulation/lfo/CLfo.h"
 

@@ -3,8 +3,8 @@
 
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 
+#include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CSynchronizer.h"
-#include "engine/core/params/CMidiControllable.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"

@@ -3,7 +3,7 @@
 
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/shaper/vmShaperKernels.h"

@@ -3,7 +3,7 @@
 
 #include "engine/modulation/wavelab/CWaveLab.h"
 
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/dsp/wavetable/vmWaveDescSet.h"

@@ -2,7 +2,7 @@
 // square's pulse width, glide, and the render modes, each of which must change the sound.
 
 #include "engine/voice/osc/CVcoChannel.h"
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/instance/CAEEnv.h"
 #include "engine/modulation/CModulationUnit.h"
 
 #include "OscTestSupport.h"

@@ -2,7 +2,7 @@
 // pass, which bends a low saw into extra zero crossings): every wave at the lowest, the middle and the
 // highest notes, at each of the seven sample rates.
 
-#include "engine/core/instance/CAEEnv.h"
+#include "engine/instance/CAEEnv.h"
 
 #include "OscTestSupport.h"
 #include "support/AudioAnalysis.h"

@@ -3,8 +3,8 @@
 // running voice; the curve display; and an instance without an editor that plays a loaded program's new
 // shaper curve and custom wave as soon as its rebuild worker has run.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/instance/CGlobalParamMgr.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"

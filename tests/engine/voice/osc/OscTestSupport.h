@@ -2,8 +2,8 @@
 // An instance whose oscillators play straight into the output bus, and the rendering of notes through the
 // plug-in's block loop, for the tests that measure the oscillators' sound.
 
-#include "engine/core/instance/CGlobalParamMgr.h"
-#include "engine/core/instance/CPlugIn.h"
+#include "engine/instance/CGlobalParamMgr.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/CChannelMgr.h"
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/osc/CVco.h"

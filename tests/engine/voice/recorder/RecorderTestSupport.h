@@ -3,8 +3,8 @@
 // sink that behaves like a device that fills up, and a plug-in whose every host output is kept, so that a
 // recording can be compared with what the host heard.
 
-#include "engine/core/instance/CPlugIn.h"
-#include "engine/core/instance/vmUiServices.h"
+#include "engine/core/env/vmUiServices.h"
+#include "engine/instance/CPlugIn.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 #include "engine/voice/recorder/vmWavFormat.h"
 #include "engine/voice/recorder/vmWavSink.h"

@@ -1,9 +1,0 @@
-#include "engine/core/params/CMidiControllableList.h"
-
-bool CMidiControllableList::Add(CMidiControllable* pObject)
-{
-    if (pObject == nullptr)
-        return false;
-    m_entries.Remove(pObject);
-    return m_entries.Add(pObject);
-}

@@ -1,0 +1,61 @@
+#pragma once
+// The editor's changes of parameters while blocks render, handed to the audio thread without a lock, as the
+// host's automation is (CHostParameterChanges): per stored parameter the newest value the editor set, and
+// the newest MIDI request (start or end learning, drop the controller). The block applies them at its start
+// under the program lock it holds, so that no parameter's listener takes that lock on the editor's thread
+// while a block waits for it.
+//
+// Made once every parameter of the instance is registered; a parameter is known by its storage class and
+// index. Threads: Post and Peek on the editor's thread (any thread will do); Drain from one thread at a time
+// (the audio thread at a block's start, or a thread that holds the engine). No call locks or allocates.
+
+#include "engine/core/env/CModuleEnv.h"
+#include "engine/instance/CHostParameterChanges.h"
+
+class CParamContainerMgr;
+class CParameter;
+
+class CEditorParameterChanges
+{
+public:
+    using EMidiRequest = CModuleEnv::EMidiRequest;
+
+    explicit CEditorParameterChanges(const CParamContainerMgr& mgr);
+
+    // False for a parameter without a slot (not stored with programs or the global settings): nothing posted.
+    bool PostValue(const CParameter& parameter, float value);
+    bool PostMidiRequest(const CParameter& parameter, EMidiRequest request);
+    // The value waiting for the parameter, if one waits.
+    bool PeekValue(const CParameter& parameter, float& value) const;
+    bool HasWaiting() const { return m_values.HasWaiting() || m_midiRequests.HasWaiting(); }
+
+    // Hands every waiting value to applyValue(parameter, value), then every MIDI request to
+    // applyMidi(parameter, request), and forgets them.
+    template <typename ApplyValue, typename ApplyMidi>
+    void Drain(ApplyValue&& applyValue, ApplyMidi&& applyMidi)
+    {
+        m_values.Drain(
+            [&](int slot, float value)
+            {
+                if (CParameter* parameter = ParameterAt(slot))
+                    applyValue(*parameter, value);
+            });
+        m_midiRequests.Drain(
+            [&](int slot, float request)
+            {
+                if (CParameter* parameter = ParameterAt(slot))
+                    applyMidi(*parameter, static_cast<EMidiRequest>(static_cast<int>(request)));
+            });
+    }
+
+private:
+    // -1 for a parameter the manager does not list.
+    int SlotOf(const CParameter& parameter) const;
+    CParameter* ParameterAt(int slot) const;
+
+    const CParamContainerMgr& m_mgr;
+    // Program parameters take the first slots, global settings the ones after them.
+    int m_programCount;
+    CHostParameterChanges m_values;
+    CHostParameterChanges m_midiRequests;
+};
