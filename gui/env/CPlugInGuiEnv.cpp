@@ -6,7 +6,6 @@
 #include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
-#include "gui/library/EditorLibraryAbi.h"
 #include "gui/links/HelpPageInstaller.h"
 #include "gui/main/CGlobalParamWindowMgr.h"
 #include "gui/main/CPlugInWindow.h"
@@ -20,6 +19,7 @@
 #include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
 #include "gui/windows/CGuiWindowMgr.h"
+#include "plugin/EditorLibraryAbi.h"
 
 #include <cstdlib>
 

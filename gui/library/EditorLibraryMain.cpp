@@ -3,7 +3,7 @@
 #include "engine/core/instance/CPlugIn.h"
 #include "gui/env/CPlugInGuiEnv.h"
 #include "gui/env/GuiToolkit.h"
-#include "gui/library/EditorLibraryAbi.h"
+#include "plugin/EditorLibraryAbi.h"
 
 #include <cstdio>
 #include <string>
