@@ -1,8 +1,8 @@
 #include "gui/controls/CGuiControl.h"
 
 #include "gui/controls/CGuiThreadCheck.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
 #include "gui/env/CGuiEnv.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiWindow.h"
 
 CGuiControl::CGuiControl(CGuiWindow* pWindow, const wxPoint& position, const wxSize& size, int id, long style,

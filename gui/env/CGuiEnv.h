@@ -8,7 +8,7 @@
 // lock-free queues and picked up by the timer.
 
 #include "engine/core/services/vmListWalker.h"
-#include "gui/links/CGuiLinkLauncher.h"
+#include "gui/env/CGuiLinkLauncher.h"
 #include "platform/vst/AEffEditor.h"
 
 #include <wx/timer.h>

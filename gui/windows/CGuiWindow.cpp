@@ -1,9 +1,9 @@
 #include "gui/windows/CGuiWindow.h"
 
 #include "gui/controls/CGuiParamControl.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/env/vmUniqueList.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 

@@ -1,7 +1,7 @@
 // Line renderers: stripes in palette colours that continue across nested windows, and repaints of exactly the
 // windows whose renderer follows a changed palette entry.
 
-#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "gui/env/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"

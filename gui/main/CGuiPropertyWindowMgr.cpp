@@ -1,4 +1,4 @@
-#include "gui/palette/CGuiPropertyWindowMgr.h"
+#include "gui/main/CGuiPropertyWindowMgr.h"
 
 #include "engine/core/instance/CGuiWindowContainer.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
