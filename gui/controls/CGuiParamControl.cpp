@@ -5,7 +5,7 @@
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <cmath>
@@ -148,7 +148,7 @@ float CGuiParamControl::GetShownValue() const
     float pending = 0.0f;
     const CAEEnv* env = m_pParameter->GetEnv();
     return env != nullptr && env->PeekParameterFromEditor(m_pParameter, pending) ? pending
-                                                                                  : m_pParameter->GetValue();
+                                                                                 : m_pParameter->GetValue();
 }
 
 // ---- Any thread ----------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "gui/controls/CGuiParamControl.h"
 #include "gui/env/CGuiBackgroundRenderer.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/env/vmUniqueList.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
@@ -17,7 +17,8 @@ namespace
 constexpr long kPanelStyle = wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxWANTS_CHARS;
 } // namespace
 
-CGuiWindow::CGuiWindow(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size)
+CGuiWindow::CGuiWindow(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position,
+                       const wxSize& size)
     : wxPanel(pGuiEnv->GetEditorFrame(), wxID_ANY, position, size, kPanelStyle, title), m_pGuiEnv(pGuiEnv),
       m_title(title.utf8_str()), m_topLevel(true)
 {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-class CGuiEnv;
 class CGuiBackgroundRenderer;
 class CGuiFrame;
 class CGuiParamControl;
 class CGuiPositionTracker;
+class CGuiServices;
 
 class CGuiWindow : public wxPanel, public vmEventListener, public vmEventSource
 {
@@ -27,7 +27,7 @@ public:
     static constexpr int kGoingAwayEvent = 31;
 
     // A top-level window filling the editor frame, which takes its size.
-    CGuiWindow(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size);
+    CGuiWindow(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size);
     // A module window; listener (normally its manager) hears its events. Embedded: inside parent at
     // position. Floating: in a frame of its own (CGuiFrame), placed from the tracker, with a plain white
     // background of its own.
@@ -60,7 +60,7 @@ public:
     void RemoveParamControl(CGuiParamControl* pControl);
     const std::vector<CGuiParamControl*>& GetParamControls() const { return m_paramControls; }
 
-    CGuiEnv* GetGuiEnv() const { return m_pGuiEnv; }
+    CGuiServices* GetGuiEnv() const { return m_pGuiEnv; }
     const std::vector<CGuiWindow*>& GetChildWindows() const { return m_childWindows; }
     void Log(const char* text, bool flush = false);
 
@@ -77,7 +77,7 @@ private:
                                 const wxSize& size, bool floating, CGuiWindow* window,
                                 CGuiPositionTracker* tracker);
 
-    CGuiEnv* m_pGuiEnv;
+    CGuiServices* m_pGuiEnv;
     CGuiWindow* m_pParentWindow = nullptr;
     CGuiBackgroundRenderer* m_pRenderer = nullptr;
     CGuiFrame* m_pOwnFrame = nullptr;
