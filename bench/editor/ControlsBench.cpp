@@ -10,7 +10,7 @@
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/env/CGuiBackgroundRenderer.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/TestEnv.h"

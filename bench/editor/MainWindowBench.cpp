@@ -12,7 +12,7 @@
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/env/CGuiBackgroundRenderer.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/TestEnv.h"

@@ -1,8 +1,8 @@
 // The editor library's entry: the plug-in loads it at its first editor open and asks it for an editor.
 
 #include "engine/core/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
 #include "gui/env/GuiToolkit.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "plugin/EditorLibraryAbi.h"
 
 #include <cstdio>

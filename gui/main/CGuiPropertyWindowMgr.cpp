@@ -2,7 +2,7 @@
 
 #include "engine/core/instance/CGuiWindowContainer.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiWindow.h"
 

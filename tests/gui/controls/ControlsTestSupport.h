@@ -10,7 +10,7 @@
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/CValueListener.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"

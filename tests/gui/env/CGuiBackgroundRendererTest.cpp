@@ -3,7 +3,7 @@
 
 #include "gui/env/CGuiBackgroundRenderer.h"
 #include "engine/core/instance/CPlugIn.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"

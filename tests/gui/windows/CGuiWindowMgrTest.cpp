@@ -4,7 +4,7 @@
 #include "gui/windows/CGuiWindowMgr.h"
 #include "engine/core/instance/CPlugIn.h"
 #include "engine/core/params/CGuiPositionTracker.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

@@ -1,4 +1,4 @@
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 
 #include "engine/core/instance/CAEEnv.h"
 #include "engine/core/params/CParamControl.h"

@@ -1,4 +1,4 @@
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 
 #include "engine/core/instance/CGuiHyperlinkMgr.h"
 #include "engine/core/instance/CPlugIn.h"
