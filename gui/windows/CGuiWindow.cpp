@@ -1,6 +1,5 @@
 #include "gui/windows/CGuiWindow.h"
 
-#include "gui/controls/CGuiParamControl.h"
 #include "gui/env/CGuiBackgroundRenderer.h"
 #include "gui/env/CGuiServices.h"
 #include "gui/env/vmUniqueList.h"
@@ -230,8 +229,9 @@ void CGuiWindow::OnControlMouseEvent(wxMouseEvent& event)
     NotifyPress(event);
 }
 
-void CGuiWindow::AddParamControl(CGuiParamControl* pControl)
+void CGuiWindow::AddParamControl(CGuiParamControl* pControl, DetachParamControl detach)
 {
+    m_detachParamControl = detach;
     vmUniqueList::Add(m_paramControls, pControl);
 }
 
@@ -245,7 +245,7 @@ void CGuiWindow::DetachParamControls()
     // Detach leaves this list as well: work on a copy.
     const std::vector<CGuiParamControl*> controls = m_paramControls;
     for (CGuiParamControl* control : controls)
-        control->Detach();
+        m_detachParamControl(control);
     m_paramControls.clear();
 }
 

@@ -55,8 +55,10 @@ public:
     // A press on one of the window's controls: the window events 10, 11, 12 as for a press on the window.
     void OnControlMouseEvent(wxMouseEvent& event);
     // The parameter controls inside; Destroy detaches them from their parameters first, so no parameter
-    // calls into a control of a window that is going.
-    void AddParamControl(CGuiParamControl* pControl);
+    // calls into a control of a window that is going. The controls sit above the windows: a window reaches
+    // its controls' detach through the function each control hands over with itself (all hand the same).
+    using DetachParamControl = void (*)(CGuiParamControl* pControl);
+    void AddParamControl(CGuiParamControl* pControl, DetachParamControl detach);
     void RemoveParamControl(CGuiParamControl* pControl);
     const std::vector<CGuiParamControl*>& GetParamControls() const { return m_paramControls; }
 
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<CGuiBackgroundRenderer> m_ownRenderer;
     std::vector<CGuiWindow*> m_childWindows;
     std::vector<CGuiParamControl*> m_paramControls;
+    DetachParamControl m_detachParamControl = nullptr;
     std::string m_title;
     bool m_topLevel = false;
     bool m_destroyed = false;
