@@ -1,9 +1,9 @@
 #include "plugin/CEditorProxy.h"
 
 #include "engine/instance/CPlugIn.h"
-#include "gui/library/EditorLibraryAbi.h"
 #include "platform/os/Display.h"
 #include "platform/os/ModulePath.h"
+#include "plugin/EditorLibraryAbi.h"
 #include "plugin/PlugInStartup.h"
 
 #include <dlfcn.h>

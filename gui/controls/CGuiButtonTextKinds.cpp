@@ -4,7 +4,7 @@
 #include "gui/controls/buttons/CGuiParamButton.h"
 #include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/controls/text/CGuiParamTextEditor.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"

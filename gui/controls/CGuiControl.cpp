@@ -1,8 +1,8 @@
 #include "gui/controls/CGuiControl.h"
 
 #include "gui/controls/CGuiThreadCheck.h"
-#include "gui/env/CGuiEnv.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 CGuiControl::CGuiControl(CGuiWindow* pWindow, const wxPoint& position, const wxSize& size, int id, long style,
@@ -16,7 +16,7 @@ CGuiControl::CGuiControl(CGuiWindow* pWindow, const wxPoint& position, const wxS
     Bind(wxEVT_KEY_UP, &CGuiControl::OnKeyUp, this);
 }
 
-CGuiEnv* CGuiControl::GetControlGuiEnv() const
+CGuiServices* CGuiControl::GetControlGuiEnv() const
 {
     return m_pWindow != nullptr ? m_pWindow->GetGuiEnv() : nullptr;
 }
@@ -56,14 +56,14 @@ void CGuiControl::PaintBackground(wxDC& dc)
 
 void CGuiControl::OnKeyDown(wxKeyEvent& event)
 {
-    if (CGuiEnv* env = GetControlGuiEnv())
+    if (CGuiServices* env = GetControlGuiEnv())
         env->OnComputerKeyDown(event);
     event.Skip();
 }
 
 void CGuiControl::OnKeyUp(wxKeyEvent& event)
 {
-    if (CGuiEnv* env = GetControlGuiEnv())
+    if (CGuiServices* env = GetControlGuiEnv())
         env->OnComputerKeyUp(event);
     event.Skip();
 }

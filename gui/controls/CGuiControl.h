@@ -9,7 +9,7 @@
 
 #include <wx/control.h>
 
-class CGuiEnv;
+class CGuiServices;
 class CGuiWindow;
 class wxDC;
 
@@ -32,7 +32,7 @@ public:
     wxVisualAttributes GetDefaultAttributes() const override;
 
     CGuiWindow* GetGuiWindow() const { return m_pWindow; }
-    CGuiEnv* GetControlGuiEnv() const;
+    CGuiServices* GetControlGuiEnv() const;
     const wxPoint& GetWindowPosition() const { return m_position; }
 
 private:

@@ -55,7 +55,7 @@ void CGuiCurveDisplayWithMenu::Draw(wxDC& dc)
 {
     const int w = GetBar().GetWidth();
     const int h = GetBar().GetHeight();
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     const wxColour frame = guidraw::PaletteColour(env, kFrameColour);
     dc.SetPen(wxPen(guidraw::PaletteColour(env, kOutlineColour)));
     dc.SetBrush(wxBrush(frame));

@@ -5,7 +5,7 @@
 #include "engine/instance/CAEEnv.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <cmath>
@@ -28,7 +28,7 @@ CGuiParamControl::CGuiParamControl(CGuiWindow* pWindow, CParameter* pParameter, 
     CParamControl::SetOwnerThread(); // controls are made on the GUI thread
     BindParameter(pParameter);
     if (m_pParamWindow != nullptr)
-        m_pParamWindow->AddParamControl(this);
+        m_pParamWindow->AddParamControl(this, &CGuiParamControl::DetachFromWindow);
 }
 
 CGuiParamControl::~CGuiParamControl()
@@ -75,6 +75,11 @@ void CGuiParamControl::SetParameter(CParameter* pParameter)
     BindParameter(pParameter);
     m_valueChanged.store(true, std::memory_order_release);
     ApplyPendingChanges();
+}
+
+void CGuiParamControl::DetachFromWindow(CGuiParamControl* pControl)
+{
+    pControl->Detach();
 }
 
 void CGuiParamControl::Detach()

@@ -102,6 +102,8 @@ protected:
     void ApplyPendingChanges();
 
 private:
+    // What the window calls to detach its controls: the windows sit below the controls and do not know them.
+    static void DetachFromWindow(CGuiParamControl* pControl);
     void BindParameter(CParameter* pParameter);
     void UnbindParameter();
     void EndControllerDisplay();

@@ -3,7 +3,7 @@
 #include "engine/core/params/CParameter.h"
 #include "engine/instance/CAEEnv.h"
 #include "gui/controls/GuiControlDrawing.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ void CGuiParamGauge::DrawControllerMark(wxDC& dc, const wxColour& colour) const
 void CGuiParamGauge::Draw(wxDC& dc)
 {
     PaintBackground(dc);
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     if (!m_textOnly)
         m_bar.Draw(dc, guidraw::PaletteColour(env, GetBarColourIndex()), GetBarLength());
     const wxColour textColour = guidraw::PaletteColour(env, GetTextColourIndex());
@@ -131,7 +131,7 @@ void CGuiParamGauge::EndGesture()
 
 void CGuiParamGauge::BeginHostEdit()
 {
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     m_editIndex = GetParameter()->GetAutomatableIndex();
     m_editOpen = true;
     if (env != nullptr && m_editIndex >= 0)
@@ -143,14 +143,14 @@ void CGuiParamGauge::EndHostEdit()
     if (!m_editOpen)
         return;
     m_editOpen = false;
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     if (env != nullptr && m_editIndex >= 0)
         env->GetEffect()->EndEdit(m_editIndex);
 }
 
 void CGuiParamGauge::SetAutomated(float normalised)
 {
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     if (env != nullptr)
         env->GetEffect()->SetParameterAutomated(GetParameter(), normalised);
     else

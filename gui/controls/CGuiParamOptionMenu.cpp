@@ -4,7 +4,7 @@
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/GuiControlDrawing.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <wx/menu.h>
@@ -197,7 +197,7 @@ void CGuiParamOptionMenu::DrawArrow(wxDC& dc, const wxColour& colour) const
 void CGuiParamOptionMenu::Draw(wxDC& dc)
 {
     PaintBackground(dc);
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     if (!m_noBar)
         m_bar.Draw(dc, guidraw::PaletteColour(env, GetBarColourIndex()), GetBarLength());
     const wxColour textColour = guidraw::PaletteColour(env, GetTextColourIndex());

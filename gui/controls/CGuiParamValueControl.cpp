@@ -1,7 +1,7 @@
 #include "gui/controls/CGuiParamValueControl.h"
 
 #include "engine/core/params/CParameter.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <wx/dcbuffer.h>

@@ -1,6 +1,6 @@
 #include "gui/controls/GuiControlDrawing.h"
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"
@@ -29,7 +29,7 @@ void HorizontalRun(wxDC& dc, const wxColour& colour, int x0, int x1, int y)
     dc.DrawRectangle(x0, y, x1 - x0, 1);
 }
 
-void CentredSmallText(wxDC& dc, CGuiEnv* pEnv, const wxString& text, const wxRect& rectangle,
+void CentredSmallText(wxDC& dc, CGuiServices* pEnv, const wxString& text, const wxRect& rectangle,
                       const wxColour& colour)
 {
     if (text.empty() || pEnv == nullptr)
@@ -42,7 +42,7 @@ void CentredSmallText(wxDC& dc, CGuiEnv* pEnv, const wxString& text, const wxRec
     font->DrawText(dc, text, rectangle, 0);
 }
 
-wxColour PaletteColour(CGuiEnv* pEnv, int index)
+wxColour PaletteColour(CGuiServices* pEnv, int index)
 {
     if (pEnv == nullptr || pEnv->GetColorTable() == nullptr)
         return *wxBLACK;

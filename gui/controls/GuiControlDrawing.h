@@ -6,7 +6,7 @@
 
 #include <wx/gdicmn.h>
 
-class CGuiEnv;
+class CGuiServices;
 class wxColour;
 class wxDC;
 class wxString;
@@ -18,8 +18,8 @@ void VerticalRun(wxDC& dc, const wxColour& colour, int x, int y0, int y1);
 // Pixels x0 .. x1 - 1, y.
 void HorizontalRun(wxDC& dc, const wxColour& colour, int x0, int x1, int y);
 // text centred in rectangle, transparent, in the environment's small font.
-void CentredSmallText(wxDC& dc, CGuiEnv* pEnv, const wxString& text, const wxRect& rectangle,
+void CentredSmallText(wxDC& dc, CGuiServices* pEnv, const wxString& text, const wxRect& rectangle,
                       const wxColour& colour);
 // The palette colour index of the environment's table (black without environment).
-wxColour PaletteColour(CGuiEnv* pEnv, int index);
+wxColour PaletteColour(CGuiServices* pEnv, int index);
 } // namespace guidraw

@@ -4,7 +4,7 @@
 #include "engine/effects/CEffect.h"
 #include "engine/effects/CEffectMgr.h"
 #include "gui/effects/CGuiEffectWindowMgr.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 namespace
@@ -13,7 +13,7 @@ namespace
 constexpr float kWindowShownThreshold = 0.5f;
 } // namespace
 
-CGuiEffectSlotWindows::CGuiEffectSlotWindows(CGuiEnv* pGuiEnv, CEffectMgr* pSlot)
+CGuiEffectSlotWindows::CGuiEffectSlotWindows(CGuiServices* pGuiEnv, CEffectMgr* pSlot)
     : CGuiIdleEventListener(pGuiEnv), m_pSlot(pSlot)
 {
     const wxString title = wxString::FromUTF8(pSlot->GetTitle());

@@ -16,13 +16,13 @@
 class CEffect;
 class CEffectMgr;
 class CGuiEffectWindowMgr;
-class CGuiEnv;
+class CGuiServices;
 class CGuiWindow;
 
 class CGuiEffectSlotWindows : public CGuiIdleEventListener
 {
 public:
-    CGuiEffectSlotWindows(CGuiEnv* pGuiEnv, CEffectMgr* pSlot);
+    CGuiEffectSlotWindows(CGuiServices* pGuiEnv, CEffectMgr* pSlot);
     ~CGuiEffectSlotWindows() override;
 
     // Opens the window the rules want and closes the others.

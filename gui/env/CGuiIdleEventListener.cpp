@@ -1,8 +1,8 @@
 #include "gui/env/CGuiIdleEventListener.h"
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 
-CGuiIdleEventListener::CGuiIdleEventListener(CGuiEnv* pGuiEnv) : m_pIdleGuiEnv(pGuiEnv)
+CGuiIdleEventListener::CGuiIdleEventListener(CGuiServices* pGuiEnv) : m_pIdleGuiEnv(pGuiEnv)
 {
     if (m_pIdleGuiEnv != nullptr)
         m_pIdleGuiEnv->AddIdleListener(this);

@@ -2,14 +2,14 @@
 // Something the editor's 100 ms timer calls on the GUI thread: the editor frame (it drags its floating frames
 // along), curve displays, animated controls. Registers with its environment for its whole life.
 
-class CGuiEnv;
+class CGuiServices;
 
 class CGuiIdleEventListener
 {
 public:
     // Appends itself to the environment's idle list unless already there; a null environment registers
     // nothing.
-    explicit CGuiIdleEventListener(CGuiEnv* pGuiEnv);
+    explicit CGuiIdleEventListener(CGuiServices* pGuiEnv);
     virtual ~CGuiIdleEventListener();
     CGuiIdleEventListener(const CGuiIdleEventListener&) = delete;
     CGuiIdleEventListener& operator=(const CGuiIdleEventListener&) = delete;
@@ -20,5 +20,5 @@ protected:
     // Off the timer for good: for a window whose toolkit object may outlive the environment.
     void StopIdle();
 
-    CGuiEnv* m_pIdleGuiEnv;
+    CGuiServices* m_pIdleGuiEnv;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/instance/CAEEnv.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 #include <wx/dcbuffer.h>

@@ -1,9 +1,9 @@
 // The editor library's entry: the plug-in loads it at its first editor open and asks it for an editor.
 
 #include "engine/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
 #include "gui/env/GuiToolkit.h"
-#include "gui/library/EditorLibraryAbi.h"
+#include "gui/main/CPlugInGuiEnv.h"
+#include "plugin/EditorLibraryAbi.h"
 
 #include <cstdio>
 #include <string>

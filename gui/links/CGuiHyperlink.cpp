@@ -2,7 +2,7 @@
 
 #include "engine/instance/CAEEnv.h"
 #include "engine/instance/CGuiHyperlinkMgr.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiBitmap.h"
 #include "gui/resources/CGuiBitmapMgr.h"
@@ -79,7 +79,7 @@ bool CGuiHyperlink::Follow()
     const std::string target = GetTarget();
     if (target.empty())
         return false;
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     env->GetEffect()->LogF(false, "CGuiHyperlink::Follow() %s", target.c_str());
     return env->GetLinkLauncher().Open(target);
 }

@@ -66,7 +66,7 @@ void CEnvelopeControl::SetSnap(bool snap)
 void CEnvelopeControl::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     CEnvelopePainter::Paint(dc, m_logic, m_envelope, PaletteOf(env), SmallFontOf(env),
                             m_enabled.load(std::memory_order_acquire));
 }

@@ -5,7 +5,7 @@
 
 static_assert(CEnvelopeWindowMgr::kEnvelopeCount == CEnvelopeMgr::kEnvelopeCount, "one row per envelope");
 
-CEnvelopeWindowMgr::CEnvelopeWindowMgr(CGuiEnv* pGuiEnv, CEnvelopeMgr* pEnvelopes)
+CEnvelopeWindowMgr::CEnvelopeWindowMgr(CGuiServices* pGuiEnv, CEnvelopeMgr* pEnvelopes)
     : CModulationWindowMgr(pGuiEnv, "Envelopes", wxSize(kWidth, kHeight)), m_pEnvelopes(pEnvelopes)
 {
     for (auto& params : m_gridParams)

@@ -34,7 +34,7 @@ public:
     static constexpr int kParametersX = 4;
     static constexpr int kGridMenusX = 63;
 
-    CEnvelopeWindowMgr(CGuiEnv* pGuiEnv, CEnvelopeMgr* pEnvelopes);
+    CEnvelopeWindowMgr(CGuiServices* pGuiEnv, CEnvelopeMgr* pEnvelopes);
 
     // The open window's editor of envelope index; null while closed.
     CEnvelopeControl* GetEditor(int index) const;

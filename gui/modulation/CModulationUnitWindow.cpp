@@ -6,7 +6,7 @@
 #include "gui/controls/CGuiParamOptionMenu.h"
 #include "gui/controls/CGuiStandardControls.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 
 namespace
 {

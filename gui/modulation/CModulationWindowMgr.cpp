@@ -1,6 +1,6 @@
 #include "gui/modulation/CModulationWindowMgr.h"
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiWindow.h"
 
@@ -11,7 +11,7 @@ namespace
 constexpr int kMainRendererKey = 0;
 } // namespace
 
-CModulationWindowMgr::CModulationWindowMgr(CGuiEnv* pGuiEnv, const wxString& title, const wxSize& size)
+CModulationWindowMgr::CModulationWindowMgr(CGuiServices* pGuiEnv, const wxString& title, const wxSize& size)
     : CGuiWindowMgr(title, size, kMainRendererKey), CGuiIdleEventListener(pGuiEnv),
       m_copyPasteBar(CGuiCopyPasteBar::kAllButtons, this)
 {

@@ -15,12 +15,12 @@
 
 class wxWindow;
 
-class CGuiEnv;
+class CGuiServices;
 
 class CModulationWindowMgr : public CGuiWindowMgr, public CGuiIdleEventListener
 {
 public:
-    CModulationWindowMgr(CGuiEnv* pGuiEnv, const wxString& title, const wxSize& size);
+    CModulationWindowMgr(CGuiServices* pGuiEnv, const wxString& title, const wxSize& size);
     ~CModulationWindowMgr() override;
 
     // The copy/paste bar's values (1000..1003) run the page's data operation; the rest is the window's.

@@ -14,7 +14,8 @@
 template <typename TPages> class CPagedModulationWindowMgr : public CModulationWindowMgr
 {
 public:
-    CPagedModulationWindowMgr(CGuiEnv* pGuiEnv, const wxString& title, const wxSize& size, TPages* pPages)
+    CPagedModulationWindowMgr(CGuiServices* pGuiEnv, const wxString& title, const wxSize& size,
+                              TPages* pPages)
         : CModulationWindowMgr(pGuiEnv, title, size), m_pPages(pPages)
     {
     }

@@ -3,7 +3,7 @@
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "gui/modulation/vmMonoSeqSimpleControl.h"
 
-CSequencerWindowMgr::CSequencerWindowMgr(CGuiEnv* pGuiEnv, vmMonoSequencerMgr* pSequencers)
+CSequencerWindowMgr::CSequencerWindowMgr(CGuiServices* pGuiEnv, vmMonoSequencerMgr* pSequencers)
     : CPagedModulationWindowMgr(pGuiEnv, "Sequencers", wxSize(kWidth, kHeight), pSequencers)
 {
 }

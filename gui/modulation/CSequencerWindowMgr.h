@@ -23,7 +23,7 @@ public:
     static constexpr int kStepsWidth = 321;
     static constexpr int kStepsHeight = 120;
 
-    CSequencerWindowMgr(CGuiEnv* pGuiEnv, vmMonoSequencerMgr* pSequencers);
+    CSequencerWindowMgr(CGuiServices* pGuiEnv, vmMonoSequencerMgr* pSequencers);
 
     vmMonoSeqSimpleControl* GetStepEditor() const { return m_pSteps; }
 

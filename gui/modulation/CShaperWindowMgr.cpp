@@ -2,7 +2,7 @@
 
 #include "gui/modulation/vmWaveShaperControl.h"
 
-CShaperWindowMgr::CShaperWindowMgr(CGuiEnv* pGuiEnv, vmWaveShaperMgr* pShapers)
+CShaperWindowMgr::CShaperWindowMgr(CGuiServices* pGuiEnv, vmWaveShaperMgr* pShapers)
     : CPagedModulationWindowMgr(pGuiEnv, "Wave Shapers", wxSize(kWidth, kHeight), pShapers)
 {
 }

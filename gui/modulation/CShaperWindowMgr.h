@@ -22,7 +22,7 @@ public:
     static constexpr int kCurveX = 115;
     static constexpr int kCurveSize = 201;
 
-    CShaperWindowMgr(CGuiEnv* pGuiEnv, vmWaveShaperMgr* pShapers);
+    CShaperWindowMgr(CGuiServices* pGuiEnv, vmWaveShaperMgr* pShapers);
 
     vmWaveShaperControl* GetCurveControl() const { return m_pCurve; }
 

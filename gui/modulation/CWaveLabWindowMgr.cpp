@@ -7,7 +7,7 @@
 #include "gui/controls/CGuiCurveDisplayWithMenu.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
 
-CWaveLabWindowMgr::CWaveLabWindowMgr(CGuiEnv* pGuiEnv, CWaveLab* pLab)
+CWaveLabWindowMgr::CWaveLabWindowMgr(CGuiServices* pGuiEnv, CWaveLab* pLab)
     : CPagedModulationWindowMgr(pGuiEnv, "Custom Waves", wxSize(kWidth, kHeight), pLab)
 {
 }

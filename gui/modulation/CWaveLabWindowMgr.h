@@ -34,7 +34,7 @@ public:
     static constexpr int kRandomX = 58;
     static constexpr int kRandomY = 2;
 
-    CWaveLabWindowMgr(CGuiEnv* pGuiEnv, CWaveLab* pLab);
+    CWaveLabWindowMgr(CGuiServices* pGuiEnv, CWaveLab* pLab);
 
     // The Random button's click invents a wave for the selected page; the rest as for every editor.
     int OnEvent(int event, int value, void* sender) override;

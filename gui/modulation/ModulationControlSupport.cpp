@@ -1,6 +1,6 @@
 #include "gui/modulation/ModulationControlSupport.h"
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"
@@ -10,18 +10,18 @@
 
 namespace ModulationControlSupport
 {
-CGuiEnv* GuiEnvOf(CGuiWindow* pWindow)
+CGuiServices* GuiEnvOf(CGuiWindow* pWindow)
 {
     return pWindow != nullptr ? pWindow->GetGuiEnv() : nullptr;
 }
 
 CGuiColorTable* ColourTableOf(CGuiWindow* pWindow)
 {
-    CGuiEnv* env = GuiEnvOf(pWindow);
+    CGuiServices* env = GuiEnvOf(pWindow);
     return env != nullptr ? env->GetColorTable() : nullptr;
 }
 
-ModulationPalette PaletteOf(CGuiEnv* pEnv)
+ModulationPalette PaletteOf(CGuiServices* pEnv)
 {
     if (pEnv != nullptr && pEnv->GetColorTable() != nullptr)
         return ModulationPalette::From(*pEnv->GetColorTable());
@@ -29,7 +29,7 @@ ModulationPalette PaletteOf(CGuiEnv* pEnv)
     return ModulationPalette::From(defaults);
 }
 
-const wxFont* SmallFontOf(CGuiEnv* pEnv)
+const wxFont* SmallFontOf(CGuiServices* pEnv)
 {
     CGuiFontMgr* fonts = pEnv != nullptr ? pEnv->GetFontMgr() : nullptr;
     CGuiFont* font = fonts != nullptr ? fonts->GetFont(CGuiFontMgr::kSmall) : nullptr;

@@ -11,16 +11,16 @@
 #include <wx/event.h>
 
 class CGuiColorTable;
-class CGuiEnv;
+class CGuiServices;
 class CGuiWindow;
 class wxFont;
 
 namespace ModulationControlSupport
 {
-CGuiEnv* GuiEnvOf(CGuiWindow* pWindow);
+CGuiServices* GuiEnvOf(CGuiWindow* pWindow);
 CGuiColorTable* ColourTableOf(CGuiWindow* pWindow);
-ModulationPalette PaletteOf(CGuiEnv* pEnv);
-const wxFont* SmallFontOf(CGuiEnv* pEnv);
+ModulationPalette PaletteOf(CGuiServices* pEnv);
+const wxFont* SmallFontOf(CGuiServices* pEnv);
 GuiModifiers ModifiersOf(const wxMouseEvent& event);
 
 // Sends the presses of every button to handler, and with drags the release and motion of the left one.

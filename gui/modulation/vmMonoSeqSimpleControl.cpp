@@ -48,7 +48,7 @@ void vmMonoSeqSimpleControl::OnIdle()
 void vmMonoSeqSimpleControl::OnPaint(wxPaintEvent& /*event*/)
 {
     wxAutoBufferedPaintDC dc(this);
-    CGuiEnv* env = GetControlGuiEnv();
+    CGuiServices* env = GetControlGuiEnv();
     // While a drag runs the working copy is what the user sees; otherwise the data's own steps.
     float steps[StepEditGeometry::kStepCount];
     for (int i = 0; i < StepEditGeometry::kStepCount; ++i)

@@ -11,7 +11,7 @@
 #include "gui/controls/text/CGuiParamLabel.h"
 #include "gui/controls/text/CGuiParamTextEditor.h"
 #include "gui/controls/text/Latin1Text.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/links/CGuiHyperlink.h"
 #include "gui/program/CProgramNameEdit.h"
 #include "gui/windows/CGuiWindowMgr.h"

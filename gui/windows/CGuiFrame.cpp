@@ -1,7 +1,7 @@
 #include "gui/windows/CGuiFrame.h"
 
 #include "engine/core/params/CGuiPositionTracker.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 
@@ -28,8 +28,8 @@ int ClampAxis(int position, int length, int screen)
 }
 } // namespace
 
-CGuiFrame::CGuiFrame(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size,
-                     vmEventListener* listener, CGuiPositionTracker* tracker)
+CGuiFrame::CGuiFrame(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position,
+                     const wxSize& size, vmEventListener* listener, CGuiPositionTracker* tracker)
     : wxMiniFrame(pGuiEnv->GetEditorFrame(), kFloatingFrameId, title, position, size, kFloatingStyle),
       m_pGuiEnv(pGuiEnv), m_pTracker(tracker), m_pEditorFrame(pGuiEnv->GetEditorFrame())
 {

@@ -9,9 +9,9 @@
 
 #include <wx/minifram.h>
 
-class CGuiEnv;
 class CGuiPluginMainFrame;
 class CGuiPositionTracker;
+class CGuiServices;
 
 class CGuiFrame : public wxMiniFrame, public vmEventListener, public vmEventSource
 {
@@ -20,7 +20,7 @@ public:
 
     // Registers with the environment's editor frame; with a tracker, placed at the editor frame's screen
     // position plus the tracker's offset, clamped to the screen (the tracker keeps the corrected offset).
-    CGuiFrame(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size,
+    CGuiFrame(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size,
               vmEventListener* listener, CGuiPositionTracker* tracker);
     ~CGuiFrame() override;
 
@@ -41,7 +41,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnMove(wxMoveEvent& event);
 
-    CGuiEnv* m_pGuiEnv;
+    CGuiServices* m_pGuiEnv;
     CGuiPositionTracker* m_pTracker;
     CGuiPluginMainFrame* m_pEditorFrame; // null once it announced event 21
 };

@@ -1,6 +1,6 @@
 #include "gui/windows/CGuiPluginMainFrame.h"
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/env/vmUniqueList.h"
 #include "gui/platform/NativeWindow.h"
 
@@ -12,14 +12,14 @@ constexpr long kEmbeddedStyle = wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxCLIP_CHIL
 constexpr long kHostStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxCLIP_CHILDREN;
 } // namespace
 
-CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv)
+CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiServices* pGuiEnv)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, kEmbeddedStyle),
       CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
 {
     Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
 }
 
-CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiEnv* pGuiEnv, wxWindow* parent, const wxString& title)
+CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiServices* pGuiEnv, wxWindow* parent, const wxString& title)
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kHostStyle, "frame"),
       CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
 {

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class CGuiEnv;
+class CGuiServices;
 
 class CGuiPluginMainFrame : public wxFrame, public vmEventSource, public CGuiIdleEventListener
 {
@@ -20,9 +20,9 @@ public:
 
     // The frame of a plain host, hidden until the editor shows it. Not an idle listener until the editor
     // opens (the environment registers it then).
-    explicit CGuiPluginMainFrame(CGuiEnv* pGuiEnv);
+    explicit CGuiPluginMainFrame(CGuiServices* pGuiEnv);
     // The standalone program's frame, a child of its own window.
-    CGuiPluginMainFrame(CGuiEnv* pGuiEnv, wxWindow* parent, const wxString& title);
+    CGuiPluginMainFrame(CGuiServices* pGuiEnv, wxWindow* parent, const wxString& title);
 
     void AddFloatingFrame(wxTopLevelWindow* frame);
     void RemoveFloatingFrame(wxTopLevelWindow* frame);
@@ -40,5 +40,5 @@ private:
     std::vector<wxTopLevelWindow*> m_floatingFrames;
     wxPoint m_lastPosition;
     bool m_noPositionYet = true;
-    CGuiEnv* m_pGuiEnv;
+    CGuiServices* m_pGuiEnv;
 };

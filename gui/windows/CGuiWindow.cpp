@@ -1,9 +1,8 @@
 #include "gui/windows/CGuiWindow.h"
 
-#include "gui/controls/CGuiParamControl.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/env/vmUniqueList.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 
@@ -17,7 +16,8 @@ namespace
 constexpr long kPanelStyle = wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxWANTS_CHARS;
 } // namespace
 
-CGuiWindow::CGuiWindow(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size)
+CGuiWindow::CGuiWindow(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position,
+                       const wxSize& size)
     : wxPanel(pGuiEnv->GetEditorFrame(), wxID_ANY, position, size, kPanelStyle, title), m_pGuiEnv(pGuiEnv),
       m_title(title.utf8_str()), m_topLevel(true)
 {
@@ -229,8 +229,9 @@ void CGuiWindow::OnControlMouseEvent(wxMouseEvent& event)
     NotifyPress(event);
 }
 
-void CGuiWindow::AddParamControl(CGuiParamControl* pControl)
+void CGuiWindow::AddParamControl(CGuiParamControl* pControl, DetachParamControl detach)
 {
+    m_detachParamControl = detach;
     vmUniqueList::Add(m_paramControls, pControl);
 }
 
@@ -244,7 +245,7 @@ void CGuiWindow::DetachParamControls()
     // Detach leaves this list as well: work on a copy.
     const std::vector<CGuiParamControl*> controls = m_paramControls;
     for (CGuiParamControl* control : controls)
-        control->Detach();
+        m_detachParamControl(control);
     m_paramControls.clear();
 }
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-class CGuiEnv;
 class CGuiBackgroundRenderer;
 class CGuiFrame;
 class CGuiParamControl;
 class CGuiPositionTracker;
+class CGuiServices;
 
 class CGuiWindow : public wxPanel, public vmEventListener, public vmEventSource
 {
@@ -27,7 +27,7 @@ public:
     static constexpr int kGoingAwayEvent = 31;
 
     // A top-level window filling the editor frame, which takes its size.
-    CGuiWindow(CGuiEnv* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size);
+    CGuiWindow(CGuiServices* pGuiEnv, const wxString& title, const wxPoint& position, const wxSize& size);
     // A module window; listener (normally its manager) hears its events. Embedded: inside parent at
     // position. Floating: in a frame of its own (CGuiFrame), placed from the tracker, with a plain white
     // background of its own.
@@ -55,12 +55,14 @@ public:
     // A press on one of the window's controls: the window events 10, 11, 12 as for a press on the window.
     void OnControlMouseEvent(wxMouseEvent& event);
     // The parameter controls inside; Destroy detaches them from their parameters first, so no parameter
-    // calls into a control of a window that is going.
-    void AddParamControl(CGuiParamControl* pControl);
+    // calls into a control of a window that is going. The controls sit above the windows: a window reaches
+    // its controls' detach through the function each control hands over with itself (all hand the same).
+    using DetachParamControl = void (*)(CGuiParamControl* pControl);
+    void AddParamControl(CGuiParamControl* pControl, DetachParamControl detach);
     void RemoveParamControl(CGuiParamControl* pControl);
     const std::vector<CGuiParamControl*>& GetParamControls() const { return m_paramControls; }
 
-    CGuiEnv* GetGuiEnv() const { return m_pGuiEnv; }
+    CGuiServices* GetGuiEnv() const { return m_pGuiEnv; }
     const std::vector<CGuiWindow*>& GetChildWindows() const { return m_childWindows; }
     void Log(const char* text, bool flush = false);
 
@@ -77,13 +79,14 @@ private:
                                 const wxSize& size, bool floating, CGuiWindow* window,
                                 CGuiPositionTracker* tracker);
 
-    CGuiEnv* m_pGuiEnv;
+    CGuiServices* m_pGuiEnv;
     CGuiWindow* m_pParentWindow = nullptr;
     CGuiBackgroundRenderer* m_pRenderer = nullptr;
     CGuiFrame* m_pOwnFrame = nullptr;
     std::unique_ptr<CGuiBackgroundRenderer> m_ownRenderer;
     std::vector<CGuiWindow*> m_childWindows;
     std::vector<CGuiParamControl*> m_paramControls;
+    DetachParamControl m_detachParamControl = nullptr;
     std::string m_title;
     bool m_topLevel = false;
     bool m_destroyed = false;

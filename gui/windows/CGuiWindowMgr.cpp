@@ -1,7 +1,7 @@
 #include "gui/windows/CGuiWindowMgr.h"
 
 #include "engine/core/params/CGuiPositionTracker.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/windows/CGuiWindow.h"
 
 CGuiWindowMgr::CGuiWindowMgr(const wxString& title, const wxSize& size, int rendererKey)

@@ -38,7 +38,7 @@ wxIcon ResourceIcon()
 }
 } // namespace
 
-CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv)
+CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv)
     : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_midiReportTimer(this)
 {
     SetProgramIcon();

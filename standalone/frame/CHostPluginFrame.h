@@ -18,7 +18,7 @@ public:
     // Soon enough after a message for the user to link the box to what was played.
     static constexpr int kMidiReportPollMs = 250;
 
-    CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv);
+    CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv);
 
 private:
     void SetProgramIcon();

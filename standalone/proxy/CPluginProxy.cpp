@@ -4,7 +4,7 @@
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/instance/CPlugIn.h"
 #include "gui/controls/text/Latin1Text.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
 #include "standalone/app/CHostConfiguration.h"

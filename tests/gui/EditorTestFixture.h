@@ -5,7 +5,7 @@
 
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "support/MidiTestSupport.h"

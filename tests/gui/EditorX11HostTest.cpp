@@ -1,7 +1,7 @@
 // The editor in a plain X11 host, as Linux hosts run it: the built Virmol.so loaded from its file, the editor
 // opened in a window of ours under Xvfb (no window manager), screenshots kept beside the test binary.
 
-#include "gui/library/EditorLibraryAbi.h"
+#include "plugin/EditorLibraryAbi.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/guihost/EditorTestHost.h"

@@ -13,8 +13,8 @@
 #include "gui/EditorTestFixture.h"
 #include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/effects/CGuiEffectWindowMgr.h"
+#include "gui/main/CGuiPropertyWindowMgr.h"
 #include "gui/modulation/CModulationWindowMgr.h"
-#include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/program/CProgramInfoWindow.h"
 #include "gui/program/CProgramWindowMgr.h"
 

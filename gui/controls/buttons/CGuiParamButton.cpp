@@ -3,7 +3,7 @@
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiBitmap.h"
 #include "gui/resources/CGuiBitmapMgr.h"

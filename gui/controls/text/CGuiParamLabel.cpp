@@ -3,7 +3,7 @@
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/params/CParameter.h"
 #include "gui/controls/text/Latin1Text.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/env/CGuiServices.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/resources/CGuiFont.h"
 #include "gui/resources/CGuiFontMgr.h"

@@ -3,14 +3,14 @@
 // open, an embedded test window to build controls into, and a module of our own with a float, lists of
 // three, two and one entries and a curve.
 
+#include "engine/instance/CPlugIn.h"
 #include "engine/core/params/CCurveProvider.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/params/CValueListener.h"
-#include "engine/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"

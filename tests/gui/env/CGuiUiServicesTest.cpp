@@ -8,7 +8,7 @@
 #include "engine/instance/CGlobalParamMgr.h"
 #include "engine/instance/CPlugIn.h"
 #include "gui/env/CGuiDialogSink.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "support/ProgramMgrTestSupport.h"
 #include "support/TestEnv.h"

@@ -21,8 +21,8 @@
 #include "gui/controls/buttons/CGuiParamButtonBuddy.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
+#include "gui/main/CGuiPropertyWindowMgr.h"
 #include "gui/palette/CGuiColorTable.h"
-#include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/windows/CGuiFrame.h"
 
 #include "gui/EditorTestFixture.h"

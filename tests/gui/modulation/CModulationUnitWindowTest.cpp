@@ -18,7 +18,7 @@
 #include "gui/controls/CGuiParamOptionMenu.h"
 #include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/effects/CGuiEffectWindowMgr.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 #include "support/AudioAnalysis.h"
 #include "support/MidiTestSupport.h"
 #include "tools/bankgen/FactoryPatch.h"

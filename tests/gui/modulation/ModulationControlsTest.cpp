@@ -14,7 +14,7 @@
 #include "engine/modulation/shaper/vmWaveShaper.h"
 #include "engine/modulation/shaper/vmWaveShaperMgr.h"
 #include "gui/controls/CGuiThreadCheck.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/StreamableBytes.h"

@@ -2,9 +2,9 @@
 // frames following the editor frame, the closed-by-user mark, toggling.
 
 #include "gui/windows/CGuiWindowMgr.h"
-#include "engine/core/params/CGuiPositionTracker.h"
 #include "engine/instance/CPlugIn.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "engine/core/params/CGuiPositionTracker.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/platform/NativeWindow.h"
 #include "gui/windows/CGuiFrame.h"
 #include "gui/windows/CGuiPluginMainFrame.h"

@@ -10,8 +10,8 @@
 
 #include "gui/GuiEventLoop.h"
 #include "gui/env/CGuiDialogSink.h"
-#include "gui/env/CGuiEnv.h"
 #include "gui/env/CGuiUiServices.h"
+#include "gui/main/CGuiEnv.h"
 #include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"

@@ -1,4 +1,4 @@
-#include "gui/links/CGuiLinkLauncher.h"
+#include "gui/env/CGuiLinkLauncher.h"
 
 #include <wx/utils.h>
 

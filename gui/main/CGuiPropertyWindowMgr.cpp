@@ -1,8 +1,8 @@
-#include "gui/palette/CGuiPropertyWindowMgr.h"
+#include "gui/main/CGuiPropertyWindowMgr.h"
 
 #include "engine/instance/CGuiWindowContainer.h"
 #include "gui/controls/buttons/CGuiParamButton.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiWindow.h"
 

@@ -1,4 +1,4 @@
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 
 #include "engine/effects/CEffectMgr.h"
 #include "engine/instance/CGuiHyperlinkMgr.h"
@@ -6,20 +6,20 @@
 #include "gui/effects/CGuiEffectSlotWindows.h"
 #include "gui/info/CInfoWindowMgr.h"
 #include "gui/keyboard/CGuiKeyboardWindowMgr.h"
-#include "gui/library/EditorLibraryAbi.h"
 #include "gui/links/HelpPageInstaller.h"
 #include "gui/main/CGlobalParamWindowMgr.h"
+#include "gui/main/CGuiPropertyWindowMgr.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/modulation/CEnvelopeWindowMgr.h"
 #include "gui/modulation/CSequencerWindowMgr.h"
 #include "gui/modulation/CShaperWindowMgr.h"
 #include "gui/modulation/CWaveLabWindowMgr.h"
-#include "gui/palette/CGuiPropertyWindowMgr.h"
 #include "gui/program/CProgramWindowMgr.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/GuiResourceTables.h"
 #include "gui/windows/CGuiWindow.h"
 #include "gui/windows/CGuiWindowMgr.h"
+#include "plugin/EditorLibraryAbi.h"
 
 #include <cstdlib>
 

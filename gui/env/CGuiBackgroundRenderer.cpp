@@ -1,4 +1,4 @@
-#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
 
 #include "gui/palette/CGuiColorTable.h"
 

@@ -1,9 +1,9 @@
 // Line renderers: stripes in palette colours that continue across nested windows, and repaints of exactly the
 // windows whose renderer follows a changed palette entry.
 
-#include "gui/windows/CGuiBackgroundRenderer.h"
+#include "gui/env/CGuiBackgroundRenderer.h"
 #include "engine/instance/CPlugIn.h"
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 #include "gui/palette/CGuiColorTable.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"

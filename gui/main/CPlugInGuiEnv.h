@@ -2,7 +2,7 @@
 // The plug-in's editor: the environment with the plug-in's main window (CPlugInWindow) and the managers of
 // the secondary windows, which outlive each open of the editor.
 
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 
 #include <memory>
 #include <utility>

@@ -3,7 +3,7 @@
 
 #include "engine/instance/CPlugIn.h"
 #include "gui/env/CGuiIdleEventListener.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/EngineTestSupport.h"

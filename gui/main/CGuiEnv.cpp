@@ -1,28 +1,18 @@
-#include "gui/env/CGuiEnv.h"
+#include "gui/main/CGuiEnv.h"
 
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/instance/CAEEnv.h"
 #include "gui/controls/CGuiStandardControls.h"
 #include "gui/controls/text/Latin1Text.h"
-#include "gui/env/CGuiIdleEventListener.h"
 #include "gui/env/CGuiUiServices.h"
-#include "gui/env/vmUniqueList.h"
-#include "gui/palette/CGuiColorTable.h"
 #include "gui/platform/CX11ErrorTrap.h"
-#include "gui/platform/FontResolution.h"
 #include "gui/platform/NativeWindow.h"
-#include "gui/resources/CGuiBitmapMgr.h"
-#include "gui/resources/CGuiFontMgr.h"
-#include "gui/resources/GuiResourceTables.h"
-#include "gui/windows/CGuiBackgroundRenderer.h"
 #include "gui/windows/CGuiPluginMainFrame.h"
 #include "gui/windows/CGuiWindow.h"
-#include "platform/os/UserDataDirectory.h"
 
 #include <wx/log.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,19 +26,10 @@ unsigned HexOf(const void* pointer)
 {
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
 }
-
-// The stripes of the three shared background renderers (main window, module panels, inner panels): palette
-// entries of even and odd rows.
-struct LineRendererColours
-{
-    int key;
-    int even;
-    int odd;
-};
 } // namespace
 
 CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
-    : AEffEditor(pEffect), m_pEnvEffect(pEffect), m_isWxHost(isWxHost),
+    : AEffEditor(pEffect), CGuiServices(pEffect), m_isWxHost(isWxHost),
       m_defaultWidth(width > 0 ? width : kDefaultWidth),
       m_defaultHeight(height > 0 ? height : kDefaultHeight), m_rect{0, 0,
                                                                     static_cast<vst::int16>(m_defaultHeight),
@@ -58,20 +39,6 @@ CGuiEnv::CGuiEnv(CAEEnv* pEffect, int width, int height, bool isWxHost)
     CGuiStandardControls::Install();
     // From now on parameters changed on other threads leave their controls to this thread's timer.
     CParamControl::SetOwnerThread();
-    m_pUi = std::make_unique<CGuiUiServices>(pEffect);
-    pEffect->SetUiServices(m_pUi.get());
-    m_pColorTable = std::make_unique<CGuiColorTable>();
-    m_pFontMgr = std::make_unique<CGuiFontMgr>(
-        GetUserDataDirectory(), [this](const std::string& line) { Log(line.c_str()); },
-        guiplatform::FontResolution());
-    m_pBitmapMgr = std::make_unique<CGuiBitmapMgr>();
-    const BinaryResourceTable resources = GetEditorResourceTable();
-    m_pFontMgr->RegisterBinaryResources(resources.pEntries, resources.count);
-    m_pBitmapMgr->RegisterBinaryResources(resources.pEntries, resources.count);
-    constexpr LineRendererColours kLineRenderers[] = {{0, 2, 3}, {1, 4, 5}, {2, 12, 13}};
-    for (const LineRendererColours& entry : kLineRenderers)
-        AddBackgroundRenderer(entry.key, std::make_unique<CGuiBackgroundRendererLines>(
-                                             m_pColorTable.get(), entry.even, entry.odd));
 }
 
 CGuiEnv::~CGuiEnv()
@@ -81,46 +48,14 @@ CGuiEnv::~CGuiEnv()
     if (m_isOpen)
         close();
     DiscardParked();
-    m_pEnvEffect->SetUiServices(nullptr); // back to the logging stand-in
-}
-
-void CGuiEnv::AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer)
-{
-    m_renderers.emplace(key, std::move(renderer));
-}
-
-CGuiBackgroundRenderer* CGuiEnv::FindBackgroundRenderer(int key) const
-{
-    auto found = m_renderers.find(key);
-    return found != m_renderers.end() ? found->second.get() : nullptr;
-}
-
-void CGuiEnv::Log(const char* text, bool flush)
-{
-    if (m_pEnvEffect != nullptr)
-        m_pEnvEffect->LogF(flush, "%s", text);
-}
-
-void CGuiEnv::AddIdleListener(CGuiIdleEventListener* pListener)
-{
-    vmUniqueList::Add(m_idleListeners, pListener);
-}
-
-void CGuiEnv::RemoveIdleListener(CGuiIdleEventListener* pListener)
-{
-    const auto found = std::find(m_idleListeners.begin(), m_idleListeners.end(), pListener);
-    if (found == m_idleListeners.end())
-        return;
-    m_idleWalker.OnRemoved(static_cast<int>(found - m_idleListeners.begin()));
-    m_idleListeners.erase(found);
 }
 
 void CGuiEnv::LogFrame(const char* what)
 {
     const wxPoint position = m_pFrame->GetPosition();
     const wxSize size = m_pFrame->GetClientSize();
-    m_pEnvEffect->LogF(false, "CGuiEnv::%s, m_pPluginFrame x=%d, y=%d, w=%d, h=%d", what, position.x,
-                       position.y, size.x, size.y);
+    GetEffect()->LogF(false, "CGuiEnv::%s, m_pPluginFrame x=%d, y=%d, w=%d, h=%d", what, position.x,
+                      position.y, size.x, size.y);
 }
 
 CGuiPluginMainFrame* CGuiEnv::AdoptHostFrame(void* parentWindow)
@@ -133,9 +68,9 @@ CGuiPluginMainFrame* CGuiEnv::AdoptHostFrame(void* parentWindow)
         return nullptr;
     }
     m_pFrame = frame;
-    m_pEnvEffect->LogF(false, "CGuiEnv::open(%x) wxWidgetsHost, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
-                       HexOf(frame->GetHandle()), frame->GetPosition().x, frame->GetPosition().y,
-                       frame->GetClientSize().x, frame->GetClientSize().y);
+    GetEffect()->LogF(false, "CGuiEnv::open(%x) wxWidgetsHost, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
+                      HexOf(frame->GetHandle()), frame->GetPosition().x, frame->GetPosition().y,
+                      frame->GetClientSize().x, frame->GetClientSize().y);
     return frame;
 }
 
@@ -145,27 +80,27 @@ CGuiPluginMainFrame* CGuiEnv::EmbedInNativeWindow(void* parentWindow)
     std::string reason;
     if (!guiplatform::EmbedInHostWindow(*frame, reinterpret_cast<std::uintptr_t>(parentWindow), reason))
     {
-        m_pEnvEffect->LogF(true, "CGuiEnv::open(%x) normal host: %s", HexOf(parentWindow), reason.c_str());
+        GetEffect()->LogF(true, "CGuiEnv::open(%x) normal host: %s", HexOf(parentWindow), reason.c_str());
         CX11ErrorTrap trap;
         delete frame;
         return nullptr;
     }
-    m_pEnvEffect->LogF(false, "CGuiEnv::open(%x) normal host, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
-                       HexOf(parentWindow), frame->GetPosition().x, frame->GetPosition().y,
-                       frame->GetClientSize().x, frame->GetClientSize().y);
+    GetEffect()->LogF(false, "CGuiEnv::open(%x) normal host, m_pPluginFrame x=%d, y=%d, w=%d, h=%d",
+                      HexOf(parentWindow), frame->GetPosition().x, frame->GetPosition().y,
+                      frame->GetClientSize().x, frame->GetClientSize().y);
     return frame;
 }
 
 void CGuiEnv::BuildTitle()
 {
-    m_title = m_pEnvEffect->GetProductName();
-    if (m_pEnvEffect->GetInstanceNumber() >= 1)
-        m_title += " [" + std::to_string(m_pEnvEffect->GetInstanceNumber()) + "]";
+    m_title = GetEffect()->GetProductName();
+    if (GetEffect()->GetInstanceNumber() >= 1)
+        m_title += " [" + std::to_string(GetEffect()->GetInstanceNumber()) + "]";
 }
 
 bool CGuiEnv::open(void* parentWindow)
 {
-    m_pEnvEffect->VstLogF("<- VSTGUI::open(%x)", HexOf(parentWindow));
+    GetEffect()->VstLogF("<- VSTGUI::open(%x)", HexOf(parentWindow));
     if (m_isOpen)
         return false;
     const bool unparked = !m_isWxHost && UnparkInNativeWindow(parentWindow);
@@ -195,7 +130,7 @@ bool CGuiEnv::open(void* parentWindow)
 
 void CGuiEnv::close()
 {
-    m_pEnvEffect->VstLogF("<- VSTGUI::close()");
+    GetEffect()->VstLogF("<- VSTGUI::close()");
     if (!m_isOpen)
         return;
     m_isOpen = false;
@@ -217,8 +152,8 @@ void CGuiEnv::close()
         {
             const wxPoint position = m_pMainWindow->GetPosition();
             const wxSize size = m_pMainWindow->GetClientSize();
-            m_pEnvEffect->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
-                               position.y, size.x, size.y);
+            GetEffect()->LogF(false, "CGuiEnv::close(), m_pMainWindow x=%d, y=%d, w=%d, h=%d", position.x,
+                              position.y, size.x, size.y);
         }
         // In a live host window the frame and the main window wait, hidden, for the next open.
         if (!m_isWxHost && !hostWindowGone && m_pMainWindow != nullptr)
@@ -236,7 +171,7 @@ void CGuiEnv::DestroyWindows(CGuiWindow* pMainWindow)
 {
     if (pMainWindow != nullptr)
         DestroyMainWindow(pMainWindow);
-    m_pEnvEffect->LogF(false, "CGuiEnv::close() windowCount=%d", m_windowCount);
+    GetEffect()->LogF(false, "CGuiEnv::close() windowCount=%d", GetWindowCount());
     m_pFrame->Close(); // tells the frame's listeners (event 21); the frame stays until deleted below
     CloseFrame();
 }
@@ -282,8 +217,8 @@ bool CGuiEnv::UnparkInNativeWindow(void* parentWindow)
     if (!guiplatform::EmbedInHostWindow(*m_pParkedFrame, reinterpret_cast<std::uintptr_t>(parentWindow),
                                         reason))
     {
-        m_pEnvEffect->LogF(true, "CGuiEnv::open(%x) normal host, parked frame: %s", HexOf(parentWindow),
-                           reason.c_str());
+        GetEffect()->LogF(true, "CGuiEnv::open(%x) normal host, parked frame: %s", HexOf(parentWindow),
+                          reason.c_str());
         return false;
     }
     m_pFrame = m_pParkedFrame;
@@ -317,8 +252,8 @@ bool CGuiEnv::getRect(vst::ERect** rect)
     }
     if (rect != nullptr)
         *rect = &m_rect;
-    m_pEnvEffect->VstLogF("<- VSTGUI::getRect(%x, %x, (%d, %d, %d, %d)) = %d", HexOf(rect), HexOf(&m_rect),
-                          m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, 1);
+    GetEffect()->VstLogF("<- VSTGUI::getRect(%x, %x, (%d, %d, %d, %d)) = %d", HexOf(rect), HexOf(&m_rect),
+                         m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, 1);
     return true;
 }
 
@@ -336,9 +271,9 @@ bool CGuiEnv::ForwardHostKey(const vst::VstKeyCode& keyCode, bool down)
         event.SetEventObject(m_pMainWindow);
         consumed = m_pMainWindow->GetEventHandler()->ProcessEvent(event);
     }
-    m_pEnvEffect->VstLogF("<- VSTGUI::%s(%d, %c, %c) = %d", down ? "onKeyDown" : "onKeyUp", keyCode.character,
-                          keyCode.virt != 0 ? keyCode.virt : ' ',
-                          keyCode.modifier != 0 ? keyCode.modifier : ' ', consumed ? 1 : 0);
+    GetEffect()->VstLogF("<- VSTGUI::%s(%d, %c, %c) = %d", down ? "onKeyDown" : "onKeyUp", keyCode.character,
+                         keyCode.virt != 0 ? keyCode.virt : ' ',
+                         keyCode.modifier != 0 ? keyCode.modifier : ' ', consumed ? 1 : 0);
     return consumed;
 }
 
@@ -352,15 +287,6 @@ bool CGuiEnv::onKeyDown(vst::VstKeyCode& keyCode)
 bool CGuiEnv::onKeyUp(vst::VstKeyCode& keyCode)
 {
     return ForwardHostKey(keyCode, false);
-}
-
-void CGuiEnv::ForwardComputerKey(wxKeyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventType() == wxEVT_KEY_DOWN)
-        OnComputerKeyDown(event);
-    else if (event.GetEventType() == wxEVT_KEY_UP)
-        OnComputerKeyUp(event);
 }
 
 bool CGuiEnv::setKnobMode(vst::int32 mode)
@@ -381,25 +307,23 @@ void CGuiEnv::Notify()
         return;
     QueueIncompatibleProgramWarning();
     // Messages raised inside host calls or on other threads since the last tick.
-    m_pUi->ShowQueuedMessages();
+    GetUiServices()->ShowQueuedMessages();
     wxIdleEvent idleEvent;
     idleEvent.SetEventObject(m_pMainWindow);
     m_pMainWindow->GetEventHandler()->ProcessEvent(idleEvent);
-    // A listener may register or leave (itself or others) while the list is walked: the walk skips the
-    // ones that left, and the ones that came hear the next tick.
-    m_idleWalker.Walk(static_cast<int>(m_idleListeners.size()),
-                      [this](int index) { m_idleListeners[index]->OnIdle(); });
+    NotifyIdleListeners();
 }
 
 void CGuiEnv::QueueIncompatibleProgramWarning()
 {
-    CProgramMgr* programs = m_pEnvEffect->GetProgramMgr();
+    CProgramMgr* programs = GetEffect()->GetProgramMgr();
     std::string caption;
     if (programs == nullptr || !programs->TakeIncompatibleWarning(caption))
         return;
     // The caption holds the program's name, which programs keep as Latin-1.
-    m_pUi->ShowMessage(CProgramMgr::kIncompatibleText, Latin1ToWx(caption).utf8_string(),
-                       vmUiServices::kButtonOk | vmUiServices::kIconExclamation | vmUiServices::kStayOnTop);
+    GetUiServices()->ShowMessage(CProgramMgr::kIncompatibleText, Latin1ToWx(caption).utf8_string(),
+                                 vmUiServices::kButtonOk | vmUiServices::kIconExclamation |
+                                     vmUiServices::kStayOnTop);
 }
 
 void CGuiEnv::FocusFrame()

@@ -1,37 +1,26 @@
 #pragma once
-// The editor as the host sees it: opens, sizes, feeds keys to and closes the editor, and owns what the
-// editor's windows share (background renderers, the idle listeners and the 100 ms timer that drives every GUI
-// update). CPlugInGuiEnv adds the plug-in's main window.
+// The editor as the host sees it: opens, sizes, feeds keys to and closes the editor, and drives every GUI
+// update with its 100 ms timer. What its windows share (background renderers, idle listeners, colours, fonts,
+// bitmaps) are its services (CGuiServices), built before it and let go of after it. CPlugInGuiEnv adds the
+// plug-in's main window.
 //
 // Everything here runs on the host's GUI thread: the host's editor calls, the timer and the events it
 // triggers. The audio thread never calls in; what the engine wants shown is published through atomics and
 // lock-free queues and picked up by the timer.
 
-#include "engine/core/services/vmListWalker.h"
-#include "gui/links/CGuiLinkLauncher.h"
+#include "gui/env/CGuiServices.h"
 #include "platform/vst/AEffEditor.h"
 
 #include <wx/timer.h>
 
 #include <atomic>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 class CAEEnv;
-class CGuiBackgroundRenderer;
-class CGuiBitmapMgr;
-class CGuiUiServices;
-class CGuiColorTable;
-class CGuiFontMgr;
-class CGuiHyperlinkMgr;
-class CGuiIdleEventListener;
 class CGuiPluginMainFrame;
 class CGuiWindow;
-class wxKeyEvent;
 
-class CGuiEnv : public AEffEditor, public wxTimer
+class CGuiEnv : public AEffEditor, public wxTimer, public CGuiServices
 {
 public:
     static constexpr int kTimerPeriodMs = 100;
@@ -60,49 +49,23 @@ public:
     // reopens); UnparkMainWindow is the next open's part.
     virtual void ParkMainWindow(CGuiWindow* /*pWindow*/) {}
     virtual void UnparkMainWindow(CGuiWindow* /*pWindow*/) {}
-    virtual void OnComputerKeyDown(wxKeyEvent& /*event*/) {}
-    virtual void OnComputerKeyUp(wxKeyEvent& /*event*/) {}
-    // A key down or up that reached an editor window or control: left to the toolkit unless the computer
-    // keyboard plays it (which marks it handled).
-    void ForwardComputerKey(wxKeyEvent& event);
 
     // The 100 ms tick.
     void Notify() override;
 
-    void AddIdleListener(CGuiIdleEventListener* pListener);
-    void RemoveIdleListener(CGuiIdleEventListener* pListener);
-    int GetIdleListenerCount() const { return static_cast<int>(m_idleListeners.size()); }
+    // What the services ask of the editor.
+    void FocusFrame() override;
+    CGuiPluginMainFrame* GetEditorFrame() const override { return m_pFrame; }
+    CGuiWindow* GetMainWindow() const override { return m_pMainWindow; }
+    const std::string& GetTitle() const override { return m_title; }
+    bool IsWxHost() const override { return m_isWxHost; }
 
-    CGuiBackgroundRenderer* FindBackgroundRenderer(int key) const;
-    void Log(const char* text, bool flush = false);
-    const std::string& GetTitle() const { return m_title; }
-    // Gives the keyboard focus to the editor frame while open (clicks, a floating window closing).
-    void FocusFrame();
-
-    CGuiColorTable* GetColorTable() const { return m_pColorTable.get(); }
-    CGuiFontMgr* GetFontMgr() const { return m_pFontMgr.get(); }
-    CGuiBitmapMgr* GetBitmapMgr() const { return m_pBitmapMgr.get(); }
-    // The engine's message boxes, clipboard and file dialogs while the editor exists.
-    CGuiUiServices* GetUiServices() const { return m_pUi.get(); }
-    CAEEnv* GetEffect() const { return m_pEnvEffect; }
-    // Where help links find their addresses (none: web links open nothing) and how they open them.
-    CGuiHyperlinkMgr* GetHyperlinkMgr() const { return m_pHyperlinkMgr; }
-    void SetHyperlinkMgr(CGuiHyperlinkMgr* pMgr) { m_pHyperlinkMgr = pMgr; }
-    CGuiLinkLauncher& GetLinkLauncher() { return m_linkLauncher; }
-    CGuiPluginMainFrame* GetEditorFrame() const { return m_pFrame; }
-    CGuiWindow* GetMainWindow() const { return m_pMainWindow; }
-    bool IsWxHost() const { return m_isWxHost; }
-    int GetWindowCount() const { return m_windowCount; }
-    void OnWindowCreated() { ++m_windowCount; }
-    void OnWindowDestroyed() { --m_windowCount; }
     int GetKnobMode() const { return m_knobMode; }
     bool HasParkedMainWindow() const { return m_pParkedMainWindow != nullptr; }
 
 protected:
     // The editor's last steps: the subclass's destructor calls it while the main window's owner exists.
     void DiscardParkedWindows() { DiscardParked(); }
-    // Registers a renderer under its key; a key already taken keeps its first renderer.
-    void AddBackgroundRenderer(int key, std::unique_ptr<CGuiBackgroundRenderer> renderer);
 
 private:
     CGuiPluginMainFrame* AdoptHostFrame(void* parentWindow);
@@ -123,7 +86,6 @@ private:
     // A host's key as a toolkit key event to the main window, logged; whether a handler took it.
     bool ForwardHostKey(const vst::VstKeyCode& keyCode, bool down);
 
-    CAEEnv* m_pEnvEffect;
     const bool m_isWxHost;
     int m_defaultWidth;
     int m_defaultHeight;
@@ -135,17 +97,5 @@ private:
     CGuiWindow* m_pParkedMainWindow = nullptr;
     std::string m_title;
     std::atomic<bool> m_isOpen{false};
-    int m_windowCount = 0;
     int m_knobMode = 0;
-    std::unique_ptr<CGuiUiServices> m_pUi;
-    CGuiHyperlinkMgr* m_pHyperlinkMgr = nullptr;
-    CGuiLinkLauncher m_linkLauncher;
-    std::unique_ptr<CGuiColorTable> m_pColorTable;
-    std::unique_ptr<CGuiFontMgr> m_pFontMgr;
-    std::unique_ptr<CGuiBitmapMgr> m_pBitmapMgr;
-    // After the colour table: the renderers follow its colours and leave it when they go.
-    std::map<int, std::unique_ptr<CGuiBackgroundRenderer>> m_renderers;
-    // Several hundred (every control): the tick walks them in place rather than searching a copy.
-    std::vector<CGuiIdleEventListener*> m_idleListeners;
-    vmListWalker m_idleWalker;
 };

@@ -15,7 +15,7 @@
 #include "gui/controls/CGuiMenuSink.h"
 #include "gui/controls/CGuiParamGauge.h"
 #include "gui/controls/CGuiParamOptionMenu.h"
-#include "gui/env/CPlugInGuiEnv.h"
+#include "gui/main/CPlugInGuiEnv.h"
 #include "gui/main/CPlugInWindow.h"
 #include "gui/modulation/CEnvelopeControl.h"
 #include "gui/modulation/CEnvelopeWindowMgr.h"
