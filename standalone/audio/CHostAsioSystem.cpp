@@ -2,9 +2,9 @@
 
 #include "platform/audio/AsioFunctions.h"
 #include "platform/audio/vmSampleConversion.h"
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
 #include "standalone/audio/CHostAsioSystemThread.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostUi.h"
 #include "standalone/proxy/CPluginProxy.h"
 
 #include <algorithm>

@@ -19,8 +19,8 @@
 
 #include "platform/audio/AsioAbi.h"
 #include "platform/audio/CAsioDrivers.h"
-#include "standalone/app/CHostSingleton.h"
-#include "standalone/proxy/CHostTimeInfo.h"
+#include "standalone/host/CHostSingleton.h"
+#include "standalone/host/CHostTimeInfo.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "standalone/midi/CHostMidiSystem.h"
 
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostUi.h"
 #include "standalone/proxy/CPluginProxy.h"
 
 #include <algorithm>

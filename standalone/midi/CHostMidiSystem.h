@@ -12,7 +12,7 @@
 // itself in and out, so that the main thread can detach the proxy while messages arrive and know when no
 // hand-over to it runs any more.
 
-#include "standalone/app/CHostSingleton.h"
+#include "standalone/host/CHostSingleton.h"
 #include "standalone/midi/CHostMidiInDevice.h"
 
 #include <atomic>

@@ -7,10 +7,10 @@
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
 #include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/frame/CHostPluginFrame.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostUi.h"
 #include "standalone/proxy/CHostStateFile.h"
 
 #include <wx/string.h>

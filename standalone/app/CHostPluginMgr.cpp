@@ -1,7 +1,7 @@
-#include "standalone/proxy/CHostPluginMgr.h"
+#include "standalone/app/CHostPluginMgr.h"
 
-#include "standalone/app/CHostConfiguration.h"
 #include "standalone/audio/CHostAsioSystem.h"
+#include "standalone/host/CHostConfiguration.h"
 #include "standalone/midi/CHostMidiSystem.h"
 #include "standalone/proxy/CPluginProxy.h"
 

@@ -3,7 +3,7 @@
 // made the active instance of the audio and MIDI systems, its state saved at exit and, from Start on, a quiet
 // second after each change (a timer on the main thread asks each instance). Main thread only.
 
-#include "standalone/app/CHostSingleton.h"
+#include "standalone/host/CHostSingleton.h"
 
 #include <memory>
 #include <vector>
