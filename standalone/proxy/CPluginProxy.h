@@ -14,7 +14,8 @@
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/services/vmMpscQueue.h"
 #include "platform/vst/VstAbi.h"
-#include "standalone/midi/CHostMidiInDevice.h"
+#include "standalone/host/CHostAudioSource.h"
+#include "standalone/host/CHostMidiTarget.h"
 #include "standalone/proxy/CHostSaveSchedule.h"
 
 #include <array>
@@ -29,7 +30,7 @@ class CPlugIn;
 class CProgramFileIO;
 class wxWindow;
 
-class CPluginProxy : public vmEventListener
+class CPluginProxy : public vmEventListener, public CHostAudioSource, public CHostMidiTarget
 {
 public:
     static constexpr int kEventCapacity = 5000;
@@ -52,11 +53,10 @@ public:
     CPlugIn* GetPlugIn() const { return m_pPlugIn; }
     const std::string& GetName() const { return m_name; }
 
-    void AddMidiEvent(const HostMidiRecord& record);
-    void FlushMidiEvents();
-    void SetSampleRate(double rateHz);
-    // Renders one block of frames; outputs gets the engine's output arrays, the answer is their count.
-    long Process(long frames, float* const*& outputs);
+    void AddMidiEvent(const HostMidiRecord& record) override;
+    void FlushMidiEvents() override;
+    void SetSampleRate(double rateHz) override;
+    long Process(long frames, float* const*& outputs) override;
     // The messages waiting for the next block (packed as received), for tests while no block renders.
     std::vector<std::uint32_t> PendingMidiData() const;
 
