@@ -40,11 +40,13 @@ CHostAsioSystem::CHostAsioSystem()
     m_callbacks.bufferSwitchTimeInfo = &CHostAsioSystem::BufferSwitchTimeInfo;
     ClearDriverState();
     g_pCallbackTarget = this;
+    CHostTimeInfo::SetCurrent(&m_timeInfo);
 }
 
 CHostAsioSystem::~CHostAsioSystem()
 {
     Stop(0);
+    CHostTimeInfo::SetCurrent(nullptr);
     g_pCallbackTarget = nullptr;
 }
 

@@ -7,9 +7,9 @@
 #include "gui/env/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
-#include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostTimeInfo.h"
 #include "standalone/host/CHostUi.h"
 #include "standalone/proxy/CHostStateFile.h"
 
@@ -83,8 +83,8 @@ vst::intptr CPluginProxy::HostCallback(vst::AEffect* effect, vst::int32 opcode, 
         return 0;
     case vst::audioMasterGetTime:
     {
-        CHostAsioSystem* audio = CHostAsioSystem::ExistingInstance();
-        CHostTimeInfo& time = audio != nullptr ? audio->GetTimeInfo() : g_idleTimeInfo;
+        CHostTimeInfo* current = CHostTimeInfo::Current();
+        CHostTimeInfo& time = current != nullptr ? *current : g_idleTimeInfo;
         return reinterpret_cast<vst::intptr>(&time.info);
     }
     default:
