@@ -357,7 +357,7 @@ void CPluginProxy::OpenEditor(wxWindow* parent)
     auto* guiEnv = dynamic_cast<CGuiEnv*>(editor);
     if (guiEnv == nullptr)
         return; // no toolkit (tests without a display): nothing to show
-    m_pFrame = new CHostPluginFrame(parent, guiEnv);
+    m_pFrame = new CHostPluginFrame(parent, guiEnv, m_pSystemMenu);
     m_pFrame->AddListener(this, -1);
     editor->open(m_pFrame);
     vst::ERect* rect = nullptr;

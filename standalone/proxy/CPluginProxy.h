@@ -25,6 +25,7 @@
 #include <vector>
 
 class CHostPluginFrame;
+class CHostSystemMenu;
 class CHostStateFile;
 class CPlugIn;
 class CProgramFileIO;
@@ -78,6 +79,8 @@ public:
     // then the editor.
     void RestoreStateAndOpenEditor();
     void CloseEditorAndSaveState();
+    // The System menu of the frames OpenEditor builds from now on (null: a menu without commands).
+    void SetSystemMenu(CHostSystemMenu* menu) { m_pSystemMenu = menu; }
     void OpenEditor(wxWindow* parent);
     void CloseEditor();
     CHostPluginFrame* GetFrame() const { return m_pFrame; }
@@ -140,5 +143,6 @@ private:
     std::atomic<unsigned> m_displayUpdates{0};
     std::unique_ptr<MidiQueue> m_pMidiQueue;
     std::unique_ptr<BlockEvents> m_pBlockEvents; // the audio thread's
+    CHostSystemMenu* m_pSystemMenu = nullptr;
     CHostPluginFrame* m_pFrame = nullptr;
 };
