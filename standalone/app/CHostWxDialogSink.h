@@ -1,7 +1,7 @@
 #pragma once
 // The program's boxes, choice dialogs and the driver's control panel: modal dialogs, without a parent.
 
-#include "standalone/app/CHostUi.h"
+#include "standalone/host/CHostUi.h"
 
 #include <memory>
 

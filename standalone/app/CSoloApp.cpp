@@ -2,13 +2,13 @@
 
 #include "gui/env/GuiToolkit.h"
 #include "gui/platform/ModalWindows.h"
-#include "standalone/app/CHostConfiguration.h"
 #include "standalone/app/CHostDeviceWatch.h"
 #include "standalone/app/CHostDialogTracker.h"
+#include "standalone/app/CHostPluginMgr.h"
 #include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/audio/CHostAsioSystem.h"
+#include "standalone/host/CHostConfiguration.h"
 #include "standalone/midi/CHostMidiSystem.h"
-#include "standalone/proxy/CHostPluginMgr.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>

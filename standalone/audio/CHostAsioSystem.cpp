@@ -2,10 +2,10 @@
 
 #include "platform/audio/AsioFunctions.h"
 #include "platform/audio/vmSampleConversion.h"
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
 #include "standalone/audio/CHostAsioSystemThread.h"
-#include "standalone/proxy/CPluginProxy.h"
+#include "standalone/host/CHostAudioSource.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostUi.h"
 
 #include <algorithm>
 #include <array>
@@ -40,11 +40,13 @@ CHostAsioSystem::CHostAsioSystem()
     m_callbacks.bufferSwitchTimeInfo = &CHostAsioSystem::BufferSwitchTimeInfo;
     ClearDriverState();
     g_pCallbackTarget = this;
+    CHostTimeInfo::SetCurrent(&m_timeInfo);
 }
 
 CHostAsioSystem::~CHostAsioSystem()
 {
     Stop(0);
+    CHostTimeInfo::SetCurrent(nullptr);
     g_pCallbackTarget = nullptr;
 }
 
@@ -322,7 +324,7 @@ void CHostAsioSystem::ClearDriverState()
     m_outputs.clear();
 }
 
-void CHostAsioSystem::SetPluginProxy(CPluginProxy* proxy)
+void CHostAsioSystem::SetPluginProxy(CHostAudioSource* proxy)
 {
     m_pProxy = proxy;
     m_rateChanged = true;
@@ -468,7 +470,7 @@ void CHostAsioSystem::RenderBlock(long half)
     if (half != 0 && half != 1)
         return;
     const long frames = m_blockSize;
-    CPluginProxy* proxy = m_pProxy.load();
+    CHostAudioSource* proxy = m_pProxy.load();
     float* const* engineOutputs = nullptr;
     long engineOutputCount = 0;
     if (proxy != nullptr)

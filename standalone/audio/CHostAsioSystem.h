@@ -19,8 +19,8 @@
 
 #include "platform/audio/AsioAbi.h"
 #include "platform/audio/CAsioDrivers.h"
-#include "standalone/app/CHostSingleton.h"
-#include "standalone/proxy/CHostTimeInfo.h"
+#include "standalone/host/CHostSingleton.h"
+#include "standalone/host/CHostTimeInfo.h"
 
 #include <atomic>
 #include <memory>
@@ -28,7 +28,7 @@
 #include <vector>
 
 class CHostAsioSystemThread;
-class CPluginProxy;
+class CHostAudioSource;
 class wxWindow;
 
 class CHostAsioSystem : public CAsioDrivers, public CHostSingleton<CHostAsioSystem>
@@ -57,7 +57,7 @@ public:
     void ClearDriverState();
 
     // The proxy that renders from the next block on (null: silence); the engine hears the rate first.
-    void SetPluginProxy(CPluginProxy* proxy);
+    void SetPluginProxy(CHostAudioSource* proxy);
     // The driver dialog, followed by a restart.
     void SelectDriver(wxWindow* parent);
     // The driver's panel: what it runs on and, where the driver allows, settings to change. Changed settings
@@ -137,7 +137,7 @@ private:
     std::vector<Channel> m_inputs;
     std::vector<Channel> m_outputs;
     std::atomic<long> m_blockCount{0};
-    std::atomic<CPluginProxy*> m_pProxy{nullptr};
+    std::atomic<CHostAudioSource*> m_pProxy{nullptr};
     std::atomic<bool> m_restartPending{false};
     // The driver whose device went away (or was not there at start), tried again by Poll; empty for none.
     std::string m_awaitedDriver;

@@ -3,8 +3,7 @@
 #include "gui/resources/CGuiBitmap.h"
 #include "gui/resources/CGuiBitmapMgr.h"
 #include "gui/resources/GuiResourceTables.h"
-#include "standalone/audio/CHostAsioSystem.h"
-#include "standalone/midi/CHostMidiSystem.h"
+#include "standalone/host/CHostSystemMenu.h"
 
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
@@ -38,13 +37,13 @@ wxIcon ResourceIcon()
 }
 } // namespace
 
-CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv)
-    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_midiReportTimer(this)
+CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv, CHostSystemMenu* pMenu)
+    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_pMenu(pMenu), m_midiReportTimer(this)
 {
     SetProgramIcon();
     BuildMenu();
-    if (CHostAsioSystem::GetInstance()->GetState() == CHostAsioSystem::kNoDriver)
-        CHostAsioSystem::GetInstance()->SelectDriver(this);
+    if (m_pMenu != nullptr && !m_pMenu->HasDriver())
+        m_pMenu->SelectDriver(this);
     // After the driver dialog: no MIDI box over it.
     Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
     m_midiReportTimer.Start(kMidiReportPollMs);
@@ -75,21 +74,24 @@ void CHostPluginFrame::BuildMenu()
 
 void CHostPluginFrame::OnSelectDriver(wxCommandEvent& /*event*/)
 {
-    CHostAsioSystem::GetInstance()->SelectDriver(this);
+    if (m_pMenu != nullptr)
+        m_pMenu->SelectDriver(this);
 }
 
 void CHostPluginFrame::OnControlPanel(wxCommandEvent& /*event*/)
 {
-    CHostAsioSystem::GetInstance()->OpenControlPanel();
+    if (m_pMenu != nullptr)
+        m_pMenu->OpenControlPanel();
 }
 
 void CHostPluginFrame::OnSelectMidiInputs(wxCommandEvent& /*event*/)
 {
-    CHostMidiSystem::GetInstance()->SelectInputs(this);
+    if (m_pMenu != nullptr)
+        m_pMenu->SelectMidiInputs(this);
 }
 
 void CHostPluginFrame::OnMidiReportTimer(wxTimerEvent& /*event*/)
 {
-    if (CHostMidiSystem* midi = CHostMidiSystem::ExistingInstance())
-        midi->ShowDeviceReports();
+    if (m_pMenu != nullptr)
+        m_pMenu->ShowMidiReports();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The standalone program's only top-level window: the editor frame of a wxWidgets host, with a caption,
 // system menu, close and minimise boxes but no resize border or maximise box, the program's icon and the
-// menu "&System" (the audio driver, its control panel, the MIDI inputs). Built while no audio driver is
-// loaded, it asks for one before it is shown. Its timer shows the boxes the MIDI inputs raised (their
-// callbacks never show one themselves).
+// menu "&System" (the audio driver, its control panel, the MIDI inputs), whose commands go to the
+// CHostSystemMenu it is given. Built while no audio driver is loaded, it asks for one before it is shown. Its
+// timer shows the boxes the MIDI inputs raised (their callbacks never show one themselves).
 
 #include "gui/windows/CGuiPluginMainFrame.h"
 
 #include <wx/timer.h>
+
+class CHostSystemMenu;
 
 class CHostPluginFrame : public CGuiPluginMainFrame
 {
@@ -18,7 +20,8 @@ public:
     // Soon enough after a message for the user to link the box to what was played.
     static constexpr int kMidiReportPollMs = 250;
 
-    CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv);
+    // pMenu (null: the menu's commands do nothing) outlives the frame, whose deletion the toolkit may defer.
+    CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv, CHostSystemMenu* pMenu);
 
 private:
     void SetProgramIcon();
@@ -28,5 +31,6 @@ private:
     void OnSelectMidiInputs(wxCommandEvent& event);
     void OnMidiReportTimer(wxTimerEvent& event);
 
+    CHostSystemMenu* m_pMenu;
     wxTimer m_midiReportTimer;
 };

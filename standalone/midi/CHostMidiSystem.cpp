@@ -1,8 +1,8 @@
 #include "standalone/midi/CHostMidiSystem.h"
 
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
-#include "standalone/proxy/CPluginProxy.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostMidiTarget.h"
+#include "standalone/host/CHostUi.h"
 
 #include <algorithm>
 #include <thread>
@@ -190,12 +190,12 @@ void CHostMidiSystem::SelectInputs(wxWindow* /*parent*/)
 void CHostMidiSystem::DispatchMidiEvent(const HostMidiRecord& record)
 {
     m_handOvers.fetch_add(1, std::memory_order_seq_cst);
-    if (CPluginProxy* proxy = m_pProxy.load(std::memory_order_seq_cst))
+    if (CHostMidiTarget* proxy = m_pProxy.load(std::memory_order_seq_cst))
         proxy->AddMidiEvent(record);
     m_handOvers.fetch_sub(1, std::memory_order_release);
 }
 
-void CHostMidiSystem::SetPluginProxy(CPluginProxy* proxy)
+void CHostMidiSystem::SetPluginProxy(CHostMidiTarget* proxy)
 {
     m_pProxy.store(proxy, std::memory_order_seq_cst);
     // Once no hand-over runs, none reaches the previous proxy any more: one that counts itself in later reads

@@ -12,7 +12,8 @@
 // itself in and out, so that the main thread can detach the proxy while messages arrive and know when no
 // hand-over to it runs any more.
 
-#include "standalone/app/CHostSingleton.h"
+#include "standalone/host/CHostSingleton.h"
+#include "standalone/host/HostMidiRecord.h"
 #include "standalone/midi/CHostMidiInDevice.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class CPluginProxy;
+class CHostMidiTarget;
 class wxWindow;
 
 class CHostMidiSystem : public CHostSingleton<CHostMidiSystem>
@@ -52,7 +53,7 @@ public:
     // are none.
     void SelectInputs(wxWindow* parent);
     void DispatchMidiEvent(const HostMidiRecord& record);
-    void SetPluginProxy(CPluginProxy* proxy);
+    void SetPluginProxy(CHostMidiTarget* proxy);
     void StopDevices();
     // Shows the box of each report an input raised since the last call, unless that input showed it
     // before. The program's frame calls it on a timer.
@@ -76,6 +77,6 @@ private:
     // Set while the selection dialog is open: its choice refers to the list it showed, which Poll (run by the
     // dialog's own event loop) must leave alone.
     bool m_selecting = false;
-    std::atomic<CPluginProxy*> m_pProxy{nullptr};
+    std::atomic<CHostMidiTarget*> m_pProxy{nullptr};
     std::atomic<int> m_handOvers{0}; // running now
 };

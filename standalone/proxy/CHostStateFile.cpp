@@ -1,7 +1,7 @@
 #include "standalone/proxy/CHostStateFile.h"
 
 #include "engine/core/programs/CProgramFileIO.h"
-#include "standalone/app/CHostUi.h"
+#include "standalone/host/CHostUi.h"
 
 #include <wx/datetime.h>
 #include <wx/filefn.h>

@@ -7,10 +7,10 @@
 #include "gui/main/CPlugInGuiEnv.h"
 #include "platform/os/UserDataDirectory.h"
 #include "plugin/createEffectInstance.h"
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
-#include "standalone/audio/CHostAsioSystem.h"
 #include "standalone/frame/CHostPluginFrame.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostTimeInfo.h"
+#include "standalone/host/CHostUi.h"
 #include "standalone/proxy/CHostStateFile.h"
 
 #include <wx/string.h>
@@ -83,8 +83,8 @@ vst::intptr CPluginProxy::HostCallback(vst::AEffect* effect, vst::int32 opcode, 
         return 0;
     case vst::audioMasterGetTime:
     {
-        CHostAsioSystem* audio = CHostAsioSystem::ExistingInstance();
-        CHostTimeInfo& time = audio != nullptr ? audio->GetTimeInfo() : g_idleTimeInfo;
+        CHostTimeInfo* current = CHostTimeInfo::Current();
+        CHostTimeInfo& time = current != nullptr ? *current : g_idleTimeInfo;
         return reinterpret_cast<vst::intptr>(&time.info);
     }
     default:
@@ -357,7 +357,7 @@ void CPluginProxy::OpenEditor(wxWindow* parent)
     auto* guiEnv = dynamic_cast<CGuiEnv*>(editor);
     if (guiEnv == nullptr)
         return; // no toolkit (tests without a display): nothing to show
-    m_pFrame = new CHostPluginFrame(parent, guiEnv);
+    m_pFrame = new CHostPluginFrame(parent, guiEnv, m_pSystemMenu);
     m_pFrame->AddListener(this, -1);
     editor->open(m_pFrame);
     vst::ERect* rect = nullptr;

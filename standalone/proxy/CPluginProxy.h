@@ -14,7 +14,8 @@
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/services/vmMpscQueue.h"
 #include "platform/vst/VstAbi.h"
-#include "standalone/midi/CHostMidiInDevice.h"
+#include "standalone/host/CHostAudioSource.h"
+#include "standalone/host/CHostMidiTarget.h"
 #include "standalone/proxy/CHostSaveSchedule.h"
 
 #include <array>
@@ -24,12 +25,13 @@
 #include <vector>
 
 class CHostPluginFrame;
+class CHostSystemMenu;
 class CHostStateFile;
 class CPlugIn;
 class CProgramFileIO;
 class wxWindow;
 
-class CPluginProxy : public vmEventListener
+class CPluginProxy : public vmEventListener, public CHostAudioSource, public CHostMidiTarget
 {
 public:
     static constexpr int kEventCapacity = 5000;
@@ -52,11 +54,10 @@ public:
     CPlugIn* GetPlugIn() const { return m_pPlugIn; }
     const std::string& GetName() const { return m_name; }
 
-    void AddMidiEvent(const HostMidiRecord& record);
-    void FlushMidiEvents();
-    void SetSampleRate(double rateHz);
-    // Renders one block of frames; outputs gets the engine's output arrays, the answer is their count.
-    long Process(long frames, float* const*& outputs);
+    void AddMidiEvent(const HostMidiRecord& record) override;
+    void FlushMidiEvents() override;
+    void SetSampleRate(double rateHz) override;
+    long Process(long frames, float* const*& outputs) override;
     // The messages waiting for the next block (packed as received), for tests while no block renders.
     std::vector<std::uint32_t> PendingMidiData() const;
 
@@ -78,6 +79,8 @@ public:
     // then the editor.
     void RestoreStateAndOpenEditor();
     void CloseEditorAndSaveState();
+    // The System menu of the frames OpenEditor builds from now on (null: a menu without commands).
+    void SetSystemMenu(CHostSystemMenu* menu) { m_pSystemMenu = menu; }
     void OpenEditor(wxWindow* parent);
     void CloseEditor();
     CHostPluginFrame* GetFrame() const { return m_pFrame; }
@@ -140,5 +143,6 @@ private:
     std::atomic<unsigned> m_displayUpdates{0};
     std::unique_ptr<MidiQueue> m_pMidiQueue;
     std::unique_ptr<BlockEvents> m_pBlockEvents; // the audio thread's
+    CHostSystemMenu* m_pSystemMenu = nullptr;
     CHostPluginFrame* m_pFrame = nullptr;
 };

@@ -313,6 +313,30 @@ TEST_F(CHostAsioSystemTest, TheAudioThreadRendersTheEngineIntoEveryHalfItIsGiven
     EXPECT_NEAR(time.ppqPos, time.samplePos * 2.0 / 48000.0, 1e-9);
 }
 
+TEST_F(CHostAsioSystemTest, TheEngineIsGivenTheRunningSongPositionOnlyWhileTheAudioSystemExists)
+{
+    const auto engineTime = []
+    {
+        return reinterpret_cast<const vst::VstTimeInfo*>(
+            CPluginProxy::HostCallback(nullptr, vst::audioMasterGetTime, 0, 0, nullptr, 0.0f));
+    };
+    const vst::VstTimeInfo* before = engineTime();
+    TestDriverSetup setup;
+    UseDriver(setup);
+    ASSERT_EQ(Audio().Start(), ASE_OK);
+    CHostPluginMgr::GetInstance()->CreatePluginProxy();
+    for (long half : {0, 1, 0})
+        ASSERT_TRUE(Driver()->Pump(half));
+    EXPECT_EQ(engineTime(), &Audio().GetTimeInfo().info);
+    EXPECT_EQ(engineTime()->samplePos, 3.0 * setup.blockFrames);
+
+    TearDownHost();
+    // Not the deleted system's: the fixed time of the program without audio, at the start of the song.
+    EXPECT_EQ(engineTime(), before);
+    EXPECT_EQ(engineTime()->samplePos, 0.0);
+    EXPECT_EQ(engineTime()->tempo, 120.0);
+}
+
 TEST_F(CHostAsioSystemTest, ABlockAllocatesNothingWritesNoFileAndWaitsForNoOtherThread)
 {
     TestDriverSetup setup;

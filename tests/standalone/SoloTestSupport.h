@@ -5,11 +5,11 @@
 
 #include "platform/audio/CAsioDriverList.h"
 #include "platform/midi/MidiInFunctions.h"
-#include "standalone/app/CHostConfiguration.h"
-#include "standalone/app/CHostUi.h"
+#include "standalone/app/CHostPluginMgr.h"
 #include "standalone/audio/CHostAsioSystem.h"
+#include "standalone/host/CHostConfiguration.h"
+#include "standalone/host/CHostUi.h"
 #include "standalone/midi/CHostMidiSystem.h"
-#include "standalone/proxy/CHostPluginMgr.h"
 #include "support/CFakeMidiInBackEnd.h"
 #include "support/CTestAsioDriver.h"
 

@@ -1,7 +1,8 @@
-#include "standalone/proxy/CHostPluginMgr.h"
+#include "standalone/app/CHostPluginMgr.h"
 
-#include "standalone/app/CHostConfiguration.h"
+#include "standalone/app/CHostSystemCommands.h"
 #include "standalone/audio/CHostAsioSystem.h"
+#include "standalone/host/CHostConfiguration.h"
 #include "standalone/midi/CHostMidiSystem.h"
 #include "standalone/proxy/CPluginProxy.h"
 
@@ -14,6 +15,13 @@ namespace
 bool g_editorsWanted = true;
 // How often the instances are asked whether their changes have rested long enough to be saved.
 constexpr int kSaveTickMs = 250;
+
+// Static: a frame whose deletion the toolkit defers may still run its timer after the manager is gone.
+CHostSystemMenu& SystemCommands()
+{
+    static CHostSystemCommands commands;
+    return commands;
+}
 } // namespace
 
 void CHostPluginMgr::SetEditorsWanted(bool wanted)
@@ -60,6 +68,7 @@ CPluginProxy* CHostPluginMgr::CreatePluginProxy()
 {
     m_proxies.push_back(std::make_unique<CPluginProxy>(m_created++, m_withEditor));
     m_pActive = m_proxies.back().get();
+    m_pActive->SetSystemMenu(&SystemCommands());
     CHostAsioSystem::GetInstance()->SetPluginProxy(m_pActive);
     CHostMidiSystem::GetInstance()->SetPluginProxy(m_pActive);
     return m_pActive;

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "standalone/app/CHostSingleton.h"
+#include "standalone/host/CHostSingleton.h"
 
 #include <wx/fileconf.h>
 

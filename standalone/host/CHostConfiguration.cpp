@@ -1,6 +1,6 @@
-#include "standalone/app/CHostConfiguration.h"
+#include "standalone/host/CHostConfiguration.h"
 
-#include "standalone/app/CHostUi.h"
+#include "standalone/host/CHostUi.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>

@@ -1,4 +1,4 @@
-#include "standalone/app/CHostUi.h"
+#include "standalone/host/CHostUi.h"
 
 #include <atomic>
 #include <cstdio>

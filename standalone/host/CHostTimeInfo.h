@@ -5,8 +5,13 @@
 //
 // Written and read on the audio thread only (the engine asks for it inside processReplacing), except Reset,
 // which the main thread calls before the audio thread starts.
+//
+// The audio system owns the one whose positions run; it makes it current while it exists, so that the engine
+// proxy's host callback answers with it without knowing the audio system.
 
 #include "platform/vst/VstAbi.h"
+
+#include <atomic>
 
 struct CHostTimeInfo
 {
@@ -16,6 +21,11 @@ struct CHostTimeInfo
     double quarterNotesPerSample = 0.0;
 
     CHostTimeInfo() { Reset(); }
+
+    // Main thread, when the audio system is made and deleted; read on any thread (the audio thread's host
+    // calls). Null while there is no audio system.
+    static void SetCurrent(CHostTimeInfo* timeInfo) { s_pCurrent.store(timeInfo); }
+    static CHostTimeInfo* Current() { return s_pCurrent.load(); }
 
     void Reset()
     {
@@ -43,4 +53,7 @@ struct CHostTimeInfo
         info.samplePos += static_cast<double>(frames);
         info.ppqPos += static_cast<double>(frames) * quarterNotesPerSample;
     }
+
+private:
+    static inline std::atomic<CHostTimeInfo*> s_pCurrent{nullptr};
 };
