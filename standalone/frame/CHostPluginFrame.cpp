@@ -39,15 +39,12 @@ wxIcon ResourceIcon()
 } // namespace
 
 CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiEnv* pGuiEnv)
-    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_midiReportTimer(this)
+    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame")
 {
     SetProgramIcon();
     BuildMenu();
     if (CHostAsioSystem::GetInstance()->GetState() == CHostAsioSystem::kNoDriver)
         CHostAsioSystem::GetInstance()->SelectDriver(this);
-    // After the driver dialog: no MIDI box over it.
-    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
-    m_midiReportTimer.Start(kMidiReportPollMs);
 }
 
 void CHostPluginFrame::SetProgramIcon()
@@ -88,8 +85,11 @@ void CHostPluginFrame::OnSelectMidiInputs(wxCommandEvent& /*event*/)
     CHostMidiSystem::GetInstance()->SelectInputs(this);
 }
 
-void CHostPluginFrame::OnMidiReportTimer(wxTimerEvent& /*event*/)
+void CHostPluginFrame::OnIdle()
 {
+    CGuiPluginMainFrame::OnIdle();
     if (CHostMidiSystem* midi = CHostMidiSystem::ExistingInstance())
         midi->ShowDeviceReports();
+    if (m_tickWork)
+        m_tickWork();
 }
