@@ -91,15 +91,20 @@ wait_for 10 sh -c "jack_lsp -c | grep -q 'Idle:out' && jack_lsp -c 'Idle:out' | 
   echo "solo-idle: the MIDI input did not connect (measuring anyway)" >&2
 sleep "$settle"
 
-# tid name ticks, one line per thread; the name is between the parentheses of the stat line.
+# tid name role ticks, one line per thread; the name is between the parentheses of the stat line. The role:
+# "main" for the main thread (the toolkit's), "rt-N" for a thread at real-time priority N (the render thread
+# and JACK's), else "-".
 thread_ticks() {
-  local stat tid rest name
+  local stat tid rest name role
   for stat in /proc/"$solo"/task/*/stat; do
     tid="${stat#/proc/$solo/task/}"; tid="${tid%/stat}"
     rest="$(cat "$stat" 2>/dev/null)" || continue
     name="${rest#*(}"; name="${name%)*}"
     set -- ${rest##*)}
-    echo "$tid ${name// /_} $((${12} + ${13}))"
+    role="-"
+    [[ "${38}" -gt 0 ]] && role="rt-${38}"
+    [[ "$tid" == "$solo" ]] && role="main"
+    echo "$tid ${name// /_} $role $((${12} + ${13}))"
   done
 }
 hz="$(getconf CLK_TCK)"
@@ -112,7 +117,10 @@ kill -0 "$solo" 2>/dev/null || { echo "solo-idle: VirmolSolo ended:" >&2; tail -
 
 echo "VirmolSolo at rest: JACK dummy ${rate} Hz, period ${period}, one MIDI input, frame open"
 awk -v hz="$hz" -v wall="$(echo "$t1 - $t0" | bc -l)" '
-  NR == FNR { start[$1] = $3; next }
-  ($1 in start) { d = $3 - start[$1]; total += d; printf "  %-8s %-16s %6.2f %%\n", $1, $2, 100 * d / hz / wall }
-  END { printf "  process                   %6.2f %% of a core over %.1f s\n", 100 * total / hz / wall, wall }
+  NR == FNR { start[$1] = $4; next }
+  ($1 in start) {
+    d = $4 - start[$1]; total += d
+    printf "  %-8s %-16s %-6s %6.2f %%\n", $1, $2, $3, 100 * d / hz / wall
+  }
+  END { printf "  process                          %6.2f %% of a core over %.1f s\n", 100 * total / hz / wall, wall }
 ' <(echo "$before") <(echo "$after")
