@@ -10,7 +10,7 @@
 # - jackd -n <own name> -t 10000 -d dummy -r RATE -p FRAMES (48000 and 1024 by default), the program on it
 #   under a fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME (factory program 0, no saved window), its settings
 #   naming the JACK driver and the sequencer's port as its MIDI input.
-# - After the frame appears and SETTLE seconds pass (5 by default: start-up work, the first save), the
+# - After the frame appears and SETTLE seconds pass (5 by default: the start-up work ends), the
 #   user and system ticks of every thread are read, again S seconds later (30 by default), and each thread's
 #   ticks over the wall time are its share of a core. Threads that ended in between are not shown.
 # - Everything the script starts is stopped by its process id; nothing it did not start is touched.
