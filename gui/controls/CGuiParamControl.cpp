@@ -3,6 +3,7 @@
 #include "engine/core/params/CParamOptionList.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/instance/CAEEnv.h"
+#include "engine/core/params/ParamControlChanges.h"
 #include "gui/controls/CGuiShadedBar.h"
 #include "gui/controls/CGuiThreadCheck.h"
 #include "gui/env/CGuiServices.h"
@@ -51,6 +52,9 @@ void CGuiParamControl::BindParameter(CParameter* pParameter)
     m_maximum = pParameter->GetMaximum();
     m_midiState = m_showMidiState ? pParameter->GetControlState() : 0;
     m_enabled = pParameter->IsEnabled();
+    // Before the parameter's counters: a change counted between the two readings is taken up at the next
+    // tick.
+    m_seenOffThreadChanges = GetOffThreadControlChangeCount();
     m_seenChangeCount = pParameter->GetControlChangeCount();
     m_seenShowCount = pParameter->GetControllerShowCount();
     if (m_detached)
@@ -219,6 +223,11 @@ void CGuiParamControl::PollParameterChanges()
 {
     if (m_pParameter == nullptr || m_detached)
         return;
+    // No parameter changed off this thread since the last look: nothing to read from this one either.
+    const unsigned anyChanges = GetOffThreadControlChangeCount();
+    if (anyChanges == m_seenOffThreadChanges)
+        return;
+    m_seenOffThreadChanges = anyChanges;
     const unsigned shows = m_pParameter->GetControllerShowCount();
     if (shows != m_seenShowCount)
     {

@@ -130,7 +130,9 @@ private:
     std::atomic<int> m_pendingEnabled{-1};
     std::atomic<int> m_pendingState{-1};
     std::atomic<bool> m_pendingShowController{false};
-    // The parameter's change counters as last seen by the timer (changes made off the GUI thread).
+    // The parameter's change counters as last seen by the timer (changes made off the GUI thread), and the
+    // count of such changes of every parameter then.
     unsigned m_seenChangeCount = 0;
     unsigned m_seenShowCount = 0;
+    unsigned m_seenOffThreadChanges = 0;
 };

@@ -238,6 +238,12 @@ void MoveOnScreen(wxTopLevelWindow& frame, const wxPoint& position)
     trap.Sync();
 }
 
+unsigned long SentXRequestCount()
+{
+    Display* display = XDisplay();
+    return display != nullptr ? XNextRequest(display) - 1 : 0;
+}
+
 void RunDueToolkitWork()
 {
     static bool running = false; // this thread is inside the loop below

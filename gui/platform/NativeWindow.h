@@ -46,6 +46,10 @@ void MakeTransientForHost(wxTopLevelWindow& floating, const wxTopLevelWindow& ed
 // Moves a top-level frame to a position on the screen.
 void MoveOnScreen(wxTopLevelWindow& frame, const wxPoint& position);
 
+// The requests this process has sent its X server so far (0 without an X11 display): what a piece of work
+// costs the server, counted (a round trip, a drawing) where timing it would say little.
+unsigned long SentXRequestCount();
+
 // The GLib main context runs the toolkit's timers, repaints and events. Many Linux hosts are not GLib
 // programs: the host's editor idle call runs whatever is due, without blocking and with a bound. Does
 // nothing when the host itself runs the context (a GTK host) or when called from inside such a run.

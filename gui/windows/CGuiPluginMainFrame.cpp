@@ -14,14 +14,14 @@ constexpr long kHostStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE
 
 CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiServices* pGuiEnv)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, kEmbeddedStyle),
-      CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
+      CGuiIdleEventListener(nullptr), m_embedded(true), m_pGuiEnv(pGuiEnv)
 {
     Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
 }
 
 CGuiPluginMainFrame::CGuiPluginMainFrame(CGuiServices* pGuiEnv, wxWindow* parent, const wxString& title)
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kHostStyle, "frame"),
-      CGuiIdleEventListener(nullptr), m_pGuiEnv(pGuiEnv)
+      CGuiIdleEventListener(nullptr), m_embedded(false), m_pGuiEnv(pGuiEnv)
 {
     Bind(wxEVT_CLOSE_WINDOW, &CGuiPluginMainFrame::OnClose, this);
 }
@@ -41,8 +41,23 @@ wxPoint CGuiPluginMainFrame::GetScreenOrigin() const
     return guiplatform::ScreenPosition(*this);
 }
 
+bool CGuiPluginMainFrame::MayHaveMoved()
+{
+    // Inside a host's window the frame's own position never changes when the host's window moves: only the
+    // server knows where it went.
+    if (m_embedded)
+        return true;
+    const wxPoint toolkitPosition = GetPosition();
+    if (!m_noPositionYet && toolkitPosition == m_toolkitPosition)
+        return false;
+    m_toolkitPosition = toolkitPosition;
+    return true;
+}
+
 void CGuiPluginMainFrame::OnIdle()
 {
+    if (!MayHaveMoved())
+        return;
     const wxPoint position = GetScreenOrigin();
     if (m_noPositionYet)
     {

@@ -36,9 +36,16 @@ public:
 
 private:
     void OnClose(wxCloseEvent& event);
+    // Whether the tick must ask the X server where the frame is. A frame of its own hears of its moves from
+    // the toolkit, which the server tells (a window manager's moves too): asked only after the toolkit's
+    // position changed, the server is not asked ten times a second at rest. An embedded frame asks always.
+    bool MayHaveMoved();
 
     std::vector<wxTopLevelWindow*> m_floatingFrames;
     wxPoint m_lastPosition;
+    // The toolkit's position of a frame of its own at the last tick that asked the server.
+    wxPoint m_toolkitPosition;
     bool m_noPositionYet = true;
+    const bool m_embedded;
     CGuiServices* m_pGuiEnv;
 };

@@ -52,6 +52,10 @@ void CHostPluginMgr::Start()
 {
     CPluginProxy* proxy = CreatePluginProxy();
     proxy->RestoreStateAndOpenEditor();
+    // An open frame saves at the editor's ticks (CPluginProxy::OpenEditor); a timer beside them would wake
+    // the program four more times a second for nothing.
+    if (proxy->GetFrame() != nullptr)
+        return;
     m_pSaveTimer = std::make_unique<wxTimer>();
     m_pSaveTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent& /*event*/) { SaveRestedStates(); });
     m_pSaveTimer->Start(kSaveTickMs);

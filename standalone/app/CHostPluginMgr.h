@@ -2,8 +2,8 @@
 // The engine instances of the standalone program: the one built-in engine "Virmol Solo", created at start,
 // made the active instance of the audio and MIDI systems (which know it only as the CHostAudioSource and
 // CHostMidiTarget it is), its editor's frame given the System menu's commands (CHostSystemCommands), its
-// state saved at exit and, from Start on, a quiet second after each change (a timer on the main thread asks
-// each instance). Main thread only.
+// state saved at exit and, from Start on, a quiet second after each change (the editor's ticks ask the
+// instance while its frame is open, else a timer on the main thread asks each instance). Main thread only.
 
 #include "standalone/host/CHostSingleton.h"
 

@@ -38,15 +38,12 @@ wxIcon ResourceIcon()
 } // namespace
 
 CHostPluginFrame::CHostPluginFrame(wxWindow* parent, CGuiServices* pGuiEnv, CHostSystemMenu* pMenu)
-    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_pMenu(pMenu), m_midiReportTimer(this)
+    : CGuiPluginMainFrame(pGuiEnv, parent, "Plugin Main Frame"), m_pMenu(pMenu)
 {
     SetProgramIcon();
     BuildMenu();
     if (m_pMenu != nullptr && !m_pMenu->HasDriver())
         m_pMenu->SelectDriver(this);
-    // After the driver dialog: no MIDI box over it.
-    Bind(wxEVT_TIMER, &CHostPluginFrame::OnMidiReportTimer, this, m_midiReportTimer.GetId());
-    m_midiReportTimer.Start(kMidiReportPollMs);
 }
 
 void CHostPluginFrame::SetProgramIcon()
@@ -90,8 +87,11 @@ void CHostPluginFrame::OnSelectMidiInputs(wxCommandEvent& /*event*/)
         m_pMenu->SelectMidiInputs(this);
 }
 
-void CHostPluginFrame::OnMidiReportTimer(wxTimerEvent& /*event*/)
+void CHostPluginFrame::OnIdle()
 {
+    CGuiPluginMainFrame::OnIdle();
     if (m_pMenu != nullptr)
         m_pMenu->ShowMidiReports();
+    if (m_tickWork)
+        m_tickWork();
 }

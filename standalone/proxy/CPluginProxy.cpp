@@ -359,6 +359,7 @@ void CPluginProxy::OpenEditor(wxWindow* parent)
         return; // no toolkit (tests without a display): nothing to show
     m_pFrame = new CHostPluginFrame(parent, guiEnv, m_pSystemMenu);
     m_pFrame->AddListener(this, -1);
+    m_pFrame->SetTickWork([this] { SaveStateWhenQuiet(CHostSaveSchedule::Clock::now()); });
     editor->open(m_pFrame);
     vst::ERect* rect = nullptr;
     if (Dispatch(vst::effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr)

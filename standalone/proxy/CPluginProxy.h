@@ -5,7 +5,7 @@
 // each block, renders blocks for the audio thread, opens the editor in the program's frame and keeps the
 // program state in "Virmol Solo.fxb" in the user data directory (CHostStateFile) plus the setting "Active
 // Program": read at start, written at exit and, while it runs, a quiet second after each change
-// (CHostSaveSchedule, driven by the program's timer).
+// (CHostSaveSchedule, driven by the editor's ticks while its frame is open, else by the program's timer).
 //
 // Threads: AddMidiEvent on the MIDI inputs' threads (a JACK process thread among them); SetSampleRate,
 // FlushMidiEvents and Process on the audio thread. The messages travel through a lock-free queue, so that
@@ -72,7 +72,8 @@ public:
 
     // The bank into the state file now; false when it could not be written (the user was told).
     bool SaveState();
-    // Called at the program's timer ticks: writes the bank once its change mark has rested for a second.
+    // Called at the editor's or the program's timer ticks: writes the bank once its change mark has rested
+    // for a second.
     void SaveStateWhenQuiet(CHostSaveSchedule::Clock::time_point now);
 
     // The state file's bank (the factory bank when there is none or it is damaged) and its active program,

@@ -7,6 +7,7 @@
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParamControl.h"
 #include "engine/core/params/CParamOptionList.h"
+#include "engine/core/params/ParamControlChanges.h"
 #include "engine/core/services/vmCutoffCurve.h"
 
 #include <algorithm>
@@ -586,7 +587,19 @@ namespace
 {
 // Default-constructed (no thread) until an editor starts: parameters then walk their (empty) lists anywhere.
 std::atomic<std::thread::id> g_controlOwnerThread{};
+std::atomic<unsigned> g_offThreadControlChanges{0};
+
+// After the parameter's own counter: a control that sees this one move finds the parameter's moved too.
+void CountOffThreadControlChange()
+{
+    g_offThreadControlChanges.fetch_add(1, std::memory_order_acq_rel);
+}
 } // namespace
+
+unsigned GetOffThreadControlChangeCount()
+{
+    return g_offThreadControlChanges.load(std::memory_order_acquire);
+}
 
 void CParamControl::SetOwnerThread()
 {
@@ -607,6 +620,7 @@ void CParameter::SetEnabled(bool enabled)
     if (!CParamControl::IsOwnerThread())
     {
         m_controlChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        CountOffThreadControlChange();
         return;
     }
     m_controls.ForEach([enabled](CParamControl* pControl) { pControl->SetEnabled(enabled); });
@@ -654,6 +668,7 @@ void CParameter::NotifyControls(bool refreshValue, int state)
         if (state == PAR_STATE_SHOW_CONTROLLER)
             m_controllerShowCount.fetch_add(1, std::memory_order_acq_rel);
         m_controlChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        CountOffThreadControlChange();
         return;
     }
     // A control may detach itself (or another) while it is told: the walk keeps in step, and a control that

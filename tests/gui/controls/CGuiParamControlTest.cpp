@@ -1,6 +1,7 @@
 // What every parameter control shares, in a wxWidgets host: building from layout rows, the parameter's
 // four-control limit, detaching when the window goes, the controller number on the editor's timer, and
-// values changed on other threads shown by the next tick without a toolkit call from those threads.
+// values changed on other threads shown by the next tick (also after ticks at rest) without a toolkit call
+// from those threads.
 
 #include "engine/core/params/CGuiControlFactory.h"
 #include "gui/controls/CGuiCurveDisplayWithMenu.h"
@@ -207,6 +208,27 @@ TEST_F(CGuiParamControlTest, ValuesFromAnotherThreadShowAtTheNextTickWithoutAToo
     EXPECT_STREQ(CGuiThreadCheck::GetFirstViolation(), "CGuiControl::Repaint");
     CGuiThreadCheck::Enable(false);
     CGuiThreadCheck::Reset();
+}
+
+// Ticks at rest skip the parameters (no change was counted off the GUI thread since the last look): a value
+// or an enabled flag changed on another thread after them still shows at the next tick, in every control of
+// the parameter.
+TEST_F(CGuiParamControlTest, AChangeFromAnotherThreadAfterTicksAtRestShowsAtTheNextTick)
+{
+    CGuiParamGauge* first = MakeGauge(m_module.m_pFloat);
+    CGuiParamGauge* second = MakeGauge(m_module.m_pFloat);
+    m_module.m_pFloat->SetValue(0.0f);
+    Tick();
+    Tick();
+    std::thread([this] { m_module.m_pFloat->SetValue(0.5f); }).join();
+    Tick();
+    EXPECT_EQ(first->GetBarLength(), 23);
+    EXPECT_EQ(second->GetBarLength(), 23);
+    Tick();
+    std::thread([this] { m_module.m_pFloat->SetEnabled(false); }).join();
+    Tick();
+    EXPECT_FALSE(first->IsControlEnabled());
+    EXPECT_FALSE(second->IsControlEnabled());
 }
 
 namespace

@@ -11,6 +11,9 @@
 #include "gui/windows/CGuiTabParentWindow.h"
 #include "gui/windows/CGuiWindow.h"
 #include "support/TestEnv.h"
+#include "support/guihost/X11TestDisplay.h"
+
+#include "gui/GuiEventLoop.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -97,6 +100,31 @@ TEST_F(CGuiWindowMgrTest, FloatingFramesFollowTheEditorFrameAtTheNextTick)
 
     guiplatform::MoveOnScreen(*m_frame, m_frame->GetScreenOrigin() + wxPoint(33, -17));
     EXPECT_EQ(FloatingPosition(), before); // not before the tick
+    m_frame->OnIdle();
+    EXPECT_EQ(FloatingPosition(), before + wxPoint(33, -17));
+}
+
+// A window manager moves the frame at the X server, behind the toolkit's back: the toolkit hears of it, and
+// the tick follows without asking the server where the frame is (ten round trips a second at rest).
+TEST_F(CGuiWindowMgrTest, FloatingFramesFollowAMoveMadeAtTheXServerAndAtRestTheTickAsksTheServerNothing)
+{
+    guihost::X11TestDisplay x11;
+    ASSERT_TRUE(x11.IsOpen());
+    m_tracker.SetPosition(50, 40);
+    m_mgr.OpenWindow(m_env.GetMainWindow(), wxPoint(0, 0));
+    ASSERT_NE(m_mgr.GetWindow(), nullptr);
+    m_frame->OnIdle();
+    const wxPoint before = FloatingPosition();
+    const unsigned long requests = guiplatform::SentXRequestCount();
+    m_frame->OnIdle();
+    EXPECT_EQ(guiplatform::SentXRequestCount(), requests);
+
+    const unsigned long frameWindow = x11.FindShownTopLevel(m_frame->GetTitle().utf8_string());
+    ASSERT_NE(frameWindow, 0u);
+    const wxPoint origin = m_frame->GetScreenOrigin();
+    const wxPoint position = m_frame->GetPosition();
+    x11.MoveWindow(frameWindow, origin.x + 33, origin.y - 17);
+    ASSERT_TRUE(guitest::RunEventLoopUntil([&] { return m_frame->GetPosition() != position; }));
     m_frame->OnIdle();
     EXPECT_EQ(FloatingPosition(), before + wxPoint(33, -17));
 }

@@ -12,6 +12,7 @@
 #include "gui/env/CGuiDialogSink.h"
 #include "gui/env/CGuiUiServices.h"
 #include "gui/main/CGuiEnv.h"
+#include "gui/platform/NativeWindow.h"
 #include "standalone/app/CHostWxDialogSink.h"
 #include "standalone/frame/CHostPluginFrame.h"
 #include "standalone/proxy/CPluginProxy.h"
@@ -19,8 +20,14 @@
 #include "support/ProgramMgrTestSupport.h"
 
 #include <wx/choicdlg.h>
+#include <wx/filefn.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 using solotest::SoloFixture;
 
@@ -57,6 +64,13 @@ protected:
     private:
         std::vector<std::string>& m_messages;
     };
+    // The editor of the active instance, open in the frame (null when there is none).
+    static CGuiEnv* ActiveEditor()
+    {
+        CPluginProxy* proxy = CHostPluginMgr::GetInstance()->GetActive();
+        auto* editor = proxy != nullptr ? dynamic_cast<CGuiEnv*>(proxy->GetPlugIn()->getEditor()) : nullptr;
+        return editor != nullptr && editor->isOpen() ? editor : nullptr;
+    }
     static void SendMenuCommand(wxFrame& frame, int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -125,24 +139,62 @@ TEST_F(CHostPluginFrameTest, TheMenuCommandsOpenTheirDialogs)
     EXPECT_EQ(sink.offered, std::vector<std::string>{"Keys"});
 }
 
-// The inputs' callbacks only raise flags; the frame's timer turns them into boxes, each once per input.
-TEST_F(CHostPluginFrameTest, TheTimerShowsTheBoxOfAnInputsSysExOnce)
+// The inputs' callbacks only raise flags; the editor's tick turns them into boxes, each once per input.
+TEST_F(CHostPluginFrameTest, TheEditorsTickShowsTheBoxOfAnInputsSysExOnce)
 {
     StartDriver();
     midi.SetNames({"Keys"});
     Configure(CHostConfiguration::kMidiInputsKey, "Keys");
     CHostMidiSystem::GetInstance()->Start();
     CHostPluginMgr::GetInstance()->Start();
+    CGuiEnv* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
     const std::vector<unsigned char> sysEx = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
     for (std::uint32_t i = 0; i < 3; ++i)
         midi.Send("Keys", sysEx, i);
     EXPECT_TRUE(sink.boxes.empty());
-    ASSERT_TRUE(guitest::RunEventLoopUntil([&] { return !sink.boxes.empty(); }));
+    editor->Notify();
+    ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(sink.boxes[0].text, "Long midi messages (SysEx) not yet supported");
     EXPECT_EQ(sink.boxes[0].caption, "Unsupported");
     midi.Send("Keys", sysEx, 9);
-    guitest::RunEventLoop(3 * CHostPluginFrame::kMidiReportPollMs);
+    guitest::RunEventLoop(3 * CGuiEnv::kTimerPeriodMs);
     EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+// While the frame is open its state is saved by the editor's ticks, a quiet second after a change: the
+// program keeps no save timer beside them.
+TEST_F(CHostPluginFrameTest, TheEditorsTicksSaveAChangeOnceItHasRestedForASecond)
+{
+    StartDriver();
+    CHostPluginMgr::GetInstance()->Start();
+    CPluginProxy* proxy = CHostPluginMgr::GetInstance()->GetActive();
+    CGuiEnv* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    const std::string path = CPluginProxy::StateFilePath();
+    proxy->SetProgramName("Saved By Ticks");
+    editor->Notify(); // the change is seen
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(path)));
+    std::this_thread::sleep_for(CHostSaveSchedule::kQuietTime + std::chrono::milliseconds(50));
+    editor->Notify();
+    std::ifstream in(path, std::ios::binary);
+    const std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(state.find("Saved By Ticks"), std::string::npos);
+}
+
+// At rest the editor's tick asks the X server nothing: the frame learns of its moves from the toolkit, and
+// nothing that did not change is drawn again.
+TEST_F(CHostPluginFrameTest, AnEditorTickAtRestSendsTheXServerNoRequest)
+{
+    StartDriver();
+    CHostPluginMgr::GetInstance()->Start();
+    CGuiEnv* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    guitest::RunEventLoop(3 * CGuiEnv::kTimerPeriodMs); // the first paint and the first ticks
+    editor->Notify();
+    const unsigned long before = guiplatform::SentXRequestCount();
+    editor->Notify();
+    EXPECT_EQ(guiplatform::SentXRequestCount(), before);
 }
 
 TEST_F(CHostPluginFrameTest, WithoutADriverTheDialogComesBeforeTheFrameAndTheCloseBoxEndsTheEditor)
