@@ -52,7 +52,7 @@ CHostAsioSystemThread::CHostAsioSystemThread(CHostAsioSystem& owner) : m_owner(o
 CHostAsioSystemThread::~CHostAsioSystemThread()
 {
     m_end = true;
-    m_wake.notify_one();
+    m_wake.Send();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -64,15 +64,16 @@ int CHostAsioSystemThread::RealtimePriority(int minimum, int maximum)
 
 void CHostAsioSystemThread::Signal(long half)
 {
-    // Stored before the notification: a thread that is not waiting yet finds it at its next test.
+    // Stored before the wake-up, which the driver's thread sends without waiting: a render thread that is not
+    // asleep yet finds the half at its next look or is woken at once by the kept signal.
     m_pendingHalf.store(half);
-    m_wake.notify_one();
+    m_wake.Send();
 }
 
 bool CHostAsioSystemThread::WaitForHalf(long& half)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_for(lock, kWaitLimit, [this] { return m_end.load() || m_pendingHalf.load() != kNoHalf; });
+    if (!m_end.load() && m_pendingHalf.load() == kNoHalf)
+        m_wake.WaitFor(kWaitLimit);
     half = m_pendingHalf.exchange(kNoHalf);
     return half != kNoHalf;
 }

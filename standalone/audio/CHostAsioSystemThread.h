@@ -1,16 +1,17 @@
 #pragma once
 // The standalone program's audio thread: waits for the driver's buffer switch and renders one block into the
 // half it names (CHostAsioSystem::RenderBlock). The driver's callback thread only stores the half and
-// notifies: it never takes the thread's mutex, so it never waits for a block in progress. The half is kept
+// sends a wake-up that never waits (CWakeSignal), so it never waits for a block in progress, and a wake-up
+// sent just before the thread falls asleep is not lost. The half is kept
 // in an atomic until the thread takes it, so a switch that arrives while the previous block still renders is
 // rendered next rather than lost.
 //
 // Runs at a modest real-time priority (SCHED_FIFO) where the system allows it; a refusal is logged once.
 
+#include "platform/os/WakeSignal.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class CHostAsioSystem;
@@ -42,7 +43,6 @@ private:
     CHostAsioSystem& m_owner;
     std::atomic<long> m_pendingHalf{kNoHalf};
     std::atomic<bool> m_end{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    CWakeSignal m_wake;
     std::thread m_thread;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The standalone program's only top-level window: the editor frame of a wxWidgets host, with a caption,
 // system menu, close and minimise boxes but no resize border or maximise box, the program's icon and the
-// menu "&System" (the audio driver, its control panel, the MIDI inputs). Built while no audio driver is
-// loaded, it asks for one before it is shown. The editor's tick shows the boxes the MIDI inputs raised (their
+// menu "&System" (the audio driver, its control panel, the MIDI inputs), whose commands go to the
+// CHostSystemMenu it is given. Built while no audio driver is loaded, it asks for one before it is shown. The editor's tick shows the boxes the MIDI inputs raised (their
 // callbacks never show one themselves), and runs the tick work its owner hands it (the state's save): the
 // tick runs anyway, and each timer of their own would wake the program, and the toolkit's idle walk over
 // every window, four more times a second.
