@@ -24,6 +24,16 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The editor proxy's lines of an instance's log, each with its line end, in order.
+inline std::string EditorProxyLines(const std::string& log)
+{
+    std::string lines;
+    for (auto at = log.find("CEditorProxy::"); at != std::string::npos;
+         at = log.find("CEditorProxy::", at + 1))
+        lines += log.substr(at, log.find('\n', at) + 1 - at);
+    return lines;
+}
+
 class PluginTest : public ::testing::Test
 {
 protected:
