@@ -207,12 +207,13 @@ TEST(SpawnedProcess, TheChildsEndIsSeenThroughItsPidFdAndNoZombieStays)
         std::string error;
         ASSERT_TRUE(child.Start(kProbe, {c.mode}, {}, pair.ChildEnd(), error)) << error;
         pair.CloseChildEnd();
+        // A waiting child runs until the row ends it; one that exits by itself may be gone already.
         if (std::string(c.mode) == "wait")
         {
             ASSERT_TRUE(SaysReady(ReadFromChild(pair, SaysReady)));
+            EXPECT_TRUE(child.IsRunning());
+            EXPECT_EQ(child.WaitExit(0).ended, false);
         }
-        EXPECT_TRUE(child.IsRunning());
-        EXPECT_EQ(child.WaitExit(0).ended, false);
 
         const pid_t pid = child.Pid();
         const ProcessExit exit = c.end(child);
