@@ -238,18 +238,7 @@ TEST_F(EditorX11HostTest, WithoutAnEditorProcessEveryChoiceOpensTheEditorInTheHo
         host->Plugin()->Close();
         m_x11->DestroyWindow(window);
 
-        // Each row's instance writes a log file of its own; read and remove them so the next row finds only
-        // its own.
-        std::string proxyLines;
-        for (const auto& entry : std::filesystem::directory_iterator(DataDirectory()))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("Virmol_", 0) != 0 || name.find("_Log.txt") == std::string::npos)
-                continue;
-            proxyLines += virmoltest::EditorProxyLines(virmoltest::ReadFile(entry.path()));
-            std::filesystem::remove(entry.path());
-        }
-        EXPECT_EQ(proxyLines, c.logged);
+        EXPECT_EQ(virmoltest::TakeEditorProxyLines(DataDirectory()), c.logged);
     }
     unsetenv("VIRMOL_EDITOR");
 }

@@ -135,11 +135,10 @@ TEST_F(PluginTest, AHostCarryingGtk2LoadsRendersAndSurvivesEffEditOpen)
                 if (!RendersSound(*plugin) || dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr)
                     std::_Exit(6);
                 plugin->Close();
-                const std::string log = ReadFile(DataDirectory() / "Virmol_0_Log.txt");
                 std::string expected;
                 for (const std::string& line : c.lines)
                     expected += line;
-                std::_Exit(virmoltest::EditorProxyLines(log) == expected ? 0 : 7);
+                std::_Exit(virmoltest::TakeEditorProxyLines(DataDirectory()) == expected ? 0 : 7);
             },
             ::testing::ExitedWithCode(0), "");
     }
