@@ -4,10 +4,12 @@
 #include "platform/os/Display.h"
 #include "platform/os/ModulePath.h"
 #include "plugin/EditorLibraryAbi.h"
+#include "plugin/EditorPlace.h"
 #include "plugin/PlugInStartup.h"
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -25,7 +27,7 @@ struct EditorLibrary
 
 std::string EditorLibraryPath()
 {
-    const std::string plugIn = GetModulePath(reinterpret_cast<const void*>(&CEditorProxy::WhyNoEditor));
+    const std::string plugIn = GetModulePath(reinterpret_cast<const void*>(&EditorLibraryPath));
     const std::string::size_type slash = plugIn.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : plugIn.substr(0, slash);
     return folder + "/" + editorlib::kFileName;
@@ -58,21 +60,49 @@ CEditorProxy::CEditorProxy(CPlugIn& plugIn) : AEffEditor(&plugIn), m_plugIn(plug
 
 CEditorProxy::~CEditorProxy() = default;
 
-std::string CEditorProxy::WhyNoEditor()
+EditorPlaceChoice CEditorProxy::ChoosePlace()
 {
-    if (dlsym(RTLD_DEFAULT, kGtk2OnlySymbol) != nullptr)
-        return "the host runs GTK 2 (Ardour, qtractor and the like); a GTK 3 editor would take it down";
-    if (!IsDisplayAvailable())
-        return "no display";
-    return std::string();
+    // Read at each open, not at load: a test or a user may set the variable between instances.
+    const char* variable = std::getenv(kEditorPlaceVariable);
+    const bool gtk2 = dlsym(RTLD_DEFAULT, kGtk2OnlySymbol) != nullptr;
+    EditorPlaceChoice choice = ChooseEditorPlace(IsDisplayAvailable(), variable, gtk2);
+    if (choice.variableIgnored && !m_variableLogged)
+    {
+        m_plugIn.LogF(true, "CEditorProxy::open() %s=%s ignored: neither inprocess nor process",
+                      kEditorPlaceVariable, variable);
+        m_variableLogged = true;
+    }
+    if (choice.place != EditorPlace::kProcess)
+        return choice;
+    // No editor process exists yet: where the host's process can take the editor it opens there, as it
+    // always has; where GTK 2 is loaded there is none.
+    if (gtk2)
+    {
+        choice.place = EditorPlace::kNone;
+        choice.reason = kGtk2HostReason;
+        return choice;
+    }
+    if (!m_noProcessLogged)
+    {
+        m_plugIn.LogF(true,
+                      "CEditorProxy::open() %s: no editor process is available, the editor opens in the "
+                      "host's process",
+                      choice.reason.c_str());
+        m_noProcessLogged = true;
+    }
+    choice.place = EditorPlace::kInProcess;
+    return choice;
 }
 
 AEffEditor* CEditorProxy::Editor()
 {
+    // Once made, the editor stays in the host's process for the instance's life, closed or open, whatever the
+    // variable says later: a parked editor is never mixed with another place.
     if (m_pEditor != nullptr)
         return m_pEditor.get();
-    std::string reason = WhyNoEditor();
-    if (reason.empty())
+    const EditorPlaceChoice choice = ChoosePlace();
+    std::string reason = choice.reason;
+    if (choice.place == EditorPlace::kInProcess)
     {
         const EditorLibrary& library = LoadEditorLibrary();
         reason = library.error;

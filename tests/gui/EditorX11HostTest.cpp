@@ -198,6 +198,51 @@ TEST_F(EditorX11HostTest, OpenShowsTheStripedMainWindowAtTheHostWindowsOrigin)
     EXPECT_NE(log.find("CGuiEnv::close() normal host"), std::string::npos);
 }
 
+// The variable VIRMOL_EDITOR chooses where the editor runs. No editor process exists yet: every choice opens
+// the editor in the host's process where the host can take it, as before, saying so when the process was
+// asked for. Once made there, the editor stays there for the instance's life, whatever the variable says at
+// later opens.
+TEST_F(EditorX11HostTest, WithoutAnEditorProcessEveryChoiceOpensTheEditorInTheHostsProcessAndStaysThere)
+{
+    struct Case
+    {
+        const char* variable;
+        const char* later; // the variable at the second open: a new choice would log a line for it
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"inprocess", "process", ""},
+        {"process", "sideways",
+         "CEditorProxy::open() VIRMOL_EDITOR=process: no editor process is available, the editor opens in "
+         "the "
+         "host's process\n"},
+        {"sideways", "process",
+         "CEditorProxy::open() VIRMOL_EDITOR=sideways ignored: neither inprocess nor process\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.variable);
+        setenv("VIRMOL_EDITOR", c.variable, 1);
+        auto host = MakeHost();
+        ASSERT_NE(host->Plugin(), nullptr);
+        const unsigned long window = OpenInNewHostWindow(*host);
+        ASSERT_NE(window, 0u);
+        ExpectStripesAt(0, 0);
+        ExpectStripesAt(869, 649);
+        host->Close();
+        setenv("VIRMOL_EDITOR", c.later, 1);
+        EXPECT_EQ(host->Open(window), 1);
+        host->IdleFor(kSettleMs);
+        ExpectStripesAt(0, 1);
+        host->Close();
+        host->Plugin()->Close();
+        m_x11->DestroyWindow(window);
+
+        EXPECT_EQ(virmoltest::TakeEditorProxyLines(DataDirectory()), c.logged);
+    }
+    unsetenv("VIRMOL_EDITOR");
+}
+
 TEST_F(EditorX11HostTest, DoubleOpenAndCloseAreHarmlessAndTheHostWindowOutlivesTheEditor)
 {
     auto host = MakeHost();

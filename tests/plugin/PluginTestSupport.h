@@ -24,6 +24,25 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The editor proxy's lines in the instances' logs of folder, each with its line end, in order; the logs are
+// removed, so that the next instance's lines are its own whatever number it takes.
+inline std::string TakeEditorProxyLines(const std::filesystem::path& folder)
+{
+    std::string lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Virmol_", 0) != 0 || name.find("_Log.txt") == std::string::npos)
+            continue;
+        const std::string log = ReadFile(entry.path());
+        for (auto at = log.find("CEditorProxy::"); at != std::string::npos;
+             at = log.find("CEditorProxy::", at + 1))
+            lines += log.substr(at, log.find('\n', at) + 1 - at);
+        std::filesystem::remove(entry.path());
+    }
+    return lines;
+}
+
 class PluginTest : public ::testing::Test
 {
 protected:

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <regex>
+#include <string>
+#include <vector>
 
 using virmoltest::PluginTest;
 using virmoltest::ReadFile;
@@ -92,25 +94,52 @@ TEST_F(PluginTest, WithoutADisplayTheEditorIsAnnouncedButDoesNotOpen)
 }
 
 // As in Debian's Ardour 7 and qtractor: GTK 2 is in the process before the plug-in. A GTK 3 editor there
-// would bind its calls to GTK 2's functions and abort the host. Runs in a child process: GTK 2 stays where it
-// is loaded.
+// would bind its calls to GTK 2's functions and abort the host; so would one the variable forces there. Until
+// the editor has a process of its own, no value of the variable gives the host an editor: each row refuses
+// with one line per instance, names the variable it ignored, and renders on. Runs in a child process per row:
+// GTK 2 stays where it is loaded.
 TEST_F(PluginTest, AHostCarryingGtk2LoadsRendersAndSurvivesEffEditOpen)
 {
-    EXPECT_EXIT(
-        {
-            if (dlopen("libgtk-x11-2.0.so.0", RTLD_NOW | RTLD_GLOBAL) == nullptr)
-                std::_Exit(3);
-            setenv("DISPLAY", ":0", 1); // the refusal must come from GTK 2, not from a missing display
-            auto plugin = CreateInstance();
-            if (plugin == nullptr || !RendersSound(*plugin))
-                std::_Exit(4);
-            if (plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)) != 0)
-                std::_Exit(5);
-            if (!RendersSound(*plugin) || dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr)
-                std::_Exit(6);
-            plugin->Close();
-            const std::string log = ReadFile(DataDirectory() / "Virmol_0_Log.txt");
-            std::_Exit(log.find("no editor: the host runs GTK 2") != std::string::npos ? 0 : 7);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const std::string gtk2Refusal =
+        "CEditorProxy::open() no editor: the host runs GTK 2 (Ardour, qtractor and "
+        "the like); a GTK 3 editor would take it down";
+    struct Case
+    {
+        const char* variable;
+        std::vector<std::string> lines; // the proxy's log lines, in order
+    };
+    const Case cases[] = {
+        {nullptr, {gtk2Refusal + "\n"}},
+        {"process", {gtk2Refusal + "\n"}},
+        {"inprocess", {gtk2Refusal + " (VIRMOL_EDITOR=inprocess)\n"}},
+        {"sideways",
+         {"CEditorProxy::open() VIRMOL_EDITOR=sideways ignored: neither inprocess nor process\n",
+          gtk2Refusal + "\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.variable != nullptr ? c.variable : "unset");
+        EXPECT_EXIT(
+            {
+                if (dlopen("libgtk-x11-2.0.so.0", RTLD_NOW | RTLD_GLOBAL) == nullptr)
+                    std::_Exit(3);
+                setenv("DISPLAY", ":0", 1); // the refusal must come from GTK 2, not from a missing display
+                if (c.variable != nullptr)
+                    setenv("VIRMOL_EDITOR", c.variable, 1);
+                auto plugin = CreateInstance();
+                if (plugin == nullptr || !RendersSound(*plugin))
+                    std::_Exit(4);
+                for (int attempt = 0; attempt < 2; ++attempt)
+                    if (plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)) != 0)
+                        std::_Exit(5);
+                if (!RendersSound(*plugin) || dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr)
+                    std::_Exit(6);
+                plugin->Close();
+                std::string expected;
+                for (const std::string& line : c.lines)
+                    expected += line;
+                std::_Exit(virmoltest::TakeEditorProxyLines(DataDirectory()) == expected ? 0 : 7);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
