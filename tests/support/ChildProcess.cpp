@@ -42,8 +42,6 @@ bool WaitForExit(pid_t pid, std::chrono::steady_clock::duration limit, int& exit
 ChildProcess::ChildProcess(std::vector<std::string> args, const std::string& outputPath)
 {
     const char* output = outputPath.empty() ? "/dev/null" : outputPath.c_str();
-    // setpriv sets the parent-death signal and then runs the program in its own place (same process id).
-    args.insert(args.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

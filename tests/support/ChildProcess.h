@@ -2,10 +2,7 @@
 // A program a test runs beside itself (a JACK server, a JACK example client), its output going to a file
 // (or discarded when no file is named).
 // Stopped by its process id: SIGTERM, then SIGKILL when it has not ended within a few seconds; the
-// destructor stops it too. A test that is killed (ctest's time-out of a hung test) takes its programs along:
-// each gets SIGKILL when the thread that started it ends (a JACK server told to end by SIGTERM may wait for
-// clients that died with the test), so no JACK server outlives its test and the servers of later tests do
-// not run into JACK's limit on servers.
+// destructor stops it too.
 
 #include <string>
 #include <sys/types.h>
