@@ -54,16 +54,46 @@ bool WindowExists(Display* display, Window window)
     return trap.Sync() == 0 && answered;
 }
 
-// The server says the frame's window is gone (the host destroyed its window, and ours inside it): before the
-// toolkit learns of it, the frame's widgets let go of their windows. Otherwise the toolkit would mark the
-// windows destroyed under widgets still mapped and realised, and every later hide or teardown of the frame
-// would warn; this way it finds the windows already let go and says nothing either.
+// Lets a widget whose windows the server destroyed let go of them: unrealised, the widgets only let go of
+// their windows (the toolkit's requests about windows it did not know were gone fail, caught here). Hiding
+// instead would end the frame clock's updates of a window that is gone, and a text field disposed of while
+// realised makes its icon windows under its dead parent: both warn. The focus leaves with them, which the
+// toolkit's debug log would report on standard error.
+void LetGoOfDeadWindows(GtkWidget* widget)
+{
+    g_object_set_data(G_OBJECT(widget), kGoneKey, GINT_TO_POINTER(1));
+    if (!gtk_widget_get_realized(widget))
+        return;
+    const wxLogNull quiet;
+    CX11ErrorTrap trap;
+    gtk_widget_unrealize(widget);
+    trap.Sync();
+}
+
+gboolean LetGoOfDeadWindowsOnce(gpointer data)
+{
+    GtkWidget* widget = static_cast<GtkWidget*>(data);
+    LetGoOfDeadWindows(widget);
+    g_object_unref(widget);
+    return G_SOURCE_REMOVE;
+}
+
+// The server says the frame's window is gone (the host destroyed its window, and ours inside it). The
+// toolkit is kept from learning of it (the event is dropped): it would mark the windows destroyed under
+// widgets still mapped and realised, and every later hide or teardown of the frame would warn. The widgets
+// let go of their windows right after this event, before anything else runs (no paint, no timer): not
+// inside this filter, whose window the unrealising destroys while the toolkit still walks its filters.
 GdkFilterReturn OnNativeEvent(GdkXEvent* nativeEvent, GdkEvent*, gpointer data)
 {
     const XEvent* event = static_cast<const XEvent*>(nativeEvent);
-    if (event->type == DestroyNotify && event->xdestroywindow.window == event->xdestroywindow.event)
-        guiplatform::ForgetDeadNativeWindows(*static_cast<wxTopLevelWindow*>(data));
-    return GDK_FILTER_CONTINUE;
+    if (event->type != DestroyNotify || event->xdestroywindow.window != event->xdestroywindow.event)
+        return GDK_FILTER_CONTINUE;
+    GtkWidget* widget = static_cast<wxTopLevelWindow*>(data)->GetHandle();
+    if (widget == nullptr)
+        return GDK_FILTER_CONTINUE;
+    g_object_set_data(G_OBJECT(widget), kGoneKey, GINT_TO_POINTER(1));
+    g_idle_add_full(G_PRIORITY_HIGH, LetGoOfDeadWindowsOnce, g_object_ref(widget), nullptr);
+    return GDK_FILTER_REMOVE;
 }
 
 // Once per frame: a frame kept between opens comes back with the same windows (a close only hides them).
@@ -170,20 +200,8 @@ bool IsHostWindowGone(const wxTopLevelWindow& frame, unsigned long hostWindow)
 
 void ForgetDeadNativeWindows(wxTopLevelWindow& frame)
 {
-    GtkWidget* widget = frame.GetHandle();
-    if (widget == nullptr)
-        return;
-    g_object_set_data(G_OBJECT(widget), kGoneKey, GINT_TO_POINTER(1));
-    if (!gtk_widget_get_realized(widget))
-        return;
-    // Hiding would end the frame clock's updates of a window that is gone, and a text field disposed of while
-    // realised makes its icon windows under its dead parent: both warn. Unrealised, the widgets only let go
-    // of their windows (the toolkit's requests about windows it did not know were gone fail, caught here).
-    // The focus leaves with them, which the toolkit's debug log would report on standard error.
-    const wxLogNull quiet;
-    CX11ErrorTrap trap;
-    gtk_widget_unrealize(widget);
-    trap.Sync();
+    if (GtkWidget* widget = frame.GetHandle())
+        LetGoOfDeadWindows(widget);
 }
 
 void TakeKeyboardFocus(wxTopLevelWindow& frame)
