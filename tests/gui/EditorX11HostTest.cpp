@@ -432,10 +432,19 @@ TEST_F(EditorX11HostTest, TheEditorStaysOpenWhileAnotherThreadRendersAndAutomate
     host->StartAudio(0);
     host->IdleFor(kSettleMs);
     // The editor takes the keyboard when it handles the click, and the key reaches it when the toolkit gets
-    // to it: both awaited, since the sanitizer builds take their time with every event while blocks render.
-    m_x11->Click(kHostX + kBareX, kHostY + kBareY);
-    ASSERT_TRUE(IdleUntil(
-        *host, [&] { return m_x11->HasFocusWithin(window); }, 20000));
+    // to it: all awaited, since the sanitizer builds take their time with every event while blocks render.
+    // The click goes where the editor shows (not to the host's window under an editor not drawn yet), and
+    // again if the toolkit lost it on its way.
+    const auto shown = [&]
+    { return m_x11->Pixel(kHostX + kBareX, kHostY + kBareY) == (kBareY % 2 == 0 ? kEvenRow : kOddRow); };
+    ASSERT_TRUE(IdleUntil(*host, shown, 20000));
+    const auto focused = [&] { return m_x11->HasFocusWithin(window); };
+    for (int click = 0; click < 4 && !focused(); ++click)
+    {
+        m_x11->Click(kHostX + kBareX, kHostY + kBareY);
+        IdleUntil(*host, focused, 5000);
+    }
+    ASSERT_TRUE(focused());
     m_x11->PressKey("a");
     const auto keyLogged = [&]
     {
