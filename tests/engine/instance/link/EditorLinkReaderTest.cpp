@@ -3,12 +3,16 @@
 #include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "support/AllocationCounter.h"
+#include "support/LinkTestEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -20,16 +24,7 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
-editorlink::EngineIdentity TestEngine()
-{
-    editorlink::EngineIdentity engine;
-    engine.plugInVersion = 1200;
-    engine.slotCount = 4;
-    engine.layoutHash = 0x5EEDF00Du;
-    engine.programCount = 32;
-    engine.hostParameterCount = 92;
-    return engine;
-}
+using testsupport::LinkTestEngine;
 
 Bytes Pending(const CEditorLinkWriter& writer)
 {
@@ -94,12 +89,8 @@ void PutValidFields(CEditorLinkWriter& writer, const char* layout, int seed)
             writer.PutI32(seed % 2 == 0 ? PAR_MIDI_LEARN : 135);
             break;
         case 't':
-        {
-            // One large field, past the size at which the reader compacts its buffer.
-            const std::size_t size = seed == 3 && std::strcmp(layout, "Bt") == 0 ? 200000 : 5 + seed;
-            writer.PutBytes(std::string(size, static_cast<char>('a' + seed)));
+            writer.PutBytes(std::string(5 + seed, static_cast<char>('a' + seed)));
             break;
-        }
         case '[':
         {
             const char* end = std::strchr(field, ']');
@@ -115,17 +106,25 @@ void PutValidFields(CEditorLinkWriter& writer, const char* layout, int seed)
         }
 }
 
-// A Hello, then one valid record of every kind the direction carries.
-Bytes EveryKind(editorlink::EDirection direction, int& recordCount)
+// A Hello, then one valid record of every kind the direction carries. largeFields: the chunks and module
+// streams hold 200,000 bytes, past the size at which the reader compacts its buffer.
+Bytes EveryKind(editorlink::EDirection direction, int& recordCount, bool largeFields = true)
 {
-    CEditorLinkWriter writer(TestEngine());
+    CEditorLinkWriter writer(LinkTestEngine());
     writer.WriteHello(4242);
     recordCount = 1;
     for (int kind = 2; kind < editorlink::kKindCount; ++kind)
         if ((editorlink::kKinds[kind].directions & direction) != 0)
         {
+            const char* layout = editorlink::kKinds[kind].layout;
             writer.Begin(static_cast<EKind>(kind));
-            PutValidFields(writer, editorlink::kKinds[kind].layout, kind % 5);
+            if (largeFields && (kind == 13 || kind == 15))
+            {
+                PutValidFields(writer, std::string(layout, std::strlen(layout) - 1).c_str(), kind % 5);
+                writer.PutBytes(std::string(200000, 'c'));
+            }
+            else
+                PutValidFields(writer, layout, kind % 5);
             EXPECT_TRUE(writer.End()) << editorlink::kKinds[kind].name;
             ++recordCount;
         }
@@ -163,14 +162,14 @@ TEST(EditorLinkReaderTest, RecordsSplitAtEveryByteReadTheSame)
         int recordCount = 0;
         const Bytes stream = EveryKind(direction, recordCount);
 
-        CEditorLinkReader whole(direction, TestEngine());
+        CEditorLinkReader whole(direction, LinkTestEngine());
         whole.Feed(stream.data(), stream.size());
         const std::vector<EditorLinkRecord> expected = ReadAll(whole);
         ASSERT_FALSE(whole.IsBroken()) << whole.GetError();
         ASSERT_EQ(static_cast<int>(expected.size()), recordCount);
         EXPECT_EQ(whole.GetPeerProcessId(), 4242u);
 
-        CEditorLinkReader byBytes(direction, TestEngine());
+        CEditorLinkReader byBytes(direction, LinkTestEngine());
         std::vector<EditorLinkRecord> records;
         for (std::uint8_t byte : stream)
         {
@@ -181,7 +180,7 @@ TEST(EditorLinkReaderTest, RecordsSplitAtEveryByteReadTheSame)
         ExpectSameRecords(records, expected, "one byte at a time");
 
         std::mt19937 random(17);
-        CEditorLinkReader byCuts(direction, TestEngine());
+        CEditorLinkReader byCuts(direction, LinkTestEngine());
         records.clear();
         for (std::size_t at = 0; at < stream.size();)
         {
@@ -197,7 +196,7 @@ TEST(EditorLinkReaderTest, RecordsSplitAtEveryByteReadTheSame)
     }
 
     // The fields of one record as the ends read them.
-    CEditorLinkWriter writer(TestEngine());
+    CEditorLinkWriter writer(LinkTestEngine());
     writer.WriteHello(1);
     writer.Begin(EKind::kHostTime);
     writer.PutF32(48000.0f);
@@ -206,7 +205,7 @@ TEST(EditorLinkReaderTest, RecordsSplitAtEveryByteReadTheSame)
     writer.PutI32(8);
     writer.PutU32(0x80000001u);
     ASSERT_TRUE(writer.End());
-    CEditorLinkReader reader(editorlink::kToEditor, TestEngine());
+    CEditorLinkReader reader(editorlink::kToEditor, LinkTestEngine());
     reader.Feed(writer.GetPending(), writer.GetPendingSize());
     const std::vector<EditorLinkRecord> records = ReadAll(reader);
     ASSERT_EQ(records.size(), 2u);
@@ -253,11 +252,11 @@ TEST(EditorLinkReaderTest, MalformedRecordsEndTheLinkAndNameWhy)
             writer.End();
         };
     };
-    editorlink::EngineIdentity otherHash = TestEngine();
+    editorlink::EngineIdentity otherHash = LinkTestEngine();
     otherHash.layoutHash ^= 1;
-    editorlink::EngineIdentity otherSlots = TestEngine();
+    editorlink::EngineIdentity otherSlots = LinkTestEngine();
     otherSlots.slotCount += 1;
-    editorlink::EngineIdentity otherVersion = TestEngine();
+    editorlink::EngineIdentity otherVersion = LinkTestEngine();
     otherVersion.plugInVersion += 1;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -265,9 +264,9 @@ TEST(EditorLinkReaderTest, MalformedRecordsEndTheLinkAndNameWhy)
     const auto toEditor = editorlink::kToEditor;
 
     const Case cases[] = {
-        {"bad magic", toPlugIn, false, hello(0x4C454D57u, 1, TestEngine()),
+        {"bad magic", toPlugIn, false, hello(0x4C454D57u, 1, LinkTestEngine()),
          "Hello of 24 bytes: not a Virmol"},
-        {"another protocol", toPlugIn, false, hello(editorlink::kMagic, 2, TestEngine()),
+        {"another protocol", toPlugIn, false, hello(editorlink::kMagic, 2, LinkTestEngine()),
          "protocol version 2"},
         {"another layout", toPlugIn, false, hello(editorlink::kMagic, 1, otherHash),
          "the editor process's engine differs from the plug-in's"},
@@ -471,7 +470,7 @@ TEST(EditorLinkReaderTest, MalformedRecordsEndTheLinkAndNameWhy)
     };
     for (const Case& c : cases)
     {
-        CEditorLinkWriter writer(TestEngine());
+        CEditorLinkWriter writer(LinkTestEngine());
         if (c.helloFirst)
             writer.WriteHello(1);
         Bytes raw;
@@ -479,7 +478,7 @@ TEST(EditorLinkReaderTest, MalformedRecordsEndTheLinkAndNameWhy)
         Bytes stream = Pending(writer);
         stream.insert(stream.end(), raw.begin(), raw.end());
         // A valid record after the faulty one must not come out.
-        CEditorLinkWriter after(TestEngine());
+        CEditorLinkWriter after(LinkTestEngine());
         after.WriteHello(1);
         after.Begin(EKind::kValues);
         after.PutU32(0);
@@ -488,7 +487,7 @@ TEST(EditorLinkReaderTest, MalformedRecordsEndTheLinkAndNameWhy)
         const Bytes tail = Pending(after);
         stream.insert(stream.end(), tail.begin() + editorlink::kHeaderSize + 24, tail.end());
 
-        CEditorLinkReader reader(c.incoming, TestEngine());
+        CEditorLinkReader reader(c.incoming, LinkTestEngine());
         reader.Feed(stream.data(), stream.size());
         const std::vector<EditorLinkRecord> records = ReadAll(reader);
         EXPECT_TRUE(reader.IsBroken()) << c.what;
@@ -520,12 +519,12 @@ TEST(EditorLinkReaderTest, ALengthOverTheLimitEndsTheLinkBeforeItsBytesArrive)
     };
     for (const Case& c : cases)
     {
-        CEditorLinkWriter writer(TestEngine());
+        CEditorLinkWriter writer(LinkTestEngine());
         writer.WriteHello(1);
         Bytes stream = Pending(writer);
         AppendRawHeader(stream, c.kind, 0, c.length, 2);
 
-        CEditorLinkReader reader(editorlink::kToPlugIn, TestEngine());
+        CEditorLinkReader reader(editorlink::kToPlugIn, LinkTestEngine());
         testsupport::AllocationCounter allocations;
         reader.Feed(stream.data(), stream.size());
         const std::vector<EditorLinkRecord> records = ReadAll(reader);
@@ -539,7 +538,7 @@ TEST(EditorLinkReaderTest, ALengthOverTheLimitEndsTheLinkBeforeItsBytesArrive)
 
     int recordCount = 0;
     const Bytes stream = EveryKind(editorlink::kToPlugIn, recordCount);
-    CEditorLinkReader reader(editorlink::kToPlugIn, TestEngine());
+    CEditorLinkReader reader(editorlink::kToPlugIn, LinkTestEngine());
     reader.Feed(stream.data(), stream.size() - 1);
     EXPECT_EQ(static_cast<int>(ReadAll(reader).size()), recordCount - 1);
     reader.FeedEnd();
@@ -552,7 +551,7 @@ TEST(EditorLinkReaderTest, ALengthOverTheLimitEndsTheLinkBeforeItsBytesArrive)
 // its sequence number goes to the next record.
 TEST(EditorLinkReaderTest, AWriterDropsARecordOverItsLimit)
 {
-    CEditorLinkWriter writer(TestEngine());
+    CEditorLinkWriter writer(LinkTestEngine());
     writer.WriteHello(1);
     writer.Begin(EKind::kOpenFailed);
     writer.PutBytes(std::string(editorlink::kMaxTextBytes + 1, 'x'));
@@ -562,10 +561,43 @@ TEST(EditorLinkReaderTest, AWriterDropsARecordOverItsLimit)
     EXPECT_TRUE(writer.End());
     EXPECT_EQ(writer.GetLastSequence(), 2u);
 
-    CEditorLinkReader reader(editorlink::kToPlugIn, TestEngine());
+    CEditorLinkReader reader(editorlink::kToPlugIn, LinkTestEngine());
     reader.Feed(writer.GetPending(), writer.GetPendingSize());
     const std::vector<EditorLinkRecord> records = ReadAll(reader);
     EXPECT_FALSE(reader.IsBroken()) << reader.GetError();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(CEditorLinkPayload(records[1].payload).Bytes(), std::string(editorlink::kMaxTextBytes, 'y'));
+}
+
+// The fuzz target's seeds are a stream of every kind for each end, as the writer builds them; they must still
+// read whole, so that the fuzzer starts from records that pass. With VIRMOL_WRITE_LINK_SEEDS naming a folder
+// the test writes them there first (after a change of the format).
+TEST(EditorLinkReaderTest, TheFuzzSeedsReadWhole)
+{
+    struct Seed
+    {
+        const char* fileName;
+        editorlink::EDirection incoming;
+    };
+    const Seed seeds[] = {{"link-state.bin", editorlink::kToEditor},
+                          {"link-edits.bin", editorlink::kToPlugIn}};
+    const char* writeTo = std::getenv("VIRMOL_WRITE_LINK_SEEDS");
+    for (const Seed& seed : seeds)
+    {
+        int recordCount = 0;
+        const Bytes stream = EveryKind(seed.incoming, recordCount, false);
+        if (writeTo != nullptr)
+        {
+            std::ofstream out(std::string(writeTo) + "/" + seed.fileName, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(stream.data()),
+                      static_cast<std::streamsize>(stream.size()));
+        }
+        std::ifstream in(std::string(VIRMOL_FUZZ_SEEDS_DIR) + "/" + seed.fileName, std::ios::binary);
+        const Bytes committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        CEditorLinkReader reader(seed.incoming, LinkTestEngine());
+        reader.Feed(committed.data(), committed.size());
+        EXPECT_EQ(static_cast<int>(ReadAll(reader).size()), recordCount) << seed.fileName;
+        reader.FeedEnd();
+        EXPECT_FALSE(reader.IsBroken()) << seed.fileName << ": " << reader.GetError();
+    }
 }
