@@ -4,6 +4,11 @@
 
 using editorlink::EKind;
 
+namespace
+{
+constexpr std::size_t kCompactAt = 64 * 1024;
+} // namespace
+
 void CEditorLinkWriter::PutUnsigned(std::uint64_t value, int byteCount)
 {
     for (int i = 0; i < byteCount; ++i)
@@ -76,6 +81,11 @@ void CEditorLinkWriter::Consume(std::size_t count)
     {
         m_buffer.clear();
         m_sent = 0;
-        m_recordStart = 0;
+    }
+    else if (m_sent >= kCompactAt && m_sent * 2 >= m_buffer.size())
+    {
+        // A slow reader must not make the buffer keep what went out long ago.
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_sent));
+        m_sent = 0;
     }
 }

@@ -34,7 +34,8 @@ public:
     // This end's Hello: the engine it was made with and the process it runs in.
     void WriteHello(std::uint32_t processId);
 
-    // The bytes built and not yet sent; Consume forgets the first count of them once sent.
+    // The bytes built and not yet sent; Consume forgets the first count of them once sent (never between
+    // Begin and End).
     const std::uint8_t* GetPending() const { return m_buffer.data() + m_sent; }
     std::size_t GetPendingSize() const { return m_buffer.size() - m_sent; }
     void Consume(std::size_t count);

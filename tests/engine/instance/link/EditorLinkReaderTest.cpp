@@ -601,3 +601,34 @@ TEST(EditorLinkReaderTest, TheFuzzSeedsReadWhole)
         EXPECT_FALSE(reader.IsBroken()) << seed.fileName << ": " << reader.GetError();
     }
 }
+
+// A socket takes part of what is pending at a time while new records are added: what goes out is every record
+// once, in order, however the writer drops what it has sent.
+TEST(EditorLinkReaderTest, AWriterHandsOutItsBytesAsTheSocketTakesThem)
+{
+    CEditorLinkWriter writer(LinkTestEngine());
+    CEditorLinkReader reader(editorlink::kToPlugIn, LinkTestEngine());
+    writer.WriteHello(1);
+    std::vector<EditorLinkRecord> records;
+    for (int i = 0; i < 40; ++i)
+    {
+        writer.Begin(EKind::kOpenFailed);
+        writer.PutBytes(std::string(10000, static_cast<char>('A' + i)));
+        ASSERT_TRUE(writer.End());
+        const std::size_t taken = std::min<std::size_t>(writer.GetPendingSize(), 7001);
+        reader.Feed(writer.GetPending(), taken);
+        writer.Consume(taken);
+        for (EditorLinkRecord& record : ReadAll(reader))
+            records.push_back(std::move(record));
+    }
+    reader.Feed(writer.GetPending(), writer.GetPendingSize());
+    writer.Consume(writer.GetPendingSize());
+    EXPECT_EQ(writer.GetPendingSize(), 0u);
+    for (EditorLinkRecord& record : ReadAll(reader))
+        records.push_back(std::move(record));
+    ASSERT_FALSE(reader.IsBroken()) << reader.GetError();
+    ASSERT_EQ(records.size(), 41u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(CEditorLinkPayload(records[static_cast<std::size_t>(i + 1)].payload).Bytes(),
+                  std::string(10000, static_cast<char>('A' + i)));
+}
