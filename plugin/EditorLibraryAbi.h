@@ -16,6 +16,12 @@ constexpr const char* kCreateSymbol = "virmolEditor_Create";
 // Set in the environment (to anything) only by the X11 host tests: the editor then opens one floating window
 // of its own at each open, since no control of the editor opens one yet.
 constexpr const char* kTestFloatingWindowVariable = "VIRMOL_TEST_FLOATING_WINDOW";
+// File name of the program that runs the editor in a process of its own, beside the plug-in, for hosts that
+// cannot take the editor in theirs. No "*.so" either, for the same reason.
+constexpr const char* kProcessFileName = "Virmol.editor-process";
+// Set in the environment only by the X11 host tests: the path of a program started instead of the editor
+// process, to show how the plug-in meets a process that breaks the link.
+constexpr const char* kTestEditorProcessVariable = "VIRMOL_TEST_EDITOR_PROCESS";
 // Room for the reason the editor could not be made.
 constexpr int kReasonSize = 256;
 

@@ -186,6 +186,11 @@ public:
     vmUiServices& GetUi() override;
     void SetUiServices(vmUiServices* pUi) { m_pUi.store(pUi, std::memory_order_release); }
 
+    // Set only in an instance that mirrors another for an editor of its own process, before its editor opens;
+    // the sink stays owned by the caller, which resets it to null before it goes. Editor's thread.
+    CEditorMirrorSink* GetMirrorSink() const override { return m_pMirrorSink; }
+    void SetMirrorSink(CEditorMirrorSink* pSink) { m_pMirrorSink = pSink; }
+
     CParamContainer* GetRootContainer() override { return this; }
     CParamContainerMgr* GetParamContainerMgr() override { return m_pParamContainerMgr.get(); }
     CProgramMgr* GetProgramMgr() override { return m_pProgramMgr.get(); }
@@ -348,6 +353,7 @@ private:
     CHostParameterChanges m_hostParameterChanges;
     // Made once every parameter is registered (FinishConstruction); null before.
     std::unique_ptr<CEditorParameterChanges> m_pEditorChanges;
+    CEditorMirrorSink* m_pMirrorSink = nullptr;
     CParameterReadLog m_parameterReadLog;
     CParameterAutomationLog m_parameterAutomationLog;
     // Frames rendered so far: the clock of the automation log. Written by the audio thread at a block's

@@ -2,6 +2,7 @@
 
 #include "engine/instance/CAEEnv.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/instance/vmHostText.h"
@@ -174,22 +175,29 @@ void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value)
 {
     if (pParameter == nullptr)
         return;
-    if (HandsOverToBlocks() && m_pEditorChanges != nullptr && m_pEditorChanges->PostValue(*pParameter, value))
-        return;
-    // No block renders (or this thread renders them): the lock is free.
-    wxCriticalSectionLocker lock(m_programLock);
-    pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+    if (!HandsOverToBlocks() || m_pEditorChanges == nullptr ||
+        !m_pEditorChanges->PostValue(*pParameter, value))
+    {
+        // No block renders (or this thread renders them): the lock is free.
+        wxCriticalSectionLocker lock(m_programLock);
+        pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+    }
+    if (m_pMirrorSink != nullptr)
+        m_pMirrorSink->OnEditorValue(*pParameter);
 }
 
 void CAEEnv::RequestMidiFromEditor(CParameter* pParameter, EMidiRequest request)
 {
     if (pParameter == nullptr)
         return;
-    if (HandsOverToBlocks() && m_pEditorChanges != nullptr &&
-        m_pEditorChanges->PostMidiRequest(*pParameter, request))
-        return;
-    wxCriticalSectionLocker lock(m_programLock);
-    ApplyMidiRequest(*pParameter, request);
+    if (!HandsOverToBlocks() || m_pEditorChanges == nullptr ||
+        !m_pEditorChanges->PostMidiRequest(*pParameter, request))
+    {
+        wxCriticalSectionLocker lock(m_programLock);
+        ApplyMidiRequest(*pParameter, request);
+    }
+    if (m_pMirrorSink != nullptr)
+        m_pMirrorSink->OnMidiRequest(*pParameter, request);
 }
 
 void CAEEnv::ResetParameterFromEditor(CParameter* pParameter)

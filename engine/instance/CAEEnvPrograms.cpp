@@ -2,6 +2,7 @@
 
 #include "engine/instance/CAEEnv.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/env/vmUiServices.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
@@ -23,7 +24,11 @@ void CAEEnv::setProgram(vst::int32 program)
 {
     VstLogF("<- VST::setProgram(%d)", program);
     if (m_pProgramMgr->SetCurProgram(program))
+    {
         AudioEffectX::setProgram(program);
+        if (m_pMirrorSink != nullptr)
+            m_pMirrorSink->OnProgramSelected(program);
+    }
     UpdateDisplay();
 }
 
@@ -137,6 +142,8 @@ void CAEEnv::ApplyChunkOrSaySo(const std::vector<std::uint8_t>& chunk, bool isPr
                             vmUiServices::kButtonOk | vmUiServices::kIconError);
         return;
     }
+    if (m_pMirrorSink != nullptr)
+        m_pMirrorSink->OnChunkLoaded(chunk, isPreset);
     UpdateDisplay();
 }
 
@@ -185,9 +192,13 @@ void CAEEnv::SaveGlobalSettings()
 
 void CAEEnv::ApplyModuleData(CProgram& data)
 {
-    const EngineHold hold(*this);
-    wxCriticalSectionLocker lock(m_programLock);
-    data.WriteParameterValues();
+    {
+        const EngineHold hold(*this);
+        wxCriticalSectionLocker lock(m_programLock);
+        data.WriteParameterValues();
+    }
+    if (m_pMirrorSink != nullptr)
+        m_pMirrorSink->OnModuleDataLoaded(data);
 }
 
 void CAEEnv::WriteProgramChunkToFile(bool isPreset)

@@ -11,6 +11,7 @@
 
 #include "engine/core/env/CModuleEnv.h"
 #include "engine/instance/CHostParameterChanges.h"
+#include "engine/instance/link/CParameterSlotTable.h"
 
 class CParamContainerMgr;
 class CParameter;
@@ -37,25 +38,19 @@ public:
         m_values.Drain(
             [&](int slot, float value)
             {
-                if (CParameter* parameter = ParameterAt(slot))
+                if (CParameter* parameter = m_slots.ParameterAt(slot))
                     applyValue(*parameter, value);
             });
         m_midiRequests.Drain(
             [&](int slot, float request)
             {
-                if (CParameter* parameter = ParameterAt(slot))
+                if (CParameter* parameter = m_slots.ParameterAt(slot))
                     applyMidi(*parameter, static_cast<EMidiRequest>(static_cast<int>(request)));
             });
     }
 
 private:
-    // -1 for a parameter the manager does not list.
-    int SlotOf(const CParameter& parameter) const;
-    CParameter* ParameterAt(int slot) const;
-
-    const CParamContainerMgr& m_mgr;
-    // Program parameters take the first slots, global settings the ones after them.
-    int m_programCount;
+    CParameterSlotTable m_slots;
     CHostParameterChanges m_values;
     CHostParameterChanges m_midiRequests;
 };

@@ -1,5 +1,6 @@
 #include "engine/instance/CPlugIn.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
 #include "engine/core/events/CSynchronizer.h"
@@ -329,6 +330,12 @@ void CPlugIn::OnValueChanged(int id, float value)
 
 void CPlugIn::ToggleRecording()
 {
+    // A mirror records nothing: the instance the host plays does, and the sink asks it to.
+    if (CEditorMirrorSink* sink = GetMirrorSink())
+    {
+        sink->OnRecorderToggle();
+        return;
+    }
     m_pRecorder->ToggleRecording(GetProgramMgr()->GetProgramName(GetProgramMgr()->GetCurProgram()));
 }
 

@@ -1,9 +1,11 @@
 // libFuzzer target over every reader of stored data, with logging on: the chunk marker, the zip archive
 // (located, listed, entries read, updated), fxp and fxb files, data files, blobs and program streams (over an
 // instance's parameters, over one container with every kind of parameter, over a parameter set, and as a
-// preset archive). Besides the sanitizers' checks it aborts when a reader reports success with more bytes
-// than it was given, when an update writes an archive that cannot be read back, or when a program it accepted
-// does not read back after being written again.
+// preset archive), and the editor link's records as either end receives them. Besides the sanitizers' checks
+// it aborts when a reader reports success with more bytes than it was given, when an update writes an archive
+// that cannot be read back, when a program it accepted does not read back after being written again, or when
+// the link's reader hands out a record after it broke or reads differently depending on how the bytes were
+// cut.
 
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
@@ -19,11 +21,13 @@
 #include "engine/core/programs/CZipChunk.h"
 #include "engine/instance/CGlobalParamMgr.h"
 #include "engine/instance/CPlugIn.h"
+#include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/modulation/envelope/CEnvelopeMgr.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/modulation/sequencer/vmMonoSequencerMgr.h"
 #include "engine/modulation/wavelab/CWaveGeneratorGui.h"
 #include "engine/modulation/wavelab/CWaveLab.h"
+#include "support/LinkTestEngine.h"
 
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -152,6 +156,52 @@ void ReadModuleObjects(CPlugIn* plugIn, const std::uint8_t* data, std::size_t si
     CModuleDataIO(plugIn, plugIn->GetWaveLab()->GetGenerator(0), texts).ApplyBlob(data, size);
 }
 
+struct LinkReading
+{
+    std::vector<EditorLinkRecord> records;
+    bool broken = false;
+};
+
+// Feeds the bytes in two pieces cut at cut, then the end of the link; every record must fit in what was fed,
+// and none may come once the reader broke.
+LinkReading ReadLink(editorlink::EDirection incoming, const std::uint8_t* data, std::size_t size,
+                     std::size_t cut)
+{
+    CEditorLinkReader reader(incoming, testsupport::LinkTestEngine());
+    LinkReading reading;
+    EditorLinkRecord record;
+    std::size_t fed = 0;
+    for (const std::size_t end : {cut, size})
+    {
+        reader.Feed(data + fed, end - fed);
+        fed = end;
+        while (reader.Next(record))
+        {
+            Check(!reader.IsBroken());
+            Check(record.payload.size() + editorlink::kHeaderSize <= fed);
+            reading.records.push_back(record);
+        }
+    }
+    reader.FeedEnd();
+    reading.broken = reader.IsBroken();
+    Check(!reading.broken || !reader.GetError().empty());
+    Check(!reader.Next(record));
+    return reading;
+}
+
+void ReadLinkRecords(const std::uint8_t* data, std::size_t size)
+{
+    for (editorlink::EDirection incoming : {editorlink::kToEditor, editorlink::kToPlugIn})
+    {
+        const LinkReading whole = ReadLink(incoming, data, size, size);
+        const LinkReading cut = ReadLink(incoming, data, size, size == 0 ? 0 : data[0] % size);
+        Check(whole.broken == cut.broken && whole.records.size() == cut.records.size());
+        for (std::size_t i = 0; i < whole.records.size(); ++i)
+            Check(whole.records[i].kind == cut.records[i].kind &&
+                  whole.records[i].payload == cut.records[i].payload);
+    }
+}
+
 // Built once by the fuzzer's initialisation: under the address sanitizer on a loaded machine the instance
 // takes longer than one input may, and the first input would be reported as a time-out.
 Instance* g_instance = nullptr;
@@ -229,5 +279,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(length + CProgramBlob::kHeaderSize <= size);
 
     ReadPrograms(data, size);
+    ReadLinkRecords(data, size);
     return 0;
 }

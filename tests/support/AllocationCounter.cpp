@@ -9,11 +9,15 @@ namespace
 // Plain thread-local values: reading them allocates nothing, even from inside the allocator.
 thread_local bool t_counting = false;
 thread_local long t_count = 0;
+thread_local std::size_t t_largest = 0;
 
-void Count()
+void Count(std::size_t size)
 {
-    if (t_counting)
-        ++t_count;
+    if (!t_counting)
+        return;
+    ++t_count;
+    if (size > t_largest)
+        t_largest = size;
 }
 } // namespace
 
@@ -25,9 +29,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 
 namespace
 {
-void OnMalloc(const volatile void*, std::size_t)
+void OnMalloc(const volatile void*, std::size_t size)
 {
-    Count();
+    Count(size);
 }
 void OnFree(const volatile void*) {}
 
@@ -44,37 +48,37 @@ extern "C" void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 extern "C" void* malloc(std::size_t size)
 {
-    Count();
+    Count(size);
     return __libc_malloc(size);
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t size)
 {
-    Count();
+    Count(count * size);
     return __libc_calloc(count, size);
 }
 
 extern "C" void* realloc(void* p, std::size_t size)
 {
-    Count();
+    Count(size);
     return __libc_realloc(p, size);
 }
 
 extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 
 extern "C" void* memalign(std::size_t alignment, std::size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 
 extern "C" int posix_memalign(void** pp, std::size_t alignment, std::size_t size)
 {
-    Count();
+    Count(size);
     void* p = __libc_memalign(alignment, size);
     if (p == nullptr)
         return ENOMEM;
@@ -89,6 +93,7 @@ namespace testsupport
 AllocationCounter::AllocationCounter() : m_start(t_count)
 {
     t_counting = true;
+    t_largest = 0;
 }
 
 AllocationCounter::~AllocationCounter()
@@ -99,5 +104,10 @@ AllocationCounter::~AllocationCounter()
 long AllocationCounter::GetCount() const
 {
     return t_count - m_start;
+}
+
+std::size_t AllocationCounter::GetLargestSize() const
+{
+    return t_largest;
 }
 } // namespace testsupport

@@ -3,6 +3,8 @@
 // the aligned allocators and every operator new (which allocates through malloc). Linked into the unit test
 // binary only. In sanitizer builds the sanitizer's allocation hook does the counting.
 
+#include <cstddef>
+
 namespace testsupport
 {
 class AllocationCounter
@@ -16,6 +18,8 @@ public:
 
     // Allocations by this thread since the counter was made.
     long GetCount() const;
+    // The largest of them in bytes (since the newest counter was made, when counters nest).
+    std::size_t GetLargestSize() const;
 
 private:
     long m_start;

@@ -16,6 +16,7 @@
 #include <string>
 
 class CConversionTable;
+class CEditorMirrorSink;
 class CMidiEventListener;
 class CModulationSourceStateMgr;
 class CNoise;
@@ -75,6 +76,8 @@ public:
     virtual void ResetParameterFromEditor(CParameter* pParameter) = 0;
     virtual bool PeekParameterFromEditor(const CParameter* pParameter, float& value) const = 0;
     virtual void ApplyModuleData(CProgram& data) = 0;
+    // Null but in an instance that mirrors another for an editor of its own process (CEditorMirrorSink.h).
+    virtual CEditorMirrorSink* GetMirrorSink() const = 0;
 
     // The host, rates and tempo.
     virtual const vst::VstTimeInfo* GetHostTimeInfo(vst::int32 filter) = 0;

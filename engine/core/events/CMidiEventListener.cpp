@@ -1,5 +1,6 @@
 #include "engine/core/events/CMidiEventListener.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiControllable.h"
 #include "engine/core/events/CMidiControllerEventDispatcher.h"
@@ -150,12 +151,18 @@ bool CMidiEventListener::IsDispatchedStatus(const vst::VstEvent& event)
 
 void CMidiEventListener::SendNoteOn(int note, int velocity)
 {
-    QueueEditorEvent(MakeEditorEvent(kStatusNoteOn, note, velocity));
+    if (CEditorMirrorSink* sink = m_pEnv->GetMirrorSink())
+        sink->OnNote(true, note, velocity);
+    else
+        QueueEditorEvent(MakeEditorEvent(kStatusNoteOn, note, velocity));
 }
 
 void CMidiEventListener::SendNoteOff(int note)
 {
-    QueueEditorEvent(MakeEditorEvent(kStatusNoteOff, note, 0));
+    if (CEditorMirrorSink* sink = m_pEnv->GetMirrorSink())
+        sink->OnNote(false, note, 0);
+    else
+        QueueEditorEvent(MakeEditorEvent(kStatusNoteOff, note, 0));
 }
 
 void CMidiEventListener::QueueEditorEvent(const vst::VstMidiEvent& event)

@@ -65,7 +65,7 @@ public:
     // frames more have been delivered to the host; dispatches what has come due.
     void DispatchEvents(int frames);
 
-    // GUI thread: a note of the computer or on-screen keyboard.
+    // GUI thread: a note of the computer or on-screen keyboard (in a mirror, handed to its sink instead).
     void SendNoteOn(int note, int velocity);
     void SendNoteOff(int note);
 

@@ -1,5 +1,6 @@
 #include "engine/core/params/CParameter.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/env/CModuleEnv.h"
 #include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/events/CScheduler.h"
@@ -316,6 +317,15 @@ void CParameter::StoreValue(float value, bool markDirty)
     NotifyControls(true);
     if (m_pContainer != nullptr)
         m_pContainer->OnValueChanged(m_id, value);
+    ReportToMirror(markDirty);
+}
+
+void CParameter::ReportToMirror(bool markDirty) const
+{
+    if (m_pEnv == nullptr)
+        return;
+    if (CEditorMirrorSink* sink = m_pEnv->GetMirrorSink())
+        sink->OnValueStored(*this, markDirty);
 }
 
 void CParameter::Tick(int /*rateCode*/)
@@ -546,6 +556,7 @@ void CParameter::SetText(const std::string& text, bool refreshControls)
         NotifyControls(true);
     if (m_pContainer != nullptr)
         m_pContainer->OnValueChanged(m_id, 0.0f);
+    ReportToMirror(true);
 }
 
 void CParameter::GetDisplayText(char* out) const

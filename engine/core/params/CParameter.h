@@ -117,7 +117,8 @@ public:
     // (controller PAR_MIDI_KEEP leaves it), store and notify, then the buddies.
     void SetValue(float value, int controller, bool notifyBuddies, bool markDirty);
     virtual void SetValue(float value) { SetValue(value, PAR_MIDI_KEEP, true, true); }
-    // Stores a value that passed the check and tells listeners, program, controls and container.
+    // Stores a value that passed the check and tells listeners, program, controls, container and the mirror's
+    // sink, if the instance has one.
     void StoreValue(float value, bool markDirty);
 
     void SetNormalisedValue(float normalised)
@@ -240,6 +241,7 @@ public:
     void SetStorageIndex(int index) { m_storageIndex = index; }
 
 private:
+    void ReportToMirror(bool markDirty) const;
     CParameter(CParamContainer* pContainer, int storage, std::uint32_t flags, int id, const std::string& name,
                int kind, float defaultValue, ParamFormatter formatter);
     void Register();

@@ -1,0 +1,48 @@
+#pragma once
+// The plug-in's end of the link with its editor process: applies what the editor sends and sends what changed
+// in the plug-in since the last poll. It owns no socket and no thread; its caller (the thread that owns the
+// link) feeds it checked records and asks it to poll.
+//
+// The plug-in is the authority: a poll sends every slot whose value as the next block will hold it differs
+// from what was last sent, and tells in ack the last record of the editor it had applied before it looked, so
+// that the editor can tell an echo of its own older edit from a change of the plug-in's.
+//
+// So far it carries parameter values; the other kinds of EditorLinkFormat.h are ignored.
+// Threads: one at a time (the link's); the editor's values reach blocks as any editor's do
+// (CAEEnv::SetParameterFromEditor).
+
+#include "engine/instance/link/CParameterSlotTable.h"
+#include "engine/instance/link/EditorLinkFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAEEnv;
+class CEditorLinkWriter;
+struct EditorLinkRecord;
+
+class CPlugInLinkEnd
+{
+public:
+    explicit CPlugInLinkEnd(CAEEnv& plugIn);
+
+    const editorlink::EngineIdentity& GetIdentity() const { return m_identity; }
+    // Takes the values now as the ones the editor has, without sending them (the editor was given them
+    // whole).
+    void TakeSnapshot();
+    void OnRecord(const EditorLinkRecord& record);
+    // Writes one Values record with every slot that changed since the last poll.
+    void Poll(CEditorLinkWriter& writer);
+    // Values whose ids named no parameter here, for the link's closing log line.
+    int GetUnknownCount() const { return m_unknown; }
+
+private:
+    float ValueAsItWillBe(int slot) const;
+
+    CAEEnv& m_plugIn;
+    CParameterSlotTable m_slots;
+    editorlink::EngineIdentity m_identity;
+    std::vector<float> m_sent;
+    std::uint32_t m_handled = 0; // the last editor record applied
+    int m_unknown = 0;
+};
