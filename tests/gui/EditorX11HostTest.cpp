@@ -890,19 +890,23 @@ TEST_F(EditorX11HostTest, AnOpenOptionMenuLeavesTheIdleCallFreeAndALaterChoiceAp
     {
         SCOPED_TRACE(item);
         const std::vector<unsigned long> before = m_x11->ShownPopUps();
-        // A user's click: the button goes down, the menu opens, the button comes up.
+        // A user's click: the button goes down and comes up a moment later, and the menu opens. The release
+        // comes soon after the press, as a user's does, whatever the editor has handled by then: the toolkit
+        // takes a release more than half a second after the press that opened a menu for the end of a drag
+        // through it, and closes the menu.
         m_x11->MovePointer(kHostX + kModTypeLeft + kModTypeWidth / 2,
                            kHostY + kModTypeTop + kModTypeHeight / 2);
         m_x11->SetButton(true);
+        bool idleFree = IdleReturnsByItself(*host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
+        m_x11->SetButton(false);
         unsigned long menu = 0;
-        bool idleFree = true;
         for (int call = 0; call < 100 && idleFree && menu == 0; ++call)
         {
             idleFree = IdleReturnsByItself(*host);
             std::this_thread::sleep_for(std::chrono::milliseconds(EditorTestHost::kIdlePeriodMs));
             menu = NewPopUp(*m_x11, before);
         }
-        m_x11->SetButton(false);
         ASSERT_TRUE(idleFree) << "the idle call waited for the menu";
         ASSERT_NE(menu, 0u) << "no menu opened";
         // The menu stays open while the host goes on calling.
