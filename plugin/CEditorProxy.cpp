@@ -236,13 +236,17 @@ void CEditorProxy::EndProcess(bool closeEditor)
         m_pProcess->Close();
     else
         m_pProcess->Quit();
-    PassHostEdits();
     std::string why;
     if (m_pProcess->EndedUnexpectedly(why))
         m_plugIn.LogF(true, "CEditorProxy::close() process %d %s", static_cast<int>(m_pProcess->Pid()),
                       why.c_str());
+    // At the instance's end the host hears nothing more; at a close it gets what the editor sent last.
+    if (closeEditor)
+        PassHostEdits();
     m_pProcess.reset();
-    EndOpenGestures();
+    if (closeEditor)
+        EndOpenGestures();
+    m_openGestures.clear();
 }
 
 void CEditorProxy::TidyEndedProcess()

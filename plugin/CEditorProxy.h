@@ -49,8 +49,8 @@ private:
     // (logged once).
     AEffEditor* Editor(const EditorPlaceChoice& choice);
     bool OpenProcess(void* parentWindow, const std::string& reason);
-    // Ends the editor process (CloseEditor or Quit), logs an end nobody asked for, and ends the host's
-    // gestures it left open.
+    // Ends the editor process (CloseEditor at a close, Quit at the instance's end) and logs an end nobody
+    // asked for; at a close, ends the host's gestures it left open.
     void EndProcess(bool closeEditor);
     // A process that ended by itself while open: one log line, and the next open starts a new one.
     void TidyEndedProcess();

@@ -212,8 +212,9 @@ TEST_F(EditorProcessTest, TwentyOpenCloseCyclesAndTheInstancesEndLeaveNoProcessB
     EXPECT_TRUE(ProblemLines().empty());
 }
 
-// A process killed from outside, or one that sends a record the link cannot take: the host renders on, the
-// plug-in tidies up with one line, and the next open starts a new process.
+// A process killed from outside, one that sends a record the link cannot take, or one that ends in the middle
+// of a drag: the host renders on, the plug-in tidies up with one line, and the next open starts a new
+// process.
 TEST_F(EditorProcessTest, AnEditorProcessThatDiesOrBreaksTheLinkWhileOpenIsReplacedAtTheNextOpen)
 {
     struct Case
@@ -226,6 +227,7 @@ TEST_F(EditorProcessTest, AnEditorProcessThatDiesOrBreaksTheLinkWhileOpenIsRepla
     const Case cases[] = {
         {"killed", "well", true, "killed by signal 9"},
         {"malformed record", "malformed", false, "broke the link: editor link: kind 32767"},
+        {"ended in the middle of a drag", "halfdrag", false, "exited with code 5"},
     };
     for (const Case& c : cases)
     {
@@ -241,8 +243,11 @@ TEST_F(EditorProcessTest, AnEditorProcessThatDiesOrBreaksTheLinkWhileOpenIsRepla
             ASSERT_EQ(kill(first, SIGKILL), 0);
         }
         ASSERT_TRUE(IdleUntil(*plugin, [&] { return IsGone(first); }));
-        // The host's window stays empty; its user closes and opens it again.
+        // The host's window stays empty; its user closes and opens it again. A drag the editor began is
+        // ended for the host, which would stay in touch mode otherwise.
         plugin->Dispatch(vst::effEditClose);
+        EXPECT_EQ(plugin->CallCount(vst::audioMasterEndEdit), plugin->CallCount(vst::audioMasterBeginEdit));
+        plugin->ClearLogs();
 
         setenv("VIRMOL_TEST_STAND_IN", "well", 1);
         ASSERT_EQ(Open(*plugin), 1);

@@ -5,6 +5,7 @@
 //              four rising Automate values each with its Values record, EndEdit; exits 0 at CloseEditor,
 //              Quit or the link's end
 //   restless   as well, then drags host parameter 4 on and on, a step every few milliseconds, until it ends
+//   halfdrag   as well, but exits with code 5 in the middle of the drag, after its first Automate
 //   malformed  as well until the open is answered, then sends a record of no kind
 //   exit       exits with code 3 at once, before its Hello
 //   silent     sends its Hello and never anything else; ignores CloseEditor and Quit
@@ -201,6 +202,12 @@ private:
             std::unique_lock<std::mutex> lock(m_writerLock);
             m_changed.wait(lock, [this] { return m_opened; });
             editorlink::WriteHostEdit(m_writer, {editorlink::EKind::kBeginEdit, kDraggedParameter, 0.0f});
+            if (m_mode == "halfdrag")
+            {
+                DragStep(dragged, kDragValues[0]);
+                Send(m_writer);
+                std::_Exit(5);
+            }
             for (const float value : kDragValues)
                 DragStep(dragged, value);
             editorlink::WriteHostEdit(m_writer, {editorlink::EKind::kEndEdit, kDraggedParameter, 0.0f});
