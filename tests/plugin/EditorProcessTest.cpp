@@ -133,6 +133,12 @@ TEST_F(EditorProcessTest, AGaugeDragReachesTheHostInOrderAtItsIdleCallsAndTheHos
     EXPECT_EQ(rect->right - rect->left, 870);
     EXPECT_EQ(rect->bottom - rect->top, 650);
     EXPECT_EQ(CountLines("open " + std::to_string(kHostWindow)), 1);
+    // The state came first: the current program and the bank.
+    const std::vector<std::string> lines = ReportLines();
+    const auto state = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("state 0 ", 0) == 0; });
+    ASSERT_NE(state, lines.end());
+    EXPECT_GT(std::stol(state->substr(8)), 1000);
 
     // Sent by the editor, not yet passed on: the host hears the gestures on its GUI thread, at its idle
     // calls.
