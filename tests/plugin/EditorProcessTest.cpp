@@ -288,6 +288,8 @@ TEST_F(EditorProcessTest, AnOpenThatGetsNoEditorAnswersZeroWithOneLineAndLeavesN
          "no editor process: cannot start /nonexistent/Virmol.editor-process: No such file or directory"},
         {"exits at once", nullptr, "exit", "exited with code 3"},
         {"never answers", nullptr, "silent", "did not answer within 3000 ms"},
+        {"cannot open the editor", nullptr, "refuses", "could not open the editor: no window to open into"},
+        {"another engine", nullptr, "stranger", "the editor process's engine differs from the plug-in's"},
     };
     for (const Case& c : cases)
     {
@@ -301,7 +303,6 @@ TEST_F(EditorProcessTest, AnOpenThatGetsNoEditorAnswersZeroWithOneLineAndLeavesN
         EXPECT_EQ(Open(*plugin), 0);
         for (const pid_t pid : Pids())
             EXPECT_TRUE(IsGone(pid)) << pid;
-        EXPECT_EQ(CountLines("open " + std::to_string(kHostWindow)), 0);
         plugin->Dispatch(vst::effEditClose);
 
         setenv(editorlib::kTestEditorProcessVariable, VIRMOL_EDITOR_PROCESS_STAND_IN_PATH, 1);

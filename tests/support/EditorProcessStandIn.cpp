@@ -7,6 +7,8 @@
 //   restless   as well, then drags host parameter 4 on and on, a step every few milliseconds, until it ends
 //   halfdrag   as well, but exits with code 5 in the middle of the drag, after its first Automate
 //   malformed  as well until the open is answered, then sends a record of no kind
+//   refuses    answers an open with OpenFailed
+//   stranger   says Hello with the identity of another engine
 //   exit       exits with code 3 at once, before its Hello
 //   silent     sends its Hello and never anything else; ignores CloseEditor and Quit
 // Unset means well. Every step it takes goes as a line to the file VIRMOL_TEST_STAND_IN_REPORT:
@@ -139,6 +141,12 @@ public:
         {
             Report("open " + std::to_string(editorlink::ReadOpenEditor(record).window));
             std::lock_guard<std::mutex> hold(m_writerLock);
+            if (m_mode == "refuses")
+            {
+                editorlink::WriteOpenFailed(m_writer, "no window to open into");
+                Send(m_writer);
+                return true;
+            }
             editorlink::WriteOpened(m_writer, editorlink::EditorRect{0, 0, 650, 870});
             Send(m_writer);
             if (m_mode == "malformed")
@@ -255,6 +263,8 @@ int main()
     editorlink::EngineIdentity identity;
     if (!ReadPeerIdentity(reader, identity))
         return 0;
+    if (mode == "stranger") // an engine of another build
+        identity.layoutHash ^= 1;
     // Never deleted: the engine's thread may still run when the process ends.
     auto* standIn = new StandIn(mode, identity);
     standIn->SendHello();
