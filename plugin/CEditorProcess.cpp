@@ -348,7 +348,8 @@ std::string CEditorProcess::Serve(SpawnedProcess& child, LocalSocketPair& socket
         {
             const ProcessExit exit = child.WaitExit(0);
             if (exit.ended)
-                return ending && !exit.signalled && exit.code == 0 ? std::string() : DescribeExit(exit);
+                // Asked to end, it exited cleanly (or a host's handler of every child took its status).
+                return ending && !exit.signalled && exit.code <= 0 ? std::string() : DescribeExit(exit);
         }
         if (peerClosed && !ending)
         {
