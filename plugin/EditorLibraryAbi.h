@@ -19,8 +19,8 @@ constexpr const char* kTestFloatingWindowVariable = "VIRMOL_TEST_FLOATING_WINDOW
 // File name of the program that runs the editor in a process of its own, beside the plug-in, for hosts that
 // cannot take the editor in theirs. No "*.so" either, for the same reason.
 constexpr const char* kProcessFileName = "Virmol.editor-process";
-// Set in the environment only by the X11 host tests: the path of a program started instead of the editor
-// process, to show how the plug-in meets a process that breaks the link.
+// Set in the environment only by the tests: the path of a program started instead of the editor process (a
+// stand-in that speaks the link, or one that breaks it, to show how the plug-in meets it).
 constexpr const char* kTestEditorProcessVariable = "VIRMOL_TEST_EDITOR_PROCESS";
 // Room for the reason the editor could not be made.
 constexpr int kReasonSize = 256;

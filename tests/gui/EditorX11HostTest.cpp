@@ -198,11 +198,11 @@ TEST_F(EditorX11HostTest, OpenShowsTheStripedMainWindowAtTheHostWindowsOrigin)
     EXPECT_NE(log.find("CGuiEnv::close() normal host"), std::string::npos);
 }
 
-// The variable VIRMOL_EDITOR chooses where the editor runs. No editor process exists yet: every choice opens
-// the editor in the host's process where the host can take it, as before, saying so when the process was
-// asked for. Once made there, the editor stays there for the instance's life, whatever the variable says at
-// later opens.
-TEST_F(EditorX11HostTest, WithoutAnEditorProcessEveryChoiceOpensTheEditorInTheHostsProcessAndStaysThere)
+// The variable VIRMOL_EDITOR chooses where the editor runs: "inprocess", or a value it does not know (said in
+// the log), opens the editor in the host's process where the host can take it. Once made there, the editor
+// stays there for the instance's life, whatever the variable says at later opens ("process" included; the
+// editor process's own tests are in tests/plugin/EditorProcessTest.cpp).
+TEST_F(EditorX11HostTest, TheVariableChoosesTheHostsProcessAndAnEditorMadeThereStaysThere)
 {
     struct Case
     {
@@ -212,10 +212,6 @@ TEST_F(EditorX11HostTest, WithoutAnEditorProcessEveryChoiceOpensTheEditorInTheHo
     };
     const Case cases[] = {
         {"inprocess", "process", ""},
-        {"process", "sideways",
-         "CEditorProxy::open() VIRMOL_EDITOR=process: no editor process is available, the editor opens in "
-         "the "
-         "host's process\n"},
         {"sideways", "process",
          "CEditorProxy::open() VIRMOL_EDITOR=sideways ignored: neither inprocess nor process\n"},
     };

@@ -1,6 +1,6 @@
 // The plug-in and its editor library as hosts meet them: the plug-in carries no GUI library, always announces
-// its editor, and refuses to open it (answer 0, one log line, the host keeps running) where the editor cannot
-// live: no display, or GTK 2 already in the host's process.
+// its editor, and refuses to open it (answer 0, one log line, the host keeps running) where no editor can
+// live: no display. Where GTK 2 is already in the host's process the editor runs in a process of its own.
 
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -94,27 +94,31 @@ TEST_F(PluginTest, WithoutADisplayTheEditorIsAnnouncedButDoesNotOpen)
 }
 
 // As in Debian's Ardour 7 and qtractor: GTK 2 is in the process before the plug-in. A GTK 3 editor there
-// would bind its calls to GTK 2's functions and abort the host; so would one the variable forces there. Until
-// the editor has a process of its own, no value of the variable gives the host an editor: each row refuses
-// with one line per instance, names the variable it ignored, and renders on. Runs in a child process per row:
-// GTK 2 stays where it is loaded.
+// would bind its calls to GTK 2's functions and abort the host; so would one the variable forces there. So
+// the editor runs in a process of its own (here the test's stand-in for it), which the host gets at each
+// open, and GTK 3 never enters the host's process; only the variable's "inprocess" leaves the host without an
+// editor, refused with one line per instance. Each row names its reason once per instance and renders on.
+// Runs in a child process per row: GTK 2 stays where it is loaded.
 TEST_F(PluginTest, AHostCarryingGtk2LoadsRendersAndSurvivesEffEditOpen)
 {
     const std::string gtk2Refusal =
         "CEditorProxy::open() no editor: the host runs GTK 2 (Ardour, qtractor and "
         "the like); a GTK 3 editor would take it down";
+    const std::string inProcess = ": the editor runs in a process of its own\n";
     struct Case
     {
         const char* variable;
+        vst::intptr answer;             // effEditOpen's
         std::vector<std::string> lines; // the proxy's log lines, in order
     };
     const Case cases[] = {
-        {nullptr, {gtk2Refusal + "\n"}},
-        {"process", {gtk2Refusal + "\n"}},
-        {"inprocess", {gtk2Refusal + " (VIRMOL_EDITOR=inprocess)\n"}},
+        {nullptr, 1, {"CEditorProxy::open() the host runs GTK 2" + inProcess}},
+        {"process", 1, {"CEditorProxy::open() VIRMOL_EDITOR=process" + inProcess}},
+        {"inprocess", 0, {gtk2Refusal + " (VIRMOL_EDITOR=inprocess)\n"}},
         {"sideways",
+         1,
          {"CEditorProxy::open() VIRMOL_EDITOR=sideways ignored: neither inprocess nor process\n",
-          gtk2Refusal + "\n"}},
+          "CEditorProxy::open() the host runs GTK 2" + inProcess}},
     };
     for (const Case& c : cases)
     {
@@ -124,14 +128,18 @@ TEST_F(PluginTest, AHostCarryingGtk2LoadsRendersAndSurvivesEffEditOpen)
                 if (dlopen("libgtk-x11-2.0.so.0", RTLD_NOW | RTLD_GLOBAL) == nullptr)
                     std::_Exit(3);
                 setenv("DISPLAY", ":0", 1); // the refusal must come from GTK 2, not from a missing display
+                setenv("VIRMOL_TEST_EDITOR_PROCESS", VIRMOL_EDITOR_PROCESS_STAND_IN_PATH, 1);
                 if (c.variable != nullptr)
                     setenv("VIRMOL_EDITOR", c.variable, 1);
                 auto plugin = CreateInstance();
                 if (plugin == nullptr || !RendersSound(*plugin))
                     std::_Exit(4);
                 for (int attempt = 0; attempt < 2; ++attempt)
-                    if (plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)) != 0)
+                {
+                    if (plugin->Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)) != c.answer)
                         std::_Exit(5);
+                    plugin->Dispatch(vst::effEditClose);
+                }
                 if (!RendersSound(*plugin) || dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr)
                     std::_Exit(6);
                 plugin->Close();

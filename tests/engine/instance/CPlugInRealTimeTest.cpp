@@ -25,6 +25,7 @@
 #include "engine/voice/CPolySynth.h"
 #include "engine/voice/osc/CVco.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
+#include "plugin/CEditorProcess.h"
 
 #include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
@@ -432,6 +433,23 @@ private:
     std::atomic<long> m_rounds{0};
     std::thread m_thread;
 };
+
+// Once the host's thread automates, 3000 blocks of 64 frames with the counters on and no lock wait allowed;
+// then the host stops.
+void RenderWhileTheHostAutomates(CPlugIn& plugin, AutomatingHost& host, float** outputs)
+{
+    while (host.GetRounds() < 2)
+        std::this_thread::yield();
+    ExpectRealTimeSafe(
+        plugin,
+        [&]
+        {
+            for (int block = 0; block < 3000; ++block)
+                plugin.processReplacing(nullptr, outputs, 64);
+        },
+        true);
+    host.Stop();
+}
 } // namespace
 
 // A host thread automating every parameter while the audio thread renders: the block never waits for it
@@ -449,17 +467,7 @@ TEST(CPlugInRealTime, HostThreadAutomationNeverKeepsABlockWaiting)
     plugin->processReplacing(nullptr, outputs, 64);
 
     AutomatingHost host(*plugin);
-    while (host.GetRounds() < 2)
-        std::this_thread::yield();
-    ExpectRealTimeSafe(
-        *plugin,
-        [&]
-        {
-            for (int block = 0; block < 3000; ++block)
-                plugin->processReplacing(nullptr, outputs, 64);
-        },
-        true);
-    host.Stop();
+    RenderWhileTheHostAutomates(*plugin, host, outputs);
     EXPECT_GT(host.GetRounds(), 2);
     // Read back at once by the host, and applied by the next block.
     const long last = host.GetRounds() - 1;
@@ -747,4 +755,43 @@ TEST(CPlugInRealTime, CustomWavesInOscillatorsAndLfosAllocateNothing)
     EXPECT_EQ(counter.GetCount() - offAudioThread, 0);
     EXPECT_GT(loudest, 0.01f) << "the custom waves sound";
     EXPECT_NE(plugin->GetLfo(0)->GetValue(), lfoBefore) << "the LFOs run";
+}
+
+// The editor in a process of its own (a stand-in that drags a gauge on and on) while the host automates from
+// a thread of its own: the link thread applies the editor's values and sends the plug-in's, and the blocks
+// still allocate nothing, write nothing, take no lock but the program lock and never wait for a lock.
+TEST(CPlugInRealTime, RenderingWhileTheEditorProcessTradesValuesNeitherAllocatesNorWritesNorLocks)
+{
+    auto plugin = testsupport::MakePlugIn(true);
+    plugin->resume();
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin->processReplacing(nullptr, outputs, 64);
+
+    setenv("VIRMOL_TEST_STAND_IN", "restless", 1);
+    CEditorProcess process(*plugin, VIRMOL_EDITOR_PROCESS_STAND_IN_PATH);
+    std::string error;
+    ASSERT_TRUE(process.Start(error)) << error;
+    unsetenv("VIRMOL_TEST_STAND_IN");
+    process.TakeSnapshot();
+    editorlink::EditorRect rect;
+    ASSERT_TRUE(process.Open(editorlink::FullState(), editorlink::OpenRequest{0x2a00007u, 0}, rect, error))
+        << error;
+    // The drag has begun (the guard only keeps a broken build from hanging here).
+    std::vector<editorlink::HostEdit> edits;
+    for (int wait = 0; wait < 2000 && edits.empty() && !process.HasEnded(); ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        process.TakeHostEdits(edits);
+    }
+    ASSERT_FALSE(edits.empty());
+
+    AutomatingHost host(*plugin);
+    RenderWhileTheHostAutomates(*plugin, host, outputs);
+    // The editor went on dragging while the blocks ran.
+    process.TakeHostEdits(edits);
+    EXPECT_FALSE(edits.empty());
+    EXPECT_FALSE(process.HasEnded());
+    process.Quit();
+    EXPECT_TRUE(process.HasEnded());
 }
