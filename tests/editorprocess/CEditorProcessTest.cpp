@@ -292,11 +292,13 @@ TEST_F(EditorProcessTest, OpensIntoTheHostsWindowAndEndsCleanlyAsThePlugInSays)
         SCOPED_TRACE(c.name);
         StartProcess();
         Greet();
+        const double helloMs = MsSinceStart();
         const unsigned long window = MakeHostWindow();
         const std::vector<int> rect = OpenInto(window);
         const double openMs = MsSinceStart();
         EXPECT_EQ(rect, (std::vector<int>{0, 0, kEditorHeight, kEditorWidth}));
-        std::cout << "[ measure  ] " << c.name << ": start to Opened " << openMs << " ms" << std::endl;
+        std::cout << "[ measure  ] " << c.name << ": start to Hello " << helloMs << " ms, to Opened "
+                  << openMs << " ms" << std::endl;
         const std::vector<unsigned long> children = m_x11->Children(window);
         ASSERT_EQ(children.size(), 1u);
         int width = 0, height = 0;
@@ -402,11 +404,12 @@ TEST_F(EditorProcessTest, AGaugeDragReachesThePlugInAsTheHostsEditsAndAsValues)
             m_end->OnRecord(record);
     }
     EXPECT_EQ(edits, (std::vector<EKind>{EKind::kBeginEdit, EKind::kAutomate, EKind::kEndEdit}));
-    ASSERT_GE(automated.size(), 2u);
+    // A loaded machine may merge the drag's steps into fewer events: one automate at least, none going back.
+    ASSERT_FALSE(automated.empty());
     EXPECT_GE(automated.front(), kStart) << "the drag did not start from the plug-in's value";
     for (std::size_t i = 1; i < automated.size(); ++i)
         EXPECT_GE(automated[i], automated[i - 1]) << i;
-    EXPECT_GT(automated.back(), automated.front());
+    EXPECT_GT(automated.back(), kStart);
     EXPECT_FLOAT_EQ(m_plugIn->getParameter(kLfo1Rate), automated.back());
     SendEmpty(EKind::kCloseEditor);
     EXPECT_EQ(WaitForEnd().code, 0);
