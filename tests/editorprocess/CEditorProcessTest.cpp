@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using editorlink::EKind;
@@ -477,4 +479,24 @@ TEST_F(EditorProcessTest, ABrokenLinkEndsTheProcessWithOneLineAndNoCrash)
         EXPECT_EQ(errors.rfind("Virmol.editor-process: link ended: editor link: ", 0), 0u) << errors;
         EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
     }
+}
+
+// A plug-in that goes without a word (its link thread ends, the host dies) takes the process with it: the
+// kernel's parent-death signal follows the thread that started it, here one that ends once the process has
+// said Hello, while the socket stays open.
+TEST_F(EditorProcessTest, TheProcessEndsWithTheThreadThatStartedIt)
+{
+    std::thread starter(
+        [this]
+        {
+            StartProcess();
+            m_writer->WriteHello(static_cast<std::uint32_t>(getpid()));
+            Send();
+            EXPECT_TRUE(ReceiveKind(EKind::kHello)) << ProcessErrors();
+        });
+    starter.join();
+    const ProcessExit exit = WaitForEnd();
+    EXPECT_TRUE(exit.ended);
+    EXPECT_TRUE(exit.signalled);
+    EXPECT_EQ(exit.code, SIGKILL);
 }
