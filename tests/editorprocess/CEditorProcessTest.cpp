@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -499,4 +499,29 @@ TEST_F(EditorProcessTest, TheProcessEndsWithTheThreadThatStartedIt)
     EXPECT_TRUE(exit.ended);
     EXPECT_TRUE(exit.signalled);
     EXPECT_EQ(exit.code, SIGKILL);
+}
+
+// A window the editor cannot go into (gone before the open): OpenFailed with the reason, and the process
+// serves on, so that the plug-in ends it its own way.
+TEST_F(EditorProcessTest, AnOpenIntoAWindowThatIsGoneAnswersOpenFailedAndTheProcessServesOn)
+{
+    StartProcess();
+    Greet();
+    const unsigned long window = MakeHostWindow();
+    m_x11->DestroyWindow(window);
+    m_x11->Sync();
+    m_writer->Begin(EKind::kOpenEditor);
+    m_writer->PutU64(window);
+    m_writer->PutU32(0);
+    m_writer->End();
+    Send();
+    ASSERT_TRUE(ReceiveUntil([](const EditorLinkRecord& record)
+                             { return record.kind == EKind::kOpened || record.kind == EKind::kOpenFailed; }));
+    ASSERT_EQ(m_received.back().kind, EKind::kOpenFailed);
+    CEditorLinkPayload in(m_received.back().payload);
+    EXPECT_NE(in.Bytes().find("the editor did not open in window"), std::string::npos);
+    SendEmpty(EKind::kQuit);
+    const ProcessExit exit = WaitForEnd();
+    EXPECT_FALSE(exit.signalled);
+    EXPECT_EQ(exit.code, 0);
 }
