@@ -190,16 +190,21 @@ protected:
 
     unsigned long MakeHostWindow() { return m_x11->CreateHostWindow(kHostX, kHostY, 900, 700, kHostColour); }
 
-    // OpenEditor into the window; the answer's rectangle (top, left, bottom, right), or empty for none.
-    std::vector<int> OpenInto(unsigned long window)
+    // OpenEditor into the window; true once Opened or OpenFailed came, which is the last record received.
+    bool SendOpenEditor(unsigned long window)
     {
         m_writer->Begin(EKind::kOpenEditor);
         m_writer->PutU64(window);
         m_writer->PutU32(0);
         m_writer->End();
         Send();
-        if (!ReceiveUntil([](const EditorLinkRecord& record)
-                          { return record.kind == EKind::kOpened || record.kind == EKind::kOpenFailed; }))
+        return ReceiveUntil([](const EditorLinkRecord& record)
+                            { return record.kind == EKind::kOpened || record.kind == EKind::kOpenFailed; });
+    }
+    // OpenEditor into the window; the answer's rectangle (top, left, bottom, right), or empty for none.
+    std::vector<int> OpenInto(unsigned long window)
+    {
+        if (!SendOpenEditor(window))
             return {};
         CEditorLinkPayload in(m_received.back().payload);
         if (m_received.back().kind == EKind::kOpenFailed)
@@ -510,13 +515,7 @@ TEST_F(EditorProcessTest, AnOpenIntoAWindowThatIsGoneAnswersOpenFailedAndTheProc
     const unsigned long window = MakeHostWindow();
     m_x11->DestroyWindow(window);
     m_x11->Sync();
-    m_writer->Begin(EKind::kOpenEditor);
-    m_writer->PutU64(window);
-    m_writer->PutU32(0);
-    m_writer->End();
-    Send();
-    ASSERT_TRUE(ReceiveUntil([](const EditorLinkRecord& record)
-                             { return record.kind == EKind::kOpened || record.kind == EKind::kOpenFailed; }));
+    ASSERT_TRUE(SendOpenEditor(window));
     ASSERT_EQ(m_received.back().kind, EKind::kOpenFailed);
     CEditorLinkPayload in(m_received.back().payload);
     EXPECT_NE(in.Bytes().find("the editor did not open in window"), std::string::npos);
