@@ -78,12 +78,13 @@ bool CEditorProcess::Build(int fd, std::string& reason)
         return false;
     }
     m_pLinkEnd = std::make_unique<CEditorLinkEnd>(*m_pMirror, [this] { FlushSoon(); });
-    m_pMirror->SetEditor(new CPlugInGuiEnv(m_pMirror, false));
     m_pLink = std::make_unique<CEditorProcessLink>(
         fd, m_pLinkEnd->GetIdentity(), [this](const EditorLinkRecord& record) { OnRecord(record); },
         [this](int exitCode, const std::string& line) { EndProcess(exitCode, line); });
+    // The Hello goes out as soon as the engine is there; the records that come meanwhile wait for the loop.
     if (!m_pLink->Start(reason))
         return false;
+    m_pMirror->SetEditor(new CPlugInGuiEnv(m_pMirror, false));
     Start(kFlushPeriodMs);
     return true;
 }
