@@ -104,6 +104,9 @@ void CEditorProcess::OnRecord(const EditorLinkRecord& record)
     case editorlink::EKind::kOpenEditor:
         OpenEditor(record);
         break;
+    case editorlink::EKind::kHostKey:
+        AnswerHostKey(record);
+        break;
     case editorlink::EKind::kCloseEditor:
         if (AEffEditor* editor = m_pMirror->getEditor())
             editor->close();
@@ -143,6 +146,25 @@ void CEditorProcess::OpenEditor(const EditorLinkRecord& record)
         writer.Begin(editorlink::EKind::kOpenFailed);
         writer.PutBytes(std::string(text));
     }
+    writer.End();
+    m_pLink->Send();
+}
+
+void CEditorProcess::AnswerHostKey(const EditorLinkRecord& record)
+{
+    CEditorLinkPayload in(record.payload);
+    const bool down = in.U8() != 0;
+    vst::VstKeyCode key{};
+    key.character = in.I32();
+    key.virt = in.U8();
+    key.modifier = in.U8();
+    const std::uint32_t request = in.U32();
+    AEffEditor* editor = m_pMirror->getEditor();
+    const bool consumed = down ? editor->onKeyDown(key) : editor->onKeyUp(key);
+    CEditorLinkWriter& writer = m_pLink->Writer();
+    writer.Begin(editorlink::EKind::kKeyAnswer);
+    writer.PutU32(request);
+    writer.PutU8(consumed ? 1 : 0);
     writer.End();
     m_pLink->Send();
 }

@@ -5,7 +5,8 @@
 // What it does with the plug-in's records: Hello (the reader checks it against the mirror's own engine),
 // FullState and HostTime (the mirror takes the plug-in's state and time), Values (applied to the mirror),
 // OpenEditor (the editor opens into the given window; Opened with its rectangle or OpenFailed with the
-// reason goes back), CloseEditor (the editor closes, the process ends with 0), Quit (ends at once with 0).
+// reason goes back), HostKey (the editor gets the key; KeyAnswer says whether it took it), CloseEditor (the
+// editor closes, the process ends with 0), Quit (ends at once with 0).
 // What goes out: the mirror's values at once after each edit of the editor and at each 100 ms tick, and the
 // host's beginEdit, automate and endEdit as the editor calls them, at once.
 //
@@ -48,6 +49,8 @@ private:
     bool Build(int fd, std::string& reason);
     void OnRecord(const EditorLinkRecord& record);
     void OpenEditor(const EditorLinkRecord& record);
+    // A key the host passed to the plug-in's editor: given to the editor, and whether it took it answered.
+    void AnswerHostKey(const EditorLinkRecord& record);
     // Sends the mirror's values stored since the last flush, and whatever else waits.
     void Flush();
     // A flush right after the event that edited, once however many edits it made.

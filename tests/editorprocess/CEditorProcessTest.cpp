@@ -61,7 +61,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the editor process's tests need a display";
-        m_x11 = std::make_unique<X11TestDisplay>();
+        // One connection for the whole program: a display whose last client leaves resets itself, and
+        // refuses the next test's connection for a moment.
+        static X11TestDisplay display;
+        m_x11 = &display;
         ASSERT_TRUE(m_x11->IsOpen());
         m_plugIn = testsupport::MakePlugIn();
         m_end = std::make_unique<CPlugInLinkEnd>(*m_plugIn);
@@ -100,6 +103,9 @@ protected:
     {
         if (m_process != nullptr && m_process->IsRunning())
             m_process->Kill();
+        for (unsigned long window : m_windows)
+            if (m_x11->WindowExists(window))
+                m_x11->DestroyWindow(window);
         if (!m_errorPath.empty())
             std::filesystem::remove(m_errorPath);
     }
@@ -188,7 +194,11 @@ protected:
         EXPECT_EQ(m_reader->GetPeerProcessId(), static_cast<std::uint32_t>(m_process->Pid()));
     }
 
-    unsigned long MakeHostWindow() { return m_x11->CreateHostWindow(kHostX, kHostY, 900, 700, kHostColour); }
+    unsigned long MakeHostWindow()
+    {
+        m_windows.push_back(m_x11->CreateHostWindow(kHostX, kHostY, 900, 700, kHostColour));
+        return m_windows.back();
+    }
 
     // OpenEditor into the window; true once Opened or OpenFailed came, which is the last record received.
     bool SendOpenEditor(unsigned long window)
@@ -267,7 +277,8 @@ protected:
             .count();
     }
 
-    std::unique_ptr<X11TestDisplay> m_x11;
+    X11TestDisplay* m_x11 = nullptr;
+    std::vector<unsigned long> m_windows; // the host windows this test made, destroyed at its end
     std::unique_ptr<CPlugIn> m_plugIn;
     std::unique_ptr<CPlugInLinkEnd> m_end;
     std::unique_ptr<SpawnedProcess> m_process;
@@ -523,4 +534,42 @@ TEST_F(EditorProcessTest, AnOpenIntoAWindowThatIsGoneAnswersOpenFailedAndTheProc
     const ProcessExit exit = WaitForEnd();
     EXPECT_FALSE(exit.signalled);
     EXPECT_EQ(exit.code, 0);
+}
+
+// A key the host gives the plug-in's editor reaches the editor's main window in the process (its computer
+// keyboard logs it), and the answer names the request; the keyboard window is closed, so nothing took it.
+TEST_F(EditorProcessTest, AHostKeyReachesTheEditorAndIsAnswered)
+{
+    StartProcess();
+    Greet();
+    const unsigned long window = MakeHostWindow();
+    ASSERT_EQ(OpenInto(window).size(), 4u);
+    constexpr std::uint32_t kRequest = 77;
+    m_writer->Begin(EKind::kHostKey);
+    m_writer->PutU8(1);
+    m_writer->PutI32('a');
+    m_writer->PutU8(0);
+    m_writer->PutU8(0);
+    m_writer->PutU32(kRequest);
+    m_writer->End();
+    Send();
+    ASSERT_TRUE(ReceiveKind(EKind::kKeyAnswer));
+    CEditorLinkPayload in(m_received.back().payload);
+    EXPECT_EQ(in.U32(), kRequest);
+    EXPECT_EQ(in.U8(), 0);
+    SendEmpty(EKind::kQuit);
+    EXPECT_EQ(WaitForEnd().code, 0);
+
+    // The process wrote its instance's log out before it ended.
+    bool logged = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("XDG_DATA_HOME")))
+    {
+        if (entry.path().filename().string().rfind("Virmol_", 0) != 0)
+            continue;
+        std::ifstream log(entry.path());
+        std::stringstream text;
+        text << log.rdbuf();
+        logged = logged || text.str().find("OnComputerKeyDown(97)") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
 }
