@@ -55,7 +55,9 @@ void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
     if (record.kind == editorlink::EKind::kFullState)
     {
         m_applyingRemote = true;
-        editorlink::ApplyFullState(record, m_mirror, m_hostTime);
+        if (!editorlink::ApplyFullState(record, m_mirror, m_hostTime))
+            m_mirror.Log(
+                "CMirrorLinkEnd::OnRecord() FullState: its bank could not be read, the mirror keeps its own");
         m_applyingRemote = false;
         // What the mirror holds now is what the plug-in has: nothing of it goes back.
         std::fill(m_marked.begin(), m_marked.end(), false);
