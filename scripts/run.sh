@@ -12,7 +12,10 @@ mkdir -p "$HOME/.vst"
 cp build/release/Virmol.so "$HOME/.vst/Virmol.so"
 # The editor library, loaded by the plug-in at its first editor open; hosts do not scan it (not "*.so").
 cp build/release/Virmol.editor "$HOME/.vst/Virmol.editor"
-echo "Installed $HOME/.vst/Virmol.so and $HOME/.vst/Virmol.editor"
+# The editor process, which the plug-in starts from beside itself for hosts that cannot take the editor in
+# their own process; no "*.so" either.
+cp build/release/Virmol.editor-process "$HOME/.vst/Virmol.editor-process"
+echo "Installed $HOME/.vst/Virmol.so, $HOME/.vst/Virmol.editor and $HOME/.vst/Virmol.editor-process"
 # The help pages the editor's links open, in the user data folder beside the editor's fonts. The editor
 # carries the same pages and puts them there itself when it starts, for hosts where this command was not run.
 help_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Virmol/Help"

@@ -46,10 +46,20 @@ void LocalSocketPair::CloseChildEnd()
 
 SocketStatus LocalSocketPair::SendSome(const void* data, std::size_t size, std::size_t& moved)
 {
+    return SendOnSocket(m_ownFd, data, size, moved, m_error);
+}
+
+SocketStatus LocalSocketPair::ReceiveSome(void* data, std::size_t size, std::size_t& moved)
+{
+    return ReceiveFromSocket(m_ownFd, data, size, moved, m_error);
+}
+
+SocketStatus SendOnSocket(int fd, const void* data, std::size_t size, std::size_t& moved, std::string& error)
+{
     moved = 0;
     for (;;)
     {
-        const ssize_t sent = send(m_ownFd, data, size, MSG_NOSIGNAL);
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
         if (sent >= 0)
         {
             moved = static_cast<std::size_t>(sent);
@@ -61,17 +71,17 @@ SocketStatus LocalSocketPair::SendSome(const void* data, std::size_t size, std::
             return SocketStatus::kWouldBlock;
         if (PeerIsGone(errno))
             return SocketStatus::kClosed;
-        m_error = std::string("send: ") + std::strerror(errno);
+        error = std::string("send: ") + std::strerror(errno);
         return SocketStatus::kFailed;
     }
 }
 
-SocketStatus LocalSocketPair::ReceiveSome(void* data, std::size_t size, std::size_t& moved)
+SocketStatus ReceiveFromSocket(int fd, void* data, std::size_t size, std::size_t& moved, std::string& error)
 {
     moved = 0;
     for (;;)
     {
-        const ssize_t received = recv(m_ownFd, data, size, 0);
+        const ssize_t received = recv(fd, data, size, 0);
         if (received > 0)
         {
             moved = static_cast<std::size_t>(received);
@@ -85,7 +95,7 @@ SocketStatus LocalSocketPair::ReceiveSome(void* data, std::size_t size, std::siz
             return SocketStatus::kWouldBlock;
         if (PeerIsGone(errno))
             return SocketStatus::kClosed;
-        m_error = std::string("recv: ") + std::strerror(errno);
+        error = std::string("recv: ") + std::strerror(errno);
         return SocketStatus::kFailed;
     }
 }

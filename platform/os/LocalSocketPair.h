@@ -48,3 +48,8 @@ private:
     int m_childFd = -1;
     std::string m_error;
 };
+
+// The same moves on any connected stream socket this process holds (a child's end, inherited as a
+// descriptor): retried when interrupted, never raising SIGPIPE; error says why on kFailed.
+SocketStatus SendOnSocket(int fd, const void* data, std::size_t size, std::size_t& moved, std::string& error);
+SocketStatus ReceiveFromSocket(int fd, void* data, std::size_t size, std::size_t& moved, std::string& error);

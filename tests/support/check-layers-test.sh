@@ -51,6 +51,7 @@ standalone/audio standalone/frame
 standalone/midi standalone/frame
 standalone/proxy standalone/frame
 standalone/app standalone/proxy
+editorprocess gui/main
 ROOMS
 }
 
@@ -96,6 +97,12 @@ done <<'CASES'
 0|platform/midi/Inputs.cpp|#include "platform/jack/Room.h"
 1|plugin/Entry.cpp|#include "gui/library/Room.h"
 1|gui/main/Editor.cpp|#include "standalone/app/Room.h"
+0|editorprocess/Main.cpp|#include "gui/library/Room.h"
+0|editorprocess/link/Link.cpp|#include "editorprocess/Room.h"
+1|editorprocess/Main.cpp|#include "standalone/proxy/Room.h"
+1|standalone/app/App.cpp|#include "editorprocess/Room.h"
+1|gui/main/Editor.cpp|#include "editorprocess/Room.h"
+1|editorprocess/Main.cpp|#include <X11/Xlib.h>
 1|engine/gui/Window.h|#pragma once
 1|engine/core/Loose.h|#pragma once
 1|engine/voice/Voice.cpp|#include "engine/sound/Room.h"

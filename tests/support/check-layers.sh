@@ -17,8 +17,11 @@ levels='platform:platform/os|platform/vst platform/jack|platform/audio platform/
 engine:engine/core/services|engine/core/env|engine/core/events|engine/core/params|engine/core/signal|engine/core/programs|engine/dsp|engine/modulation|engine/voice|engine/effects|engine/instance
 plugin:plugin
 gui:gui/platform gui/resources|gui/palette|gui/env|gui/windows|gui/controls|gui/links gui/keyboard|gui/modulation gui/effects gui/program gui/info|gui/main|gui/library
-standalone:standalone/host|standalone/frame|standalone/audio standalone/midi standalone/proxy|standalone/app'
-parts="platform engine plugin gui standalone"
+standalone:standalone/host|standalone/frame|standalone/audio standalone/midi standalone/proxy|standalone/app
+editorprocess:editorprocess'
+parts="platform engine plugin gui standalone editorprocess"
+# The parts' tiers, lowest first; parts of one tier (joined by commas) are siblings.
+tiers="platform engine plugin gui standalone,editorprocess"
 
 # Every source file ("file||", so that a file without includes still has its room checked), then every
 # include of a product path ("file|line|included path").
@@ -26,14 +29,17 @@ offenders=$(
     for part in $parts; do
         [ -d "$part" ] && find "$part" -name '*.h' -o -name '*.cpp' | sed 's/$/||/'
     done
-    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platform|engine|plugin|gui|standalone)/' \
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platform|engine|plugin|gui|standalone|editorprocess)/' \
         --include='*.h' --include='*.cpp' $parts 2>/dev/null |
         sed -E 's/^([^:]*):([0-9]+):[^<"]*[<"]([^>"]*)[>"].*$/\1|\2|\3/'
 )
-offenders=$(printf '%s\n' "$offenders" | awk -F'|' -v levels="$levels" -v parts="$parts" '
+offenders=$(printf '%s\n' "$offenders" | awk -F'|' -v levels="$levels" -v tiers="$tiers" '
     BEGIN {
-        np = split(parts, partNames, " ")
-        for (i = 1; i <= np; i++) partRank[partNames[i]] = i
+        nt = split(tiers, tierList, " ")
+        for (i = 1; i <= nt; i++) {
+            ns = split(tierList[i], siblings, ",")
+            for (s = 1; s <= ns; s++) partRank[siblings[s]] = i
+        }
         nl = split(levels, lines, "\n")
         for (i = 1; i <= nl; i++) {
             colon = index(lines[i], ":")
@@ -47,7 +53,7 @@ offenders=$(printf '%s\n' "$offenders" | awk -F'|' -v levels="$levels" -v parts=
     }
     function roomOf(path,    p, n) {
         n = split(path, p, "/")
-        if (p[1] == "plugin") return "plugin"
+        if (p[1] == "plugin" || p[1] == "editorprocess") return p[1]
         if (p[1] == "engine" && p[2] == "core") return n > 3 ? "engine/core/" p[3] : "engine/core"
         return n > 2 ? p[1] "/" p[2] : p[1]
     }
@@ -61,6 +67,7 @@ offenders=$(printf '%s\n' "$offenders" | awk -F'|' -v levels="$levels" -v parts=
         if (!(to in level)) print where "  (room " to " has no place in the levels)"
         else if (to == from) next
         else if (partRank[partOf[to]] > partRank[partOf[from]]) print where "  (" partOf[from] " includes " partOf[to] ", a part above it)"
+        else if (partRank[partOf[to]] == partRank[partOf[from]] && partOf[to] != partOf[from]) print where "  (" partOf[from] " includes its sibling part " partOf[to] ")"
         else if (partOf[to] != partOf[from]) next
         else if (level[to] > level[from]) print where "  (" from " includes " to ", a room above it)"
         else if (level[to] == level[from]) print where "  (" from " includes its sibling " to ")"
@@ -82,7 +89,7 @@ if [ -n "$offenders" ]; then
 fi
 # GTK, GDK and X11 headers belong to gui/platform alone.
 offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(gtk/|gdk/|X11/)' \
-    --include='*.h' --include='*.cpp' engine platform plugin gui standalone 2>/dev/null | grep -v '^gui/platform/')
+    --include='*.h' --include='*.cpp' engine platform plugin gui standalone editorprocess 2>/dev/null | grep -v '^gui/platform/')
 if [ -n "$offenders" ]; then
     echo "GTK, GDK or X11 headers outside gui/platform:"
     echo "$offenders"

@@ -2,9 +2,12 @@
 
 #include "engine/core/params/CParameter.h"
 #include "engine/instance/CAEEnv.h"
+#include "engine/instance/link/CEditorLinkPayload.h"
 #include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/EditorLinkValues.h"
+
+#include <algorithm>
 
 CMirrorLinkEnd::CMirrorLinkEnd(CAEEnv& mirror)
     : m_mirror(mirror), m_slots(*mirror.GetParamContainerMgr()),
@@ -49,6 +52,26 @@ void CMirrorLinkEnd::Flush(CEditorLinkWriter& writer)
 
 void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
 {
+    if (record.kind == editorlink::EKind::kFullState)
+    {
+        m_applyingRemote = true;
+        if (!editorlink::ApplyFullState(record, m_mirror, m_hostTime))
+            m_mirror.Log(
+                "CMirrorLinkEnd::OnRecord() FullState: its bank could not be read, the mirror keeps its own");
+        m_applyingRemote = false;
+        // What the mirror holds now is what the plug-in has: nothing of it goes back.
+        std::fill(m_marked.begin(), m_marked.end(), false);
+        std::fill(m_flags.begin(), m_flags.end(), 0);
+        std::fill(m_sentIn.begin(), m_sentIn.end(), 0);
+        return;
+    }
+    if (record.kind == editorlink::EKind::kHostTime)
+    {
+        CEditorLinkPayload in(record.payload);
+        m_hostTime = editorlink::TakeHostTime(in);
+        m_mirror.setSampleRate(m_hostTime.sampleRate);
+        return;
+    }
     if (record.kind != editorlink::EKind::kValues)
         return;
     std::uint32_t ack = 0;

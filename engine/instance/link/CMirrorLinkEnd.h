@@ -8,12 +8,15 @@
 // from the plug-in whose ack is older than that is skipped: the editor's newer edit is on its way, and the
 // plug-in's next poll confirms it. So a dragged control never jumps back to a value it already left.
 //
-// So far it carries parameter values; the other hooks and kinds are for the next steps.
+// It takes the plug-in's whole state (FullState) as what both ends hold, and keeps the host's time from it
+// and from HostTime records for the mirror's time questions. So far it carries parameter values besides;
+// the other hooks and kinds are for the next steps.
 // Threads: the mirror's only thread.
 
 #include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/instance/link/CParameterSlotTable.h"
 #include "engine/instance/link/EditorLinkFormat.h"
+#include "engine/instance/link/EditorLinkFullState.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +36,8 @@ public:
 
     const editorlink::EngineIdentity& GetIdentity() const { return m_identity; }
     void OnRecord(const EditorLinkRecord& record);
+    // The host's time as the plug-in last sent it (FullState, HostTime).
+    const editorlink::HostTime& GetHostTime() const { return m_hostTime; }
     // Writes one Values record with every value stored since the last flush.
     void Flush(CEditorLinkWriter& writer);
 
@@ -56,4 +61,5 @@ private:
     std::vector<std::uint32_t> m_sentIn;
     // While the plug-in's values are applied: the stores they cause are not the editor's.
     bool m_applyingRemote = false;
+    editorlink::HostTime m_hostTime;
 };

@@ -25,6 +25,22 @@ void CPlugInLinkEnd::TakeSnapshot()
         m_sent[static_cast<std::size_t>(slot)] = ValueAsItWillBe(slot);
 }
 
+bool CPlugInLinkEnd::SendFullState(CEditorLinkWriter& writer, const editorlink::HostTime& time)
+{
+    if (!editorlink::WriteFullState(writer, m_plugIn, time, m_handled))
+        return false;
+    std::vector<editorlink::SlotValue> values;
+    values.reserve(m_sent.size());
+    for (int slot = 0; slot < m_slots.GetSlotCount(); ++slot)
+    {
+        const float value = ValueAsItWillBe(slot);
+        values.push_back({slot, value, 0});
+        m_sent[static_cast<std::size_t>(slot)] = value;
+    }
+    editorlink::WriteValues(writer, m_handled, m_slots, values);
+    return true;
+}
+
 void CPlugInLinkEnd::OnRecord(const EditorLinkRecord& record)
 {
     if (record.kind == editorlink::EKind::kValues)

@@ -13,6 +13,7 @@
 
 #include "engine/instance/link/CParameterSlotTable.h"
 #include "engine/instance/link/EditorLinkFormat.h"
+#include "engine/instance/link/EditorLinkFullState.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     // Takes the values now as the ones the editor has, without sending them (the editor was given them
     // whole).
     void TakeSnapshot();
+    // Everything an editor process that starts needs: FullState (bank, program, global settings, host time),
+    // then the value every slot holds now, since host automation and MIDI controllers change values without
+    // storing them in the bank; taken as what the editor has from then on. False when the state did not fit
+    // its record (nothing of it written).
+    bool SendFullState(CEditorLinkWriter& writer, const editorlink::HostTime& time);
     void OnRecord(const EditorLinkRecord& record);
     // Writes one Values record with every slot that changed since the last poll.
     void Poll(CEditorLinkWriter& writer);

@@ -3,6 +3,7 @@
 
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/CMirrorLinkEnd.h"
@@ -129,4 +130,42 @@ TEST_F(EditorLinkSyncTest, EchoesOfOlderEditsDoNotMoveTheEditorBack)
     DeliverToEditor();
     EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
     EXPECT_EQ(MirrorParameter().GetValue(), PlugInParameter().GetValue());
+}
+
+// The plug-in's whole state brings the mirror to its program, its edited and automated values, its global
+// settings and its host's time, and none of it goes back as the editor's.
+TEST_F(EditorLinkSyncTest, TheFullStateBringsTheMirrorToThePlugInsStateAndNothingGoesBack)
+{
+    constexpr int kProgram = 3;
+    plugIn->setProgram(kProgram);
+    plugIn->setParameter(kHostIndex, 0.75f);
+    CParameter* global = nullptr;
+    for (int slot = 0; global == nullptr; ++slot)
+    {
+        CParameterSlotTable slots(*plugIn->GetParamContainerMgr());
+        CParameter* parameter = slots.ParameterAt(slot);
+        ASSERT_NE(parameter, nullptr) << "no global setting among the slots";
+        if (parameter->GetStorageClass() == PAR_STORE_GLOBAL && parameter->GetKind() == PAR_KIND_FLOAT)
+            global = parameter;
+    }
+    const float globalValue = global->NormalisedToValue(0.25f);
+    global->SetValue(globalValue, PAR_MIDI_KEEP, false, false);
+    editorlink::HostTime time;
+    time.sampleRate = 96000.0f;
+    time.tempo = 93.5;
+    ASSERT_TRUE(plugInEnd->SendFullState(*toEditor, time));
+    DeliverToEditor();
+
+    EXPECT_EQ(mirror->GetProgramMgr()->GetCurProgram(), kProgram);
+    EXPECT_EQ(MirrorParameter().GetValue(), PlugInParameter().GetValue());
+    const int mirrorSlot = CParameterSlotTable(*mirror->GetParamContainerMgr())
+                               .FindSlot(global->GetContainer()->GetId(), global->GetId());
+    EXPECT_EQ(CParameterSlotTable(*mirror->GetParamContainerMgr()).ParameterAt(mirrorSlot)->GetValue(),
+              globalValue);
+    EXPECT_EQ(mirrorEnd->GetHostTime().sampleRate, 96000.0f);
+    EXPECT_EQ(mirrorEnd->GetHostTime().tempo, 93.5);
+    mirrorEnd->Flush(*toPlugIn);
+    EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's state went back as the editor's";
+    plugInEnd->Poll(*toEditor);
+    EXPECT_EQ(toEditor->GetPendingSize(), 0u) << "the state sent was not taken as what the editor has";
 }

@@ -1,0 +1,251 @@
+#include "editorprocess/CEditorProcess.h"
+
+#include "editorprocess/CEditorProcessLink.h"
+#include "engine/instance/CPlugIn.h"
+#include "engine/instance/link/CEditorLinkPayload.h"
+#include "engine/instance/link/CMirrorLinkEnd.h"
+#include "gui/env/GuiToolkit.h"
+#include "gui/main/CPlugInGuiEnv.h"
+#include "plugin/createEffectInstance.h"
+
+#include <wx/app.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+namespace
+{
+constexpr const char* kProgramName = "Virmol.editor-process";
+// The host version the mirror is told: the format's own.
+constexpr vst::intptr kHostVersion = 2400;
+
+// The one process of this program; the host callback has no other way to it.
+CEditorProcess* g_pProcess = nullptr;
+
+// The mirror's end of the link, which also says when the editor set a value, so that it goes out at once.
+class CEditorLinkEnd : public CMirrorLinkEnd
+{
+public:
+    CEditorLinkEnd(CAEEnv& mirror, std::function<void()> onEdit)
+        : CMirrorLinkEnd(mirror), m_onEdit(std::move(onEdit))
+    {
+    }
+    void OnEditorValue(const CParameter& /*parameter*/) override { m_onEdit(); }
+
+private:
+    std::function<void()> m_onEdit;
+};
+
+void SayOnStandardError(const std::string& line)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgramName, line.c_str());
+    std::fflush(stderr);
+}
+} // namespace
+
+int CEditorProcess::Run(int fd)
+{
+    std::string reason;
+    if (!guitoolkit::Start(false, reason))
+    {
+        SayOnStandardError("no editor: " + reason);
+        return CEditorProcessLink::kBrokenCode;
+    }
+    // Lives until the process ends from inside the loop.
+    auto* process = new CEditorProcess;
+    g_pProcess = process;
+    if (!process->Build(fd, reason))
+    {
+        SayOnStandardError(reason);
+        return CEditorProcessLink::kBrokenCode;
+    }
+    wxTheApp->SetExitOnFrameDelete(false);
+    wxTheApp->MainLoop();
+    // The loop ends only through EndProcess.
+    return CEditorProcessLink::kBrokenCode;
+}
+
+CEditorProcess::~CEditorProcess() = default;
+
+bool CEditorProcess::Build(int fd, std::string& reason)
+{
+    m_pMirror = createEffectInstance(&CEditorProcess::HostCallback);
+    if (m_pMirror == nullptr)
+    {
+        reason = "the engine's instance cannot be built";
+        return false;
+    }
+    m_pLinkEnd = std::make_unique<CEditorLinkEnd>(*m_pMirror, [this] { FlushSoon(); });
+    m_pLink = std::make_unique<CEditorProcessLink>(
+        fd, m_pLinkEnd->GetIdentity(), [this](const EditorLinkRecord& record) { OnRecord(record); },
+        [this](int exitCode, const std::string& line) { EndProcess(exitCode, line); });
+    // The Hello goes out as soon as the engine is there; the records that come meanwhile wait for the loop.
+    if (!m_pLink->Start(reason))
+        return false;
+    m_pMirror->SetEditor(new CPlugInGuiEnv(m_pMirror, false));
+    Start(kFlushPeriodMs);
+    return true;
+}
+
+void CEditorProcess::OnRecord(const EditorLinkRecord& record)
+{
+    switch (record.kind)
+    {
+    case editorlink::EKind::kFullState:
+        m_pLinkEnd->OnRecord(record);
+        m_hasState = true;
+        break;
+    case editorlink::EKind::kHostTime:
+    case editorlink::EKind::kValues:
+        m_pLinkEnd->OnRecord(record);
+        break;
+    case editorlink::EKind::kOpenEditor:
+        OpenEditor(record);
+        break;
+    case editorlink::EKind::kHostKey:
+        AnswerHostKey(record);
+        break;
+    case editorlink::EKind::kCloseEditor:
+        if (AEffEditor* editor = m_pMirror->getEditor())
+            editor->close();
+        EndProcess(CEditorProcessLink::kEndedCode, "");
+    case editorlink::EKind::kQuit:
+        EndProcess(CEditorProcessLink::kEndedCode, "");
+    default:
+        // Hello was checked by the reader; the other kinds are not carried yet.
+        break;
+    }
+}
+
+void CEditorProcess::OpenEditor(const EditorLinkRecord& record)
+{
+    CEditorLinkPayload in(record.payload);
+    const std::uint64_t window = in.U64();
+    const std::uint32_t knobMode = in.U32();
+    AEffEditor* editor = m_pMirror->getEditor();
+    editor->setKnobMode(static_cast<vst::int32>(knobMode));
+    // The same call as a host's effEditOpen in the plug-in's own process, with the host's X11 window id.
+    editor->open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)));
+    vst::ERect* rect = nullptr;
+    CEditorLinkWriter& writer = m_pLink->Writer();
+    if (editor->isOpen() && editor->getRect(&rect) && rect != nullptr)
+    {
+        writer.Begin(editorlink::EKind::kOpened);
+        writer.PutI16(rect->top);
+        writer.PutI16(rect->left);
+        writer.PutI16(rect->bottom);
+        writer.PutI16(rect->right);
+    }
+    else
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "the editor did not open in window 0x%llx (see the instance's log)",
+                      static_cast<unsigned long long>(window));
+        writer.Begin(editorlink::EKind::kOpenFailed);
+        writer.PutBytes(std::string(text));
+    }
+    writer.End();
+    m_pLink->Send();
+}
+
+void CEditorProcess::AnswerHostKey(const EditorLinkRecord& record)
+{
+    CEditorLinkPayload in(record.payload);
+    const bool down = in.U8() != 0;
+    vst::VstKeyCode key{};
+    key.character = in.I32();
+    key.virt = in.U8();
+    key.modifier = in.U8();
+    const std::uint32_t request = in.U32();
+    AEffEditor* editor = m_pMirror->getEditor();
+    const bool consumed = down ? editor->onKeyDown(key) : editor->onKeyUp(key);
+    CEditorLinkWriter& writer = m_pLink->Writer();
+    writer.Begin(editorlink::EKind::kKeyAnswer);
+    writer.PutU32(request);
+    writer.PutU8(consumed ? 1 : 0);
+    writer.End();
+    m_pLink->Send();
+}
+
+void CEditorProcess::Notify()
+{
+    Flush();
+}
+
+void CEditorProcess::Flush()
+{
+    m_flushPosted = false;
+    if (m_pLink->HasEnded() || !m_hasState)
+        return;
+    m_pLinkEnd->Flush(m_pLink->Writer());
+    m_pLink->Send();
+}
+
+void CEditorProcess::FlushSoon()
+{
+    if (m_flushPosted)
+        return;
+    m_flushPosted = true;
+    wxTheApp->CallAfter([this] { Flush(); });
+}
+
+void CEditorProcess::EndProcess(int exitCode, const std::string& line)
+{
+    if (!line.empty())
+        SayOnStandardError("link ended: " + line);
+    // The instance's log keeps what it wrote; nothing else of the instance needs an orderly end.
+    if (m_pMirror != nullptr)
+        m_pMirror->FlushLog();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+vst::intptr CEditorProcess::HostCallback(vst::AEffect* /*effect*/, vst::int32 opcode, vst::int32 index,
+                                         vst::intptr /*value*/, void* /*ptr*/, float option)
+{
+    return g_pProcess != nullptr ? g_pProcess->OnHostCall(opcode, index, option) : 0;
+}
+
+vst::intptr CEditorProcess::OnHostCall(vst::int32 opcode, vst::int32 index, float option)
+{
+    switch (opcode)
+    {
+    case vst::audioMasterVersion:
+        return kHostVersion;
+    case vst::audioMasterGetTime:
+    {
+        const editorlink::HostTime time =
+            m_pLinkEnd != nullptr ? m_pLinkEnd->GetHostTime() : editorlink::HostTime{};
+        m_timeInfo.sampleRate = time.sampleRate;
+        m_timeInfo.tempo = time.tempo;
+        m_timeInfo.timeSigNumerator = time.numerator;
+        m_timeInfo.timeSigDenominator = time.denominator;
+        m_timeInfo.flags = static_cast<vst::int32>(time.flags);
+        return reinterpret_cast<vst::intptr>(&m_timeInfo);
+    }
+    case vst::audioMasterBeginEdit:
+    case vst::audioMasterAutomate:
+    case vst::audioMasterEndEdit:
+    {
+        if (m_pLink == nullptr || m_pLink->HasEnded())
+            return 0;
+        // The host's calls of a gauge drag go out as the editor makes them; the values the drag stored follow
+        // right after.
+        CEditorLinkWriter& writer = m_pLink->Writer();
+        writer.Begin(opcode == vst::audioMasterBeginEdit ? editorlink::EKind::kBeginEdit
+                     : opcode == vst::audioMasterEndEdit ? editorlink::EKind::kEndEdit
+                                                         : editorlink::EKind::kAutomate);
+        writer.PutI32(index);
+        if (opcode == vst::audioMasterAutomate)
+            writer.PutF32(option);
+        writer.End();
+        m_pLink->Send();
+        FlushSoon();
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
