@@ -1,7 +1,7 @@
 // The editor process's entry: started by the plug-in with its link as descriptor 3, it shows the editor in
-// the host's window while the plug-in's own process carries no GUI library (CEditorProcess).
+// the host's window while the plug-in's own process carries no GUI library (plugin/CEditorProcess).
 
-#include "editorprocess/CEditorProcess.h"
+#include "editorprocess/CMirrorEditor.h"
 #include "platform/os/ChildLink.h"
 
 #include <cstdio>
@@ -21,5 +21,5 @@ int main()
         std::fprintf(stderr, "Virmol.editor-process: no link to a plug-in: %s\n", reason.c_str());
         return 1;
     }
-    return CEditorProcess::Run(childlink::kLinkFd);
+    return CMirrorEditor::Run(childlink::kLinkFd);
 }

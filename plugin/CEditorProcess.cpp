@@ -84,12 +84,6 @@ pid_t CEditorProcess::Pid() const
     return m_pid;
 }
 
-void CEditorProcess::TakeSnapshot()
-{
-    std::lock_guard<std::mutex> lock(m_linkEndLock);
-    m_pLinkEnd->TakeSnapshot();
-}
-
 bool CEditorProcess::Open(editorlink::FullState state, const editorlink::OpenRequest& request,
                           editorlink::EditorRect& rect, std::string& error)
 {
@@ -228,7 +222,12 @@ std::string CEditorProcess::Serve(SpawnedProcess& child, LocalSocketPair& socket
                 const editorlink::FullState state = std::move(m_openState);
                 const editorlink::OpenRequest request = m_openRequest;
                 lock.unlock();
-                if (!editorlink::WriteFullState(writer, state))
+                bool stateSent = false;
+                {
+                    std::lock_guard<std::mutex> linkEndLock(m_linkEndLock);
+                    stateSent = m_pLinkEnd->SendFullState(writer, state);
+                }
+                if (!stateSent)
                     return "cannot be given the plug-in's state: its bank is larger than the link carries";
                 editorlink::WriteOpenEditor(writer, request);
                 polling = true;

@@ -51,10 +51,8 @@ public:
     bool Start(std::string& error);
     pid_t Pid() const;
 
-    // Sends the state and the open request and waits up to kOpenTimeoutMs for the editor's answer. Take the
-    // snapshot (TakeSnapshot) before building the state, so that a value changed meanwhile is sent again
-    // rather than lost.
-    void TakeSnapshot();
+    // Sends the state, the value every slot holds then (host automation is not in the bank) and the open
+    // request, and waits up to kOpenTimeoutMs for the editor's answer.
     bool Open(editorlink::FullState state, const editorlink::OpenRequest& request,
               editorlink::EditorRect& rect, std::string& error);
     // Asks the editor to close and the process to end; returns once it has ended (killed after

@@ -2,8 +2,8 @@
 
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
-#include "engine/core/programs/CProgram.h"
 #include "engine/instance/CPlugIn.h"
+#include "engine/instance/link/EditorLinkFullState.h"
 #include "platform/os/Display.h"
 #include "platform/os/ModulePath.h"
 #include "plugin/CEditorProcess.h"
@@ -51,39 +51,26 @@ std::string EditorProcessPath()
                                               : BesideThePlugIn(editorlib::kProcessFileName);
 }
 
-// Name of the global settings as the plug-in stores them (CAEEnv).
-constexpr const char* kGlobalSettingsName = "vmGlobalSettings";
-
 // What the editor process mirrors: the bank with the current program, the rate and the host's tempo, and
 // the global settings. Host's GUI thread, as a host's own getChunk.
 editorlink::FullState CurrentState(CPlugIn& plugIn)
 {
-    editorlink::FullState state;
-    state.program = plugIn.getProgram();
-    state.sampleRateHz = plugIn.getSampleRate();
+    editorlink::HostTime hostTime;
+    hostTime.sampleRate = plugIn.getSampleRate();
     constexpr vst::int32 kWanted = vst::kVstTempoValid | vst::kVstTimeSigValid;
     if (const vst::VstTimeInfo* time = plugIn.GetHostTimeInfo(kWanted))
     {
-        state.timeFlags = static_cast<std::uint32_t>(time->flags);
+        hostTime.flags = static_cast<std::uint32_t>(time->flags);
         if ((time->flags & vst::kVstTempoValid) != 0 && time->tempo > 0.0)
-            state.tempoBpm = time->tempo;
+            hostTime.tempo = time->tempo;
         if ((time->flags & vst::kVstTimeSigValid) != 0 && time->timeSigNumerator > 0 &&
             time->timeSigDenominator > 0)
         {
-            state.timeSignatureNumerator = time->timeSigNumerator;
-            state.timeSignatureDenominator = time->timeSigDenominator;
+            hostTime.numerator = time->timeSigNumerator;
+            hostTime.denominator = time->timeSigDenominator;
         }
     }
-    void* chunk = nullptr;
-    const vst::int32 size = plugIn.getChunk(&chunk, false);
-    if (chunk != nullptr && size > 0)
-        state.bankChunk.assign(static_cast<const std::uint8_t*>(chunk),
-                               static_cast<const std::uint8_t*>(chunk) + size);
-    CProgram settings(plugIn.GetParamContainerMgr(), CAEEnv::kProgramVersion, kGlobalSettingsName, 0,
-                      PAR_STORE_GLOBAL);
-    settings.ReadParameterValues();
-    state.globalSettings = settings.WriteToStreamBytes(CProgram::kWriteAll);
-    return state;
+    return editorlink::CaptureFullState(plugIn, hostTime, 0);
 }
 
 // Loaded once per process and never unloaded: the toolkit's types it registers live as long as the process.
@@ -169,8 +156,6 @@ bool CEditorProxy::OpenProcess(void* parentWindow, const std::string& reason)
         m_plugIn.LogF(true, "CEditorProxy::open() no editor process: %s", error.c_str());
         return false;
     }
-    // The snapshot first: a value the host changes while the state is built is sent again, never lost.
-    process->TakeSnapshot();
     editorlink::OpenRequest request;
     request.window = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parentWindow));
     request.knobMode = static_cast<std::uint32_t>(m_knobMode);

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +164,41 @@ bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int time
     }
     return true;
 }
+
+// LFO 1 "Rate": host parameter 4; the pixels of its gauge and its neighbours' in the LFO panel's Rate row.
+constexpr int kLfo1Rate = 4;
+std::vector<Rgb> RateRowPixels(X11TestDisplay& x11)
+{
+    std::vector<Rgb> pixels;
+    for (int y = 525; y < 550; y += 2)
+        for (int x = 380; x < 700; x += 2)
+            pixels.push_back(x11.Pixel(kHostX + x, kHostY + y));
+    return pixels;
+}
+
+// The processes this one started that are still there (zombies included: they are not reaped yet).
+std::vector<int> ChildProcesses()
+{
+    std::vector<int> children;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = virmoltest::ReadFile(entry.path() / "stat");
+        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state, parent;
+        fields >> state >> parent;
+        if (parent == self)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
 } // namespace
 
 TEST_F(EditorX11HostTest, OpenShowsTheStripedMainWindowAtTheHostWindowsOrigin)
@@ -266,15 +303,7 @@ TEST_F(EditorX11HostTest, AValueTheHostChangesWhileTheEditorIsClosedShowsAtTheNe
 {
     auto host = MakeHost();
     ASSERT_NE(host->Plugin(), nullptr);
-    constexpr int kLfo1Rate = 4; // its gauge and its neighbours' in the LFO panel's Rate row
-    const auto rateRow = [&]
-    {
-        std::vector<Rgb> pixels;
-        for (int y = 525; y < 550; y += 2)
-            for (int x = 380; x < 700; x += 2)
-                pixels.push_back(m_x11->Pixel(kHostX + x, kHostY + y));
-        return pixels;
-    };
+    const auto rateRow = [&] { return RateRowPixels(*m_x11); };
     const auto reopenWith = [&](unsigned long window, float rate)
     {
         host->Close();
@@ -969,4 +998,83 @@ TEST_F(EditorX11HostTest, EachTabButtonPressedWithThePointerOpensItsWindowAndClo
         EXPECT_TRUE(IdleUntil(*host, [&] { return !shown(); }));
     }
     host->Close();
+}
+
+// The editor in a process of its own (as in a host that carries GTK 2): it shows at the host window's
+// origin at the editor's size, a value the host sets shows in it, a drag on a gauge reaches the host as its
+// edit gestures at its idle calls, and a close leaves no process behind.
+TEST_F(EditorX11HostTest, AnEditorInAProcessOfItsOwnShowsInTheHostsWindowAndTradesValuesBothWays)
+{
+    setenv("VIRMOL_EDITOR", "process", 1);
+    auto host = MakeHost();
+    ASSERT_NE(host->Plugin(), nullptr);
+    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
+    const unsigned long window = OpenInNewHostWindow(*host);
+    unsetenv("VIRMOL_EDITOR");
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(ChildProcesses().size(), 1u);
+    vst::ERect rect{};
+    ASSERT_TRUE(host->GetRect(rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, kEditorWidth);
+    EXPECT_EQ(rect.bottom, kEditorHeight);
+    ASSERT_TRUE(IdleUntil(*host, [&] { return !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour); }));
+    EXPECT_FALSE(m_x11->Pixel(kHostX + kEditorWidth - 5, kHostY + kEditorHeight - 5) == kHostColour);
+    EXPECT_EQ(m_x11->Pixel(kHostX + kEditorWidth, kHostY + 10), kHostColour);
+    EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + kEditorHeight), kHostColour);
+    Screenshot("editor-process-open");
+
+    // The host's value reaches the editor's gauge.
+    const std::vector<Rgb> slowest = RateRowPixels(*m_x11);
+    host->Plugin()->SetParameter(kLfo1Rate, 1.0f);
+    EXPECT_TRUE(IdleUntil(*host, [&] { return RateRowPixels(*m_x11) != slowest; }));
+    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
+    EXPECT_TRUE(IdleUntil(*host, [&] { return RateRowPixels(*m_x11) == slowest; }));
+
+    // A drag up the Rate gauge: the host hears beginEdit(4), rising automate(4, v), endEdit(4).
+    host->Plugin()->ClearLogs();
+    constexpr int kGaugeX = 428, kGaugeY = 535;
+    m_x11->MovePointer(kHostX + kGaugeX, kHostY + kGaugeY);
+    m_x11->SetButton(true);
+    for (int step = 1; step <= 10; ++step)
+    {
+        m_x11->MovePointer(kHostX + kGaugeX, kHostY + kGaugeY - 4 * step);
+        host->IdleFor(30);
+    }
+    m_x11->SetButton(false);
+    const auto ended = [&]
+    {
+        for (const vsthost::HostCall& call : host->Plugin()->CallLog())
+            if (call.opcode == vst::audioMasterEndEdit)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(IdleUntil(*host, ended));
+    std::vector<vst::int32> gestures;
+    for (const vsthost::HostCall& call : host->Plugin()->CallLog())
+    {
+        if (call.opcode == vst::audioMasterBeginEdit || call.opcode == vst::audioMasterEndEdit)
+        {
+            gestures.push_back(call.opcode);
+            EXPECT_EQ(call.index, kLfo1Rate);
+        }
+    }
+    EXPECT_EQ(gestures, (std::vector<vst::int32>{vst::audioMasterBeginEdit, vst::audioMasterEndEdit}));
+    const std::vector<vsthost::AutomationRecord> automated = host->Plugin()->AutomationLog();
+    ASSERT_FALSE(automated.empty());
+    for (std::size_t i = 0; i < automated.size(); ++i)
+    {
+        EXPECT_EQ(automated[i].index, kLfo1Rate);
+        if (i > 0)
+        {
+            EXPECT_GE(automated[i].value, automated[i - 1].value);
+        }
+    }
+    EXPECT_GT(automated.back().value, 0.0f);
+    EXPECT_TRUE(IdleUntil(*host, [&] { return std::abs(host->Plugin()->GetParameter(kLfo1Rate) - automated.back().value) < 1e-4f; }));
+
+    host->Close();
+    EXPECT_TRUE(IdleUntil(*host, [] { return ChildProcesses().empty(); }));
+    EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + 10), kHostColour);
 }

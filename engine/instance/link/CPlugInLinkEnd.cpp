@@ -27,7 +27,13 @@ void CPlugInLinkEnd::TakeSnapshot()
 
 bool CPlugInLinkEnd::SendFullState(CEditorLinkWriter& writer, const editorlink::HostTime& time)
 {
-    if (!editorlink::WriteFullState(writer, m_plugIn, time, m_handled))
+    return SendFullState(writer, editorlink::CaptureFullState(m_plugIn, time, m_handled));
+}
+
+bool CPlugInLinkEnd::SendFullState(CEditorLinkWriter& writer, editorlink::FullState state)
+{
+    state.ack = m_handled;
+    if (!editorlink::WriteFullState(writer, state))
         return false;
     std::vector<editorlink::SlotValue> values;
     values.reserve(m_sent.size());

@@ -36,6 +36,8 @@ public:
     // storing them in the bank; taken as what the editor has from then on. False when the state did not fit
     // its record (nothing of it written).
     bool SendFullState(CEditorLinkWriter& writer, const editorlink::HostTime& time);
+    // The same with a state captured earlier (on the host's thread); its ack becomes this end's.
+    bool SendFullState(CEditorLinkWriter& writer, editorlink::FullState state);
     void OnRecord(const EditorLinkRecord& record);
     // Writes one Values record with every slot that changed since the last poll.
     void Poll(CEditorLinkWriter& writer);

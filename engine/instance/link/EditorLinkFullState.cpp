@@ -45,39 +45,51 @@ HostTime TakeHostTime(CEditorLinkPayload& in)
     return time;
 }
 
-bool WriteFullState(CEditorLinkWriter& writer, CAEEnv& plugIn, const HostTime& time, std::uint32_t ack)
+FullState CaptureFullState(CAEEnv& plugIn, const HostTime& time, std::uint32_t ack)
 {
+    FullState state;
+    state.program = plugIn.GetProgramMgr()->GetCurProgram();
+    state.sampleRateHz = time.sampleRate;
+    state.tempoBpm = time.tempo;
+    state.timeSignatureNumerator = time.numerator;
+    state.timeSignatureDenominator = time.denominator;
+    state.timeFlags = time.flags;
+    state.ack = ack;
     void* chunk = nullptr;
     const vst::int32 chunkSize = plugIn.getChunk(&chunk, false);
+    if (chunk != nullptr && chunkSize > 0)
+        state.bankChunk.assign(static_cast<const std::uint8_t*>(chunk),
+                               static_cast<const std::uint8_t*>(chunk) + chunkSize);
     CProgram settings = GlobalSettings(plugIn);
     settings.ReadParameterValues();
-    const std::vector<std::uint8_t> stream = settings.WriteToStreamBytes(CProgram::kWriteAll);
-    writer.Begin(EKind::kFullState);
-    writer.PutI32(plugIn.GetProgramMgr()->GetCurProgram());
-    PutHostTime(writer, time);
-    writer.PutU32(ack);
-    writer.PutBytes(chunk, chunk != nullptr && chunkSize > 0 ? static_cast<std::size_t>(chunkSize) : 0);
-    writer.PutBytes(stream.data(), stream.size());
-    return writer.End();
+    state.globalSettings = settings.WriteToStreamBytes(CProgram::kWriteAll);
+    return state;
+}
+
+bool WriteFullState(CEditorLinkWriter& writer, CAEEnv& plugIn, const HostTime& time, std::uint32_t ack)
+{
+    return WriteFullState(writer, CaptureFullState(plugIn, time, ack));
 }
 
 bool ApplyFullState(const EditorLinkRecord& record, CAEEnv& mirror, HostTime& time)
 {
-    CEditorLinkPayload in(record.payload);
-    const std::int32_t program = in.I32();
-    time = TakeHostTime(in);
-    in.U32(); // ack: nothing of the editor's has gone out yet
-    const std::string chunk = in.Bytes();
-    const std::string stream = in.Bytes();
+    const FullState state = ReadFullState(record);
+    time.sampleRate = state.sampleRateHz;
+    time.tempo = state.tempoBpm;
+    time.numerator = state.timeSignatureNumerator;
+    time.denominator = state.timeSignatureDenominator;
+    time.flags = state.timeFlags;
+    // The ack is of no use here: nothing of the editor's has gone out yet.
     mirror.setSampleRate(time.sampleRate);
+    const std::vector<std::uint8_t>& chunk = state.bankChunk;
     const bool read = !chunk.empty() && chunk.size() <= INT32_MAX &&
                       mirror.ReadChunk(chunk.data(), static_cast<vst::int32>(chunk.size()), false);
     if (read)
-        mirror.setProgram(program);
-    if (!stream.empty())
+        mirror.setProgram(state.program);
+    if (!state.globalSettings.empty())
     {
         CProgram settings = GlobalSettings(mirror);
-        wxMemoryInputStream streamIn(stream.data(), stream.size());
+        wxMemoryInputStream streamIn(state.globalSettings.data(), state.globalSettings.size());
         if (settings.ReadFromStream(streamIn))
             settings.WriteParameterValues();
     }

@@ -3,6 +3,8 @@
 // program, host time, ack, bank chunk, global settings stream), and the host's time the editor's instance
 // answers its time questions with (the fields FullState shares with the HostTime record).
 
+#include "engine/instance/link/EditorLinkSession.h"
+
 #include <cstdint>
 
 class CAEEnv;
@@ -25,8 +27,11 @@ struct HostTime
 void PutHostTime(CEditorLinkWriter& writer, const HostTime& time);
 HostTime TakeHostTime(CEditorLinkPayload& in);
 
-// One FullState record of the plug-in's instance; ack: the last editor record it applied. False when the
-// state is larger than the record may be (nothing written).
+// The plug-in's instance as a FullState holds it; ack: the last editor record it applied. The thread a host
+// calls getChunk on.
+FullState CaptureFullState(CAEEnv& plugIn, const HostTime& time, std::uint32_t ack);
+// One FullState record of the plug-in's instance. False when the state is larger than the record may be
+// (nothing written).
 bool WriteFullState(CEditorLinkWriter& writer, CAEEnv& plugIn, const HostTime& time, std::uint32_t ack);
 // Applies a checked FullState record to the editor's instance: the sample rate, the bank, the current
 // program, the global settings. time gets the record's host time. False when the bank could not be read

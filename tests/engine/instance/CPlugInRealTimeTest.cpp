@@ -773,7 +773,6 @@ TEST(CPlugInRealTime, RenderingWhileTheEditorProcessTradesValuesNeitherAllocates
     std::string error;
     ASSERT_TRUE(process.Start(error)) << error;
     unsetenv("VIRMOL_TEST_STAND_IN");
-    process.TakeSnapshot();
     editorlink::EditorRect rect;
     ASSERT_TRUE(process.Open(editorlink::FullState(), editorlink::OpenRequest{0x2a00007u, 0}, rect, error))
         << error;

@@ -1,4 +1,4 @@
-#include "editorprocess/CEditorProcess.h"
+#include "editorprocess/CMirrorEditor.h"
 
 #include "editorprocess/CEditorProcessLink.h"
 #include "engine/instance/CPlugIn.h"
@@ -22,7 +22,7 @@ constexpr const char* kProgramName = "Virmol.editor-process";
 constexpr vst::intptr kHostVersion = 2400;
 
 // The one process of this program; the host callback has no other way to it.
-CEditorProcess* g_pProcess = nullptr;
+CMirrorEditor* g_pProcess = nullptr;
 
 // The mirror's end of the link, which also says when the editor set a value, so that it goes out at once.
 class CEditorLinkEnd : public CMirrorLinkEnd
@@ -45,7 +45,7 @@ void SayOnStandardError(const std::string& line)
 }
 } // namespace
 
-int CEditorProcess::Run(int fd)
+int CMirrorEditor::Run(int fd)
 {
     std::string reason;
     if (!guitoolkit::Start(false, reason))
@@ -54,7 +54,7 @@ int CEditorProcess::Run(int fd)
         return CEditorProcessLink::kBrokenCode;
     }
     // Lives until the process ends from inside the loop.
-    auto* process = new CEditorProcess;
+    auto* process = new CMirrorEditor;
     g_pProcess = process;
     if (!process->Build(fd, reason))
     {
@@ -67,11 +67,11 @@ int CEditorProcess::Run(int fd)
     return CEditorProcessLink::kBrokenCode;
 }
 
-CEditorProcess::~CEditorProcess() = default;
+CMirrorEditor::~CMirrorEditor() = default;
 
-bool CEditorProcess::Build(int fd, std::string& reason)
+bool CMirrorEditor::Build(int fd, std::string& reason)
 {
-    m_pMirror = createEffectInstance(&CEditorProcess::HostCallback);
+    m_pMirror = createEffectInstance(&CMirrorEditor::HostCallback);
     if (m_pMirror == nullptr)
     {
         reason = "the engine's instance cannot be built";
@@ -89,7 +89,7 @@ bool CEditorProcess::Build(int fd, std::string& reason)
     return true;
 }
 
-void CEditorProcess::OnRecord(const EditorLinkRecord& record)
+void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
 {
     switch (record.kind)
     {
@@ -119,7 +119,7 @@ void CEditorProcess::OnRecord(const EditorLinkRecord& record)
     }
 }
 
-void CEditorProcess::OpenEditor(const EditorLinkRecord& record)
+void CMirrorEditor::OpenEditor(const EditorLinkRecord& record)
 {
     CEditorLinkPayload in(record.payload);
     const std::uint64_t window = in.U64();
@@ -150,7 +150,7 @@ void CEditorProcess::OpenEditor(const EditorLinkRecord& record)
     m_pLink->Send();
 }
 
-void CEditorProcess::AnswerHostKey(const EditorLinkRecord& record)
+void CMirrorEditor::AnswerHostKey(const EditorLinkRecord& record)
 {
     CEditorLinkPayload in(record.payload);
     const bool down = in.U8() != 0;
@@ -169,12 +169,12 @@ void CEditorProcess::AnswerHostKey(const EditorLinkRecord& record)
     m_pLink->Send();
 }
 
-void CEditorProcess::Notify()
+void CMirrorEditor::Notify()
 {
     Flush();
 }
 
-void CEditorProcess::Flush()
+void CMirrorEditor::Flush()
 {
     m_flushPosted = false;
     if (m_pLink->HasEnded() || !m_hasState)
@@ -183,7 +183,7 @@ void CEditorProcess::Flush()
     m_pLink->Send();
 }
 
-void CEditorProcess::FlushSoon()
+void CMirrorEditor::FlushSoon()
 {
     if (m_flushPosted)
         return;
@@ -191,7 +191,7 @@ void CEditorProcess::FlushSoon()
     wxTheApp->CallAfter([this] { Flush(); });
 }
 
-void CEditorProcess::EndProcess(int exitCode, const std::string& line)
+void CMirrorEditor::EndProcess(int exitCode, const std::string& line)
 {
     if (!line.empty())
         SayOnStandardError("link ended: " + line);
@@ -202,13 +202,13 @@ void CEditorProcess::EndProcess(int exitCode, const std::string& line)
     std::_Exit(exitCode);
 }
 
-vst::intptr CEditorProcess::HostCallback(vst::AEffect* /*effect*/, vst::int32 opcode, vst::int32 index,
+vst::intptr CMirrorEditor::HostCallback(vst::AEffect* /*effect*/, vst::int32 opcode, vst::int32 index,
                                          vst::intptr /*value*/, void* /*ptr*/, float option)
 {
     return g_pProcess != nullptr ? g_pProcess->OnHostCall(opcode, index, option) : 0;
 }
 
-vst::intptr CEditorProcess::OnHostCall(vst::int32 opcode, vst::int32 index, float option)
+vst::intptr CMirrorEditor::OnHostCall(vst::int32 opcode, vst::int32 index, float option)
 {
     switch (opcode)
     {

@@ -28,7 +28,7 @@ class CMirrorLinkEnd;
 class CPlugIn;
 struct EditorLinkRecord;
 
-class CEditorProcess : public wxTimer
+class CMirrorEditor : public wxTimer
 {
 public:
     static constexpr int kFlushPeriodMs = 100;
@@ -37,15 +37,15 @@ public:
     // exit code.
     static int Run(int fd);
 
-    ~CEditorProcess() override;
-    CEditorProcess(const CEditorProcess&) = delete;
-    CEditorProcess& operator=(const CEditorProcess&) = delete;
+    ~CMirrorEditor() override;
+    CMirrorEditor(const CMirrorEditor&) = delete;
+    CMirrorEditor& operator=(const CMirrorEditor&) = delete;
 
     // The 100 ms tick.
     void Notify() override;
 
 private:
-    CEditorProcess() = default;
+    CMirrorEditor() = default;
     bool Build(int fd, std::string& reason);
     void OnRecord(const EditorLinkRecord& record);
     void OpenEditor(const EditorLinkRecord& record);
