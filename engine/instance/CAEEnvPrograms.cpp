@@ -128,6 +128,8 @@ bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
     // the programs apply (a host's setChunk holds the engine already; holds nest).
     const EngineHold hold(*this);
     const bool read = m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
+    if (read)
+        m_chunkReads.fetch_add(1, std::memory_order_acq_rel);
     VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
     return read;
 }

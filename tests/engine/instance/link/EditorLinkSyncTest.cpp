@@ -1,21 +1,62 @@
 // The plug-in's end and the mirror's end of the editor link over two instances in one process, the records
 // passing through a writer and a reader each way as they would through the socket.
 
+#include "engine/core/env/vmUiServices.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
+#include "engine/core/programs/CProgramMgr.h"
 #include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/CMirrorLinkEnd.h"
 #include "engine/instance/link/CPlugInLinkEnd.h"
+#include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+// A clipboard in memory; the save dialog answers with a chosen path.
+class MemoryUi : public vmUiServices
+{
+public:
+    void ShowMessage(const std::string&, const std::string&, int) override {}
+    bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) override
+    {
+        clipboard[format] = data;
+        return true;
+    }
+    ClipboardRead GetClipboardData(const std::string& format, std::vector<std::uint8_t>& data) override
+    {
+        const auto found = clipboard.find(format);
+        if (found == clipboard.end())
+            return ClipboardRead::kNoData;
+        data = found->second;
+        return ClipboardRead::kOk;
+    }
+    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, std::string& path,
+                    const std::string&) override
+    {
+        path = chosenPath;
+        return !chosenPath.empty();
+    }
+
+    std::map<std::string, std::vector<std::uint8_t>> clipboard;
+    std::string chosenPath;
+};
+
 class EditorLinkSyncTest : public ::testing::Test
 {
 protected:
@@ -47,6 +88,20 @@ protected:
     }
     void DeliverToEditor() { Deliver(*toEditor, *editorReader, *mirrorEnd); }
     void DeliverToPlugIn() { Deliver(*toPlugIn, *plugInReader, *plugInEnd); }
+    // One exchange as the link makes it: the editor's flush reaches the plug-in, whose poll reaches the
+    // editor.
+    void Exchange()
+    {
+        mirrorEnd->Flush(*toPlugIn);
+        DeliverToPlugIn();
+        plugInEnd->Poll(*toEditor);
+        DeliverToEditor();
+    }
+    void PollToEditor()
+    {
+        plugInEnd->Poll(*toEditor);
+        DeliverToEditor();
+    }
 
     CParameter& PlugInParameter()
     {
@@ -129,4 +184,242 @@ TEST_F(EditorLinkSyncTest, EchoesOfOlderEditsDoNotMoveTheEditorBack)
     DeliverToEditor();
     EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
     EXPECT_EQ(MirrorParameter().GetValue(), PlugInParameter().GetValue());
+}
+
+namespace
+{
+// The slot of the first step sequencer's data in an instance, and that data.
+vmMonoSeqSimpleData* SequencerData(CPlugIn& instance)
+{
+    const CParameterSlotTable slots(*instance.GetParamContainerMgr());
+    for (int slot = 0; slot < slots.GetSlotCount(); ++slot)
+        if (auto* data = dynamic_cast<vmMonoSeqSimpleData*>(slots.ParameterAt(slot)->GetStreamablePtr()))
+            return data;
+    return nullptr;
+}
+
+std::string CurrentName(CPlugIn& instance)
+{
+    CProgramMgr& programs = *instance.GetProgramMgr();
+    return programs.GetProgramName(programs.GetCurProgram());
+}
+
+float PeakOfBlocks(CPlugIn& instance, int blocks)
+{
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    float peak = 0.0f;
+    for (int i = 0; i < blocks; ++i)
+    {
+        instance.processReplacing(nullptr, outputs, 512);
+        for (std::size_t f = 0; f < left.size(); ++f)
+            peak = std::max({peak, std::fabs(left[f]), std::fabs(right[f])});
+    }
+    return peak;
+}
+
+// A bank whose program 0 is named name, from an instance of its own.
+std::vector<std::uint8_t> BankNamed(const std::string& name)
+{
+    auto other = testsupport::MakePlugIn();
+    other->setProgram(0);
+    other->GetProgramMgr()->SetProgramName(name);
+    void* data = nullptr;
+    const vst::int32 size = other->getChunk(&data, false);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+std::string TempRecordingPath(const char* tag)
+{
+    return testing::TempDir() + "link-recorder-" + tag + "-" + std::to_string(getpid()) + ".wav";
+}
+} // namespace
+
+// Each edit made through the mirror's editor paths shows in the plug-in after one exchange, and the mirror
+// still shows it after the plug-in's answer (nothing comes back to undo it).
+TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
+{
+    MemoryUi ui;
+    mirror->SetUiServices(&ui);
+    const std::string recording = TempRecordingPath("editor");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> plugInShows;
+        std::function<bool()> mirrorKeeps;
+    };
+    CParameter& mirrorText = *mirror->GetDescriptionParameter();
+    CParameter& plugInText = *plugIn->GetDescriptionParameter();
+    vmMonoSeqSimpleData* mirrorSteps = SequencerData(*mirror);
+    vmMonoSeqSimpleData* plugInSteps = SequencerData(*plugIn);
+    ASSERT_NE(mirrorSteps, nullptr);
+    ASSERT_NE(plugInSteps, nullptr);
+    const float steps[] = {0.125f, 0.875f};
+    const Case cases[] = {
+        {"program selection", [&] { mirror->setProgram(3); },
+         [&] { return plugIn->GetProgramMgr()->GetCurProgram() == 3; },
+         [&] { return mirror->GetProgramMgr()->GetCurProgram() == 3; }},
+        {"program name", [&] { mirror->GetProgramMgr()->SetProgramName("Glass Pad"); },
+         [&] { return CurrentName(*plugIn) == "Glass Pad"; },
+         [&] { return CurrentName(*mirror) == "Glass Pad"; }},
+        {"MIDI learn",
+         [&] { mirror->RequestMidiFromEditor(&MirrorParameter(), CModuleEnv::EMidiRequest::kToggleLearn); },
+         [&] { return PlugInParameter().GetMidiController() == PAR_MIDI_LEARN; },
+         [&] { return MirrorParameter().GetMidiController() == PAR_MIDI_LEARN; }},
+        {"MIDI unbind",
+         [&] { mirror->RequestMidiFromEditor(&MirrorParameter(), CModuleEnv::EMidiRequest::kUnbind); },
+         [&] { return PlugInParameter().GetMidiController() == PAR_MIDI_NONE; },
+         [&] { return MirrorParameter().GetMidiController() == PAR_MIDI_NONE; }},
+        {"text", [&] { mirrorText.SetText("bright and wide", true); },
+         [&] { return plugInText.GetText() == "bright and wide"; },
+         [&] { return mirrorText.GetText() == "bright and wide"; }},
+        {"module stream", [&] { mirrorSteps->SetSteps(steps, 2); },
+         [&] { return plugInSteps->GetStep(0) == steps[0] && plugInSteps->GetStep(1) == steps[1]; },
+         [&] { return mirrorSteps->GetStep(1) == steps[1]; }},
+        {"bank pasted",
+         [&]
+         {
+             ui.clipboard[mirror->GetChunkClipboardFormat(false)] = BankNamed("Pasted Bank");
+             mirror->setProgram(1);
+             Exchange();
+             mirror->PasteProgramChunkFromClipboard(false);
+             mirror->setProgram(0);
+         },
+         [&] { return CurrentName(*plugIn) == "Pasted Bank"; },
+         [&] { return CurrentName(*mirror) == "Pasted Bank"; }},
+        {"recorder start",
+         [&]
+         {
+             ui.chosenPath = recording;
+             mirror->ToggleRecording();
+         },
+         [&]
+         { return plugIn->GetRecorder().IsRecording() && plugIn->GetRecorder().GetFileName() == recording; },
+         [&] { return mirrorEnd->IsPlugInRecording(); }},
+        {"recorder stop", [&] { mirror->ToggleRecording(); },
+         [&] { return !plugIn->GetRecorder().IsRecording(); },
+         [&] { return !mirrorEnd->IsPlugInRecording(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        Exchange();
+        EXPECT_TRUE(c.plugInShows());
+        PollToEditor();
+        EXPECT_TRUE(c.mirrorKeeps());
+        mirrorEnd->Flush(*toPlugIn);
+        EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's answer went back as an edit";
+    }
+    mirror->SetUiServices(nullptr);
+    for (int i = 0; i < 20 && plugIn->GetRecorder().IsOpen(); ++i)
+        plugIn->GetRecorder().Idle();
+    std::remove(recording.c_str());
+}
+
+// A key of the editor's keyboard sounds in the plug-in's blocks, and its release ends it.
+TEST_F(EditorLinkSyncTest, TheEditorsKeyboardPlaysInThePlugIn)
+{
+    plugIn->setSampleRate(44100.0f);
+    plugIn->resume();
+    ASSERT_LT(PeakOfBlocks(*plugIn, 4), 1e-4f);
+    mirror->GetMidi()->SendNoteOn(60, 100);
+    Exchange();
+    EXPECT_GT(PeakOfBlocks(*plugIn, 8), 1e-3f);
+    mirror->GetMidi()->SendNoteOff(60);
+    Exchange();
+    PeakOfBlocks(*plugIn, 400);
+    EXPECT_LT(PeakOfBlocks(*plugIn, 4), 1e-4f);
+}
+
+// What changes in the plug-in from the host's side shows in the mirror after one poll, and none of it goes
+// back as the editor's edit.
+TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
+{
+    const std::string recording = TempRecordingPath("host");
+    std::vector<std::uint8_t> bank = BankNamed("Host Bank");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> mirrorShows;
+    };
+    const Case cases[] = {
+        {"program change", [&] { plugIn->setProgram(5); },
+         [&] { return mirror->GetProgramMgr()->GetCurProgram() == 5; }},
+        {"program name",
+         [&]
+         {
+             char name[] = "Host Name";
+             plugIn->setProgramName(name);
+         },
+         [&] { return CurrentName(*mirror) == "Host Name"; }},
+        {"bank chunk",
+         [&]
+         {
+             plugIn->setChunk(bank.data(), static_cast<vst::int32>(bank.size()), false);
+             plugIn->setProgram(0);
+         },
+         [&]
+         { return CurrentName(*mirror) == "Host Bank" && mirror->GetProgramMgr()->GetCurProgram() == 0; }},
+        {"learned controller", [&] { PlugInParameter().SetMidiController(74); },
+         [&] { return MirrorParameter().GetMidiController() == 74; }},
+        {"text", [&] { plugIn->GetDescriptionParameter()->SetText("from the host", true); },
+         [&] { return mirror->GetDescriptionParameter()->GetText() == "from the host"; }},
+        {"recorder running", [&] { plugIn->GetRecorder().StartFile(recording, false); },
+         [&] { return mirrorEnd->IsPlugInRecording(); }},
+        {"recorder stopped", [&] { plugIn->GetRecorder().Stop(); },
+         [&] { return !mirrorEnd->IsPlugInRecording(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        PollToEditor();
+        EXPECT_TRUE(c.mirrorShows());
+        mirrorEnd->Flush(*toPlugIn);
+        EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's change went back as the editor's";
+    }
+    for (int i = 0; i < 20 && plugIn->GetRecorder().IsOpen(); ++i)
+        plugIn->GetRecorder().Idle();
+    std::remove(recording.c_str());
+}
+
+// The editor selects two programs and loads a bank while the plug-in polls between them: the mirror never
+// goes back to a program it left or to the bank before its load, and an edit made after the load survives
+// the plug-in's answer to the load.
+TEST_F(EditorLinkSyncTest, EchoesOfOlderSelectionsAndLoadsDoNotUndoNewerEdits)
+{
+    mirror->setProgram(2);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToPlugIn();
+    plugInEnd->Poll(*toEditor); // answers the selection of program 2
+    mirror->setProgram(3);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToEditor();
+    EXPECT_EQ(mirror->GetProgramMgr()->GetCurProgram(), 3);
+    DeliverToPlugIn();
+    PollToEditor();
+    EXPECT_EQ(plugIn->GetProgramMgr()->GetCurProgram(), 3);
+    EXPECT_EQ(mirror->GetProgramMgr()->GetCurProgram(), 3);
+
+    MemoryUi ui;
+    mirror->SetUiServices(&ui);
+    ui.clipboard[mirror->GetChunkClipboardFormat(false)] = BankNamed("Loaded");
+    mirror->PasteProgramChunkFromClipboard(false);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToPlugIn();
+    plugInEnd->Poll(*toEditor); // the plug-in's answer to the load
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(3));
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToEditor();
+    EXPECT_EQ(MirrorParameter().GetValue(), Quarter(3));
+    DeliverToPlugIn();
+    PollToEditor();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(3));
+    EXPECT_EQ(MirrorParameter().GetValue(), Quarter(3));
+    EXPECT_EQ(CurrentName(*plugIn), CurrentName(*mirror));
+    mirror->SetUiServices(nullptr);
 }
