@@ -127,6 +127,8 @@ public:
     // How many chunks (a host's, or the editor's files and clipboard) were read since the instance was made,
     // so that a watcher on another thread sees the bank change (any thread).
     unsigned GetChunkReadCount() const { return m_chunkReads.load(std::memory_order_acquire); }
+    // The sample rate in force (any thread).
+    float GetSampleRateInForce() const { return m_sampleRate.load(); }
 
     // Parameter id of the index-th automatable parameter; -1 out of range.
     virtual int GetParameterId(vst::int32 index);

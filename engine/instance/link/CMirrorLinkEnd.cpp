@@ -146,7 +146,12 @@ void CMirrorLinkEnd::WriteRequest(CEditorLinkWriter& writer, const Request& requ
         break;
     }
     if (!writer.End())
-        return; // a chunk larger than the link carries: the plug-in keeps what it has
+    {
+        // A chunk larger than the link carries: the plug-in keeps what it has.
+        m_mirror.LogF(false, "CMirrorLinkEnd::Flush() a chunk of %zu bytes is larger than the link carries",
+                      request.bytes.size());
+        return;
+    }
     const std::uint32_t sequence = writer.GetLastSequence();
     if (request.kind == EKind::kProgram)
         m_programSentIn = sequence;
@@ -250,6 +255,14 @@ void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
     case EKind::kText:
         ApplyText(record);
         return;
+    case EKind::kHostTime:
+    {
+        CEditorLinkPayload in(record.payload);
+        const float rateHz = in.F32();
+        if (rateHz > 0.0f && rateHz != m_mirror.getSampleRate())
+            m_mirror.setSampleRate(rateHz);
+        return;
+    }
     case EKind::kRecorderState:
         if (!IsEcho(m_recorderSentIn))
             m_plugInRecording = record.payload[0] != 0;

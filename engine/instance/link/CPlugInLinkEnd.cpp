@@ -55,6 +55,7 @@ void CPlugInLinkEnd::TakeSnapshot()
     m_sentProgram = programs.GetCurProgram();
     m_sentName = programs.GetProgramName(m_sentProgram);
     m_sentChunkReads = m_plugIn.GetChunkReadCount();
+    m_sentRateHz = m_plugIn.GetSampleRateInForce();
     const CAudioRecorder* recorder = Recorder();
     m_sentRecording = recorder != nullptr && recorder->IsRecording();
 }
@@ -259,8 +260,12 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
     const bool recorderChanged = recording != m_sentRecording;
     m_sentRecording = recording;
 
+    const float rateHz = m_plugIn.GetSampleRateInForce();
+    const bool rateChanged = rateHz != m_sentRateHz;
+    m_sentRateHz = rateHz;
+
     const bool others = bankRead || programChanged || nameChanged || !controllerSlots.empty() ||
-                        !texts.empty() || recorderChanged;
+                        !texts.empty() || recorderChanged || rateChanged;
     if (!others)
     {
         editorlink::WriteValues(writer, ack, m_slots, changed);
@@ -276,7 +281,9 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
         writer.Begin(EKind::kBank);
         writer.PutI32(program);
         writer.PutBytes(bank);
-        writer.End();
+        if (!writer.End())
+            m_plugIn.LogF(false, "CPlugInLinkEnd::Poll() a bank of %zu bytes is larger than the link carries",
+                          bank.size());
     }
     if (programChanged && !bankRead)
     {
@@ -316,6 +323,17 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
         writer.PutI32(parameter->GetId());
         writer.PutU8(0);
         writer.PutBytes(m_sentText[i]);
+        writer.End();
+    }
+    if (rateChanged)
+    {
+        // The host's tempo reaches the plug-in only inside its blocks: the editor keeps its own (flags 0).
+        writer.Begin(EKind::kHostTime);
+        writer.PutF32(rateHz);
+        writer.PutF64(120.0);
+        writer.PutI32(4);
+        writer.PutI32(4);
+        writer.PutU32(0);
         writer.End();
     }
     if (recorderChanged)

@@ -368,6 +368,8 @@ TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
          [&] { return MirrorParameter().GetMidiController() == 74; }},
         {"text", [&] { plugIn->GetDescriptionParameter()->SetText("from the host", true); },
          [&] { return mirror->GetDescriptionParameter()->GetText() == "from the host"; }},
+        {"sample rate", [&] { plugIn->setSampleRate(48000.0f); },
+         [&] { return mirror->getSampleRate() == 48000.0f; }},
         {"recorder running", [&] { plugIn->GetRecorder().StartFile(recording, false); },
          [&] { return mirrorEnd->IsPlugInRecording(); }},
         {"recorder stopped", [&] { plugIn->GetRecorder().Stop(); },
@@ -422,4 +424,105 @@ TEST_F(EditorLinkSyncTest, EchoesOfOlderSelectionsAndLoadsDoNotUndoNewerEdits)
     EXPECT_EQ(MirrorParameter().GetValue(), Quarter(3));
     EXPECT_EQ(CurrentName(*plugIn), CurrentName(*mirror));
     mirror->SetUiServices(nullptr);
+}
+
+// Records the reader accepts but that name nothing the plug-in can use leave it as it was, are counted where
+// they named no parameter, and the link goes on: the next edit still arrives.
+TEST_F(EditorLinkSyncTest, RecordsThatNameNothingUsableChangeNothing)
+{
+    const CParameterSlotTable slots(*plugIn->GetParamContainerMgr());
+    const CParameter& floatParameter = PlugInParameter();
+    void* data = nullptr;
+    const vst::int32 size = plugIn->getChunk(&data, false);
+    const std::vector<std::uint8_t> bankBefore(static_cast<std::uint8_t*>(data),
+                                               static_cast<std::uint8_t*>(data) + size);
+    struct Case
+    {
+        const char* what;
+        std::function<void(CEditorLinkWriter&)> write;
+        int unknown;
+    };
+    const Case cases[] = {
+        {"a chunk that is no archive",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kChunk);
+             w.PutU8(0);
+             w.PutBytes(std::string("not a bank at all"));
+         },
+         0},
+        {"an empty preset",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kChunk);
+             w.PutU8(1);
+             w.PutBytes(std::string());
+         },
+         0},
+        {"a text for a number",
+         [&](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kText);
+             w.PutU32(0);
+             w.PutI32(floatParameter.GetContainer()->GetId());
+             w.PutI32(floatParameter.GetId());
+             w.PutU8(1);
+             w.PutBytes(std::string("text"));
+         },
+         1},
+        {"a stream for a number",
+         [&](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kModuleStream);
+             w.PutI32(floatParameter.GetContainer()->GetId());
+             w.PutI32(floatParameter.GetId());
+             w.PutU8(1);
+             w.PutBytes(std::string("\x01\x00\x00\x00", 4));
+         },
+         1},
+        {"a MIDI request for no parameter",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kMidiRequest);
+             w.PutI32(-12345);
+             w.PutI32(7);
+             w.PutU8(1);
+         },
+         1},
+        {"a name for another program than the current",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kProgramName);
+             w.PutI32(9);
+             w.PutBytes(std::string("Elsewhere"));
+         },
+         0},
+        {"a recording into a folder that does not exist",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kRecorder);
+             w.PutU8(1);
+             w.PutU8(0);
+             w.PutBytes(testing::TempDir() + "no-such-folder/take.wav");
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int unknownBefore = plugInEnd->GetUnknownCount();
+        c.write(*toPlugIn);
+        ASSERT_TRUE(toPlugIn->End());
+        DeliverToPlugIn();
+        EXPECT_EQ(plugInEnd->GetUnknownCount() - unknownBefore, c.unknown);
+        EXPECT_FALSE(plugIn->GetRecorder().IsOpen());
+        data = nullptr;
+        const vst::int32 sizeNow = plugIn->getChunk(&data, false);
+        EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data),
+                                            static_cast<std::uint8_t*>(data) + sizeNow),
+                  bankBefore);
+    }
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(1));
+    Exchange();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
 }
