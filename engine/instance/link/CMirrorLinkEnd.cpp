@@ -329,7 +329,11 @@ void CMirrorLinkEnd::ApplyProgramName(const EditorLinkRecord& record)
     const std::string name = in.Bytes();
     if (IsEcho(m_nameSentIn) || IsEcho(m_programSentIn) || IsEcho(m_chunkSentIn))
         return;
-    if (m_mirror.GetProgramMgr()->SetProgramNameIfCurrent(program, name))
+    // A rename marks the program changed: the name the mirror has already is no rename.
+    CProgramMgr& programs = *m_mirror.GetProgramMgr();
+    if (programs.GetCurProgram() == program && programs.GetProgramName(program) == name)
+        m_knownName = name;
+    else if (programs.SetProgramNameIfCurrent(program, name))
         m_knownName = name;
 }
 

@@ -79,7 +79,11 @@ void CPlugInLinkEnd::OnRecord(const EditorLinkRecord& record)
     case EKind::kProgramName:
     {
         const std::int32_t index = in.I32();
-        m_plugIn.GetProgramMgr()->SetProgramNameIfCurrent(index, in.Bytes());
+        const std::string name = in.Bytes();
+        CProgramMgr& programs = *m_plugIn.GetProgramMgr();
+        // A rename marks the program changed: the name it has already is no rename.
+        if (programs.GetProgramName(index) != name)
+            programs.SetProgramNameIfCurrent(index, name);
         break;
     }
     case EKind::kChunk:

@@ -259,8 +259,9 @@ TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
     const float steps[] = {0.125f, 0.875f};
     const Case cases[] = {
         {"program selection", [&] { mirror->setProgram(3); },
-         [&] { return plugIn->GetProgramMgr()->GetCurProgram() == 3; },
-         [&] { return mirror->GetProgramMgr()->GetCurProgram() == 3; }},
+         [&] { return plugIn->GetProgramMgr()->GetCurProgram() == 3 && !plugIn->GetProgramMgr()->IsDirty(); },
+         [&]
+         { return mirror->GetProgramMgr()->GetCurProgram() == 3 && !mirror->GetProgramMgr()->IsDirty(); }},
         {"program name", [&] { mirror->GetProgramMgr()->SetProgramName("Glass Pad"); },
          [&] { return CurrentName(*plugIn) == "Glass Pad"; },
          [&] { return CurrentName(*mirror) == "Glass Pad"; }},
