@@ -236,6 +236,10 @@ void CAEEnv::SetProgramDirty(const CParameter* pParameter)
     if (pParameter != nullptr && pParameter->GetStorageClass() == PAR_STORE_PROGRAM &&
         m_pProgramMgr != nullptr)
         m_pProgramMgr->SetDirty(true);
+    // An editor that edits a module's object in place (an envelope's curve) stores no value, only marks the
+    // program changed: in a mirror that mark is the edit the instance the host plays must hear of.
+    if (pParameter != nullptr && m_pMirrorSink != nullptr && pParameter->GetKind() == PAR_KIND_STREAMABLE)
+        m_pMirrorSink->OnValueStored(*pParameter, true);
 }
 
 // ---- Clipboard -----------------------------------------------------------------------------------------

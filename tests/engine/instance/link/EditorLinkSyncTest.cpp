@@ -10,6 +10,9 @@
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/CMirrorLinkEnd.h"
 #include "engine/instance/link/CPlugInLinkEnd.h"
+#include "engine/modulation/envelope/CEnvelope.h"
+#include "engine/modulation/envelope/CEnvelopeDescSpline.h"
+#include "engine/modulation/envelope/CEvlSplinePoint.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
 #include "support/TestEnv.h"
@@ -188,14 +191,25 @@ TEST_F(EditorLinkSyncTest, EchoesOfOlderEditsDoNotMoveTheEditorBack)
 
 namespace
 {
-// The slot of the first step sequencer's data in an instance, and that data.
-vmMonoSeqSimpleData* SequencerData(CPlugIn& instance)
+// The first of an instance's parameters' objects (GetStreamablePtr) or containers (GetContainer) of type
+// Found.
+template <typename Found, typename Part> Found* FirstOf(CPlugIn& instance, Part part)
 {
     const CParameterSlotTable slots(*instance.GetParamContainerMgr());
     for (int slot = 0; slot < slots.GetSlotCount(); ++slot)
-        if (auto* data = dynamic_cast<vmMonoSeqSimpleData*>(slots.ParameterAt(slot)->GetStreamablePtr()))
-            return data;
+        if (auto* found = dynamic_cast<Found*>((slots.ParameterAt(slot)->*part)()))
+            return found;
     return nullptr;
+}
+
+vmMonoSeqSimpleData* SequencerData(CPlugIn& instance)
+{
+    return FirstOf<vmMonoSeqSimpleData>(instance, &CParameter::GetStreamablePtr);
+}
+
+CEnvelope* FirstEnvelope(CPlugIn& instance)
+{
+    return FirstOf<CEnvelope>(instance, &CParameter::GetContainer);
 }
 
 std::string CurrentName(CPlugIn& instance)
@@ -257,6 +271,12 @@ TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
     ASSERT_NE(mirrorSteps, nullptr);
     ASSERT_NE(plugInSteps, nullptr);
     const float steps[] = {0.125f, 0.875f};
+    CEnvelope* mirrorEnvelope = FirstEnvelope(*mirror);
+    CEnvelope* plugInEnvelope = FirstEnvelope(*plugIn);
+    ASSERT_NE(mirrorEnvelope, nullptr);
+    ASSERT_NE(plugInEnvelope, nullptr);
+    ASSERT_GE(mirrorEnvelope->GetCurve().GetPointCount(), 2);
+    const float draggedLevel = mirrorEnvelope->GetCurve().GetPoint(1)->m_level * 0.5f + 0.125f;
     const Case cases[] = {
         {"program selection", [&] { mirror->setProgram(3); },
          [&] { return plugIn->GetProgramMgr()->GetCurProgram() == 3 && !plugIn->GetProgramMgr()->IsDirty(); },
@@ -279,6 +299,17 @@ TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
         {"module stream", [&] { mirrorSteps->SetSteps(steps, 2); },
          [&] { return plugInSteps->GetStep(0) == steps[0] && plugInSteps->GetStep(1) == steps[1]; },
          [&] { return mirrorSteps->GetStep(1) == steps[1]; }},
+        {"envelope point dragged",
+         [&]
+         {
+             // As the envelope editor's drag leaves it: the point moved in place, the table rendered, the
+             // program marked changed.
+             mirrorEnvelope->GetCurve().GetPoint(1)->m_level = draggedLevel;
+             mirrorEnvelope->RenderTable();
+             mirror->SetProgramDirty(mirrorEnvelope->FindParameter(CEnvelope::kCurveId));
+         },
+         [&] { return plugInEnvelope->GetCurve().GetPoint(1)->m_level == draggedLevel; },
+         [&] { return mirrorEnvelope->GetCurve().GetPoint(1)->m_level == draggedLevel; }},
         {"bank pasted",
          [&]
          {
