@@ -200,6 +200,8 @@ void CPlugInLinkEnd::ApplyRecorder(const EditorLinkRecord& record)
         recorder->StartFile(path, waitForSound);
     else
         recorder->Stop();
+    // The editor took its request for done: the next poll tells it how it went, even when nothing changed.
+    m_recorderAnswerDue = true;
 }
 
 void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
@@ -261,7 +263,8 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
     if (recorder != nullptr)
         recorder->Idle(); // the editor's timer does this in-process: a recording that ended is collected
     const bool recording = recorder != nullptr && recorder->IsRecording();
-    const bool recorderChanged = recording != m_sentRecording;
+    const bool recorderChanged = recording != m_sentRecording || m_recorderAnswerDue;
+    m_recorderAnswerDue = false;
     m_sentRecording = recording;
 
     const float rateHz = m_plugIn.GetSampleRateInForce();

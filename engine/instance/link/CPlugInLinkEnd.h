@@ -63,6 +63,7 @@ private:
     std::string m_sentName;
     unsigned m_sentChunkReads = 0;
     bool m_sentRecording = false;
+    bool m_recorderAnswerDue = false;
     float m_sentRateHz = 0.0f;
     std::uint32_t m_handled = 0; // the last editor record applied
     int m_unknown = 0;

@@ -321,6 +321,13 @@ TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
          },
          [&] { return CurrentName(*plugIn) == "Pasted Bank"; },
          [&] { return CurrentName(*mirror) == "Pasted Bank"; }},
+        {"recorder start into a folder that does not exist",
+         [&]
+         {
+             ui.chosenPath = testing::TempDir() + "no-such-folder/take.wav";
+             mirror->ToggleRecording();
+         },
+         [&] { return !plugIn->GetRecorder().IsOpen(); }, [&] { return !mirrorEnd->IsPlugInRecording(); }},
         {"recorder start",
          [&]
          {
