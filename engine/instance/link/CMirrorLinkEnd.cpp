@@ -35,6 +35,7 @@ CMirrorLinkEnd::~CMirrorLinkEnd()
 void CMirrorLinkEnd::TakeSnapshot()
 {
     ForgetStores();
+    m_requests.clear();
     CProgramMgr& programs = *m_mirror.GetProgramMgr();
     m_knownName = programs.GetProgramName(programs.GetCurProgram());
 }

@@ -37,7 +37,7 @@ public:
 
     const editorlink::EngineIdentity& GetIdentity() const { return m_identity; }
     // Takes the mirror as it is now as what the plug-in has (after the plug-in's full state was applied), so
-    // that nothing of it goes back; also forgets what was stored while it was applied.
+    // that nothing of it goes back: forgets what was stored and selected while it was applied.
     void TakeSnapshot();
     void OnRecord(const EditorLinkRecord& record);
     // Writes the editor's edits since the last flush: its requests in the order it made them, then one Values

@@ -565,3 +565,24 @@ TEST_F(EditorLinkSyncTest, RecordsThatNameNothingUsableChangeNothing)
     Exchange();
     EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
 }
+
+// The editor process applies the plug-in's full state to its mirror (the bank, then the current program) and
+// then takes it as the plug-in's: none of it goes back as the editor's edit, and the next edit does.
+TEST_F(EditorLinkSyncTest, TheFullStateAppliedToTheMirrorDoesNotGoBack)
+{
+    plugIn->setProgram(4);
+    void* data = nullptr;
+    const vst::int32 size = plugIn->getChunk(&data, false);
+    mirror->setChunk(data, size, false);
+    mirror->setProgram(4);
+    mirrorEnd->TakeSnapshot();
+    plugInEnd->TakeSnapshot();
+    mirrorEnd->Flush(*toPlugIn);
+    EXPECT_EQ(toPlugIn->GetPendingSize(), 0u);
+    EXPECT_EQ(MirrorParameter().GetValue(), PlugInParameter().GetValue());
+
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(1));
+    Exchange();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
+    EXPECT_EQ(plugIn->GetProgramMgr()->GetCurProgram(), 4);
+}
