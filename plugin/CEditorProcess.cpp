@@ -307,6 +307,14 @@ std::string CEditorProcess::Serve(SpawnedProcess& child, LocalSocketPair& socket
             switch (record.kind)
             {
             case EKind::kValues:
+            case EKind::kText:
+            case EKind::kProgram:
+            case EKind::kProgramName:
+            case EKind::kChunk:
+            case EKind::kModuleStream:
+            case EKind::kMidiRequest:
+            case EKind::kNote:
+            case EKind::kRecorder:
             {
                 std::lock_guard<std::mutex> lock(m_linkEndLock);
                 m_pLinkEnd->OnRecord(record);

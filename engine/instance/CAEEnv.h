@@ -124,6 +124,11 @@ public:
     // setChunk for a caller that needs to know the outcome (the standalone program's state file): false when
     // the chunk held no readable bank or preset, and nothing changed.
     virtual bool ReadChunk(const void* data, vst::int32 byteSize, bool isPreset);
+    // How many chunks (a host's, or the editor's files and clipboard) were read since the instance was made,
+    // so that a watcher on another thread sees the bank change (any thread).
+    unsigned GetChunkReadCount() const { return m_chunkReads.load(std::memory_order_acquire); }
+    // The sample rate in force (any thread).
+    float GetSampleRateInForce() const { return m_sampleRate.load(); }
 
     // Parameter id of the index-th automatable parameter; -1 out of range.
     virtual int GetParameterId(vst::int32 index);
@@ -343,6 +348,7 @@ private:
     vst::int32 BuildChunk(std::vector<std::uint8_t>& chunk, bool isPreset);
     // A chunk as setChunk takes it; false when it held no readable bank or preset (nothing changed).
     bool ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset);
+    std::atomic<unsigned> m_chunkReads{0};
     // The editor's read and paste: a chunk that does not fit changes nothing and tells the user.
     void ApplyChunkOrSaySo(const std::vector<std::uint8_t>& chunk, bool isPreset);
 

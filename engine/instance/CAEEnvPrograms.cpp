@@ -128,6 +128,8 @@ bool CAEEnv::ApplyChunk(const void* data, vst::int32 byteSize, bool isPreset)
     // the programs apply (a host's setChunk holds the engine already; holds nest).
     const EngineHold hold(*this);
     const bool read = m_pProgramMgr->ReadZippedBuffer(archive, static_cast<long long>(archiveSize), isPreset);
+    if (read)
+        m_chunkReads.fetch_add(1, std::memory_order_acq_rel);
     VstLogF("<- VST::setChunk(size=%d, isPreset=%d) end", byteSize, isPreset ? 1 : 0);
     return read;
 }
@@ -234,6 +236,10 @@ void CAEEnv::SetProgramDirty(const CParameter* pParameter)
     if (pParameter != nullptr && pParameter->GetStorageClass() == PAR_STORE_PROGRAM &&
         m_pProgramMgr != nullptr)
         m_pProgramMgr->SetDirty(true);
+    // An editor that edits a module's object in place (an envelope's curve) stores no value, only marks the
+    // program changed: in a mirror that mark is the edit the instance the host plays must hear of.
+    if (pParameter != nullptr && m_pMirrorSink != nullptr && pParameter->GetKind() == PAR_KIND_STREAMABLE)
+        m_pMirrorSink->OnValueStored(*pParameter, true);
 }
 
 // ---- Clipboard -----------------------------------------------------------------------------------------

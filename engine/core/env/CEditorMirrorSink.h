@@ -22,6 +22,7 @@ public:
     virtual ~CEditorMirrorSink() = default;
 
     // A value or text was stored (by the editor, a buddy, or anything else); markDirty as the store had it.
+    // For a module's object (a streamable parameter) also when the editor changed it in place.
     virtual void OnValueStored(const CParameter& parameter, bool markDirty) = 0;
     // The editor set or reset a parameter: the values it caused should go out together now.
     virtual void OnEditorValue(const CParameter& parameter) = 0;

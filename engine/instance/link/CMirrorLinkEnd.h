@@ -1,16 +1,19 @@
 #pragma once
 // The editor process's end of the link, over the mirror: the instance of that process which renders nothing
-// and whose editor the user sees. It is the mirror's sink (CEditorMirrorSink), so it learns every value the
-// editor stores, and sends them at the next flush; it applies the plug-in's values to the mirror without
+// and whose editor the user sees. It is the mirror's sink (CEditorMirrorSink), so it learns every value, text
+// and module stream the editor stores, the programs it selects, the chunks it loads, its notes, MIDI requests
+// and record button, and sends them at the next flush; it applies the plug-in's records to the mirror without
 // reporting them back.
 //
-// Echoes: each slot remembers the sequence of the record that last carried its value to the plug-in. A value
-// from the plug-in whose ack is older than that is skipped: the editor's newer edit is on its way, and the
-// plug-in's next poll confirms it. So a dragged control never jumps back to a value it already left.
+// Echoes: each slot remembers the sequence of the record that last carried its value to the plug-in, and so
+// do the program selection, the program name, the chunk loads, each slot's MIDI request and the recorder. A
+// record of the plug-in whose ack is older than that is skipped: the editor's newer edit is on its way, and
+// the plug-in's next poll confirms it. So a dragged control never jumps back to a value it already left. The
+// plug-in's records other than Values carry the ack of the Values record its poll sent first.
 //
 // It takes the plug-in's whole state (FullState) as what both ends hold, and keeps the host's time from it
-// and from HostTime records for the mirror's time questions. So far it carries parameter values besides;
-// the other hooks and kinds are for the next steps.
+// and from HostTime records for the mirror's time questions.
+// The editor's module data loads reach the plug-in as the values, texts and streams they stored.
 // Threads: the mirror's only thread.
 
 #include "engine/core/env/CEditorMirrorSink.h"
@@ -19,6 +22,7 @@
 #include "engine/instance/link/EditorLinkFullState.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAEEnv;
@@ -35,23 +39,48 @@ public:
     CMirrorLinkEnd& operator=(const CMirrorLinkEnd&) = delete;
 
     const editorlink::EngineIdentity& GetIdentity() const { return m_identity; }
+    // Takes the mirror as it is now as what the plug-in has (after the plug-in's full state was applied), so
+    // that nothing of it goes back: forgets what was stored and selected while it was applied.
+    void TakeSnapshot();
     void OnRecord(const EditorLinkRecord& record);
     // The host's time as the plug-in last sent it (FullState, HostTime).
     const editorlink::HostTime& GetHostTime() const { return m_hostTime; }
-    // Writes one Values record with every value stored since the last flush.
+    // Writes the editor's edits since the last flush: its requests in the order it made them, then one Values
+    // record, then the texts and module streams stored.
     void Flush(CEditorLinkWriter& writer);
+    // The plug-in's recorder runs, as its last state said (or as the editor's last request asked).
+    bool IsPlugInRecording() const { return m_plugInRecording; }
 
     // CEditorMirrorSink
     void OnValueStored(const CParameter& parameter, bool markDirty) override;
     void OnEditorValue(const CParameter&) override {}
-    void OnMidiRequest(const CParameter&, CModuleEnv::EMidiRequest) override {}
-    void OnProgramSelected(int) override {}
-    void OnChunkLoaded(const std::vector<std::uint8_t>&, bool) override {}
+    void OnMidiRequest(const CParameter& parameter, CModuleEnv::EMidiRequest request) override;
+    void OnProgramSelected(int program) override;
+    void OnChunkLoaded(const std::vector<std::uint8_t>& chunk, bool isPreset) override;
     void OnModuleDataLoaded(const CProgram&) override {}
-    void OnNote(bool, int, int) override {}
-    void OnRecorderToggle() override {}
+    void OnNote(bool on, int note, int velocity) override;
+    void OnRecorderToggle() override;
 
 private:
+    // An edit other than a value, text or stream, kept in order until the flush.
+    struct Request
+    {
+        editorlink::EKind kind;
+        std::int32_t a = 0; // program, slot, or the note's on flag
+        std::int32_t b = 0; // MIDI request, note, "is a preset", or "start"
+        std::int32_t c = 0; // velocity
+        std::string bytes;  // chunk or path
+    };
+
+    void ForgetStores();
+    bool IsEcho(std::uint32_t sentIn) const { return sentIn > m_ack; }
+    void ApplyProgram(const EditorLinkRecord& record);
+    void ApplyBank(const EditorLinkRecord& record);
+    void ApplyProgramName(const EditorLinkRecord& record);
+    void ApplyMidiState(const EditorLinkRecord& record);
+    void ApplyText(const EditorLinkRecord& record);
+    void WriteRequest(CEditorLinkWriter& writer, const Request& request);
+
     CAEEnv& m_mirror;
     CParameterSlotTable m_slots;
     editorlink::EngineIdentity m_identity;
@@ -59,7 +88,18 @@ private:
     std::vector<bool> m_marked;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint32_t> m_sentIn;
-    // While the plug-in's values are applied: the stores they cause are not the editor's.
+    std::vector<std::uint32_t> m_midiSentIn;
+    std::vector<Request> m_requests;
+    std::uint32_t m_programSentIn = 0;
+    std::uint32_t m_nameSentIn = 0;
+    std::uint32_t m_chunkSentIn = 0;
+    std::uint32_t m_recorderSentIn = 0;
+    // The current program's name as the plug-in has it, or as the editor last sent it.
+    std::string m_knownName;
+    bool m_plugInRecording = false;
+    // The plug-in's ack in the last Values record.
+    std::uint32_t m_ack = 0;
+    // While the plug-in's records are applied: the stores and selections they cause are not the editor's.
     bool m_applyingRemote = false;
     editorlink::HostTime m_hostTime;
 };

@@ -5,20 +5,27 @@
 //
 // The plug-in is the authority: a poll sends every slot whose value as the next block will hold it differs
 // from what was last sent, and tells in ack the last record of the editor it had applied before it looked, so
-// that the editor can tell an echo of its own older edit from a change of the plug-in's.
+// that the editor can tell an echo of its own older edit from a change of the plug-in's. Every poll that
+// sends anything starts with a Values record (empty when no value changed), so that the records after it
+// carry that ack too: the current program and its name, the bank after a chunk was read, the texts, the MIDI
+// controller bindings and the recorder's state.
 //
-// So far it carries parameter values; the other kinds of EditorLinkFormat.h are ignored.
-// Threads: one at a time (the link's); the editor's values reach blocks as any editor's do
-// (CAEEnv::SetParameterFromEditor).
+// The editor's edits apply as the in-process editor's do: values, MIDI requests and notes through the
+// editor's hand-over to the blocks; programs, names and chunks as a host's calls make them; texts and module
+// streams with the engine held, as a module data load does; the recorder as its button does, with the file
+// the editor's dialog chose.
+// Threads: one at a time (the link's); the audio thread never waits for it.
 
 #include "engine/instance/link/CParameterSlotTable.h"
 #include "engine/instance/link/EditorLinkFormat.h"
 #include "engine/instance/link/EditorLinkFullState.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAEEnv;
+class CAudioRecorder;
 class CEditorLinkWriter;
 struct EditorLinkRecord;
 
@@ -39,18 +46,33 @@ public:
     // The same with a state captured earlier (on the host's thread); its ack becomes this end's.
     bool SendFullState(CEditorLinkWriter& writer, editorlink::FullState state);
     void OnRecord(const EditorLinkRecord& record);
-    // Writes one Values record with every slot that changed since the last poll.
+    // Writes a Values record with every slot that changed since the last poll, then the records of the other
+    // changes.
     void Poll(CEditorLinkWriter& writer);
     // Values whose ids named no parameter here, for the link's closing log line.
     int GetUnknownCount() const { return m_unknown; }
 
 private:
     float ValueAsItWillBe(int slot) const;
+    CAudioRecorder* Recorder() const;
+    void ApplyText(const EditorLinkRecord& record);
+    void ApplyModuleStream(const EditorLinkRecord& record);
+    void ApplyRecorder(const EditorLinkRecord& record);
 
     CAEEnv& m_plugIn;
     CParameterSlotTable m_slots;
     editorlink::EngineIdentity m_identity;
     std::vector<float> m_sent;
+    std::vector<int> m_sentController;
+    // The text parameters' slots, and their texts as last sent.
+    std::vector<int> m_textSlots;
+    std::vector<std::string> m_sentText;
+    int m_sentProgram = -1;
+    std::string m_sentName;
+    unsigned m_sentChunkReads = 0;
+    bool m_sentRecording = false;
+    bool m_recorderAnswerDue = false;
+    float m_sentRateHz = 0.0f;
     std::uint32_t m_handled = 0; // the last editor record applied
     int m_unknown = 0;
 };

@@ -65,7 +65,17 @@ bool CAudioRecorder::Start(const std::string& fileName)
     const bool fromDialog = path.empty();
     if (fromDialog && !GetEnv()->GetUi().ChooseFile(true, kDialogTitle, "*.*", GetProposedFileName(), path))
         return false;
-    if (vmWavOutputStream::Start(path, fromDialog))
+    return StartFile(path, fromDialog);
+}
+
+bool CAudioRecorder::StartFile(const std::string& path, bool waitForSound)
+{
+    Idle();
+    if (IsOpen() && IsStopRequested())
+        Report(vmWavOutputStream::Stop());
+    if (IsRecording() || path.empty())
+        return false;
+    if (vmWavOutputStream::Start(path, waitForSound))
         return true;
     TellUser("The recording cannot start: '" + path + "' cannot be written (" + GetError() + ").", true);
     return false;

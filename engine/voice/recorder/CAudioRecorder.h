@@ -24,6 +24,9 @@ public:
     // Ignored (false) while a recording runs; one that has ended by itself is collected first. False when no
     // recording started: the dialog was cancelled, or the file could not be created (the user has been told).
     bool Start(const std::string& fileName);
+    // Start with a file chosen already (in another process's dialog): waitForSound as a dialog's start has
+    // it.
+    bool StartFile(const std::string& path, bool waitForSound);
     // Ends the recording and returns at once: the writer finishes the file meanwhile (IsFinishing), and Idle
     // collects it and tells the user when it ended early. False when nothing was recording, or the recording
     // had already ended early (collected now, and the user told why).

@@ -1,6 +1,8 @@
 // The plug-in's end and the mirror's end of the editor link over two instances in one process, the records
 // passing through a writer and a reader each way as they would through the socket.
 
+#include "engine/core/env/vmUiServices.h"
+#include "engine/core/events/CMidiEventListener.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
@@ -8,15 +10,56 @@
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/CMirrorLinkEnd.h"
 #include "engine/instance/link/CPlugInLinkEnd.h"
+#include "engine/modulation/envelope/CEnvelope.h"
+#include "engine/modulation/envelope/CEnvelopeDescSpline.h"
+#include "engine/modulation/envelope/CEvlSplinePoint.h"
+#include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+// A clipboard in memory; the save dialog answers with a chosen path.
+class MemoryUi : public vmUiServices
+{
+public:
+    void ShowMessage(const std::string&, const std::string&, int) override {}
+    bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) override
+    {
+        clipboard[format] = data;
+        return true;
+    }
+    ClipboardRead GetClipboardData(const std::string& format, std::vector<std::uint8_t>& data) override
+    {
+        const auto found = clipboard.find(format);
+        if (found == clipboard.end())
+            return ClipboardRead::kNoData;
+        data = found->second;
+        return ClipboardRead::kOk;
+    }
+    bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, std::string& path,
+                    const std::string&) override
+    {
+        path = chosenPath;
+        return !chosenPath.empty();
+    }
+
+    std::map<std::string, std::vector<std::uint8_t>> clipboard;
+    std::string chosenPath;
+};
+
 class EditorLinkSyncTest : public ::testing::Test
 {
 protected:
@@ -48,6 +91,20 @@ protected:
     }
     void DeliverToEditor() { Deliver(*toEditor, *editorReader, *mirrorEnd); }
     void DeliverToPlugIn() { Deliver(*toPlugIn, *plugInReader, *plugInEnd); }
+    // One exchange as the link makes it: the editor's flush reaches the plug-in, whose poll reaches the
+    // editor.
+    void Exchange()
+    {
+        mirrorEnd->Flush(*toPlugIn);
+        DeliverToPlugIn();
+        plugInEnd->Poll(*toEditor);
+        DeliverToEditor();
+    }
+    void PollToEditor()
+    {
+        plugInEnd->Poll(*toEditor);
+        DeliverToEditor();
+    }
 
     CParameter& PlugInParameter()
     {
@@ -168,4 +225,402 @@ TEST_F(EditorLinkSyncTest, TheFullStateBringsTheMirrorToThePlugInsStateAndNothin
     EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's state went back as the editor's";
     plugInEnd->Poll(*toEditor);
     EXPECT_EQ(toEditor->GetPendingSize(), 0u) << "the state sent was not taken as what the editor has";
+}
+
+namespace
+{
+// The first of an instance's parameters' objects (GetStreamablePtr) or containers (GetContainer) of type
+// Found.
+template <typename Found, typename Part> Found* FirstOf(CPlugIn& instance, Part part)
+{
+    const CParameterSlotTable slots(*instance.GetParamContainerMgr());
+    for (int slot = 0; slot < slots.GetSlotCount(); ++slot)
+        if (auto* found = dynamic_cast<Found*>((slots.ParameterAt(slot)->*part)()))
+            return found;
+    return nullptr;
+}
+
+vmMonoSeqSimpleData* SequencerData(CPlugIn& instance)
+{
+    return FirstOf<vmMonoSeqSimpleData>(instance, &CParameter::GetStreamablePtr);
+}
+
+CEnvelope* FirstEnvelope(CPlugIn& instance)
+{
+    return FirstOf<CEnvelope>(instance, &CParameter::GetContainer);
+}
+
+std::string CurrentName(CPlugIn& instance)
+{
+    CProgramMgr& programs = *instance.GetProgramMgr();
+    return programs.GetProgramName(programs.GetCurProgram());
+}
+
+float PeakOfBlocks(CPlugIn& instance, int blocks)
+{
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    float peak = 0.0f;
+    for (int i = 0; i < blocks; ++i)
+    {
+        instance.processReplacing(nullptr, outputs, 512);
+        for (std::size_t f = 0; f < left.size(); ++f)
+            peak = std::max({peak, std::fabs(left[f]), std::fabs(right[f])});
+    }
+    return peak;
+}
+
+// A bank whose program 0 is named name, from an instance of its own.
+std::vector<std::uint8_t> BankNamed(const std::string& name)
+{
+    auto other = testsupport::MakePlugIn();
+    other->setProgram(0);
+    other->GetProgramMgr()->SetProgramName(name);
+    void* data = nullptr;
+    const vst::int32 size = other->getChunk(&data, false);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+std::string TempRecordingPath(const char* tag)
+{
+    return testing::TempDir() + "link-recorder-" + tag + "-" + std::to_string(getpid()) + ".wav";
+}
+} // namespace
+
+// Each edit made through the mirror's editor paths shows in the plug-in after one exchange, and the mirror
+// still shows it after the plug-in's answer (nothing comes back to undo it).
+TEST_F(EditorLinkSyncTest, TheEditorsEditsOfEveryKindReachThePlugIn)
+{
+    MemoryUi ui;
+    mirror->SetUiServices(&ui);
+    const std::string recording = TempRecordingPath("editor");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> plugInShows;
+        std::function<bool()> mirrorKeeps;
+    };
+    CParameter& mirrorText = *mirror->GetDescriptionParameter();
+    CParameter& plugInText = *plugIn->GetDescriptionParameter();
+    vmMonoSeqSimpleData* mirrorSteps = SequencerData(*mirror);
+    vmMonoSeqSimpleData* plugInSteps = SequencerData(*plugIn);
+    ASSERT_NE(mirrorSteps, nullptr);
+    ASSERT_NE(plugInSteps, nullptr);
+    const float steps[] = {0.125f, 0.875f};
+    CEnvelope* mirrorEnvelope = FirstEnvelope(*mirror);
+    CEnvelope* plugInEnvelope = FirstEnvelope(*plugIn);
+    ASSERT_NE(mirrorEnvelope, nullptr);
+    ASSERT_NE(plugInEnvelope, nullptr);
+    ASSERT_GE(mirrorEnvelope->GetCurve().GetPointCount(), 2);
+    const float draggedLevel = mirrorEnvelope->GetCurve().GetPoint(1)->m_level * 0.5f + 0.125f;
+    const Case cases[] = {
+        {"program selection", [&] { mirror->setProgram(3); },
+         [&] { return plugIn->GetProgramMgr()->GetCurProgram() == 3 && !plugIn->GetProgramMgr()->IsDirty(); },
+         [&]
+         { return mirror->GetProgramMgr()->GetCurProgram() == 3 && !mirror->GetProgramMgr()->IsDirty(); }},
+        {"program name", [&] { mirror->GetProgramMgr()->SetProgramName("Glass Pad"); },
+         [&] { return CurrentName(*plugIn) == "Glass Pad"; },
+         [&] { return CurrentName(*mirror) == "Glass Pad"; }},
+        {"MIDI learn",
+         [&] { mirror->RequestMidiFromEditor(&MirrorParameter(), CModuleEnv::EMidiRequest::kToggleLearn); },
+         [&] { return PlugInParameter().GetMidiController() == PAR_MIDI_LEARN; },
+         [&] { return MirrorParameter().GetMidiController() == PAR_MIDI_LEARN; }},
+        {"MIDI unbind",
+         [&] { mirror->RequestMidiFromEditor(&MirrorParameter(), CModuleEnv::EMidiRequest::kUnbind); },
+         [&] { return PlugInParameter().GetMidiController() == PAR_MIDI_NONE; },
+         [&] { return MirrorParameter().GetMidiController() == PAR_MIDI_NONE; }},
+        {"text", [&] { mirrorText.SetText("bright and wide", true); },
+         [&] { return plugInText.GetText() == "bright and wide"; },
+         [&] { return mirrorText.GetText() == "bright and wide"; }},
+        {"module stream", [&] { mirrorSteps->SetSteps(steps, 2); },
+         [&] { return plugInSteps->GetStep(0) == steps[0] && plugInSteps->GetStep(1) == steps[1]; },
+         [&] { return mirrorSteps->GetStep(1) == steps[1]; }},
+        {"envelope point dragged",
+         [&]
+         {
+             // As the envelope editor's drag leaves it: the point moved in place, the table rendered, the
+             // program marked changed.
+             mirrorEnvelope->GetCurve().GetPoint(1)->m_level = draggedLevel;
+             mirrorEnvelope->RenderTable();
+             mirror->SetProgramDirty(mirrorEnvelope->FindParameter(CEnvelope::kCurveId));
+         },
+         [&] { return plugInEnvelope->GetCurve().GetPoint(1)->m_level == draggedLevel; },
+         [&] { return mirrorEnvelope->GetCurve().GetPoint(1)->m_level == draggedLevel; }},
+        {"bank pasted",
+         [&]
+         {
+             ui.clipboard[mirror->GetChunkClipboardFormat(false)] = BankNamed("Pasted Bank");
+             mirror->setProgram(1);
+             Exchange();
+             mirror->PasteProgramChunkFromClipboard(false);
+             mirror->setProgram(0);
+         },
+         [&] { return CurrentName(*plugIn) == "Pasted Bank"; },
+         [&] { return CurrentName(*mirror) == "Pasted Bank"; }},
+        {"recorder start into a folder that does not exist",
+         [&]
+         {
+             ui.chosenPath = testing::TempDir() + "no-such-folder/take.wav";
+             mirror->ToggleRecording();
+         },
+         [&] { return !plugIn->GetRecorder().IsOpen(); }, [&] { return !mirrorEnd->IsPlugInRecording(); }},
+        {"recorder start",
+         [&]
+         {
+             ui.chosenPath = recording;
+             mirror->ToggleRecording();
+         },
+         [&]
+         { return plugIn->GetRecorder().IsRecording() && plugIn->GetRecorder().GetFileName() == recording; },
+         [&] { return mirrorEnd->IsPlugInRecording(); }},
+        {"recorder stop", [&] { mirror->ToggleRecording(); },
+         [&] { return !plugIn->GetRecorder().IsRecording(); },
+         [&] { return !mirrorEnd->IsPlugInRecording(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        Exchange();
+        EXPECT_TRUE(c.plugInShows());
+        PollToEditor();
+        EXPECT_TRUE(c.mirrorKeeps());
+        mirrorEnd->Flush(*toPlugIn);
+        EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's answer went back as an edit";
+    }
+    mirror->SetUiServices(nullptr);
+    for (int i = 0; i < 20 && plugIn->GetRecorder().IsOpen(); ++i)
+        plugIn->GetRecorder().Idle();
+    std::remove(recording.c_str());
+}
+
+// A key of the editor's keyboard sounds in the plug-in's blocks, and its release ends it.
+TEST_F(EditorLinkSyncTest, TheEditorsKeyboardPlaysInThePlugIn)
+{
+    plugIn->setSampleRate(44100.0f);
+    plugIn->resume();
+    ASSERT_LT(PeakOfBlocks(*plugIn, 4), 1e-4f);
+    mirror->GetMidi()->SendNoteOn(60, 100);
+    Exchange();
+    EXPECT_GT(PeakOfBlocks(*plugIn, 8), 1e-3f);
+    mirror->GetMidi()->SendNoteOff(60);
+    Exchange();
+    PeakOfBlocks(*plugIn, 400);
+    EXPECT_LT(PeakOfBlocks(*plugIn, 4), 1e-4f);
+}
+
+// What changes in the plug-in from the host's side shows in the mirror after one poll, and none of it goes
+// back as the editor's edit.
+TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
+{
+    const std::string recording = TempRecordingPath("host");
+    std::vector<std::uint8_t> bank = BankNamed("Host Bank");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> mirrorShows;
+    };
+    const Case cases[] = {
+        {"program change", [&] { plugIn->setProgram(5); },
+         [&] { return mirror->GetProgramMgr()->GetCurProgram() == 5; }},
+        {"program name",
+         [&]
+         {
+             char name[] = "Host Name";
+             plugIn->setProgramName(name);
+         },
+         [&] { return CurrentName(*mirror) == "Host Name"; }},
+        {"bank chunk",
+         [&]
+         {
+             plugIn->setChunk(bank.data(), static_cast<vst::int32>(bank.size()), false);
+             plugIn->setProgram(0);
+         },
+         [&]
+         { return CurrentName(*mirror) == "Host Bank" && mirror->GetProgramMgr()->GetCurProgram() == 0; }},
+        {"learned controller", [&] { PlugInParameter().SetMidiController(74); },
+         [&] { return MirrorParameter().GetMidiController() == 74; }},
+        {"text", [&] { plugIn->GetDescriptionParameter()->SetText("from the host", true); },
+         [&] { return mirror->GetDescriptionParameter()->GetText() == "from the host"; }},
+        {"sample rate", [&] { plugIn->setSampleRate(48000.0f); },
+         [&] { return mirror->getSampleRate() == 48000.0f; }},
+        {"recorder running", [&] { plugIn->GetRecorder().StartFile(recording, false); },
+         [&] { return mirrorEnd->IsPlugInRecording(); }},
+        {"recorder stopped", [&] { plugIn->GetRecorder().Stop(); },
+         [&] { return !mirrorEnd->IsPlugInRecording(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        PollToEditor();
+        EXPECT_TRUE(c.mirrorShows());
+        mirrorEnd->Flush(*toPlugIn);
+        EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's change went back as the editor's";
+    }
+    for (int i = 0; i < 20 && plugIn->GetRecorder().IsOpen(); ++i)
+        plugIn->GetRecorder().Idle();
+    std::remove(recording.c_str());
+}
+
+// The editor selects two programs and loads a bank while the plug-in polls between them: the mirror never
+// goes back to a program it left or to the bank before its load, and an edit made after the load survives
+// the plug-in's answer to the load.
+TEST_F(EditorLinkSyncTest, EchoesOfOlderSelectionsAndLoadsDoNotUndoNewerEdits)
+{
+    mirror->setProgram(2);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToPlugIn();
+    plugInEnd->Poll(*toEditor); // answers the selection of program 2
+    mirror->setProgram(3);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToEditor();
+    EXPECT_EQ(mirror->GetProgramMgr()->GetCurProgram(), 3);
+    DeliverToPlugIn();
+    PollToEditor();
+    EXPECT_EQ(plugIn->GetProgramMgr()->GetCurProgram(), 3);
+    EXPECT_EQ(mirror->GetProgramMgr()->GetCurProgram(), 3);
+
+    MemoryUi ui;
+    mirror->SetUiServices(&ui);
+    ui.clipboard[mirror->GetChunkClipboardFormat(false)] = BankNamed("Loaded");
+    mirror->PasteProgramChunkFromClipboard(false);
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToPlugIn();
+    plugInEnd->Poll(*toEditor); // the plug-in's answer to the load
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(3));
+    mirrorEnd->Flush(*toPlugIn);
+    DeliverToEditor();
+    EXPECT_EQ(MirrorParameter().GetValue(), Quarter(3));
+    DeliverToPlugIn();
+    PollToEditor();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(3));
+    EXPECT_EQ(MirrorParameter().GetValue(), Quarter(3));
+    EXPECT_EQ(CurrentName(*plugIn), CurrentName(*mirror));
+    mirror->SetUiServices(nullptr);
+}
+
+// Records the reader accepts but that name nothing the plug-in can use leave it as it was, are counted where
+// they named no parameter, and the link goes on: the next edit still arrives.
+TEST_F(EditorLinkSyncTest, RecordsThatNameNothingUsableChangeNothing)
+{
+    const CParameterSlotTable slots(*plugIn->GetParamContainerMgr());
+    const CParameter& floatParameter = PlugInParameter();
+    void* data = nullptr;
+    const vst::int32 size = plugIn->getChunk(&data, false);
+    const std::vector<std::uint8_t> bankBefore(static_cast<std::uint8_t*>(data),
+                                               static_cast<std::uint8_t*>(data) + size);
+    struct Case
+    {
+        const char* what;
+        std::function<void(CEditorLinkWriter&)> write;
+        int unknown;
+    };
+    const Case cases[] = {
+        {"a chunk that is no archive",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kChunk);
+             w.PutU8(0);
+             w.PutBytes(std::string("not a bank at all"));
+         },
+         0},
+        {"an empty preset",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kChunk);
+             w.PutU8(1);
+             w.PutBytes(std::string());
+         },
+         0},
+        {"a text for a number",
+         [&](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kText);
+             w.PutU32(0);
+             w.PutI32(floatParameter.GetContainer()->GetId());
+             w.PutI32(floatParameter.GetId());
+             w.PutU8(1);
+             w.PutBytes(std::string("text"));
+         },
+         1},
+        {"a stream for a number",
+         [&](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kModuleStream);
+             w.PutI32(floatParameter.GetContainer()->GetId());
+             w.PutI32(floatParameter.GetId());
+             w.PutU8(1);
+             w.PutBytes(std::string("\x01\x00\x00\x00", 4));
+         },
+         1},
+        {"a MIDI request for no parameter",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kMidiRequest);
+             w.PutI32(-12345);
+             w.PutI32(7);
+             w.PutU8(1);
+         },
+         1},
+        {"a name for another program than the current",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kProgramName);
+             w.PutI32(9);
+             w.PutBytes(std::string("Elsewhere"));
+         },
+         0},
+        {"a recording into a folder that does not exist",
+         [](CEditorLinkWriter& w)
+         {
+             w.Begin(editorlink::EKind::kRecorder);
+             w.PutU8(1);
+             w.PutU8(0);
+             w.PutBytes(testing::TempDir() + "no-such-folder/take.wav");
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int unknownBefore = plugInEnd->GetUnknownCount();
+        c.write(*toPlugIn);
+        ASSERT_TRUE(toPlugIn->End());
+        DeliverToPlugIn();
+        EXPECT_EQ(plugInEnd->GetUnknownCount() - unknownBefore, c.unknown);
+        EXPECT_FALSE(plugIn->GetRecorder().IsOpen());
+        data = nullptr;
+        const vst::int32 sizeNow = plugIn->getChunk(&data, false);
+        EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data),
+                                            static_cast<std::uint8_t*>(data) + sizeNow),
+                  bankBefore);
+    }
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(1));
+    Exchange();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
+}
+
+// The editor process applies the plug-in's full state to its mirror (the bank, then the current program) and
+// then takes it as the plug-in's: none of it goes back as the editor's edit, and the next edit does.
+TEST_F(EditorLinkSyncTest, TheFullStateAppliedToTheMirrorDoesNotGoBack)
+{
+    plugIn->setProgram(4);
+    void* data = nullptr;
+    const vst::int32 size = plugIn->getChunk(&data, false);
+    mirror->setChunk(data, size, false);
+    mirror->setProgram(4);
+    mirrorEnd->TakeSnapshot();
+    plugInEnd->TakeSnapshot();
+    mirrorEnd->Flush(*toPlugIn);
+    EXPECT_EQ(toPlugIn->GetPendingSize(), 0u);
+    EXPECT_EQ(MirrorParameter().GetValue(), PlugInParameter().GetValue());
+
+    mirror->SetParameterFromEditor(&MirrorParameter(), Quarter(1));
+    Exchange();
+    EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
+    EXPECT_EQ(plugIn->GetProgramMgr()->GetCurProgram(), 4);
 }
