@@ -356,12 +356,10 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
     if (rateChanged)
     {
         // The host's tempo reaches the plug-in only inside its blocks: the editor keeps its own (flags 0).
+        editorlink::HostTime time;
+        time.sampleRate = rateHz;
         writer.Begin(EKind::kHostTime);
-        writer.PutF32(rateHz);
-        writer.PutF64(120.0);
-        writer.PutI32(4);
-        writer.PutI32(4);
-        writer.PutU32(0);
+        editorlink::PutHostTime(writer, time);
         writer.End();
     }
     if (recorderChanged)
