@@ -2,11 +2,11 @@
 
 #include "editorprocess/CEditorProcessLink.h"
 #include "engine/instance/CPlugIn.h"
+#include "engine/instance/CPlugInDescriptor.h"
 #include "engine/instance/link/CEditorLinkPayload.h"
 #include "engine/instance/link/CMirrorLinkEnd.h"
 #include "gui/env/GuiToolkit.h"
 #include "gui/main/CPlugInGuiEnv.h"
-#include "plugin/createEffectInstance.h"
 
 #include <wx/app.h>
 
@@ -18,6 +18,8 @@
 namespace
 {
 constexpr const char* kProgramName = "Virmol.editor-process";
+// GTK's switches for its OpenGL support, read when it starts.
+constexpr const char* kToolkitGlVariable = "GDK_GL";
 // The host version the mirror is told: the format's own.
 constexpr vst::intptr kHostVersion = 2400;
 
@@ -38,6 +40,22 @@ private:
     std::function<void()> m_onEdit;
 };
 
+// The plug-in's instance as the plug-in builds it, but without the factory programs: the plug-in's full state
+// brings its bank before the editor opens. Null when it cannot be built.
+CPlugIn* BuildMirror(vst::audioMasterCallback hostCallback)
+{
+    try
+    {
+        CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+        descriptor.m_factoryBank = false;
+        return new CPlugIn(hostCallback, descriptor);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
 void SayOnStandardError(const std::string& line)
 {
     std::fprintf(stderr, "%s: %s\n", kProgramName, line.c_str());
@@ -48,7 +66,16 @@ void SayOnStandardError(const std::string& line)
 int CMirrorEditor::Run(int fd)
 {
     std::string reason;
-    if (!guitoolkit::Start(false, reason))
+    // The editor draws without OpenGL: the toolkit need not load and probe the GL libraries at its start
+    // (tens of milliseconds, and far more on a display's first GL client). Programs the editor starts get
+    // the environment as it was.
+    const bool glSet = std::getenv(kToolkitGlVariable) != nullptr;
+    if (!glSet)
+        setenv(kToolkitGlVariable, "disable", 1);
+    const bool started = guitoolkit::Start(false, reason);
+    if (!glSet)
+        unsetenv(kToolkitGlVariable);
+    if (!started)
     {
         SayOnStandardError("no editor: " + reason);
         return CEditorProcessLink::kBrokenCode;
@@ -71,7 +98,7 @@ CMirrorEditor::~CMirrorEditor() = default;
 
 bool CMirrorEditor::Build(int fd, std::string& reason)
 {
-    m_pMirror = createEffectInstance(&CMirrorEditor::HostCallback);
+    m_pMirror = BuildMirror(&CMirrorEditor::HostCallback);
     if (m_pMirror == nullptr)
     {
         reason = "the engine's instance cannot be built";

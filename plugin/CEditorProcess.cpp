@@ -6,6 +6,7 @@
 #include "engine/instance/link/CPlugInLinkEnd.h"
 #include "platform/os/LocalSocketPair.h"
 #include "platform/os/SpawnedProcess.h"
+#include "plugin/EditorLibraryAbi.h"
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 using editorlink::EKind;
@@ -172,6 +174,10 @@ void CEditorProcess::Run()
     {
         EnvironmentEdits edits;
         edits.remove = kHostLeftovers;
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        edits.set.emplace_back("GLIBC_TUNABLES", tunables != nullptr && *tunables != '\0'
+                                                     ? std::string(tunables) + ":" + editorlib::kProcessMallocTunable
+                                                     : std::string(editorlib::kProcessMallocTunable));
         started = child.Start(m_programPath, {}, edits, socket.ChildEnd(), error);
         // The child holds its copy now; without ours, its death reads as the end of the stream here.
         socket.CloseChildEnd();

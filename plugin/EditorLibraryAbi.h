@@ -19,6 +19,10 @@ constexpr const char* kTestFloatingWindowVariable = "VIRMOL_TEST_FLOATING_WINDOW
 // File name of the program that runs the editor in a process of its own, beside the plug-in, for hosts that
 // cannot take the editor in theirs. No "*.so" either, for the same reason.
 constexpr const char* kProcessFileName = "Virmol.editor-process";
+// What the plug-in adds to the editor process's GLIBC_TUNABLES: its allocator asks the kernel for large
+// pages, so that building its engine instance (tens of megabytes first written at once) takes a few hundred
+// page faults instead of thousands. The process takes it out again at its start, for the programs it starts.
+constexpr const char* kProcessMallocTunable = "glibc.malloc.hugetlb=1";
 // Set in the environment only by the tests: the path of a program started instead of the editor process (a
 // stand-in that speaks the link, or one that breaks it, to show how the plug-in meets it).
 constexpr const char* kTestEditorProcessVariable = "VIRMOL_TEST_EDITOR_PROCESS";

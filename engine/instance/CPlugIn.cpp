@@ -151,8 +151,11 @@ CPlugIn::CPlugIn(vst::audioMasterCallback hostCallback, const CPlugInDescriptor&
     LogStep("10");
     FillRoutingTables();
     LogStep("11");
-    const vmFactoryBank factoryBank = GetFactoryBank();
-    SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
+    if (descriptor.m_factoryBank)
+    {
+        const vmFactoryBank factoryBank = GetFactoryBank();
+        SetDefaultProgramBank(factoryBank.data, static_cast<long long>(factoryBank.size));
+    }
     LogStep("12");
     m_pHyperlinks = new CGuiHyperlinkMgr(this, CGuiHyperlinkMgr::kContainerId, "Hyperlink Manager",
                                          g_layoutAllParameters);

@@ -28,6 +28,10 @@ public:
     std::int32_t m_numPrograms;
     std::int32_t m_numParams;
     bool m_logging = true;
+    // The factory programs fill the bank at construction. An instance that takes its bank from elsewhere at
+    // once (the editor process's mirror, given the plug-in's state) skips them: reading them is a good part
+    // of an instance's build.
+    bool m_factoryBank = true;
     bool m_programsAreChunks = false;
     std::int32_t m_midiInputChannels = 0;
     std::int32_t m_midiOutputChannels = 0;

@@ -56,6 +56,13 @@ bool CGuiPluginMainFrame::MayHaveMoved()
 
 void CGuiPluginMainFrame::OnIdle()
 {
+    // Nothing follows the frame: the server is not asked (an embedded frame would ask it ten times a second).
+    // The tick after the first floating frame comes takes where the frame is then.
+    if (m_floatingFrames.empty())
+    {
+        m_noPositionYet = true;
+        return;
+    }
     if (!MayHaveMoved())
         return;
     const wxPoint position = GetScreenOrigin();

@@ -38,7 +38,8 @@ private:
     void OnClose(wxCloseEvent& event);
     // Whether the tick must ask the X server where the frame is. A frame of its own hears of its moves from
     // the toolkit, which the server tells (a window manager's moves too): asked only after the toolkit's
-    // position changed, the server is not asked ten times a second at rest. An embedded frame asks always.
+    // position changed, the server is not asked ten times a second at rest. An embedded frame asks at every
+    // tick while a floating frame follows it.
     bool MayHaveMoved();
 
     std::vector<wxTopLevelWindow*> m_floatingFrames;

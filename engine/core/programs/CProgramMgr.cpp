@@ -255,11 +255,15 @@ std::unique_ptr<CProgram> CProgramMgr::CreateDefaultProgram(int index) const
     return NewProgram("Default " + std::to_string(index));
 }
 
-std::unique_ptr<CProgram> CProgramMgr::ReadEntry(int index, CZipChunk& archive, bool& read) const
+std::unique_ptr<CProgram> CProgramMgr::ReadEntry(int index, CZipChunk& archive, bool& read,
+                                                 SourceEntry* source) const
 {
     read = false;
-    std::vector<unsigned char> stream;
-    if (!archive.ReadEntry(CZipChunk::MakeEntryPattern(index), stream))
+    SourceEntry entry;
+    if (source == nullptr)
+        source = &entry;
+    std::vector<unsigned char>& stream = source->stream;
+    if (!archive.ReadEntry(CZipChunk::MakeEntryPattern(index), stream, &source->name))
         return nullptr;
     std::unique_ptr<CProgram> program =
         NewProgram(index >= 0 && index < m_programCount ? m_names[static_cast<std::size_t>(index)] : "");
@@ -275,10 +279,10 @@ std::unique_ptr<CProgram> CProgramMgr::LoadProgram(int index, CZipChunk& archive
     return read ? std::move(program) : nullptr;
 }
 
-std::unique_ptr<CProgram> CProgramMgr::ReadForeignProgram(int index, CZipChunk& archive)
+std::unique_ptr<CProgram> CProgramMgr::ReadForeignProgram(int index, CZipChunk& archive, SourceEntry* source)
 {
     bool read = false;
-    std::unique_ptr<CProgram> program = ReadEntry(index, archive, read);
+    std::unique_ptr<CProgram> program = ReadEntry(index, archive, read, source);
     if (!read || program->HasParametersMissing())
         ++m_programsNotReadInFull; // the instance keeps less of it than it was given
     if (program == nullptr)
@@ -419,16 +423,24 @@ bool CProgramMgr::ReadBankLocked(const std::uint8_t* pBytes, long long size)
         return false;
     std::vector<std::string> names(m_names);
     int loaded = 0;
+    SourceEntry entry;
     for (int i = 0; i < m_programCount; ++i)
     {
-        std::unique_ptr<CProgram> program = fromBytes ? ReadForeignProgram(i, source) : nullptr;
-        if (program != nullptr)
+        std::unique_ptr<CProgram> program = fromBytes ? ReadForeignProgram(i, source, &entry) : nullptr;
+        const bool fromSource = program != nullptr;
+        if (fromSource)
             ++loaded;
         else
             program = CreateDefaultProgram(i);
         names[static_cast<std::size_t>(i)] = program->GetName();
         const std::vector<std::uint8_t> stream = program->WriteToStreamBytes(CProgram::kWriteAll);
-        bank.AddEntry(CZipChunk::MakeEntryName(i, program->GetName()), stream.data(), stream.size());
+        const std::string name = CZipChunk::MakeEntryName(i, program->GetName());
+        // An entry this version wrote just so (a bank of its own handed back, the factory programs) goes over
+        // as it is, without being packed again: most of a bank's reading time.
+        const bool copied =
+            fromSource && entry.name == name && entry.stream == stream && bank.CopyEntry(source, name);
+        if (!copied)
+            bank.AddEntry(name, stream.data(), stream.size());
     }
     if (fromBytes && loaded == 0)
     {

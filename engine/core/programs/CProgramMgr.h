@@ -102,12 +102,20 @@ private:
     bool ReadPresetLocked(const std::uint8_t* pBytes, long long size);
     bool ReadBankLocked(const std::uint8_t* pBytes, long long size);
     void UpdateBankArchiveLocked();
+    // The stream and the name of the entry a program was read from.
+    struct SourceEntry
+    {
+        std::vector<unsigned char> stream;
+        std::string name;
+    };
     // The program of entry index, read is whether its stream could be read; null when the entry is absent.
-    std::unique_ptr<CProgram> ReadEntry(int index, CZipChunk& archive, bool& read) const;
+    // The entry's stream and name go to source when given.
+    std::unique_ptr<CProgram> ReadEntry(int index, CZipChunk& archive, bool& read,
+                                        SourceEntry* source = nullptr) const;
     std::unique_ptr<CProgram> LoadProgram(int index, CZipChunk& archive) const;
     // LoadProgram for a program from outside the instance (a host's chunk, a file): an incompatible one is
     // noted for the warning.
-    std::unique_ptr<CProgram> ReadForeignProgram(int index, CZipChunk& archive);
+    std::unique_ptr<CProgram> ReadForeignProgram(int index, CZipChunk& archive, SourceEntry* source = nullptr);
     void NoteIncompatible(const std::string& name);
     std::unique_ptr<CProgram> NewProgram(const std::string& name) const;
     bool CreatePresetArchive(std::vector<std::uint8_t>& archive);

@@ -316,6 +316,22 @@ bool CZipChunk::AddEntry(const std::string& name, const void* data, std::size_t 
     return m_writeOk;
 }
 
+bool CZipChunk::CopyEntry(CZipChunk& source, const std::string& name)
+{
+    wxLogNull quiet;
+    if (!m_pZipOut || !m_writeOk || !source.m_pReader)
+        return false;
+    for (const std::unique_ptr<wxZipEntry>& entry : source.m_pReader->entries)
+    {
+        if (IsMarkedUtf8(*entry) || EntryName(*entry) != name)
+            continue;
+        if (!m_pZipOut->CopyEntry(entry->Clone(), source.m_pReader->zip))
+            m_writeOk = false;
+        return m_writeOk;
+    }
+    return false;
+}
+
 bool CZipChunk::Finish(std::vector<unsigned char>& archive)
 {
     wxLogNull quiet;

@@ -70,6 +70,11 @@ public:
     // until the next AddEntry or Finish. Null on failure.
     wxOutputStream* AddEntry(const std::string& name);
     bool AddEntry(const std::string& name, const void* data, std::size_t size);
+    // Copies the entry of source (open for reading) whose name is exactly name, packed as it is, and whose
+    // content was read whole before (so that its size and checksum are known to be right). False, with
+    // nothing written, when source has no such entry or its name is marked UTF-8 (which the copy would
+    // re-encode): the caller adds the content anew then.
+    bool CopyEntry(CZipChunk& source, const std::string& name);
     // Closes the archive and hands over its bytes. False when any step of the writing failed.
     bool Finish(std::vector<unsigned char>& archive);
 

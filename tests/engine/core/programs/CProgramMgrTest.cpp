@@ -7,6 +7,7 @@
 #include "engine/core/events/vmEventListener.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CStreamable.h"
+#include "engine/core/programs/CZipChunk.h"
 #include "engine/modulation/adsr/CAdsr.h"
 #include "engine/modulation/lfo/CLfo.h"
 #include "engine/modulation/shaper/vmWaveShaper.h"
@@ -119,6 +120,40 @@ TEST_F(ProgramMgrTest, BankChunkRoundTrip)
         EXPECT_EQ(other->GetProgramMgr()->GetProgramName(i), Programs().GetProgramName(i)) << i;
     other->setProgram(6);
     EXPECT_EQ(Gain(*other)->GetValue(), 3.0f);
+}
+
+// A bank read keeps the packed bytes of each program it would write just so (its own bank handed back: most of
+// the reading time is not spent packing them again) and writes anew what it changes: here an entry whose name
+// no longer says the program's name.
+TEST_F(ProgramMgrTest, ABankReadKeepsThePackedProgramsItWouldWriteTheSame)
+{
+    const Bytes first = GetChunk(*plugIn, false);
+    const std::string name3 = Programs().GetProgramName(3);
+    ASSERT_FALSE(name3.empty());
+    std::string text(first.begin(), first.end());
+    const std::string entry3 = CZipChunk::MakeEntryName(3, name3);
+    std::string renamed = entry3;
+    renamed[3] = renamed[3] == 'Q' ? 'R' : 'Q';
+    // Both the entry's header and the directory name it.
+    for (std::size_t at = text.find(entry3); at != std::string::npos; at = text.find(entry3, at + 1))
+        text.replace(at, entry3.size(), renamed);
+    ASSERT_EQ(text.find(entry3), std::string::npos);
+
+    auto other = testsupport::MakePlugIn();
+    EXPECT_EQ(SetChunk(*other, Bytes(text.begin(), text.end()), false), 0);
+    const Bytes second = GetChunk(*other, false);
+    EXPECT_EQ(CanonicalPrograms(*other, second), CanonicalPrograms(*other, first)) << "the same programs";
+    EXPECT_EQ(other->GetProgramMgr()->GetProgramName(3), name3);
+    const std::string secondText(second.begin(), second.end());
+    EXPECT_NE(secondText.find(entry3), std::string::npos) << "named after its program again";
+    EXPECT_EQ(secondText.find(renamed), std::string::npos);
+    // Program 10 went over packed as it was: its entry from the name to the next entry, byte for byte.
+    const std::string entry10 = CZipChunk::MakeEntryName(10, Programs().GetProgramName(10));
+    const std::size_t from = text.find(entry10);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = text.find("PK\x03\x04", from);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_NE(secondText.find(text.substr(from, to - from)), std::string::npos);
 }
 
 TEST_F(ProgramMgrTest, EditsSurviveSwitchingPrograms)

@@ -292,6 +292,41 @@ TEST(CZipChunkTest, UpdateReplacesOneEntryAndKeepsTheOthers)
     EXPECT_EQ(after.substr(0, entryEnd).substr(30), before.substr(0, entryEnd).substr(30));
 }
 
+// An entry copied from another archive by its exact name keeps its packed bytes; a name the source lacks, or
+// one marked UTF-8 (which the copy would re-encode), copies nothing and leaves the writer able to add it anew.
+TEST(CZipChunkTest, CopyEntryTakesTheNamedEntryAsItIsPacked)
+{
+    StoredZipLayout where;
+    const std::string omega = "02_\xCE\xA9mega.dat";
+    Bytes marked = StoredZip({{omega, "two"}}, &where);
+    PutLE16(marked, where.localHeaders[0] + 6, 0x0800);
+    PutLE16(marked, where.centralHeaders[0] + 8, 0x0800);
+    const Bytes packed = WriteArchive({{0, "Init", kLongContent}, {1, "Lead", "one"}});
+
+    CZipChunk source, utf8Source, target;
+    ASSERT_TRUE(source.OpenForRead(packed.data(), packed.size()));
+    ASSERT_TRUE(utf8Source.OpenForRead(marked.data(), marked.size()));
+    ASSERT_TRUE(target.OpenForWrite());
+    EXPECT_FALSE(target.CopyEntry(source, "00_Other.dat"));
+    EXPECT_FALSE(target.CopyEntry(source, "00_*.dat")) << "a name, not a pattern";
+    EXPECT_FALSE(target.CopyEntry(utf8Source, omega));
+    EXPECT_TRUE(target.AddEntry(omega, "two", 3));
+    EXPECT_TRUE(target.CopyEntry(source, "00_Init.dat"));
+    Bytes copied;
+    ASSERT_TRUE(target.Finish(copied));
+
+    std::string name;
+    EXPECT_EQ(ReadIndex(copied, 0, &name), kLongContent);
+    EXPECT_EQ(name, "00_Init.dat");
+    EXPECT_EQ(ReadIndex(copied, 2), "two");
+    EXPECT_EQ(ReadIndex(copied, 1), "<none>");
+    // The deflated bytes of the long entry went over unchanged.
+    const std::string before(packed.begin(), packed.end()), after(copied.begin(), copied.end());
+    const std::size_t entryEnd = before.find("PK\x03\x04", 4);
+    ASSERT_NE(entryEnd, std::string::npos);
+    EXPECT_NE(after.find(before.substr(30, entryEnd - 30)), std::string::npos);
+}
+
 TEST(CZipChunkTest, UpdateLeavesOutDamagedEntriesAndRefusesADamagedDirectory)
 {
     StoredZipLayout where;
