@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,8 +231,8 @@ void BM_EditorProcessLaterOpen(benchmark::State& state)
 }
 BENCHMARK(BM_EditorProcessLaterOpen)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One iteration is one step of a drag on LFO 1 "Rate" (the pointer 4 px up or back down, the button held),
-// timed until the host's automate(4, v) for it arrives. The host calls effEditIdle every state.range(0) ms:
+// One iteration is one step of a drag on LFO 1 "Rate" (the pointer 4 px up or back down, the button held, at
+// a moment of its own between two idle calls), timed until the host's automate(4, v) for it arrives. The host calls effEditIdle every state.range(0) ms:
 // a host's period (20) or at once (1), which shows the link's own part.
 void BM_EditorProcessDragToAutomate(benchmark::State& state)
 {
@@ -249,8 +250,20 @@ void BM_EditorProcessDragToAutomate(benchmark::State& state)
     std::vector<double> latencies;
     int step = 0;
     Clock::time_point nextIdle = Clock::now();
+    std::minstd_rand random(4);
     for (auto _ : state)
     {
+        // The pointer moves at any moment between two of the host's idle calls, as a hand does.
+        const Clock::time_point moveAt =
+            nextIdle - std::chrono::milliseconds(idlePeriodMs) +
+            std::chrono::microseconds(static_cast<int>(random() % static_cast<unsigned>(idlePeriodMs * 1000)));
+        while (Clock::now() < moveAt)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (Clock::now() >= nextIdle)
+        {
+            bench.host->Idle();
+            nextIdle = Clock::now() + std::chrono::milliseconds(idlePeriodMs);
+        }
         const std::size_t before = bench.AutomateCount();
         ++step;
         const Clock::time_point start = Clock::now();
