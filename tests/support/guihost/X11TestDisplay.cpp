@@ -165,6 +165,13 @@ void X11TestDisplay::Size(unsigned long window, int& width, int& height)
     height = attributes.height;
 }
 
+unsigned long X11TestDisplay::TransientFor(unsigned long window)
+{
+    XSync(m_pDisplay, False);
+    Window owner = 0;
+    return XGetTransientForHint(m_pDisplay, window, &owner) != 0 ? owner : 0;
+}
+
 unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
 {
     XSync(m_pDisplay, False);

@@ -48,6 +48,8 @@ public:
     void Size(unsigned long window, int& width, int& height);
     // The shown top-level window whose title contains titlePart; 0 when there is none.
     unsigned long FindShownTopLevel(const std::string& titlePart);
+    // The window a top-level window says it is transient for (WM_TRANSIENT_FOR); 0 when it says none.
+    unsigned long TransientFor(unsigned long window);
     // The shown top-level windows that bypass window management: menus, tooltips.
     std::vector<unsigned long> ShownPopUps();
 
