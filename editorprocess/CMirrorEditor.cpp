@@ -97,9 +97,10 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
         m_pLinkEnd->OnRecord(record);
         m_hasState = true;
         break;
-    case editorlink::EKind::kHostTime:
-    case editorlink::EKind::kValues:
-        m_pLinkEnd->OnRecord(record);
+    case editorlink::EKind::kUiMessage:
+        // A message box runs a loop of its own: not inside the socket's handler, which would be entered
+        // again by the records that come meanwhile.
+        wxTheApp->CallAfter([this, message = record] { m_pLinkEnd->OnRecord(message); });
         break;
     case editorlink::EKind::kOpenEditor:
         OpenEditor(record);
@@ -114,7 +115,9 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
     case editorlink::EKind::kQuit:
         EndProcess(CEditorProcessLink::kEndedCode, "");
     default:
-        // Hello was checked by the reader; the other kinds are not carried yet.
+        // The plug-in's state and time (values, program, names, bank, texts, MIDI bindings, recorder state);
+        // Hello was checked by the reader, and the mirror's end ignores it.
+        m_pLinkEnd->OnRecord(record);
         break;
     }
 }
