@@ -92,6 +92,12 @@ bool CPlugInLinkEnd::SendFullState(CEditorLinkWriter& writer, editorlink::FullSt
     // Everything the editor now has: the state, then the live values below.
     TakeSnapshot();
     m_sentProgram = state.program;
+    // The host's time as the state told it (the host's answer on its own thread may differ from what the
+    // blocks heard): the next poll sends the blocks' tempo when it is another.
+    const bool stateHasTempo = (state.timeFlags & static_cast<std::uint32_t>(vst::kVstTempoValid)) != 0;
+    m_sentTempoBpm = stateHasTempo ? state.tempoBpm : 0.0;
+    m_sentTimeSigNumerator = stateHasTempo ? state.timeSignatureNumerator : 4;
+    m_sentTimeSigDenominator = stateHasTempo ? state.timeSignatureDenominator : 4;
     std::vector<editorlink::SlotValue> values;
     values.reserve(m_sent.size());
     for (int slot = 0; slot < m_slots.GetSlotCount(); ++slot)

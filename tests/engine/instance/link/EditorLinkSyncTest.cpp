@@ -675,15 +675,17 @@ TEST_F(EditorLinkSyncTest, TheHostsTempoReachesTheEditorAfterTheOpen)
         {"a rate change alone", [&] { plugIn->setSampleRate(48000.0f); }, 141.5, 7, 48000.0f},
         {"a host that stops saying its tempo", [&] { g_hostTime.flags = 0; }, 141.5, 7, 48000.0f},
     };
+    // The block start of the audio thread, where the plug-in asks the host.
+    const auto block = [&]
+    {
+        wxCriticalSectionLocker lock(plugIn->GetProgramLock());
+        plugIn->GetSync()->ProcessBlock(64);
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         c.change();
-        {
-            // The block start of the audio thread, where the plug-in asks the host.
-            wxCriticalSectionLocker lock(plugIn->GetProgramLock());
-            plugIn->GetSync()->ProcessBlock(64);
-        }
+        block();
         PollToEditor();
         EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), c.tempo);
         EXPECT_EQ(mirrorEnd->GetHostTime().tempo, c.tempo);
@@ -694,6 +696,19 @@ TEST_F(EditorLinkSyncTest, TheHostsTempoReachesTheEditorAfterTheOpen)
         plugInEnd->Poll(*toEditor);
         EXPECT_EQ(toEditor->GetPendingSize(), 0u) << "an unchanged time was sent again";
     }
+
+    // A full state with the tempo the host answered on its own thread, other than the one its blocks heard:
+    // the next poll brings the blocks' tempo.
+    hostSays(96.0, 4, 4);
+    block();
+    editorlink::HostTime askedOnTheHostsThread;
+    askedOnTheHostsThread.tempo = 100.0;
+    askedOnTheHostsThread.flags = vst::kVstTempoValid;
+    ASSERT_TRUE(plugInEnd->SendFullState(*toEditor, askedOnTheHostsThread));
+    DeliverToEditor();
+    EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), 100.0);
+    PollToEditor();
+    EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), 96.0);
 }
 
 // The plug-in's message boxes (a recording that cannot start, one the host's rate change ended) show in the
