@@ -86,6 +86,24 @@ unsigned long X11TestDisplay::Root() const
     return DefaultRootWindow(m_pDisplay);
 }
 
+bool X11TestDisplay::RootHasProperty(const char* name)
+{
+    const Atom property = XInternAtom(m_pDisplay, name, True);
+    if (property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), property, 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data) == Success;
+    if (data != nullptr)
+        XFree(data);
+    return read && type != None;
+}
+
 unsigned long X11TestDisplay::CreateHostWindow(int x, int y, int width, int height, Rgb background)
 {
     XSetWindowAttributes attributes{};

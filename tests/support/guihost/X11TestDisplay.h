@@ -31,6 +31,8 @@ public:
 
     bool IsOpen() const { return m_pDisplay != nullptr; }
     unsigned long Root() const;
+    // Whether the root window carries the property (what programs of the session left there).
+    bool RootHasProperty(const char* name);
 
     // A mapped top-level window filled with background, as a host's editor window.
     unsigned long CreateHostWindow(int x, int y, int width, int height, Rgb background);
