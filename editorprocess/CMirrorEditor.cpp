@@ -97,10 +97,6 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
         m_pLinkEnd->OnRecord(record);
         m_hasState = true;
         break;
-    case editorlink::EKind::kHostTime:
-    case editorlink::EKind::kValues:
-        m_pLinkEnd->OnRecord(record);
-        break;
     case editorlink::EKind::kOpenEditor:
         OpenEditor(record);
         break;
@@ -114,7 +110,9 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
     case editorlink::EKind::kQuit:
         EndProcess(CEditorProcessLink::kEndedCode, "");
     default:
-        // Hello was checked by the reader; the other kinds are not carried yet.
+        // Whatever else changed in the plug-in (values, programs, names, banks, texts, MIDI bindings, the host's
+        // time, the recorder's state) is the link end's to apply; Hello was checked by the reader.
+        m_pLinkEnd->OnRecord(record);
         break;
     }
 }
