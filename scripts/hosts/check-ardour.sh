@@ -19,10 +19,7 @@ set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 host_name=ardour
 . "$root/scripts/hosts/common.sh"
-build="$(cd "${1:-$root/build/release}" 2>/dev/null && pwd)" || host_verdict FAIL "no build folder ${1:-}"
-display="${2:-95}"
-shot="${VIRMOL_HOST_SHOT:-$PWD/ardour-editor.png}"
-host_keep_scratch="${VIRMOL_HOST_KEEP:-0}"
+host_arguments 95 "$@"
 
 host_need ardour ardour7-lua Xvfb xdpyinfo xwininfo import convert python3
 scanner=/usr/lib/ardour7/ardour-vst-scanner

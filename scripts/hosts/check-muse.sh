@@ -19,10 +19,7 @@ set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 host_name=muse
 . "$root/scripts/hosts/common.sh"
-build="$(cd "${1:-$root/build/release}" 2>/dev/null && pwd)" || host_verdict FAIL "no build folder ${1:-}"
-display="${2:-96}"
-shot="${VIRMOL_HOST_SHOT:-$PWD/muse-editor.png}"
-host_keep_scratch="${VIRMOL_HOST_KEEP:-0}"
+host_arguments 96 "$@"
 template=/usr/share/muse/templates/synti.med
 
 host_need muse jackd jack_wait Xvfb xdpyinfo xwininfo xdotool import convert python3

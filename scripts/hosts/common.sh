@@ -8,6 +8,17 @@ host_started_pids=()
 host_scratch=""
 host_keep_scratch=0
 
+# The check's arguments: the build folder (default build/release) and the display number (default $1); the
+# screenshot's path and whether the scratch folder is kept from VIRMOL_HOST_SHOT and VIRMOL_HOST_KEEP.
+host_arguments() {
+    local defaultDisplay="$1"
+    shift
+    build="$(cd "${1:-$root/build/release}" 2>/dev/null && pwd)" || host_verdict FAIL "no build folder ${1:-}"
+    display="${2:-$defaultDisplay}"
+    shot="${VIRMOL_HOST_SHOT:-$PWD/$host_name-editor.png}"
+    host_keep_scratch="${VIRMOL_HOST_KEEP:-0}"
+}
+
 host_log() { echo "[$host_name] $*" >&2; }
 
 # Ends the check: PASS or FAIL with the reason, exit code 0 or 1.

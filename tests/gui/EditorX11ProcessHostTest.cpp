@@ -82,7 +82,8 @@ protected:
         return children.size() == 1 ? children.front() : 0;
     }
 
-    // The proxy's log lines so far: the editor's place named once per instance, as the plug-in chose it.
+    // The proxy's log lines of the instances closed so far (their logs are removed): the editor's place is
+    // named once per instance, as the plug-in chose it.
     std::string PlaceLines()
     {
         return virmoltest::TakeEditorProxyLines(DataDirectory());
@@ -135,7 +136,6 @@ TEST_F(EditorProcessHostTest, ShowsInTheHostsWindowAndTradesValuesGesturesAndPro
     host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
     const unsigned long window = OpenInNewHostWindow(*host);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(PlaceLines(), ExpectedPlaceLine());
     ASSERT_NE(EditorProcess(), 0);
     vst::ERect rect{};
     ASSERT_TRUE(host->GetRect(rect));
@@ -212,6 +212,8 @@ TEST_F(EditorProcessHostTest, ShowsInTheHostsWindowAndTradesValuesGesturesAndPro
     host->Close();
     EXPECT_TRUE(IdleUntil(*host, [] { return ChildProcesses().empty(); }));
     EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + 10), kHostColour);
+    host->Plugin()->Close();
+    EXPECT_EQ(PlaceLines(), ExpectedPlaceLine());
 }
 
 // What is played and edited in the editor is heard in the host's render: a key of the computer keyboard,
