@@ -10,7 +10,6 @@
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,8 +109,8 @@ std::vector<float> RenderSeconds(vsthost::HostedPlugin& plugin, const std::vecto
 constexpr int kEnvelopeProgram = 25;
 constexpr int kPeakTime = 1500;
 const std::vector<vsthost::NoteEvent> kSweptNote = {{0, 48, 100, true}, {52000, 48, 0, false}};
-// The envelopes' window and envelope 1's editor in it: where time 0 sits, the pixels of level 0 and of full
-// level, and the time a pixel spans.
+// The envelopes' window and envelope 1's editor in it, from the window's corner: the x of time 0, the y of
+// level 0, the height of full level, and the time one pixel spans.
 constexpr int kEnvelopesTabX = 265 + 40;
 constexpr const char* kEnvelopesTitle = "Envelopes";
 constexpr int kEnvelope1X = 143;
@@ -151,6 +150,10 @@ TEST_F(EditorProcessHostTest, ShowsInTheHostsWindowAndTradesValuesGesturesAndPro
     EXPECT_EQ(m_x11->Pixel(kHostX + kEditorWidth, kHostY + 10), kHostColour);
     EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + kEditorHeight), kHostColour);
     Screenshot(VIRMOL_TEST_HOST_CARRIES_GTK2 ? "editor-process-gtk2-open" : "editor-process-open");
+#if VIRMOL_TEST_HOST_CARRIES_GTK2
+    // Nothing of the editor's toolkit came into the host's process (GTK 3 beside GTK 2 takes a host down).
+    EXPECT_EQ(dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
+#endif
 
     // The host's value reaches the editor's gauge.
     const std::vector<Rgb> slowest = RateRowPixels(*m_x11);
