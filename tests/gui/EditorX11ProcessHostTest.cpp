@@ -256,17 +256,32 @@ TEST_F(EditorProcessHostTest, WhatIsPlayedAndEditedInTheEditorIsHeardInTheHostsR
     RenderSeconds(*host->Plugin(), {}, 3.0);
     m_x11->Click(kHostX + kEnvelopesTabX, kHostY + kTabY);
     ASSERT_TRUE(IdleUntil(*host, [&] { return m_x11->FindShownTopLevel(kEnvelopesTitle) != 0; }));
-    host->IdleFor(2 * kTimerPeriodMs);
     int x = 0, y = 0;
     m_x11->ScreenPosition(m_x11->FindShownTopLevel(kEnvelopesTitle), x, y);
+    // The window takes the pointer once its envelope editors are laid out and painted: the first one's
+    // pixels hold still from one timer tick to the next.
+    std::vector<Rgb> painted;
+    const auto stillPainted = [&]
+    {
+        std::vector<Rgb> now = m_x11->Pixels(x + kEnvelope1X, y + kEnvelope1BottomY - kEnvelope1Height, 300,
+                                             kEnvelope1Height);
+        const bool drawn = !now.empty() && std::count(now.begin(), now.end(), now.front()) <
+                                               static_cast<std::ptrdiff_t>(now.size());
+        const bool still = drawn && now == painted;
+        painted = std::move(now);
+        host->IdleFor(kTimerPeriodMs);
+        return still;
+    };
+    ASSERT_TRUE(IdleUntil(*host, stillPainted, 20000));
     x += kEnvelope1X + kPeakTime / kEnvelopeUnitsPerPixel;
     m_x11->MovePointer(x, y + kEnvelope1BottomY - kEnvelope1Height);
-    host->IdleFor(100);
+    host->IdleFor(kTimerPeriodMs);
     m_x11->SetButton(true);
+    host->IdleFor(kTimerPeriodMs);
     for (int step = 1; step <= 4; ++step)
     {
         m_x11->MovePointer(x, y + kEnvelope1BottomY - kEnvelope1Height + step * kEnvelope1Height * 3 / 16);
-        host->IdleFor(60);
+        host->IdleFor(kTimerPeriodMs);
     }
     m_x11->SetButton(false);
     host->IdleFor(kTimerPeriodMs);
