@@ -99,6 +99,9 @@ host_prepare() {
         [ -f "$build/$file" ] || host_verdict FAIL "$build/$file is missing (build the project first)"
         cp "$build/$file" "$host_plugin_dir/"
     done
+    # Dated a minute back: a host's scan cache written in the same second as the copy counts as older than
+    # the plug-in (Ardour then ignores the cached plug-in).
+    touch -d '-1 minute' "$host_plugin_dir"/*
     export LXVST_PATH="$host_plugin_dir"
     unset VIRMOL_EDITOR
 }
