@@ -112,11 +112,13 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
         if (AEffEditor* editor = m_pMirror->getEditor())
             editor->close();
         EndProcess(CEditorProcessLink::kEndedCode, "");
+        break;
     case editorlink::EKind::kQuit:
         EndProcess(CEditorProcessLink::kEndedCode, "");
+        break;
     default:
-        // The plug-in's state and time (values, program, names, bank, texts, MIDI bindings, recorder state);
-        // Hello was checked by the reader, and the mirror's end ignores it.
+        // Whatever else changed in the plug-in (values, programs, names, banks, texts, MIDI bindings, the host's
+        // time, the recorder's state) is the link end's to apply; Hello was checked by the reader.
         m_pLinkEnd->OnRecord(record);
         break;
     }

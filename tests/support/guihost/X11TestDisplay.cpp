@@ -231,6 +231,21 @@ Rgb X11TestDisplay::Pixel(int x, int y)
     return image != nullptr ? RgbOf(image.get(), 0, 0) : Rgb{-1, -1, -1};
 }
 
+std::vector<Rgb> X11TestDisplay::Pixels(int x, int y, int width, int height)
+{
+    XSync(m_pDisplay, False);
+    std::vector<Rgb> pixels;
+    std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_pDisplay, Root(), x, y, static_cast<unsigned>(width),
+                                                          static_cast<unsigned>(height), AllPlanes, ZPixmap));
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(RgbOf(image.get(), column, row));
+    return pixels;
+}
+
 bool X11TestDisplay::Screenshot(const std::string& path)
 {
     XSync(m_pDisplay, False);

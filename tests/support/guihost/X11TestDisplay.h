@@ -56,6 +56,8 @@ public:
     std::vector<unsigned long> ShownPopUps();
 
     Rgb Pixel(int x, int y);
+    // A rectangle of the screen read at once, row by row; empty when it cannot be read.
+    std::vector<Rgb> Pixels(int x, int y, int width, int height);
     // The whole root window as PNG; false when it cannot be written.
     bool Screenshot(const std::string& path);
 

@@ -436,6 +436,7 @@ TEST_F(EditorLinkSyncTest, TheEditorsKeyboardPlaysInThePlugIn)
 // back as the editor's edit.
 TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
 {
+    constexpr int kEnvelopeProgram = 25; // a factory program with an envelope of its own drawn
     const std::string recording = TempRecordingPath("host");
     std::vector<std::uint8_t> bank = BankNamed("Host Bank");
     struct Case
@@ -444,9 +445,24 @@ TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
         std::function<void()> change;
         std::function<bool()> mirrorShows;
     };
+    // The two instances' envelope 1 points (time, level): a program's module data, which no value carries.
+    const auto envelopePoints = [](CPlugIn& instance)
+    {
+        std::vector<std::pair<float, float>> points;
+        const auto& curve = FirstEnvelope(instance)->GetCurve();
+        for (int i = 0; i < curve.GetPointCount(); ++i)
+            points.emplace_back(curve.GetPoint(i)->m_time, curve.GetPoint(i)->m_level);
+        return points;
+    };
     const Case cases[] = {
         {"program change", [&] { plugIn->setProgram(5); },
          [&] { return mirror->GetProgramMgr()->GetCurProgram() == 5; }},
+        {"program change with its own envelope", [&] { plugIn->setProgram(kEnvelopeProgram); },
+         [&]
+         {
+             return mirror->GetProgramMgr()->GetCurProgram() == kEnvelopeProgram &&
+                    envelopePoints(*mirror) == envelopePoints(*plugIn);
+         }},
         {"program name",
          [&]
          {
