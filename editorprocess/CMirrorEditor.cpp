@@ -124,9 +124,10 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
         m_pLinkEnd->OnRecord(record);
         m_hasState = true;
         break;
-    case editorlink::EKind::kHostTime:
-    case editorlink::EKind::kValues:
-        m_pLinkEnd->OnRecord(record);
+    case editorlink::EKind::kUiMessage:
+        // A message box runs a loop of its own: not inside the socket's handler, which would be entered
+        // again by the records that come meanwhile.
+        wxTheApp->CallAfter([this, message = record] { m_pLinkEnd->OnRecord(message); });
         break;
     case editorlink::EKind::kOpenEditor:
         OpenEditor(record);
@@ -138,10 +139,14 @@ void CMirrorEditor::OnRecord(const EditorLinkRecord& record)
         if (AEffEditor* editor = m_pMirror->getEditor())
             editor->close();
         EndProcess(CEditorProcessLink::kEndedCode, "");
+        break;
     case editorlink::EKind::kQuit:
         EndProcess(CEditorProcessLink::kEndedCode, "");
+        break;
     default:
-        // Hello was checked by the reader; the other kinds are not carried yet.
+        // Whatever else changed in the plug-in (values, programs, names, banks, texts, MIDI bindings, the host's
+        // time, the recorder's state) is the link end's to apply; Hello was checked by the reader.
+        m_pLinkEnd->OnRecord(record);
         break;
     }
 }

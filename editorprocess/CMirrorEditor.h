@@ -3,7 +3,8 @@
 // its ordinary editor opened into the host's X11 window, and the link to the plug-in that keeps both in step.
 //
 // What it does with the plug-in's records: Hello (the reader checks it against the mirror's own engine),
-// FullState and HostTime (the mirror takes the plug-in's state and time), Values (applied to the mirror),
+// FullState and HostTime (the mirror takes the plug-in's state and time), Values and the plug-in's other
+// changes (applied to the mirror by its link end), UiMessage (shown as the editor's own message boxes),
 // OpenEditor (the editor opens into the given window; Opened with its rectangle or OpenFailed with the
 // reason goes back), HostKey (the editor gets the key; KeyAnswer says whether it took it), CloseEditor (the
 // editor closes, the process ends with 0), Quit (ends at once with 0).

@@ -1,6 +1,12 @@
 // The editor's cost in a plain X11 host: the first open (the toolkit's start included), later opens, and the
 // CPU the open editor takes while nothing happens (effEditIdle every 20 ms, the 100 ms timer running).
 // Needs a display (Xvfb will do):  DISPLAY=:n build/release/bench/virmol_editor_bench
+//
+// The first open's gl_probe counter is 1 when the X server did not yet hold the visuals GTK picks after
+// probing the GL drivers (it keeps them on the root window for the X session): that open loaded the GL
+// drivers as well, some 100-200 ms that a desktop pays once per session, at the first GTK 3 program. An Xvfb
+// resets when its last client leaves, and so forgets them after every run of this program unless it was
+// started with -noreset; compare first opens with the same gl_probe.
 
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
@@ -93,9 +99,12 @@ void BM_EditorFirstOpen(benchmark::State& state)
     EditorBench& bench = Bench();
     if (!bench.Ready())
         return state.SkipWithError("needs a display and the built plug-in");
+    // GTK's choice of visuals, kept on the root window by an earlier GTK 3 program of the session.
+    const bool probesGl = !bench.x11.RootHasProperty("GDK_VISUALS");
     for (auto _ : state)
         OpenEditor(bench);
     bench.host->Close(); // after the timed loop: not counted
+    state.counters["gl_probe"] = probesGl ? 1 : 0;
 }
 BENCHMARK(BM_EditorFirstOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -157,6 +157,8 @@ public:
     // once. So the editor never takes the program lock while blocks run, and the parameters' stores and
     // listeners stay the audio thread's. Editor's thread.
     void SetParameterFromEditor(CParameter* pParameter, float value) override;
+    // The same for an editor that says whether its edit marks the program changed (an editor process).
+    void SetParameterFromEditor(CParameter* pParameter, float value, bool markDirty);
     void RequestMidiFromEditor(CParameter* pParameter, EMidiRequest request) override;
     // The default value, without a controller.
     void ResetParameterFromEditor(CParameter* pParameter) override;

@@ -153,8 +153,8 @@ void CAEEnv::ApplyHandedOverChanges()
                 parameter->SetNormalisedValue(normalised);
         });
     if (fromEditor)
-        m_pEditorChanges->Drain([](CParameter& parameter, float value)
-                                { parameter.SetValue(value, PAR_MIDI_KEEP, true, true); },
+        m_pEditorChanges->Drain([](CParameter& parameter, float value, bool markDirty)
+                                { parameter.SetValue(value, PAR_MIDI_KEEP, true, markDirty); },
                                 &CAEEnv::ApplyMidiRequest);
 }
 
@@ -173,14 +173,19 @@ bool CAEEnv::HandsOverToBlocks() const
 
 void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value)
 {
+    SetParameterFromEditor(pParameter, value, true);
+}
+
+void CAEEnv::SetParameterFromEditor(CParameter* pParameter, float value, bool markDirty)
+{
     if (pParameter == nullptr)
         return;
     if (!HandsOverToBlocks() || m_pEditorChanges == nullptr ||
-        !m_pEditorChanges->PostValue(*pParameter, value))
+        !m_pEditorChanges->PostValue(*pParameter, value, markDirty))
     {
         // No block renders (or this thread renders them): the lock is free.
         wxCriticalSectionLocker lock(m_programLock);
-        pParameter->SetValue(value, PAR_MIDI_KEEP, true, true);
+        pParameter->SetValue(value, PAR_MIDI_KEEP, true, markDirty);
     }
     if (m_pMirrorSink != nullptr)
         m_pMirrorSink->OnEditorValue(*pParameter);

@@ -342,6 +342,13 @@ void CPlugIn::ToggleRecording()
     m_pRecorder->ToggleRecording(GetProgramMgr()->GetProgramName(GetProgramMgr()->GetCurProgram()));
 }
 
+bool CPlugIn::IsRecording() const
+{
+    if (const CEditorMirrorSink* sink = GetMirrorSink())
+        return sink->IsPlugInRecording();
+    return m_pRecorder->IsRecording();
+}
+
 CParameter* CPlugIn::GetDescriptionParameter() const
 {
     return m_pGlobalParams->GetDescriptionParameter();

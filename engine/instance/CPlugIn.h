@@ -98,6 +98,9 @@ public:
     // The record button: stops a recording, or starts one through the save dialog with the current program's
     // name proposed. GUI thread.
     void ToggleRecording();
+    // What the record button's light shows: this instance's recorder runs, or, in a mirror, the recorder of
+    // the instance the host plays (as its link last said).
+    bool IsRecording() const;
     static constexpr int kFilterCount = 2;
     CVcf* GetFilter(int index) const
     {

@@ -114,7 +114,7 @@ void CProgramInfoWindow::OnIdle()
     // The recorder also stops by itself (a full disk, a failed write); its collecting and telling the user
     // belong to this timer.
     m_pPlugIn->GetRecorder().Idle();
-    m_pRecordButton->SetFrameIndex(m_pPlugIn->GetRecorder().IsRecording() ? 1 : 0);
+    m_pRecordButton->SetFrameIndex(m_pPlugIn->IsRecording() ? 1 : 0);
 }
 
 void CProgramInfoWindow::StepProgram(int step)
@@ -132,7 +132,7 @@ void CProgramInfoWindow::StepProgram(int step)
 void CProgramInfoWindow::ToggleRecording()
 {
     m_pPlugIn->ToggleRecording();
-    m_pRecordButton->SetFrameIndex(m_pPlugIn->GetRecorder().IsRecording() ? 1 : 0);
+    m_pRecordButton->SetFrameIndex(m_pPlugIn->IsRecording() ? 1 : 0);
 }
 
 int CProgramInfoWindow::OnEvent(int event, int value, void* sender)

@@ -7,10 +7,11 @@
 #include <wx/file.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
-#include <vector>
 
 namespace
 {
@@ -51,9 +52,16 @@ bool FileHolds(const std::string& path, const std::uint8_t* pData, std::size_t s
         if (!file.Open(path, "rb") || file.Length() != static_cast<wxFileOffset>(size))
             return false;
     }
-    std::vector<std::uint8_t> bytes(size);
-    return file.Read(bytes.data(), size) == size &&
-           (size == 0 || std::memcmp(bytes.data(), pData, size) == 0);
+    // A block at a time: a buffer of the whole file would be allocated and cleared at every editor start.
+    constexpr std::size_t kBlockSize = 64 * 1024;
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
+    for (std::size_t at = 0; at < size; at += kBlockSize)
+    {
+        const std::size_t count = std::min(kBlockSize, size - at);
+        if (file.Read(block.get(), count) != count || std::memcmp(block.get(), pData + at, count) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The toolkit's private font list belongs to the process: each file is added to it once, however many

@@ -9,6 +9,7 @@
 #include "engine/instance/link/CEditorLinkReader.h"
 #include "engine/instance/link/CEditorLinkWriter.h"
 #include "engine/instance/link/CPlugInLinkEnd.h"
+#include "engine/voice/recorder/CAudioRecorder.h"
 #include "platform/os/LocalSocketPair.h"
 #include "platform/os/SpawnedProcess.h"
 #include "tests/support/TestEnv.h"
@@ -572,4 +573,96 @@ TEST_F(EditorProcessTest, AHostKeyReachesTheEditorAndIsAnswered)
         logged = logged || text.str().find("OnComputerKeyDown(97)") != std::string::npos;
     }
     EXPECT_TRUE(logged);
+}
+
+// The floating windows the editor opens in the process (the keyboard, the preset bank) say they are transient
+// for the host's top-level window, a window of another process, so that a window manager keeps them above it.
+TEST_F(EditorProcessTest, FloatingWindowsAreTransientForTheHostsTopLevelWindow)
+{
+    struct Case
+    {
+        const char* title;
+        int x, y; // the button that opens it, in the editor
+    };
+    const Case cases[] = {{"Keyboard", 435 + 40, 12}, {"Preset Bank", 440 + 226 + 12, 75 + 10 + 5}};
+    StartProcess();
+    Greet();
+    const unsigned long window = MakeHostWindow();
+    ASSERT_EQ(OpenInto(window).size(), 4u);
+    ASSERT_TRUE(WaitUntil([&] { return !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour); }));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        ASSERT_EQ(m_x11->FindShownTopLevel(c.title), 0u);
+        m_x11->Click(kHostX + c.x, kHostY + c.y);
+        unsigned long floating = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (floating = m_x11->FindShownTopLevel(c.title)) != 0; }))
+            << ProcessErrors();
+        EXPECT_EQ(m_x11->TransientFor(floating), window);
+    }
+    SendEmpty(EKind::kCloseEditor);
+    EXPECT_EQ(WaitForEnd().code, 0);
+}
+
+// The record button's light follows the plug-in's recorder (the editor's own instance never records), and a
+// recording the plug-in cannot start shows the plug-in's message box in the editor, which the user answers.
+TEST_F(EditorProcessTest, TheRecordLightAndTheRecordersMessagesAreThePlugIns)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("virmol-editor-process-take-" + std::to_string(getpid()) + ".wav"))
+                                 .string();
+    StartProcess();
+    Greet();
+    const unsigned long window = MakeHostWindow();
+    ASSERT_EQ(OpenInto(window).size(), 4u);
+    // The record button and around it: the program panel is at (440, 75), the button 105 from its right
+    // end (420 wide) and 2 below its top.
+    const auto panel = [&]
+    {
+        std::vector<Rgb> pixels;
+        for (int y = 75; y < 101; y += 2)
+            for (int x = 745; x < 805; x += 2)
+                pixels.push_back(m_x11->Pixel(kHostX + x, kHostY + y));
+        return pixels;
+    };
+    std::vector<Rgb> idle;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            std::vector<Rgb> now = panel();
+            const bool same = now == idle;
+            idle = std::move(now);
+            return same && !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour);
+        }));
+    const auto pollToEditor = [&]
+    {
+        m_end->Poll(*m_writer);
+        Send();
+    };
+    ASSERT_TRUE(m_plugIn->GetRecorder().StartFile(path, false));
+    pollToEditor();
+    EXPECT_TRUE(WaitUntil([&] { return panel() != idle; })) << "the light did not come on";
+    // Several ticks: the editor's timer does not put it out again.
+    usleep(4 * kTickMs * 1000);
+    EXPECT_NE(panel(), idle);
+    m_plugIn->GetRecorder().Stop();
+    pollToEditor();
+    EXPECT_TRUE(WaitUntil([&] { return panel() == idle; })) << "the light did not go out";
+
+    const std::string caption = m_plugIn->GetProductName() + " Error";
+    EXPECT_FALSE(m_plugIn->GetRecorder().StartFile("/no-such-folder-of-virmol/take.wav", false));
+    pollToEditor();
+    unsigned long box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = m_x11->FindShownTopLevel(caption)) != 0; }))
+        << "no message box " << caption;
+    m_x11->PressKey("Return");
+    EXPECT_TRUE(WaitUntil([&] { return m_x11->FindShownTopLevel(caption) == 0; }));
+    SendEmpty(EKind::kCloseEditor);
+    EXPECT_EQ(WaitForEnd().code, 0);
+    for (int i = 0; i < 200 && m_plugIn->GetRecorder().IsOpen(); ++i)
+    {
+        m_plugIn->GetRecorder().Idle();
+        usleep(5000);
+    }
+    std::filesystem::remove(path);
 }

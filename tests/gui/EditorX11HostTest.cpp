@@ -2,10 +2,8 @@
 // opened in a window of ours under Xvfb (no window manager), screenshots kept beside the test binary.
 
 #include "plugin/EditorLibraryAbi.h"
-#include "tests/plugin/PluginTestSupport.h"
+#include "tests/gui/EditorX11HostFixture.h"
 #include "tests/support/AudioAnalysis.h"
-#include "tests/support/guihost/EditorTestHost.h"
-#include "tests/support/guihost/X11TestDisplay.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -23,29 +21,10 @@
 #include <thread>
 #include <vector>
 
-using guihost::EditorTestHost;
-using guihost::Rgb;
-using guihost::X11TestDisplay;
+using namespace x11hosttest;
 
 namespace
 {
-constexpr int kHostX = 40;
-constexpr int kHostY = 30;
-constexpr int kEditorWidth = 870;
-constexpr int kEditorHeight = 650;
-// The main window's stripes: even rows, odd rows.
-constexpr Rgb kEvenRow{25, 25, 25};
-constexpr Rgb kOddRow{40, 40, 40};
-// The host's own window colour, distinct from anything the editor paints.
-constexpr Rgb kHostColour{200, 30, 160};
-// The editor's timer: what follows the host's window happens at its ticks.
-constexpr int kTimerPeriodMs = 100;
-// Where the main window shows its own stripes: below the tab buttons, left of the panels.
-constexpr int kBareX = 5;
-constexpr int kBareY = 24;
-// Long enough for the toolkit's first paint and the timer's first ticks.
-constexpr int kSettleMs = 400;
-
 // Resident memory of this process in bytes.
 long ResidentBytes()
 {
@@ -70,58 +49,6 @@ int ThreadCount()
     }
     return count;
 }
-
-class EditorX11HostTest : public virmoltest::PluginTest
-{
-protected:
-    void SetUp() override
-    {
-        // PluginTest runs headless; the editor's tests need the display the CI started (Xvfb).
-        const char* display = std::getenv("DISPLAY");
-        m_display = display != nullptr ? display : "";
-        virmoltest::PluginTest::SetUp();
-        ASSERT_FALSE(m_display.empty()) << "GUI tests need DISPLAY (scripts/test.sh starts Xvfb)";
-        setenv("DISPLAY", m_display.c_str(), 1);
-        m_x11 = std::make_unique<X11TestDisplay>();
-        ASSERT_TRUE(m_x11->IsOpen()) << "cannot open display " << m_display;
-    }
-
-    std::unique_ptr<EditorTestHost> MakeHost()
-    {
-        auto host = std::make_unique<EditorTestHost>(*m_library);
-        EXPECT_NE(host->Plugin(), nullptr) << host->Error();
-        return host;
-    }
-
-    // The host's window for one editor, at (kHostX, kHostY), a little larger than the editor.
-    unsigned long MakeHostWindow() { return m_x11->CreateHostWindow(kHostX, kHostY, 900, 700, kHostColour); }
-
-    // A host window with the editor open in it and painted; 0 when the editor did not open.
-    unsigned long OpenInNewHostWindow(EditorTestHost& host)
-    {
-        const unsigned long window = MakeHostWindow();
-        if (host.Open(window) != 1)
-            return 0;
-        host.IdleFor(kSettleMs);
-        return window;
-    }
-
-    void Screenshot(const std::string& name)
-    {
-        const std::filesystem::path folder = std::filesystem::path(VIRMOL_GUI_ARTEFACTS_DIR);
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(m_x11->Screenshot((folder / (name + ".png")).string()));
-    }
-
-    // The stripes at a point of the editor that sits at the host window's origin.
-    void ExpectStripesAt(int x, int y)
-    {
-        EXPECT_EQ(m_x11->Pixel(kHostX + x, kHostY + y), y % 2 == 0 ? kEvenRow : kOddRow) << x << "," << y;
-    }
-
-    std::string m_display;
-    std::unique_ptr<X11TestDisplay> m_x11;
-};
 
 // The editor opens its test floating window while this lives (no control of the editor opens one yet).
 class EditorX11FloatingFrameTest : public EditorX11HostTest
@@ -153,52 +80,6 @@ protected:
     }
 };
 
-// The host idles until done() holds; false when it did not within timeoutMs.
-bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    for (int waited = 0; !done(); waited += EditorTestHost::kIdlePeriodMs)
-    {
-        if (waited >= timeoutMs)
-            return false;
-        host.IdleFor(EditorTestHost::kIdlePeriodMs);
-    }
-    return true;
-}
-
-// LFO 1 "Rate": host parameter 4; the pixels of its gauge and its neighbours' in the LFO panel's Rate row.
-constexpr int kLfo1Rate = 4;
-std::vector<Rgb> RateRowPixels(X11TestDisplay& x11)
-{
-    std::vector<Rgb> pixels;
-    for (int y = 525; y < 550; y += 2)
-        for (int x = 380; x < 700; x += 2)
-            pixels.push_back(x11.Pixel(kHostX + x, kHostY + y));
-    return pixels;
-}
-
-// The processes this one started that are still there (zombies included: they are not reaped yet).
-std::vector<int> ChildProcesses()
-{
-    std::vector<int> children;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat = virmoltest::ReadFile(entry.path() / "stat");
-        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state, parent;
-        fields >> state >> parent;
-        if (parent == self)
-            children.push_back(std::stoi(name));
-    }
-    return children;
-}
 } // namespace
 
 TEST_F(EditorX11HostTest, OpenShowsTheStripedMainWindowAtTheHostWindowsOrigin)
@@ -549,11 +430,6 @@ TEST_F(EditorX11FloatingFrameTest, MovingTheHostsWindowMovesTheFloatingFrameAlon
 
 namespace
 {
-// The main window's tab buttons (80 by 15 at y 5) and the keyboard window's title.
-constexpr int kTabY = 12;
-constexpr int kKeyboardTabX = 435 + 40;
-constexpr const char* kKeyboardTitle = "Keyboard";
-
 int CountOf(const std::string& text, const std::string& part)
 {
     int count = 0;
@@ -998,83 +874,4 @@ TEST_F(EditorX11HostTest, EachTabButtonPressedWithThePointerOpensItsWindowAndClo
         EXPECT_TRUE(IdleUntil(*host, [&] { return !shown(); }));
     }
     host->Close();
-}
-
-// The editor in a process of its own (as in a host that carries GTK 2): it shows at the host window's
-// origin at the editor's size, a value the host sets shows in it, a drag on a gauge reaches the host as its
-// edit gestures at its idle calls, and a close leaves no process behind.
-TEST_F(EditorX11HostTest, AnEditorInAProcessOfItsOwnShowsInTheHostsWindowAndTradesValuesBothWays)
-{
-    setenv("VIRMOL_EDITOR", "process", 1);
-    auto host = MakeHost();
-    ASSERT_NE(host->Plugin(), nullptr);
-    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
-    const unsigned long window = OpenInNewHostWindow(*host);
-    unsetenv("VIRMOL_EDITOR");
-    ASSERT_NE(window, 0u);
-    ASSERT_EQ(ChildProcesses().size(), 1u);
-    vst::ERect rect{};
-    ASSERT_TRUE(host->GetRect(rect));
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, kEditorWidth);
-    EXPECT_EQ(rect.bottom, kEditorHeight);
-    ASSERT_TRUE(IdleUntil(*host, [&] { return !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour); }));
-    EXPECT_FALSE(m_x11->Pixel(kHostX + kEditorWidth - 5, kHostY + kEditorHeight - 5) == kHostColour);
-    EXPECT_EQ(m_x11->Pixel(kHostX + kEditorWidth, kHostY + 10), kHostColour);
-    EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + kEditorHeight), kHostColour);
-    Screenshot("editor-process-open");
-
-    // The host's value reaches the editor's gauge.
-    const std::vector<Rgb> slowest = RateRowPixels(*m_x11);
-    host->Plugin()->SetParameter(kLfo1Rate, 1.0f);
-    EXPECT_TRUE(IdleUntil(*host, [&] { return RateRowPixels(*m_x11) != slowest; }));
-    host->Plugin()->SetParameter(kLfo1Rate, 0.0f);
-    EXPECT_TRUE(IdleUntil(*host, [&] { return RateRowPixels(*m_x11) == slowest; }));
-
-    // A drag up the Rate gauge: the host hears beginEdit(4), rising automate(4, v), endEdit(4).
-    host->Plugin()->ClearLogs();
-    constexpr int kGaugeX = 428, kGaugeY = 535;
-    m_x11->MovePointer(kHostX + kGaugeX, kHostY + kGaugeY);
-    m_x11->SetButton(true);
-    for (int step = 1; step <= 10; ++step)
-    {
-        m_x11->MovePointer(kHostX + kGaugeX, kHostY + kGaugeY - 4 * step);
-        host->IdleFor(30);
-    }
-    m_x11->SetButton(false);
-    const auto ended = [&]
-    {
-        for (const vsthost::HostCall& call : host->Plugin()->CallLog())
-            if (call.opcode == vst::audioMasterEndEdit)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(IdleUntil(*host, ended));
-    std::vector<vst::int32> gestures;
-    for (const vsthost::HostCall& call : host->Plugin()->CallLog())
-    {
-        if (call.opcode == vst::audioMasterBeginEdit || call.opcode == vst::audioMasterEndEdit)
-        {
-            gestures.push_back(call.opcode);
-            EXPECT_EQ(call.index, kLfo1Rate);
-        }
-    }
-    EXPECT_EQ(gestures, (std::vector<vst::int32>{vst::audioMasterBeginEdit, vst::audioMasterEndEdit}));
-    const std::vector<vsthost::AutomationRecord> automated = host->Plugin()->AutomationLog();
-    ASSERT_FALSE(automated.empty());
-    for (std::size_t i = 0; i < automated.size(); ++i)
-    {
-        EXPECT_EQ(automated[i].index, kLfo1Rate);
-        if (i > 0)
-        {
-            EXPECT_GE(automated[i].value, automated[i - 1].value);
-        }
-    }
-    EXPECT_GT(automated.back().value, 0.0f);
-    EXPECT_TRUE(IdleUntil(*host, [&] { return std::abs(host->Plugin()->GetParameter(kLfo1Rate) - automated.back().value) < 1e-4f; }));
-
-    host->Close();
-    EXPECT_TRUE(IdleUntil(*host, [] { return ChildProcesses().empty(); }));
-    EXPECT_EQ(m_x11->Pixel(kHostX + 10, kHostY + 10), kHostColour);
 }

@@ -36,4 +36,6 @@ public:
     virtual void OnNote(bool on, int note, int velocity) = 0;
     // The editor's record button was pressed. In the mirror it goes only here: the plug-in records.
     virtual void OnRecorderToggle() = 0;
+    // The recorder of the instance the host plays runs (what the record button's light shows in the mirror).
+    virtual bool IsPlugInRecording() const { return false; }
 };

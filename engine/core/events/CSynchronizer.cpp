@@ -81,7 +81,35 @@ double CSynchronizer::GetEffectiveTempo() const
     const double setting = m_tempoSetting.load();
     if (setting > kFollowHostTempo)
         return setting;
-    return m_hostTempo > 0.0 ? m_hostTempo : kDefaultTempo;
+    const double host = m_hostTempo.load(std::memory_order_relaxed);
+    return host > 0.0 ? host : kDefaultTempo;
+}
+
+void CSynchronizer::GetHostTimeSignature(int& numerator, int& denominator) const
+{
+    const std::uint32_t packed = m_hostTimeSignature.load(std::memory_order_relaxed);
+    numerator = static_cast<int>(packed >> 16);
+    denominator = static_cast<int>(packed & 0xFFFFu);
+}
+
+void CSynchronizer::SetHostTempo(double bpm, int timeSigNumerator, int timeSigDenominator)
+{
+    if (!std::isfinite(bpm) || bpm <= 0.0)
+        return;
+    wxCriticalSectionLocker lock(m_pEnv->GetProgramLock());
+    if (timeSigNumerator >= 1 && timeSigNumerator <= 0xFFFF && timeSigDenominator >= 1 &&
+        timeSigDenominator <= 0xFFFF)
+        m_hostTimeSignature.store(static_cast<std::uint32_t>(timeSigNumerator) << 16 |
+                                      static_cast<std::uint32_t>(timeSigDenominator),
+                                  std::memory_order_relaxed);
+    if (bpm == m_hostTempo.load(std::memory_order_relaxed))
+        return;
+    m_hostTempo.store(bpm, std::memory_order_relaxed);
+    if (m_tempoSetting.load() <= kFollowHostTempo)
+    {
+        NotifyTempoChanged();
+        UpdateSyncRates();
+    }
 }
 
 void CSynchronizer::NotifyTempoChanged()
@@ -161,9 +189,9 @@ CSynchronizer::SongPosition CSynchronizer::ReadHostTime(int)
 
     const bool tempoValid =
         (pInfo->flags & vst::kVstTempoValid) != 0 && std::isfinite(pInfo->tempo) && pInfo->tempo > 0.0;
-    if (tempoValid && pInfo->tempo != m_hostTempo)
+    if (tempoValid && pInfo->tempo != m_hostTempo.load(std::memory_order_relaxed))
     {
-        m_hostTempo = pInfo->tempo;
+        m_hostTempo.store(pInfo->tempo, std::memory_order_relaxed);
         if (m_tempoSetting.load() <= kFollowHostTempo)
             NotifyTempoChanged();
     }
@@ -172,6 +200,10 @@ CSynchronizer::SongPosition CSynchronizer::ReadHostTime(int)
     {
         m_timeSigNumerator = pInfo->timeSigNumerator;
         m_timeSigDenominator = pInfo->timeSigDenominator;
+        if (m_timeSigNumerator <= 0xFFFF && m_timeSigDenominator <= 0xFFFF)
+            m_hostTimeSignature.store(static_cast<std::uint32_t>(m_timeSigNumerator) << 16 |
+                                          static_cast<std::uint32_t>(m_timeSigDenominator),
+                                      std::memory_order_relaxed);
     }
     if (std::isfinite(pInfo->samplePos))
         position.samples = pInfo->samplePos;

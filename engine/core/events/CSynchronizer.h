@@ -19,9 +19,10 @@ class CModuleEnv;
 // tempo, signature and song position in force (the position runs on at that tempo); until a tempo is known,
 // 120 bpm is used. A trigger that finds no room in the ring is dropped together with its note-off.
 //
-// Threads: ProcessBlock and DispatchEvents on the audio thread under the program lock; SetTempo on the
-// thread that sets the tempo parameter, AddSyncable while modules are built; both take the program lock,
-// so they never run in the middle of a block.
+// Threads: ProcessBlock and DispatchEvents on the audio thread under the program lock; SetTempo and
+// SetHostTempo on the thread that sets them, AddSyncable while modules are built; these take the program
+// lock, so they never run in the middle of a block. The host's tempo and time signature as the last block
+// heard them are published in atomics: any thread reads them without a lock (the editor link's thread).
 class CSynchronizer
 {
 public:
@@ -48,6 +49,10 @@ public:
     // bpm above 59: a fixed tempo; 59 or less: follow the host. Sends kEventTempoChanged and recomputes the
     // rates. Values that are not finite are ignored.
     void SetTempo(double bpm);
+    // A tempo the host reported to another instance: an editor process's instance renders nothing and hears
+    // the plug-in's through its link. Taken as a block takes the host's (kEventTempoChanged while it
+    // follows the host); a tempo that is not finite or not above 0 is ignored.
+    void SetHostTempo(double bpm, int timeSigNumerator, int timeSigDenominator);
     // Tells every syncable the rate of its length at the current tempo (0 for a length of 0 or less).
     void UpdateSyncRates();
 
@@ -59,7 +64,10 @@ public:
 
     vmEventSource& GetEvents() { return m_events; }
     double GetTempoSetting() const { return m_tempoSetting.load(); }
-    double GetHostTempo() const { return m_hostTempo; }
+    // The host's tempo as the last block heard it (0 until the host reported one). Any thread.
+    double GetHostTempo() const { return m_hostTempo.load(std::memory_order_relaxed); }
+    // The host's time signature as the last block heard it (4/4 until the host reported one). Any thread.
+    void GetHostTimeSignature(int& numerator, int& denominator) const;
     // The tempo in force: the setting above 59, else the host's (120 until it reports one).
     double GetEffectiveTempo() const;
     double GetSamplesPerBeat() const { return m_samplesPerBeat; }
@@ -111,7 +119,9 @@ private:
     CSyncable* m_pSyncables[kMaxSyncables] = {};
     int m_syncableCount = 0;
     // Last valid values the host reported, and the song position expected at the next block's start.
-    double m_hostTempo = 0.0;
+    std::atomic<double> m_hostTempo{0.0};
+    // numerator << 16 | denominator, as the host reported it.
+    std::atomic<std::uint32_t> m_hostTimeSignature{4u << 16 | 4u};
     int m_timeSigNumerator = 4;
     int m_timeSigDenominator = 4;
     SongPosition m_hostPositionNext;

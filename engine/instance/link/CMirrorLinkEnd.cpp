@@ -1,6 +1,7 @@
 #include "engine/instance/link/CMirrorLinkEnd.h"
 
 #include "engine/core/env/vmUiServices.h"
+#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CByteOutputStream.h"
@@ -249,6 +250,7 @@ void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
             m_mirror.Log(
                 "CMirrorLinkEnd::OnRecord() FullState: its bank could not be read, the mirror keeps its own");
         m_applyingRemote = false;
+        ApplyHostTempo();
         // What the mirror holds now is what the plug-in has: nothing of it goes back.
         TakeSnapshot();
         std::fill(m_sentIn.begin(), m_sentIn.end(), 0);
@@ -279,6 +281,17 @@ void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
             m_hostTime.sampleRate = time.sampleRate;
         if (m_hostTime.sampleRate > 0.0f && m_hostTime.sampleRate != m_mirror.getSampleRate())
             m_mirror.setSampleRate(m_hostTime.sampleRate);
+        ApplyHostTempo();
+        return;
+    }
+    case EKind::kUiMessage:
+    {
+        // The plug-in's message box, shown as the editor shows its own.
+        CEditorLinkPayload in(record.payload);
+        const std::int32_t style = in.I32();
+        const std::string caption = in.Bytes();
+        const std::string text = in.Bytes();
+        m_mirror.GetUi().ShowMessage(text, caption, style);
         return;
     }
     case EKind::kRecorderState:
@@ -301,6 +314,21 @@ void CMirrorLinkEnd::OnRecord(const EditorLinkRecord& record)
             continue;
         parameter->SetValue(value.value, PAR_MIDI_KEEP, false, false);
     }
+    m_applyingRemote = false;
+}
+
+void CMirrorLinkEnd::ApplyHostTempo()
+{
+    // The mirror renders no block, so its synchronizer never asks the host: the plug-in's blocks heard the
+    // tempo that tempo-synced displays (rates in beats, delay times) are to show.
+    if ((m_hostTime.flags & vst::kVstTempoValid) == 0)
+        return;
+    CSynchronizer* sync = m_mirror.GetSync();
+    if (sync == nullptr)
+        return;
+    // What synced modules show of it (an LFO's rate knob) the plug-in's own blocks derive: nothing goes back.
+    m_applyingRemote = true;
+    sync->SetHostTempo(m_hostTime.tempo, m_hostTime.numerator, m_hostTime.denominator);
     m_applyingRemote = false;
 }
 

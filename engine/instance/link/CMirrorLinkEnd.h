@@ -12,8 +12,11 @@
 // plug-in's records other than Values carry the ack of the Values record its poll sent first.
 //
 // It takes the plug-in's whole state (FullState) as what both ends hold, and keeps the host's time from it
-// and from HostTime records for the mirror's time questions.
-// The editor's module data loads reach the plug-in as the values, texts and streams they stored.
+// and from HostTime records for the mirror's time questions; a host tempo in them becomes the mirror's
+// synchronizer's, since the mirror renders no block that could ask the host. The plug-in's message boxes
+// (UiMessage) show through the mirror's user interface, as the editor's own do.
+// The editor's module data loads reach the plug-in as the values, texts and streams they stored (the
+// ModuleLoad kind stays reserved: those already carry every change a load makes).
 // Threads: the mirror's only thread.
 
 #include "engine/core/env/CEditorMirrorSink.h"
@@ -49,7 +52,7 @@ public:
     // record, then the texts and module streams stored.
     void Flush(CEditorLinkWriter& writer);
     // The plug-in's recorder runs, as its last state said (or as the editor's last request asked).
-    bool IsPlugInRecording() const { return m_plugInRecording; }
+    bool IsPlugInRecording() const override { return m_plugInRecording; }
 
     // CEditorMirrorSink
     void OnValueStored(const CParameter& parameter, bool markDirty) override;
@@ -74,6 +77,7 @@ private:
 
     void ForgetStores();
     bool IsEcho(std::uint32_t sentIn) const { return sentIn > m_ack; }
+    void ApplyHostTempo();
     void ApplyProgram(const EditorLinkRecord& record);
     void ApplyBank(const EditorLinkRecord& record);
     void ApplyProgramName(const EditorLinkRecord& record);

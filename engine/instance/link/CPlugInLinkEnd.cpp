@@ -1,6 +1,7 @@
 #include "engine/instance/link/CPlugInLinkEnd.h"
 
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/params/CParamContainer.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
@@ -18,7 +19,7 @@
 using editorlink::EKind;
 
 CPlugInLinkEnd::CPlugInLinkEnd(CAEEnv& plugIn)
-    : m_plugIn(plugIn), m_slots(*plugIn.GetParamContainerMgr()),
+    : m_plugIn(plugIn), m_ui(&plugIn), m_slots(*plugIn.GetParamContainerMgr()),
       m_identity(editorlink::IdentityOf(plugIn, m_slots)),
       m_sent(static_cast<std::size_t>(m_slots.GetSlotCount()), 0.0f),
       m_sentController(static_cast<std::size_t>(m_slots.GetSlotCount()), PAR_MIDI_NONE)
@@ -27,6 +28,12 @@ CPlugInLinkEnd::CPlugInLinkEnd(CAEEnv& plugIn)
         if (m_slots.ParameterAt(slot)->GetKind() == PAR_KIND_TEXT)
             m_textSlots.push_back(slot);
     m_sentText.resize(m_textSlots.size());
+    m_plugIn.SetUiServices(&m_ui);
+}
+
+CPlugInLinkEnd::~CPlugInLinkEnd()
+{
+    m_plugIn.SetUiServices(nullptr); // back to the instance's own answers
 }
 
 float CPlugInLinkEnd::ValueAsItWillBe(int slot) const
@@ -40,6 +47,17 @@ CAudioRecorder* CPlugInLinkEnd::Recorder() const
 {
     auto* plugIn = dynamic_cast<CPlugIn*>(&m_plugIn);
     return plugIn != nullptr ? &plugIn->GetRecorder() : nullptr;
+}
+
+void CPlugInLinkEnd::ReadHostTempo(double& bpm, int& numerator, int& denominator) const
+{
+    // What the audio thread published at its last block: no lock, and nothing asked of the host here.
+    const CSynchronizer* sync = m_plugIn.GetSync();
+    bpm = sync != nullptr ? sync->GetHostTempo() : 0.0;
+    numerator = 4;
+    denominator = 4;
+    if (sync != nullptr)
+        sync->GetHostTimeSignature(numerator, denominator);
 }
 
 void CPlugInLinkEnd::TakeSnapshot()
@@ -56,6 +74,7 @@ void CPlugInLinkEnd::TakeSnapshot()
     m_sentName = programs.GetProgramName(m_sentProgram);
     m_sentChunkReads = m_plugIn.GetChunkReadCount();
     m_sentRateHz = m_plugIn.GetSampleRateInForce();
+    ReadHostTempo(m_sentTempoBpm, m_sentTimeSigNumerator, m_sentTimeSigDenominator);
     const CAudioRecorder* recorder = Recorder();
     m_sentRecording = recorder != nullptr && recorder->IsRecording();
 }
@@ -73,6 +92,12 @@ bool CPlugInLinkEnd::SendFullState(CEditorLinkWriter& writer, editorlink::FullSt
     // Everything the editor now has: the state, then the live values below.
     TakeSnapshot();
     m_sentProgram = state.program;
+    // The host's time as the state told it (the host's answer on its own thread may differ from what the
+    // blocks heard): the next poll sends the blocks' tempo when it is another.
+    const bool stateHasTempo = (state.timeFlags & static_cast<std::uint32_t>(vst::kVstTempoValid)) != 0;
+    m_sentTempoBpm = stateHasTempo ? state.tempoBpm : 0.0;
+    m_sentTimeSigNumerator = stateHasTempo ? state.timeSignatureNumerator : 4;
+    m_sentTimeSigDenominator = stateHasTempo ? state.timeSignatureDenominator : 4;
     std::vector<editorlink::SlotValue> values;
     values.reserve(m_sent.size());
     for (int slot = 0; slot < m_slots.GetSlotCount(); ++slot)
@@ -90,7 +115,8 @@ void CPlugInLinkEnd::OnRecord(const EditorLinkRecord& record)
     {
         std::uint32_t ack = 0;
         for (const editorlink::SlotValue& value : editorlink::ReadValues(record, m_slots, ack, m_unknown))
-            m_plugIn.SetParameterFromEditor(m_slots.ParameterAt(value.slot), value.value);
+            m_plugIn.SetParameterFromEditor(m_slots.ParameterAt(value.slot), value.value,
+                                            (value.flags & editorlink::kMarksProgramChanged) != 0);
         break;
     }
     case EKind::kProgram:
@@ -289,11 +315,21 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
     m_sentRecording = recording;
 
     const float rateHz = m_plugIn.GetSampleRateInForce();
-    const bool rateChanged = rateHz != m_sentRateHz;
+    double tempoBpm = 0.0;
+    int numerator = 4;
+    int denominator = 4;
+    ReadHostTempo(tempoBpm, numerator, denominator);
+    const bool timeChanged = rateHz != m_sentRateHz || tempoBpm != m_sentTempoBpm ||
+                             numerator != m_sentTimeSigNumerator || denominator != m_sentTimeSigDenominator;
     m_sentRateHz = rateHz;
+    m_sentTempoBpm = tempoBpm;
+    m_sentTimeSigNumerator = numerator;
+    m_sentTimeSigDenominator = denominator;
+
+    const std::vector<CLinkMessageUi::Message> messages = m_ui.TakeMessages();
 
     const bool others = bankRead || programChanged || nameChanged || !controllerSlots.empty() ||
-                        !texts.empty() || recorderChanged || rateChanged;
+                        !texts.empty() || recorderChanged || timeChanged || !messages.empty();
     if (!others)
     {
         editorlink::WriteValues(writer, ack, m_slots, changed);
@@ -353,11 +389,19 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
         writer.PutBytes(m_sentText[i]);
         writer.End();
     }
-    if (rateChanged)
+    if (timeChanged)
     {
-        // The host's tempo reaches the plug-in only inside its blocks: the editor keeps its own (flags 0).
+        // Until a block has heard the host's tempo the record carries the rate alone (flags 0): the editor
+        // keeps the tempo it has.
         editorlink::HostTime time;
         time.sampleRate = rateHz;
+        if (tempoBpm > 0.0)
+        {
+            time.tempo = tempoBpm;
+            time.numerator = numerator;
+            time.denominator = denominator;
+            time.flags = vst::kVstTempoValid | vst::kVstTimeSigValid;
+        }
         writer.Begin(EKind::kHostTime);
         editorlink::PutHostTime(writer, time);
         writer.End();
@@ -366,6 +410,15 @@ void CPlugInLinkEnd::Poll(CEditorLinkWriter& writer)
     {
         writer.Begin(EKind::kRecorderState);
         writer.PutU8(recording ? 1 : 0);
+        writer.End();
+    }
+    for (const CLinkMessageUi::Message& message : messages)
+    {
+        // As the instance's message box would show it; a text longer than a record's field is cut.
+        writer.Begin(EKind::kUiMessage);
+        writer.PutI32(message.style);
+        writer.PutBytes(message.caption.substr(0, editorlink::kMaxTextBytes));
+        writer.PutBytes(message.text.substr(0, editorlink::kMaxTextBytes));
         writer.End();
     }
 }

@@ -13,9 +13,11 @@
 // The editor's edits apply as the in-process editor's do: values, MIDI requests and notes through the
 // editor's hand-over to the blocks; programs, names and chunks as a host's calls make them; texts and module
 // streams with the engine held, as a module data load does; the recorder as its button does, with the file
-// the editor's dialog chose.
+// the editor's dialog chose. While it lives it is the instance's user interface (CLinkMessageUi): the
+// instance's message boxes go to the editor process as UiMessage records, after the poll's other records.
 // Threads: one at a time (the link's); the audio thread never waits for it.
 
+#include "engine/instance/link/CLinkMessageUi.h"
 #include "engine/instance/link/CParameterSlotTable.h"
 #include "engine/instance/link/EditorLinkFormat.h"
 #include "engine/instance/link/EditorLinkFullState.h"
@@ -32,7 +34,11 @@ struct EditorLinkRecord;
 class CPlugInLinkEnd
 {
 public:
+    // Becomes the instance's user interface until it goes.
     explicit CPlugInLinkEnd(CAEEnv& plugIn);
+    ~CPlugInLinkEnd();
+    CPlugInLinkEnd(const CPlugInLinkEnd&) = delete;
+    CPlugInLinkEnd& operator=(const CPlugInLinkEnd&) = delete;
 
     const editorlink::EngineIdentity& GetIdentity() const { return m_identity; }
     // Takes the values now as the ones the editor has, without sending them (the editor was given them
@@ -54,12 +60,15 @@ public:
 
 private:
     float ValueAsItWillBe(int slot) const;
+    // The host's tempo (0: none heard yet) and time signature, as the audio thread last published them.
+    void ReadHostTempo(double& bpm, int& numerator, int& denominator) const;
     CAudioRecorder* Recorder() const;
     void ApplyText(const EditorLinkRecord& record);
     void ApplyModuleStream(const EditorLinkRecord& record);
     void ApplyRecorder(const EditorLinkRecord& record);
 
     CAEEnv& m_plugIn;
+    CLinkMessageUi m_ui;
     CParameterSlotTable m_slots;
     editorlink::EngineIdentity m_identity;
     std::vector<float> m_sent;
@@ -73,6 +82,10 @@ private:
     bool m_sentRecording = false;
     bool m_recorderAnswerDue = false;
     float m_sentRateHz = 0.0f;
+    // The host's tempo (0: none heard yet) and time signature as the plug-in's blocks last heard them.
+    double m_sentTempoBpm = 0.0;
+    int m_sentTimeSigNumerator = 4;
+    int m_sentTimeSigDenominator = 4;
     std::uint32_t m_handled = 0; // the last editor record applied
     int m_unknown = 0;
 };

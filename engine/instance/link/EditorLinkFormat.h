@@ -111,7 +111,9 @@ constexpr KindInfo kKinds[kKindCount] = {
     {"Bank", kToEditor, "pt", kMaxChunkBytes},
     // is a preset, chunk
     {"Chunk", kToPlugIn, "Bt", kMaxChunkBytes},
-    // program stream of the values a module data file or paste wrote
+    // Reserved: no side sends it in this version, and the plug-in ignores it. A module data file or paste in
+    // the editor reaches the plug-in as the Values, Text and ModuleStream records of what it stored, which
+    // carry every change it makes and mark the program changed as the load did.
     {"ModuleLoad", kToPlugIn, "t", kMaxStreamBytes},
     // container id, parameter id, flags, the object's stream
     {"ModuleStream", kToPlugIn, "iimt", kMaxStreamBytes},

@@ -1,5 +1,6 @@
 #include "engine/instance/link/EditorLinkFullState.h"
 
+#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgram.h"
 #include "engine/core/programs/CProgramMgr.h"
@@ -54,6 +55,14 @@ FullState CaptureFullState(CAEEnv& plugIn, const HostTime& time, std::uint32_t a
     state.timeSignatureNumerator = time.numerator;
     state.timeSignatureDenominator = time.denominator;
     state.timeFlags = time.flags;
+    // A host that answers the time question only on its audio thread: the tempo its last block heard.
+    const CSynchronizer* sync = plugIn.GetSync();
+    if ((time.flags & vst::kVstTempoValid) == 0 && sync != nullptr && sync->GetHostTempo() > 0.0)
+    {
+        state.tempoBpm = sync->GetHostTempo();
+        sync->GetHostTimeSignature(state.timeSignatureNumerator, state.timeSignatureDenominator);
+        state.timeFlags |= static_cast<std::uint32_t>(vst::kVstTempoValid | vst::kVstTimeSigValid);
+    }
     state.ack = ack;
     void* chunk = nullptr;
     const vst::int32 chunkSize = plugIn.getChunk(&chunk, false);

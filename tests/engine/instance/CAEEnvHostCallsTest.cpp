@@ -15,8 +15,11 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace enginetest;
 
@@ -494,4 +497,109 @@ TEST_F(EnvTest, ANewSampleRateIsAppliedByTheCallAndLogged)
     env->setSampleRate(48000.0f);
     EXPECT_EQ(env->GetSampleRateInfo().GetSampleRate(), 48000.0f);
     EXPECT_NE(CurrentLog(*env).find("CAEEnv::ApplySampleRate(48000)\n"), std::string::npos);
+}
+
+namespace
+{
+// Renders one block on the calling thread, which so stands for the host's audio thread.
+void RenderBlock(CPlugIn& plugIn)
+{
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    plugIn.processReplacing(nullptr, outputs, 64);
+}
+
+// The current program's host parameter as an instance reads the chunk back, as a host restores a session.
+float ValueRestoredFrom(const std::vector<std::uint8_t>& chunk, bool isPreset, int program, int index)
+{
+    std::unique_ptr<CPlugIn> restored = testsupport::MakePlugIn();
+    if (!isPreset)
+    {
+        restored->setChunk(const_cast<std::uint8_t*>(chunk.data()), static_cast<vst::int32>(chunk.size()),
+                           false);
+        restored->setProgram(program);
+    }
+    else
+    {
+        restored->setProgram(program);
+        restored->setChunk(const_cast<std::uint8_t*>(chunk.data()), static_cast<vst::int32>(chunk.size()),
+                           true);
+    }
+    return restored->getParameter(index);
+}
+} // namespace
+
+// A host that automates a program's parameter and then saves its session (getChunk, bank or preset) saves
+// the automated value, however it reached the parameter: at once, after an earlier save, after a program
+// change, handed to a block that has not come yet, or on the audio thread between blocks. (A parameter of a
+// part that is switched off, such as an LFO no modulation unit uses, is left out of presets and banks by
+// design, and comes back at its default.)
+TEST(CAEEnvHostChunks, TheHostsAutomatedValueIsInTheChunkItSavesNext)
+{
+    constexpr int kIndex = 0; // a program parameter of no part that switches off
+    constexpr float kValue = 0.8125f;
+    struct Case
+    {
+        const char* what;
+        std::function<void(CPlugIn&)> set;
+    };
+    const Case cases[] = {
+        {"set while no block renders", [](CPlugIn& p) { p.setParameter(kIndex, kValue); }},
+        {"set again after a save",
+         [](CPlugIn& p)
+         {
+             p.setParameter(kIndex, 0.25f);
+             void* data = nullptr;
+             p.getChunk(&data, false);
+             p.setParameter(kIndex, kValue);
+         }},
+        {"set after a program change",
+         [](CPlugIn& p)
+         {
+             p.setProgram(2);
+             p.setParameter(kIndex, kValue);
+         }},
+        {"handed to the next block",
+         [](CPlugIn& p)
+         {
+             p.resume();
+             RenderBlock(p);
+             std::thread host([&] { p.setParameter(kIndex, kValue); });
+             host.join();
+         }},
+        {"set on the audio thread between blocks",
+         [](CPlugIn& p)
+         {
+             p.resume();
+             RenderBlock(p);
+             p.setParameter(kIndex, kValue);
+             RenderBlock(p);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool isPreset : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (isPreset ? ", preset" : ", bank"));
+            std::unique_ptr<CPlugIn> plugIn = testsupport::MakePlugIn();
+            c.set(*plugIn);
+            const int program = plugIn->GetProgramMgr()->GetCurProgram();
+            std::vector<std::uint8_t> chunk;
+            // The host's own thread saves.
+            std::thread saver(
+                [&]
+                {
+                    void* data = nullptr;
+                    const vst::int32 size = plugIn->getChunk(&data, isPreset);
+                    if (size > 0)
+                        chunk.assign(static_cast<std::uint8_t*>(data),
+                                     static_cast<std::uint8_t*>(data) + size);
+                });
+            saver.join();
+            ASSERT_FALSE(chunk.empty());
+            EXPECT_FLOAT_EQ(ValueRestoredFrom(chunk, isPreset, program, kIndex),
+                            plugIn->getParameter(kIndex));
+            EXPECT_NEAR(plugIn->getParameter(kIndex), kValue, 1e-3f);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "gui/program/CProgramInfoWindow.h"
 
+#include "engine/core/env/CEditorMirrorSink.h"
 #include "engine/core/events/vmEventIds.h"
 #include "engine/core/programs/CProgramMgr.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace
@@ -319,6 +321,66 @@ TEST_F(CProgramWindowsTest, TheRecordButtonStartsAndStopsTheRecorderAndLeavesA16
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.bits, 16);
     EXPECT_GT(wav.dataBytes, 0u);
+}
+
+namespace
+{
+// An editor process's sink as far as the record button meets it: the button asks it, the light shows what
+// it says of the plug-in's recorder.
+class PlugInRecorderSink : public CEditorMirrorSink
+{
+public:
+    void OnValueStored(const CParameter&, bool) override {}
+    void OnEditorValue(const CParameter&) override {}
+    void OnMidiRequest(const CParameter&, CModuleEnv::EMidiRequest) override {}
+    void OnProgramSelected(int) override {}
+    void OnChunkLoaded(const std::vector<std::uint8_t>&, bool) override {}
+    void OnModuleDataLoaded(const CProgram&) override {}
+    void OnNote(bool, int, int) override {}
+    void OnRecorderToggle() override
+    {
+        ++toggles;
+        recording = !recording;
+    }
+    bool IsPlugInRecording() const override { return recording; }
+
+    bool recording = false;
+    int toggles = 0;
+};
+} // namespace
+
+// In an editor process the light reads the plug-in's recorder, as its link says, at every tick: the button
+// asks the plug-in, and the instance of the editor's own never records.
+TEST_F(CProgramWindowsTest, InAMirrorTheRecordLightShowsThePlugInsRecorder)
+{
+    PlugInRecorderSink sink;
+    m_plugIn->SetMirrorSink(&sink);
+    CGuiParamButton* record = Panel()->GetRecordButton();
+    ASSERT_NE(record, nullptr);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int light;
+    };
+    const Step steps[] = {
+        {"the button pressed", [&] { ClickAt(record, wxPoint(4, 4)); }, 1},
+        {"a tick", [&] { Tick(); }, 1},
+        {"the plug-in stopped by itself", [&] { sink.recording = false; }, 0},
+        {"the plug-in started from elsewhere", [&] { sink.recording = true; }, 1},
+        {"the button pressed again", [&] { ClickAt(record, wxPoint(4, 4)); }, 0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Tick();
+        EXPECT_EQ(record->GetFrameIndex(), step.light);
+        EXPECT_FALSE(m_plugIn->GetRecorder().IsOpen());
+    }
+    EXPECT_EQ(sink.toggles, 2);
+    EXPECT_TRUE(m_dialogs.proposedNames.empty()) << "the editor's own recorder asked for a file";
+    m_plugIn->SetMirrorSink(nullptr);
 }
 
 // Two hundred program changes from a host thread while an audio thread renders and the editor ticks:

@@ -66,6 +66,28 @@ TEST(CGuiFontMgrFiles, WrittenOnceThenReusedUntilItsBytesDiffer)
     }
 }
 
+// Files are compared a block at a time: a change in any block, at either edge of one, is found.
+TEST(CGuiFontMgrFiles, AByteChangedAnywhereInAFileOfSeveralBlocksIsFound)
+{
+    const std::string path = ScratchDirectory("font-files") + "/Virmol Large.FON";
+    std::vector<std::uint8_t> font(200000);
+    for (std::size_t i = 0; i < font.size(); ++i)
+        font[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    ASSERT_NE(CGuiFontMgr::EnsureFileHolds(path, font.data(), font.size()), State::kFailed);
+    EXPECT_EQ(CGuiFontMgr::EnsureFileHolds(path, font.data(), font.size()), State::kReused);
+
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{131072}, font.size() - 1})
+    {
+        std::vector<std::uint8_t> damaged = font;
+        damaged[at] ^= 0x01;
+        Overwrite(path, damaged);
+        EXPECT_EQ(CGuiFontMgr::EnsureFileHolds(path, font.data(), font.size()), State::kRewritten)
+            << "byte " << at;
+        EXPECT_EQ(ReadAll(path), font);
+    }
+}
+
 TEST(CGuiFontMgrFiles, AnUnwritableDirectoryIsReportedNotCrashed)
 {
     const std::vector<std::uint8_t> font = {1, 2, 3};

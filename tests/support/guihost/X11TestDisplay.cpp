@@ -86,6 +86,24 @@ unsigned long X11TestDisplay::Root() const
     return DefaultRootWindow(m_pDisplay);
 }
 
+bool X11TestDisplay::RootHasProperty(const char* name)
+{
+    const Atom property = XInternAtom(m_pDisplay, name, True);
+    if (property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), property, 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data) == Success;
+    if (data != nullptr)
+        XFree(data);
+    return read && type != None;
+}
+
 unsigned long X11TestDisplay::CreateHostWindow(int x, int y, int width, int height, Rgb background)
 {
     XSetWindowAttributes attributes{};
@@ -165,6 +183,13 @@ void X11TestDisplay::Size(unsigned long window, int& width, int& height)
     height = attributes.height;
 }
 
+unsigned long X11TestDisplay::TransientFor(unsigned long window)
+{
+    XSync(m_pDisplay, False);
+    Window owner = 0;
+    return XGetTransientForHint(m_pDisplay, window, &owner) != 0 ? owner : 0;
+}
+
 unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
 {
     XSync(m_pDisplay, False);
@@ -209,12 +234,12 @@ Rgb X11TestDisplay::Pixel(int x, int y)
 std::vector<Rgb> X11TestDisplay::Pixels(int x, int y, int width, int height)
 {
     XSync(m_pDisplay, False);
+    std::vector<Rgb> pixels;
     std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_pDisplay, Root(), x, y, static_cast<unsigned>(width),
                                                           static_cast<unsigned>(height), AllPlanes, ZPixmap));
-    std::vector<Rgb> pixels;
     if (image == nullptr)
         return pixels;
-    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
             pixels.push_back(RgbOf(image.get(), column, row));

@@ -31,6 +31,8 @@ public:
 
     bool IsOpen() const { return m_pDisplay != nullptr; }
     unsigned long Root() const;
+    // Whether the root window carries the property (what programs of the session left there).
+    bool RootHasProperty(const char* name);
 
     // A mapped top-level window filled with background, as a host's editor window.
     unsigned long CreateHostWindow(int x, int y, int width, int height, Rgb background);
@@ -48,11 +50,13 @@ public:
     void Size(unsigned long window, int& width, int& height);
     // The shown top-level window whose title contains titlePart; 0 when there is none.
     unsigned long FindShownTopLevel(const std::string& titlePart);
+    // The window a top-level window says it is transient for (WM_TRANSIENT_FOR); 0 when it says none.
+    unsigned long TransientFor(unsigned long window);
     // The shown top-level windows that bypass window management: menus, tooltips.
     std::vector<unsigned long> ShownPopUps();
 
     Rgb Pixel(int x, int y);
-    // The pixels of a rectangle of the screen, row by row, read at once (empty when it cannot be read).
+    // A rectangle of the screen read at once, row by row; empty when it cannot be read.
     std::vector<Rgb> Pixels(int x, int y, int width, int height);
     // The whole root window as PNG; false when it cannot be written.
     bool Screenshot(const std::string& path);

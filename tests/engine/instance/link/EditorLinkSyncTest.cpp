@@ -3,6 +3,7 @@
 
 #include "engine/core/env/vmUiServices.h"
 #include "engine/core/events/CMidiEventListener.h"
+#include "engine/core/events/CSynchronizer.h"
 #include "engine/core/params/CParamContainerMgr.h"
 #include "engine/core/params/CParameter.h"
 #include "engine/core/programs/CProgramMgr.h"
@@ -15,6 +16,7 @@
 #include "engine/modulation/envelope/CEvlSplinePoint.h"
 #include "engine/modulation/sequencer/vmMonoSeqSimpleData.h"
 #include "engine/voice/recorder/CAudioRecorder.h"
+#include "engine/voice/recorder/RecorderTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +28,32 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-// A clipboard in memory; the save dialog answers with a chosen path.
+// What the host answers to the time question while its flags are not 0 (the plug-in's blocks ask).
+vst::VstTimeInfo g_hostTime{};
+
+vst::intptr TimedHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float)
+{
+    if (opcode == vst::audioMasterGetTime)
+        return g_hostTime.flags != 0 ? reinterpret_cast<vst::intptr>(&g_hostTime) : 0;
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// A clipboard in memory; the save dialog answers with a chosen path; message boxes are kept as
+// "caption: text".
 class MemoryUi : public vmUiServices
 {
 public:
-    void ShowMessage(const std::string&, const std::string&, int) override {}
+    void ShowMessage(const std::string& text, const std::string& caption, int style) override
+    {
+        messages.push_back(caption + ": " + text);
+        styles.push_back(style);
+    }
     bool SetClipboardData(const std::string& format, const std::vector<std::uint8_t>& data) override
     {
         clipboard[format] = data;
@@ -58,6 +76,8 @@ public:
 
     std::map<std::string, std::vector<std::uint8_t>> clipboard;
     std::string chosenPath;
+    std::vector<std::string> messages;
+    std::vector<int> styles;
 };
 
 class EditorLinkSyncTest : public ::testing::Test
@@ -65,6 +85,7 @@ class EditorLinkSyncTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        g_hostTime = vst::VstTimeInfo{};
         plugInEnd = std::make_unique<CPlugInLinkEnd>(*plugIn);
         mirrorEnd = std::make_unique<CMirrorLinkEnd>(*mirror);
         toEditor = std::make_unique<CEditorLinkWriter>(plugInEnd->GetIdentity());
@@ -122,7 +143,7 @@ protected:
     }
 
     static constexpr int kHostIndex = 4;
-    std::unique_ptr<CPlugIn> plugIn = testsupport::MakePlugIn();
+    std::unique_ptr<CPlugIn> plugIn = testsupport::MakePlugIn(false, &TimedHost);
     std::unique_ptr<CPlugIn> mirror = testsupport::MakePlugIn();
     std::unique_ptr<CPlugInLinkEnd> plugInEnd;
     std::unique_ptr<CMirrorLinkEnd> mirrorEnd;
@@ -415,6 +436,7 @@ TEST_F(EditorLinkSyncTest, TheEditorsKeyboardPlaysInThePlugIn)
 // back as the editor's edit.
 TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
 {
+    constexpr int kEnvelopeProgram = 25; // a factory program with an envelope of its own drawn
     const std::string recording = TempRecordingPath("host");
     std::vector<std::uint8_t> bank = BankNamed("Host Bank");
     struct Case
@@ -423,9 +445,24 @@ TEST_F(EditorLinkSyncTest, TheHostsChangesReachTheEditor)
         std::function<void()> change;
         std::function<bool()> mirrorShows;
     };
+    // The two instances' envelope 1 points (time, level): a program's module data, which no value carries.
+    const auto envelopePoints = [](CPlugIn& instance)
+    {
+        std::vector<std::pair<float, float>> points;
+        const auto& curve = FirstEnvelope(instance)->GetCurve();
+        for (int i = 0; i < curve.GetPointCount(); ++i)
+            points.emplace_back(curve.GetPoint(i)->m_time, curve.GetPoint(i)->m_level);
+        return points;
+    };
     const Case cases[] = {
         {"program change", [&] { plugIn->setProgram(5); },
          [&] { return mirror->GetProgramMgr()->GetCurProgram() == 5; }},
+        {"program change with its own envelope", [&] { plugIn->setProgram(kEnvelopeProgram); },
+         [&]
+         {
+             return mirror->GetProgramMgr()->GetCurProgram() == kEnvelopeProgram &&
+                    envelopePoints(*mirror) == envelopePoints(*plugIn);
+         }},
         {"program name",
          [&]
          {
@@ -623,4 +660,161 @@ TEST_F(EditorLinkSyncTest, TheFullStateAppliedToTheMirrorDoesNotGoBack)
     Exchange();
     EXPECT_EQ(PlugInParameter().GetValue(), Quarter(1));
     EXPECT_EQ(plugIn->GetProgramMgr()->GetCurProgram(), 4);
+}
+
+// The host's tempo and time signature that the plug-in's blocks hear reach the editor at the next poll: its
+// synchronizer runs at that tempo, as every tempo-synced display reads it, and its time questions answer
+// it. A rate that changes alone, or a host that stops saying its tempo, leaves the tempo as it was.
+TEST_F(EditorLinkSyncTest, TheHostsTempoReachesTheEditorAfterTheOpen)
+{
+    ASSERT_LE(mirror->GetSync()->GetTempoSetting(), CSynchronizer::kFollowHostTempo);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        double tempo;
+        int numerator;
+        float rateHz;
+    };
+    const auto hostSays = [](double tempo, int numerator, int denominator)
+    {
+        g_hostTime.tempo = tempo;
+        g_hostTime.timeSigNumerator = numerator;
+        g_hostTime.timeSigDenominator = denominator;
+        g_hostTime.sampleRate = 44100.0;
+        g_hostTime.flags = vst::kVstTempoValid | vst::kVstTimeSigValid;
+    };
+    const Case cases[] = {
+        {"the host's tempo", [&] { hostSays(90.0, 3, 4); }, 90.0, 3, 44100.0f},
+        {"a tempo change", [&] { hostSays(141.5, 3, 4); }, 141.5, 3, 44100.0f},
+        {"a time signature change", [&] { hostSays(141.5, 7, 8); }, 141.5, 7, 44100.0f},
+        {"a rate change alone", [&] { plugIn->setSampleRate(48000.0f); }, 141.5, 7, 48000.0f},
+        {"a host that stops saying its tempo", [&] { g_hostTime.flags = 0; }, 141.5, 7, 48000.0f},
+    };
+    // The block start of the audio thread, where the plug-in asks the host.
+    const auto block = [&]
+    {
+        wxCriticalSectionLocker lock(plugIn->GetProgramLock());
+        plugIn->GetSync()->ProcessBlock(64);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        block();
+        PollToEditor();
+        EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), c.tempo);
+        EXPECT_EQ(mirrorEnd->GetHostTime().tempo, c.tempo);
+        EXPECT_EQ(mirrorEnd->GetHostTime().numerator, c.numerator);
+        EXPECT_EQ(mirror->getSampleRate(), c.rateHz);
+        mirrorEnd->Flush(*toPlugIn);
+        EXPECT_EQ(toPlugIn->GetPendingSize(), 0u) << "the plug-in's time went back as the editor's";
+        plugInEnd->Poll(*toEditor);
+        EXPECT_EQ(toEditor->GetPendingSize(), 0u) << "an unchanged time was sent again";
+    }
+
+    // A full state with the tempo the host answered on its own thread, other than the one its blocks heard:
+    // the next poll brings the blocks' tempo.
+    hostSays(96.0, 4, 4);
+    block();
+    editorlink::HostTime askedOnTheHostsThread;
+    askedOnTheHostsThread.tempo = 100.0;
+    askedOnTheHostsThread.flags = vst::kVstTempoValid;
+    ASSERT_TRUE(plugInEnd->SendFullState(*toEditor, askedOnTheHostsThread));
+    DeliverToEditor();
+    EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), 100.0);
+    PollToEditor();
+    EXPECT_EQ(mirror->GetSync()->GetEffectiveTempo(), 96.0);
+}
+
+// The plug-in's message boxes (a recording that cannot start, one the host's rate change ended) show in the
+// editor through its own user interface, with the caption and icon the plug-in gave them.
+TEST_F(EditorLinkSyncTest, ThePlugInsMessageBoxesShowInTheEditor)
+{
+    MemoryUi ui;
+    mirror->SetUiServices(&ui);
+    const std::string recording = TempRecordingPath("message");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* shown;
+        int icon;
+    };
+    const Case cases[] = {
+        {"a recording into a folder that does not exist",
+         [&]
+         {
+             toPlugIn->Begin(editorlink::EKind::kRecorder);
+             toPlugIn->PutU8(1);
+             toPlugIn->PutU8(0);
+             toPlugIn->PutBytes(testing::TempDir() + "no-such-folder/take.wav");
+             ASSERT_TRUE(toPlugIn->End());
+             DeliverToPlugIn();
+         },
+         "cannot be written", vmUiServices::kIconError},
+        {"a recording the host's rate change ended",
+         [&]
+         {
+             ASSERT_TRUE(plugIn->GetRecorder().StartFile(recording, false));
+             PollToEditor();
+             plugIn->setSampleRate(48000.0f);
+             ASSERT_TRUE(recordertest::WaitUntilFinished(plugIn->GetRecorder()));
+         },
+         "sample rate changed", vmUiServices::kIconExclamation},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        ui.styles.clear();
+        c.change();
+        PollToEditor();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].find(c.shown), std::string::npos) << ui.messages[0];
+        EXPECT_EQ(ui.messages[0].rfind(plugIn->GetProductName(), 0), 0u) << ui.messages[0];
+        EXPECT_NE(ui.styles[0] & c.icon, 0);
+        EXPECT_FALSE(mirrorEnd->IsPlugInRecording());
+        PollToEditor();
+        EXPECT_EQ(ui.messages.size(), 1u) << "a message was shown twice";
+    }
+    mirror->SetUiServices(nullptr);
+    std::remove(recording.c_str());
+}
+
+// A value the editor stores without marking the program changed (flags 0) leaves the plug-in's program as
+// it was; one that marks it marks it there too: applied at once, and handed to the next block while blocks
+// render (the link's thread delivers, the test's thread renders).
+TEST_F(EditorLinkSyncTest, AnEditMarksThePlugInsProgramChangedOnlyWhenTheEditorsDid)
+{
+    CProgramMgr& programs = *plugIn->GetProgramMgr();
+    const auto render = [&]
+    {
+        std::vector<float> left(64), right(64);
+        float* outputs[2] = {left.data(), right.data()};
+        plugIn->processReplacing(nullptr, outputs, 64);
+    };
+    for (const bool rendering : {false, true})
+    {
+        if (rendering)
+        {
+            plugIn->resume();
+            render();
+        }
+        for (const bool marks : {false, true, false})
+        {
+            SCOPED_TRACE(std::string(rendering ? "while blocks render, " : "") +
+                         (marks ? "marks" : "does not mark"));
+            programs.SetDirty(false);
+            const float value = marks ? Quarter(1) : Quarter(3);
+            MirrorParameter().SetValue(value, PAR_MIDI_KEEP, true, marks);
+            mirrorEnd->Flush(*toPlugIn);
+            std::thread link([&] { DeliverToPlugIn(); });
+            link.join();
+            if (rendering)
+                render();
+            EXPECT_EQ(PlugInParameter().GetValue(), value);
+            EXPECT_EQ(programs.IsDirty(), marks);
+        }
+    }
 }
