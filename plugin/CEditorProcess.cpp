@@ -42,9 +42,11 @@ std::string DescribeExit(const ProcessExit& exit)
     return "exited with code " + std::to_string(exit.code);
 }
 
+// Rounded up: a wait cut short to the millisecond below would wake before the time and spin on zero-length
+// waits for the rest of it, every poll period.
 int MillisecondsUntil(Clock::time_point when)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 } // namespace

@@ -45,7 +45,9 @@ bool WaitForDescriptors(DescriptorWatch* watches, std::size_t count, int timeout
         int left = timeoutMs;
         if (timeoutMs >= 0)
         {
-            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: a wait cut to the millisecond below ends before the deadline, and a caller waiting
+            // for that deadline would come back with zero-length waits until it passes.
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             left = remaining.count() > 0 ? static_cast<int>(remaining.count()) : 0;
         }

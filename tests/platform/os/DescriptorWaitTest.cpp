@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 TEST(DescriptorWait, AWakeSentBeforeTheWaitIsKeptAndClearForgetsIt)
 {
     CDescriptorWake wake;
@@ -49,4 +51,21 @@ TEST(DescriptorWait, ASocketShowsItsBytesItsEndAndItsRoom)
     pair.CloseChildEnd();
     ASSERT_TRUE(WaitForDescriptors(watches, 2, -1));
     EXPECT_TRUE(watches[0].readable); // the end of file
+}
+
+TEST(DescriptorWait, AWaitWithNothingToReportLastsItsWholeTimeOut)
+{
+    // A wait that ends early makes a caller waiting for a moment come back with zero-length waits until
+    // the moment passes: a busy loop in every period of the link thread.
+    CDescriptorWake wake;
+    ASSERT_TRUE(wake.IsOpen());
+    DescriptorWatch watch;
+    watch.fd = wake.Fd();
+    for (const int timeoutMs : {1, 2, 5, 1, 3})
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(WaitForDescriptors(&watch, 1, timeoutMs));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(timeoutMs))
+            << "a wait of " << timeoutMs << " ms";
+    }
 }
