@@ -4,6 +4,7 @@
 // Needs a display (Xvfb will do). The first open is the first of the benchmark's process only when it runs
 // first:  DISPLAY=:n build/release/bench/virmol_editor_bench --benchmark_filter=EditorProcess
 
+#include "tests/support/guihost/EditorLayout.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
 
@@ -33,13 +34,13 @@ constexpr int kHostX = 40;
 constexpr int kHostY = 30;
 constexpr Rgb kHostColour{90, 90, 90};
 // LFO 1 "Rate": host parameter 4, the middle of its gauge, and the part of its row the gauge draws in.
-constexpr int kLfo1Rate = 4;
-constexpr int kGaugeX = 428;
-constexpr int kGaugeY = 535;
-constexpr int kRowX = 380;
-constexpr int kRowY = 525;
-constexpr int kRowWidth = 320;
-constexpr int kRowHeight = 25;
+constexpr int kLfo1Rate = guihost::editorlayout::kLfo1RateParameter;
+constexpr int kGaugeX = guihost::editorlayout::kLfo1RateGaugeX;
+constexpr int kGaugeY = guihost::editorlayout::kLfo1RateGaugeY;
+constexpr int kRowX = guihost::editorlayout::kLfo1RateRowX;
+constexpr int kRowY = guihost::editorlayout::kLfo1RateRowY;
+constexpr int kRowWidth = guihost::editorlayout::kLfo1RateRowWidth;
+constexpr int kRowHeight = guihost::editorlayout::kLfo1RateRowHeight;
 // How long a measured step may take before it counts as lost (far beyond every target).
 constexpr int kGiveUpMs = 3000;
 

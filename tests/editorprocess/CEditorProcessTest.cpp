@@ -13,6 +13,7 @@
 #include "platform/os/LocalSocketPair.h"
 #include "platform/os/SpawnedProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/guihost/EditorLayout.h"
 #include "tests/support/guihost/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,13 @@ namespace
 {
 constexpr int kHostX = 40;
 constexpr int kHostY = 30;
-constexpr int kEditorWidth = 870;
-constexpr int kEditorHeight = 650;
+constexpr int kEditorWidth = guihost::editorlayout::kWidth;
+constexpr int kEditorHeight = guihost::editorlayout::kHeight;
 constexpr Rgb kHostColour{200, 30, 160};
 // LFO 1 "Rate": host parameter 4, and the middle of its gauge in the editor.
-constexpr int kLfo1Rate = 4;
-constexpr int kRateGaugeX = 428;
-constexpr int kRateGaugeY = 535;
+constexpr int kLfo1Rate = guihost::editorlayout::kLfo1RateParameter;
+constexpr int kRateGaugeX = guihost::editorlayout::kLfo1RateGaugeX;
+constexpr int kRateGaugeY = guihost::editorlayout::kLfo1RateGaugeY;
 // How long the test waits for something the program should do soon (a generous bound for a loaded machine,
 // not a measure of speed).
 constexpr int kAnswerWaitMs = 20000;

@@ -4,6 +4,7 @@
 // binary; and what its tests share: where the editor's parts are, the host's child processes.
 
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/guihost/EditorLayout.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
 
@@ -20,13 +21,14 @@
 namespace x11hosttest
 {
 using guihost::EditorTestHost;
+namespace editorlayout = guihost::editorlayout;
 using guihost::Rgb;
 using guihost::X11TestDisplay;
 
 constexpr int kHostX = 40;
 constexpr int kHostY = 30;
-constexpr int kEditorWidth = 870;
-constexpr int kEditorHeight = 650;
+constexpr int kEditorWidth = editorlayout::kWidth;
+constexpr int kEditorHeight = editorlayout::kHeight;
 // The main window's stripes: even rows, odd rows.
 constexpr Rgb kEvenRow{25, 25, 25};
 constexpr Rgb kOddRow{40, 40, 40};
@@ -109,11 +111,12 @@ inline bool IdleUntil(EditorTestHost& host, const std::function<bool()>& done, i
     return true;
 }
 
-// LFO 1 "Rate": host parameter 4; the pixels of its gauge and its neighbours' in the LFO panel's Rate row.
-constexpr int kLfo1Rate = 4;
+// LFO 1 "Rate": its host parameter; the pixels of its gauge and its neighbours' in the LFO panel's Rate row.
+constexpr int kLfo1Rate = editorlayout::kLfo1RateParameter;
 inline std::vector<Rgb> RateRowPixels(X11TestDisplay& x11)
 {
-    return x11.Pixels(kHostX + 380, kHostY + 525, 320, 25);
+    return x11.Pixels(kHostX + editorlayout::kLfo1RateRowX, kHostY + editorlayout::kLfo1RateRowY,
+                      editorlayout::kLfo1RateRowWidth, editorlayout::kLfo1RateRowHeight);
 }
 
 // The processes this one started that are still there (zombies included: they are not reaped yet).

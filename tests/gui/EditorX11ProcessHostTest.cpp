@@ -164,7 +164,7 @@ TEST_F(EditorProcessHostTest, ShowsInTheHostsWindowAndTradesValuesGesturesAndPro
 
     // A drag up the Rate gauge: the host hears beginEdit(4), rising automate(4, v), endEdit(4).
     host->Plugin()->ClearLogs();
-    constexpr int kGaugeX = 428, kGaugeY = 535;
+    constexpr int kGaugeX = editorlayout::kLfo1RateGaugeX, kGaugeY = editorlayout::kLfo1RateGaugeY;
     m_x11->MovePointer(kHostX + kGaugeX, kHostY + kGaugeY);
     m_x11->SetButton(true);
     for (int step = 1; step <= 10; ++step)
