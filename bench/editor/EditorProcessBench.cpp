@@ -4,6 +4,7 @@
 // Needs a display (Xvfb will do). The first open is the first of the benchmark's process only when it runs
 // first:  DISPLAY=:n build/release/bench/virmol_editor_bench --benchmark_filter=EditorProcess
 
+#include "tests/support/guihost/ChildProcesses.h"
 #include "tests/support/guihost/EditorLayout.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
@@ -107,31 +108,7 @@ struct ProcessBench
     unsigned long window = 0;
 };
 
-// The processes this one started that are still running.
-std::vector<int> ChildProcesses()
-{
-    std::vector<int> children;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("PPid:", 0) == 0)
-            {
-                std::istringstream fields(line.substr(5));
-                std::string ppid;
-                fields >> ppid;
-                if (ppid == self)
-                    children.push_back(std::stoi(name));
-                break;
-            }
-    }
-    return children;
-}
+using guihost::ChildProcesses;
 
 // The CPU seconds a process has taken (user and system, its ended threads included), from /proc/<pid>/stat.
 double ProcessCpuSeconds(int pid)

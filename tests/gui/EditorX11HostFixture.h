@@ -4,6 +4,7 @@
 // binary; and what its tests share: where the editor's parts are, the host's child processes.
 
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/guihost/ChildProcesses.h"
 #include "tests/support/guihost/EditorLayout.h"
 #include "tests/support/guihost/EditorTestHost.h"
 #include "tests/support/guihost/X11TestDisplay.h"
@@ -119,27 +120,5 @@ inline std::vector<Rgb> RateRowPixels(X11TestDisplay& x11)
                       editorlayout::kLfo1RateRowWidth, editorlayout::kLfo1RateRowHeight);
 }
 
-// The processes this one started that are still there (zombies included: they are not reaped yet).
-inline std::vector<int> ChildProcesses()
-{
-    std::vector<int> children;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat = virmoltest::ReadFile(entry.path() / "stat");
-        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state, parent;
-        fields >> state >> parent;
-        if (parent == self)
-            children.push_back(std::stoi(name));
-    }
-    return children;
-}
+using guihost::ChildProcesses;
 } // namespace x11hosttest
