@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 
@@ -66,6 +67,46 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
+
+// Other clients (the editor, its process) make and destroy windows while the test walks the tree: a window
+// gone between the listing and the question is an X error, which would end the test through the toolkit's or
+// Xlib's handler. Within a trap such errors are counted instead, and the question's answer is "none".
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* display) : m_pDisplay(display)
+    {
+        XSync(m_pDisplay, False);
+        s_errors.store(0);
+        m_previous = XSetErrorHandler(&ErrorTrap::Count);
+    }
+    ~ErrorTrap()
+    {
+        XSync(m_pDisplay, False);
+        XSetErrorHandler(m_previous);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    bool Caught()
+    {
+        XSync(m_pDisplay, False);
+        return s_errors.load() != 0;
+    }
+
+private:
+    static int Count(Display*, XErrorEvent*)
+    {
+        s_errors.fetch_add(1);
+        return 0;
+    }
+
+    static std::atomic<int> s_errors;
+    Display* m_pDisplay;
+    XErrorHandler m_previous = nullptr;
+};
+
+std::atomic<int> ErrorTrap::s_errors{0};
 
 struct ImageDeleter
 {
@@ -161,6 +202,7 @@ std::vector<unsigned long> X11TestDisplay::Children(unsigned long window)
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     std::vector<unsigned long> result;
+    ErrorTrap trap(m_pDisplay);
     if (XQueryTree(m_pDisplay, window, &root, &parent, &children, &count) == 0)
         return result;
     result.assign(children, children + count);
@@ -172,12 +214,14 @@ std::vector<unsigned long> X11TestDisplay::Children(unsigned long window)
 void X11TestDisplay::ScreenPosition(unsigned long window, int& x, int& y)
 {
     Window child = 0;
+    ErrorTrap trap(m_pDisplay);
     XTranslateCoordinates(m_pDisplay, window, Root(), 0, 0, &x, &y, &child);
 }
 
 void X11TestDisplay::Size(unsigned long window, int& width, int& height)
 {
     XWindowAttributes attributes{};
+    ErrorTrap trap(m_pDisplay);
     XGetWindowAttributes(m_pDisplay, window, &attributes);
     width = attributes.width;
     height = attributes.height;
@@ -185,14 +229,14 @@ void X11TestDisplay::Size(unsigned long window, int& width, int& height)
 
 unsigned long X11TestDisplay::TransientFor(unsigned long window)
 {
-    XSync(m_pDisplay, False);
     Window owner = 0;
-    return XGetTransientForHint(m_pDisplay, window, &owner) != 0 ? owner : 0;
+    ErrorTrap trap(m_pDisplay);
+    return XGetTransientForHint(m_pDisplay, window, &owner) != 0 && !trap.Caught() ? owner : 0;
 }
 
 unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
 {
-    XSync(m_pDisplay, False);
+    ErrorTrap trap(m_pDisplay);
     for (unsigned long window : Children(Root()))
     {
         XWindowAttributes attributes{};
@@ -211,7 +255,7 @@ unsigned long X11TestDisplay::FindShownTopLevel(const std::string& titlePart)
 
 std::vector<unsigned long> X11TestDisplay::ShownPopUps()
 {
-    XSync(m_pDisplay, False);
+    ErrorTrap trap(m_pDisplay);
     std::vector<unsigned long> popUps;
     for (unsigned long window : Children(Root()))
     {
@@ -235,7 +279,8 @@ std::vector<Rgb> X11TestDisplay::Pixels(int x, int y, int width, int height)
 {
     XSync(m_pDisplay, False);
     std::vector<Rgb> pixels;
-    std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_pDisplay, Root(), x, y, static_cast<unsigned>(width),
+    std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_pDisplay, Root(), x, y,
+                                                          static_cast<unsigned>(width),
                                                           static_cast<unsigned>(height), AllPlanes, ZPixmap));
     if (image == nullptr)
         return pixels;
