@@ -33,10 +33,16 @@ class CEditorProcess
 public:
     // The plug-in's values are compared and sent this often while the editor is open.
     static constexpr int kPollPeriodMs = 25;
-    // How long an open waits for the editor's answer: a first open took about 0.4 s where it was measured.
-    static constexpr int kOpenTimeoutMs = 3000;
-    // How long a process asked to end may take before it is killed.
-    static constexpr int kExitTimeoutMs = 1000;
+    // How long an open waits for the editor's answer. An open takes about 0.3 s on a quiet machine, but the
+    // process loads some 85 libraries and builds an engine, which from a cold disk or on a loaded machine
+    // takes seconds (over 3 s in the sanitizer build sharing one busy core), and an open given up on shows the
+    // user nothing. A process that dies or breaks the link ends the wait at once; only one that hangs waits
+    // this long.
+    static constexpr int kOpenTimeoutMs = 10000;
+    // How long a process asked to end may take before it is killed. It ends within milliseconds on a quiet
+    // machine, but closing the editor's windows took over a second on a loaded one (the sanitizer build);
+    // the host's close waits at most this long only for a process that hangs.
+    static constexpr int kExitTimeoutMs = 3000;
     // Gestures kept for the host's next idle call; beyond, automate values are dropped (never a begin or an
     // end, so that the host's gestures stay paired).
     static constexpr std::size_t kMaxQueuedEdits = 4096;

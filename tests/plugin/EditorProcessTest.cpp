@@ -287,7 +287,7 @@ TEST_F(EditorProcessTest, AnOpenThatGetsNoEditorAnswersZeroWithOneLineAndLeavesN
         {"program missing", "/nonexistent/Virmol.editor-process", "well",
          "no editor process: cannot start /nonexistent/Virmol.editor-process: No such file or directory"},
         {"exits at once", nullptr, "exit", "exited with code 3"},
-        {"never answers", nullptr, "silent", "did not answer within 3000 ms"},
+        {"never answers", nullptr, "silent", "did not answer within 10000 ms"},
         {"cannot open the editor", nullptr, "refuses", "could not open the editor: no window to open into"},
         {"another engine", nullptr, "stranger", "the editor process's engine differs from the plug-in's"},
     };
