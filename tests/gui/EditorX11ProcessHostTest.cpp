@@ -72,7 +72,10 @@ protected:
     }
 
     // The editor's top-left corner shows, no longer the host's colour.
-    bool Painted() { return !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour); }
+    bool Painted()
+    {
+        return !(m_x11->Pixel(kHostX + 10, kHostY + 10) == kHostColour);
+    }
 
     // The editor process: the one child of this process.
     int EditorProcess()
@@ -87,9 +90,29 @@ protected:
     {
         return virmoltest::TakeEditorProxyLines(DataDirectory());
     }
+    // The last lines of every instance's log (the plug-in's and the editor process's mirror), for a failure's
+    // message.
+    std::string LogTails(std::size_t lines = 30)
+    {
+        std::string tails;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(DataDirectory(), ignored))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.find("_Log.txt") == std::string::npos)
+                continue;
+            const std::string log = virmoltest::ReadFile(entry.path());
+            std::size_t start = log.size();
+            for (std::size_t taken = 0; start > 0 && taken <= lines; ++taken)
+                start = log.rfind('\n', start - 1) == std::string::npos ? 0 : log.rfind('\n', start - 1);
+            tails += "--- " + name + "\n" + log.substr(start) + "\n";
+        }
+        return tails;
+    }
     static std::string ExpectedPlaceLine()
     {
-        return std::string("CEditorProxy::open() ") + kPlaceReason + ": the editor runs in a process of its own\n";
+        return std::string("CEditorProxy::open() ") + kPlaceReason +
+               ": the editor runs in a process of its own\n";
     }
 };
 
@@ -100,7 +123,8 @@ std::vector<float> RenderSeconds(vsthost::HostedPlugin& plugin, const std::vecto
                                  double seconds)
 {
     std::vector<float> left, right;
-    EXPECT_TRUE(plugin.Render(notes, static_cast<int>(seconds * kRateHz), 256, left, right)) << plugin.LastError();
+    EXPECT_TRUE(plugin.Render(notes, static_cast<int>(seconds * kRateHz), 256, left, right))
+        << plugin.LastError();
     return left;
 }
 
@@ -202,7 +226,9 @@ TEST_F(EditorProcessHostTest, ShowsInTheHostsWindowAndTradesValuesGesturesAndPro
         }
     }
     EXPECT_GT(automated.back().value, 0.0f);
-    EXPECT_TRUE(IdleUntil(*host, [&] { return std::abs(host->Plugin()->GetParameter(kLfo1Rate) - automated.back().value) < 1e-4f; }));
+    EXPECT_TRUE(IdleUntil(
+        *host,
+        [&] { return std::abs(host->Plugin()->GetParameter(kLfo1Rate) - automated.back().value) < 1e-4f; }));
 
     // A program the host selects shows its name in the program panel; back again, the first name shows as
     // it did.
@@ -254,34 +280,59 @@ TEST_F(EditorProcessHostTest, WhatIsPlayedAndEditedInTheEditorIsHeardInTheHostsR
     // Rendered again without an edit, the note sounds the same: what changes later is the edit's.
     const std::vector<float> again = RenderSeconds(*host->Plugin(), kSweptNote, 1.2);
     RenderSeconds(*host->Plugin(), {}, 3.0);
+    // What the screen shows before the window opens: a window mapped but not yet painted shows it still.
+    int screenWidth = 0, screenHeight = 0;
+    m_x11->ScreenSize(screenWidth, screenHeight);
+    const std::vector<Rgb> screenBefore = m_x11->Pixels(0, 0, screenWidth, screenHeight);
     m_x11->Click(kHostX + kEnvelopesTabX, kHostY + kTabY);
     ASSERT_TRUE(IdleUntil(*host, [&] { return m_x11->FindShownTopLevel(kEnvelopesTitle) != 0; }));
     int x = 0, y = 0;
     m_x11->ScreenPosition(m_x11->FindShownTopLevel(kEnvelopesTitle), x, y);
+    const int left = x + kEnvelope1X, top = y + kEnvelope1BottomY - kEnvelope1Height, width = 300;
+    ASSERT_TRUE(left >= 0 && top >= 0 && left + width <= screenWidth &&
+                top + kEnvelope1Height <= screenHeight);
+    std::vector<Rgb> hidden;
+    for (int row = top; row < top + kEnvelope1Height; ++row)
+    {
+        const auto start = screenBefore.begin() + static_cast<std::ptrdiff_t>(row) * screenWidth + left;
+        hidden.insert(hidden.end(), start, start + width);
+    }
     // The window takes the pointer once its envelope editors are laid out and painted: the first one's
-    // pixels hold still from one timer tick to the next.
+    // place no longer shows what was there before, and holds still from one timer tick to the next. (The
+    // toolkit maps the window before it lays it out; a press then reaches no envelope editor.)
     std::vector<Rgb> painted;
     const auto stillPainted = [&]
     {
-        std::vector<Rgb> now = m_x11->Pixels(x + kEnvelope1X, y + kEnvelope1BottomY - kEnvelope1Height, 300,
-                                             kEnvelope1Height);
-        const bool drawn = !now.empty() && std::count(now.begin(), now.end(), now.front()) <
-                                               static_cast<std::ptrdiff_t>(now.size());
+        std::vector<Rgb> now = m_x11->Pixels(left, top, width, kEnvelope1Height);
+        const bool drawn =
+            !now.empty() && now != hidden &&
+            std::count(now.begin(), now.end(), now.front()) < static_cast<std::ptrdiff_t>(now.size());
         const bool still = drawn && now == painted;
         painted = std::move(now);
         host->IdleFor(kTimerPeriodMs);
         return still;
     };
     ASSERT_TRUE(IdleUntil(*host, stillPainted, 20000));
-    x += kEnvelope1X + kPeakTime / kEnvelopeUnitsPerPixel;
-    m_x11->MovePointer(x, y + kEnvelope1BottomY - kEnvelope1Height);
+    x = left + kPeakTime / kEnvelopeUnitsPerPixel;
+    m_x11->MovePointer(x, top);
     host->IdleFor(kTimerPeriodMs);
     m_x11->SetButton(true);
     host->IdleFor(kTimerPeriodMs);
+    // Each step of the drag waits until the editor has drawn the point where the step took it, so that a
+    // loaded machine gives the editor the same drag (a toolkit merges the moves it is late with).
+    std::vector<Rgb> shown = painted;
+    const auto showsTheStep = [&]
+    {
+        std::vector<Rgb> now = m_x11->Pixels(left, top, width, kEnvelope1Height);
+        const bool changed = !now.empty() && now != shown;
+        if (changed)
+            shown = std::move(now);
+        return changed;
+    };
     for (int step = 1; step <= 4; ++step)
     {
-        m_x11->MovePointer(x, y + kEnvelope1BottomY - kEnvelope1Height + step * kEnvelope1Height * 3 / 16);
-        host->IdleFor(kTimerPeriodMs);
+        m_x11->MovePointer(x, top + step * kEnvelope1Height * 3 / 16);
+        IdleUntil(*host, showsTheStep, 3000);
     }
     m_x11->SetButton(false);
     host->IdleFor(kTimerPeriodMs);
@@ -298,7 +349,9 @@ TEST_F(EditorProcessHostTest, WhatIsPlayedAndEditedInTheEditorIsHeardInTheHostsR
         RenderSeconds(*host->Plugin(), {}, 3.0);
         return riseLevel(after) < 0.85 * riseLevel(before);
     };
-    EXPECT_TRUE(IdleUntil(*host, edited)) << riseLevel(after) << " against " << riseLevel(before);
+    const bool heard = IdleUntil(*host, edited);
+    EXPECT_TRUE(heard) << riseLevel(after) << " against " << riseLevel(before) << "\nthe instances' logs:\n"
+                       << (heard ? std::string() : LogTails());
     host->Close();
     EXPECT_TRUE(IdleUntil(*host, [] { return ChildProcesses().empty(); }));
 }
@@ -345,7 +398,8 @@ TEST_F(EditorProcessHostTest, OpenCloseCyclesLeaveNoProcessAndAKilledEditorProce
     // The instance named the editor's place once, and the killed process.
     const std::string lines = PlaceLines();
     EXPECT_EQ(lines.rfind(ExpectedPlaceLine(), 0), 0u) << lines;
-    EXPECT_NE(lines.find("was killed by signal 9 (Killed); the next open starts a new one\n"), std::string::npos)
+    EXPECT_NE(lines.find("was killed by signal 9 (Killed); the next open starts a new one\n"),
+              std::string::npos)
         << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
