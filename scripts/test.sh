@@ -62,11 +62,25 @@ build tsan "virmol_unit_tests virmol_gui_host_tests virmol_solo_tests" -DVIRMOL_
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-status=0
-bash scripts/fuzz.sh 30 || status=1
-(cd build/asan && ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file") || status=1
+# Every stage runs whatever an earlier one found; the failures of all of them are listed again at the end, where
+# a reader of the log's last lines finds them.
+failures=()
+run_tests() { # build directory, extra ctest arguments...
+  local dir="$1"; shift
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+  if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file" "$@"); then
+    failures+=("$dir: $({ tr '\n' ' ' <"$dir/Testing/Temporary/LastTestsFailed.log"; } 2>/dev/null || true)")
+  fi
+}
+bash scripts/fuzz.sh 30 || failures+=("fuzzing: see build/fuzz/fuzz.log")
+run_tests build/asan
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-(cd build/release && ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file") || status=1
-(cd build/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp" \
-  ctest --output-on-failure -j "$jobs" --resource-spec-file "$resource_file" -L threads) || status=1
-exit $status
+run_tests build/release
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp" \
+  run_tests build/tsan -L threads
+if [ "${#failures[@]}" -gt 0 ]; then
+  echo "Failed:"
+  printf '  %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "All stages passed."
