@@ -144,6 +144,11 @@ void CGuiEnv::close()
         const bool hostWindowGone =
             !m_isWxHost &&
             guiplatform::IsHostWindowGone(*m_pFrame, reinterpret_cast<std::uintptr_t>(m_pSystemWindow));
+        // Tearing down windows whose X windows died with the host's makes the toolkit name them: the errors
+        // that come back are expected.
+        std::optional<CX11ErrorTrap> trap;
+        if (hostWindowGone)
+            trap.emplace();
         if (hostWindowGone)
             guiplatform::ForgetDeadNativeWindows(*m_pFrame);
         else

@@ -1,8 +1,8 @@
 #pragma once
 // Catches the X errors of the calls made while it lives, instead of letting GDK's handler end the process.
 // Reparenting into a host's window, and tearing down a window whose host destroyed its parent first, run
-// into BadWindow errors that are expected and harmless. The destructor waits until the X server answered
-// every call made inside the trap, so errors of later calls are not mistaken for these.
+// into BadWindow errors that are expected and harmless. The destructor does not wait for the X server: the
+// errors of the calls made inside the trap are ignored whenever they come back (Sync waits and tells).
 
 class CX11ErrorTrap
 {

@@ -271,9 +271,14 @@ void RunDueToolkitWork()
     if (!g_main_context_acquire(context))
         return; // another thread runs the context
     running = true;
-    for (int dispatched = 0; dispatched < kMaxDispatchesPerIdle && g_main_context_iteration(context, FALSE);
-         ++dispatched)
     {
+        // The toolkit's own requests here may name windows the host has destroyed meanwhile (with ours inside
+        // them): GDK's handler would end the host's process for the BadWindow that comes back.
+        CX11ErrorTrap trap;
+        for (int dispatched = 0;
+             dispatched < kMaxDispatchesPerIdle && g_main_context_iteration(context, FALSE); ++dispatched)
+        {
+        }
     }
     running = false;
     g_main_context_release(context);
