@@ -20,7 +20,7 @@ std::unique_ptr<CPlugIn> MakeInstance()
 
 // The first instance of a process, as the editor process builds its mirror: its memory fresh from the system,
 // the tables every instance shares not made yet. The first only when run alone:
-//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuild
+//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuild/
 void BM_InstanceFirstBuild(benchmark::State& state)
 {
     static wxInitializer toolkit;
@@ -32,7 +32,7 @@ BENCHMARK(BM_InstanceFirstBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The editor process's mirror as the first instance of its process: no factory bank and, with rendering 0, no
 // delay memory. Alone as above, one argument at a time:
-//   build/release/bench/virmol_bench --benchmark_filter='InstanceFirstBuildMirror/rendering:0'
+//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuildMirror/rendering:0/
 void BM_InstanceFirstBuildMirror(benchmark::State& state)
 {
     static wxInitializer toolkit;
