@@ -20,7 +20,7 @@ std::unique_ptr<CPlugIn> MakeInstance()
 
 // The first instance of a process, as the editor process builds its mirror: its memory fresh from the system,
 // the tables every instance shares not made yet. The first only when run alone:
-//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuild
+//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuild/
 void BM_InstanceFirstBuild(benchmark::State& state)
 {
     static wxInitializer toolkit;
@@ -29,6 +29,26 @@ void BM_InstanceFirstBuild(benchmark::State& state)
         plugin = MakeInstance();
 }
 BENCHMARK(BM_InstanceFirstBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The editor process's mirror as the first instance of its process: no factory bank and, with rendering 0, no
+// delay memory. Alone as above, one argument at a time:
+//   build/release/bench/virmol_bench --benchmark_filter=InstanceFirstBuildMirror/rendering:0/
+void BM_InstanceFirstBuildMirror(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+    descriptor.m_factoryBank = false;
+    descriptor.m_rendersAudio = state.range(0) == 1;
+    std::unique_ptr<CPlugIn> plugin;
+    for (auto _ : state)
+        plugin = std::make_unique<CPlugIn>(&testsupport::SilentHost, descriptor);
+}
+BENCHMARK(BM_InstanceFirstBuildMirror)
+    ->ArgName("rendering")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // One instance built and deleted, as a host does for every instance of a session (and the editor process
 // once at each open).
@@ -45,6 +65,30 @@ void BM_InstanceBuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InstanceBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The build of the editor process's mirror: no factory bank and, with rendering 0, no delay memory; with
+// rendering 1 the same build with the rings at full length, for comparison.
+void BM_InstanceBuildMirror(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    for (auto _ : state)
+    {
+        CPlugInDescriptor descriptor = MakeVirmolDescriptor();
+        descriptor.m_factoryBank = false;
+        descriptor.m_rendersAudio = state.range(0) == 1;
+        std::unique_ptr<CPlugIn> plugin = std::make_unique<CPlugIn>(&testsupport::SilentHost, descriptor);
+        benchmark::DoNotOptimize(plugin.get());
+        state.PauseTiming();
+        plugin.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InstanceBuildMirror)
+    ->ArgName("rendering")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The bank an instance hands its host (getChunk) and reads back (setChunk), as a host saves and loads a
 // session and as the editor process takes the plug-in's state.

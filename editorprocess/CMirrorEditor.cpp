@@ -40,14 +40,16 @@ private:
     std::function<void()> m_onEdit;
 };
 
-// The plug-in's instance as the plug-in builds it, but without the factory programs: the plug-in's full state
-// brings its bank before the editor opens. Null when it cannot be built.
+// The plug-in's instance as the plug-in builds it, but without the factory programs (the plug-in's full state
+// brings its bank before the editor opens) and without the effects' delay memory (no block runs on it). Null
+// when it cannot be built.
 CPlugIn* BuildMirror(vst::audioMasterCallback hostCallback)
 {
     try
     {
         CPlugInDescriptor descriptor = MakeVirmolDescriptor();
         descriptor.m_factoryBank = false;
+        descriptor.m_rendersAudio = false;
         return new CPlugIn(hostCallback, descriptor);
     }
     catch (...)

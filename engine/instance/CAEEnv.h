@@ -197,6 +197,7 @@ public:
     // the sink stays owned by the caller, which resets it to null before it goes. Editor's thread.
     CEditorMirrorSink* GetMirrorSink() const override { return m_pMirrorSink; }
     void SetMirrorSink(CEditorMirrorSink* pSink) { m_pMirrorSink = pSink; }
+    bool RendersAudio() const override { return m_pDescriptor->m_rendersAudio; }
 
     CParamContainer* GetRootContainer() override { return this; }
     CParamContainerMgr* GetParamContainerMgr() override { return m_pParamContainerMgr.get(); }

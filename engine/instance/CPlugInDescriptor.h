@@ -32,6 +32,10 @@ public:
     // once (the editor process's mirror, given the plug-in's state) skips them: reading them is a good part
     // of an instance's build.
     bool m_factoryBank = true;
+    // An instance that never renders a block (the editor process's mirror, whose editor only reads and
+    // writes values) gives the effects' delay rings a token size: zeroing their full length is another good
+    // part of an instance's build.
+    bool m_rendersAudio = true;
     bool m_programsAreChunks = false;
     std::int32_t m_midiInputChannels = 0;
     std::int32_t m_midiOutputChannels = 0;

@@ -78,6 +78,9 @@ public:
     virtual void ApplyModuleData(CProgram& data) = 0;
     // Null but in an instance that mirrors another for an editor of its own process (CEditorMirrorSink.h).
     virtual CEditorMirrorSink* GetMirrorSink() const = 0;
+    // False in an instance that never renders a block: memory only rendering touches (long delay rings) may
+    // then be kept to a token size, as long as every call still works on it.
+    virtual bool RendersAudio() const = 0;
 
     // The host, rates and tempo.
     virtual const vst::VstTimeInfo* GetHostTimeInfo(vst::int32 filter) = 0;

@@ -8,7 +8,7 @@
 
 vmDelayRings::vmDelayRings(CModuleEnv* pEnv, int ringCount, int maxMs)
     : vmSampleRateFollower(pEnv->GetSampleRateInfo()), m_pEnv(pEnv), m_ringCount(ringCount),
-      m_maxMs(std::max(0, maxMs)), m_fourLane(UsesFourLaneLayout(pEnv))
+      m_maxMs(std::max(0, maxMs)), m_fourLane(UsesFourLaneLayout(pEnv)), m_rendersAudio(pEnv->RendersAudio())
 {
 }
 
@@ -35,7 +35,7 @@ float vmDelayRings::UnitsPerMs() const
 
 void vmDelayRings::AllocateRings(int allocatedUnits)
 {
-    m_allocated = allocatedUnits;
+    m_allocated = m_rendersAudio ? allocatedUnits : std::min(allocatedUnits, kQuietUnits);
     m_pRings = AllocateAlignedFloats(static_cast<std::size_t>(m_ringCount * (m_allocated + 1) * Unit()));
     ClearRings();
 }

@@ -19,6 +19,9 @@ public:
     ~vmDelayRings() override;
 
     // Layout of the rings; the default follows the processor. A change reallocates (not on the audio thread).
+    // Units per ring at most in an instance that renders nothing (CModuleEnv::RendersAudio).
+    static constexpr int kQuietUnits = 64;
+
     void SetFourLane(bool fourLane);
     bool IsFourLane() const { return m_fourLane; }
     int GetMaxMs() const { return m_maxMs; }
@@ -37,7 +40,9 @@ protected:
     // Units of length per ms at the current sample rate.
     float UnitsPerMs() const;
     // Every ring holds allocatedUnits + 1 units, one more than its longest length, so a length of 0 still
-    // reads and writes one unit. The rings start zeroed.
+    // reads and writes one unit. The rings start zeroed. In an instance that renders nothing allocatedUnits
+    // is at most kQuietUnits: lengths are then clamped to it as to any allocation, and every call stays
+    // valid.
     void AllocateRings(int allocatedUnits);
     int GetAllocatedUnits() const { return m_allocated; }
     float* RingStart(int ring) const { return m_pRings.get() + ring * (m_allocated + 1) * Unit(); }
@@ -54,4 +59,5 @@ private:
     int m_allocated = 0; // units per ring
     int m_maxMs;
     bool m_fourLane;
+    bool m_rendersAudio;
 };

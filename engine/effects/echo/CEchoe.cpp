@@ -9,11 +9,14 @@ namespace
 {
 // Spare samples beyond the longest delay.
 constexpr int kRingMargin = 10;
+// The ring of an instance that renders nothing: the read offset wraps into it whatever the delay.
+constexpr int kQuietRingSize = 64;
 } // namespace
 
-int CEchoe::RingSize(float maxMs, float samplesPerMs)
+int CEchoe::RingSize(float maxMs, float samplesPerMs) const
 {
-    return static_cast<int>(maxMs * samplesPerMs) + kRingMargin;
+    const int size = static_cast<int>(maxMs * samplesPerMs) + kRingMargin;
+    return m_pEnv->RendersAudio() ? size : std::min(size, kQuietRingSize);
 }
 
 CEchoe::CEchoe(CModuleEnv* pEnv, float maxMs)

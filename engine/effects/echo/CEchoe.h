@@ -1,7 +1,8 @@
 #pragma once
-// One delay line of the echo: a ring of int(maximum x samples per ms) + 10 samples whose read position
-// trails the write position by the delay. A line with a maximum of 0 ms holds no long memory; the echo
-// swaps in 4000 ms lines only while it is the selected effect of a working slot.
+// One delay line of the echo: a ring of int(maximum x samples per ms) + 10 samples (a token size in an
+// instance that renders nothing) whose read position trails the write position by the delay. A line with a
+// maximum of 0 ms holds no long memory; the echo swaps in 4000 ms lines only while it is the selected effect
+// of a working slot.
 //
 // Owned by CEchoeLinePair. Built and freed on the thread that changes the slot's selection; SetDelay, Clear
 // and MatchSampleRate run under the program lock; WriteRead on the audio thread. Times in ms.
@@ -39,7 +40,8 @@ public:
     int GetRingSize() const { return m_buffer.GetSize(); }
 
 private:
-    static int RingSize(float maxMs, float samplesPerMs);
+    // int(maxMs x samplesPerMs) + 10, or a token size in an instance that renders nothing.
+    int RingSize(float maxMs, float samplesPerMs) const;
 
     CModuleEnv* m_pEnv;
     CAudioBuffer m_buffer;
