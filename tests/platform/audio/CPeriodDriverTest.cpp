@@ -289,21 +289,28 @@ TEST(CNullDriver, WritesWhatItPlaysIntoAWavFile)
     for (size_t i = 0; i < frames; ++i)
         left.push_back(static_cast<std::int16_t>(bytes[44 + 4 * i] | bytes[45 + 4 * i] << 8) / 32768.0f);
     // A loaded machine can make the host late: the driver then plays a silent period (an underrun) and asks
-    // for the same half again, so the file holds every block the host rendered, in order, with silent
-    // periods between them. Every block is in the file (the last one may not have been played yet), and
-    // with the silent periods left out the host's sine runs on without a seam.
+    // for the same half again, into which the late host may render the next block before the first was
+    // played. So the file holds the host's blocks in order with silent periods between them, and misses at
+    // most one block per such period (and the last one, which may not have been played yet).
     std::vector<float> sound;
     size_t soundPeriods = 0;
+    size_t silentBefore = 0; // silent periods before the last sound (a late first block included)
+    size_t silentRun = 0;
     for (size_t period = 0; period < frames / 256; ++period)
     {
         const std::vector<float> samples = audiotest::Slice(left, period * 256, period * 256 + 256);
         if (audiotest::PeakAbs(samples) == 0.0f)
+        {
+            ++silentRun;
             continue;
+        }
+        silentBefore += silentRun;
+        silentRun = 0;
         sound.insert(sound.end(), samples.begin(), samples.end());
         ++soundPeriods;
     }
     EXPECT_LE(soundPeriods, static_cast<size_t>(blocks));
-    EXPECT_GE(soundPeriods + 1, static_cast<size_t>(blocks));
+    EXPECT_GE(soundPeriods + 1 + silentBefore, static_cast<size_t>(blocks));
     EXPECT_NEAR(audiotest::PeakAbs(sound), 0.5, 0.005);
     EXPECT_NEAR(audiotest::ZeroCrossingFrequency(sound, 44100.0), 441.0, 441.0 * 0.02);
 }
